@@ -1,0 +1,36 @@
+#pragma once
+// What differs between a window and a headless run: where input comes from,
+// where frames are drawn and how the clock is paced.
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class Engine;
+class Group;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual bool isHeadless() const = 0;
+  // Frames follow real time (a window) instead of running as fast as they can.
+  virtual bool pacedByRealTime() const = 0;
+  // Turns pending platform events into input and system events.
+  virtual void pollEvents(Engine& engine) = 0;
+  // Draws the stage (a headless run without drawing does nothing).
+  virtual void present(Engine& engine) = 0;
+  // Writes the last frame drawn as a PNG; false when nothing can be drawn.
+  virtual bool screenshot(Engine& engine, const std::string& path) = 0;
+};
+
+struct BackendOptions {
+  int pixelWidth = 960, pixelHeight = 640;
+  bool draw = false;  // headless: draw into an offscreen surface
+  std::string title = "Wobbet";
+};
+
+// The window backend; nothing (with a message on the console) without a display.
+std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& opts);
+std::unique_ptr<Backend> makeHeadlessBackend(const BackendOptions& opts);
+
+}  // namespace eng

@@ -1,0 +1,209 @@
+#pragma once
+// The engine: one per run. It owns the stage, the clock and every platform
+// service, and runs the frame in a fixed order:
+//   queued completions and input, timers, transitions, frame listeners,
+//   physics, sprite frames, drawing; then what was removed is freed.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Backend.h"
+#include "engine/Display.h"
+#include "engine/Input.h"
+#include "engine/Platform.h"
+#include "engine/Random.h"
+#include "engine/Scenes.h"
+#include "engine/Timers.h"
+#include "engine/Transitions.h"
+#include "engine/WallClock.h"
+
+namespace eng {
+
+struct EngineConfig {
+  std::string resourceDir;   // absolute, no trailing "/"
+  std::string documentsDir;  // absolute, no trailing "/"
+  uint64_t seed = 1;
+  std::unique_ptr<WallClock> wallClock;  // nothing: the machine's clock
+  std::unique_ptr<Platform> platform;    // nothing: the desktop platform
+  std::unique_ptr<Backend> backend;      // nothing: headless without drawing
+  std::unique_ptr<Audio> audio;          // nothing: the backend's kind
+};
+
+// Timed input for a headless run, in content coordinates.
+struct ScriptedInput {
+  double atMs = 0;
+  enum class Kind { Tap, Drag, Key, Text } kind = Kind::Tap;
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  double durationMs = 0;
+  std::string text;  // key name or typed text
+};
+
+enum class FramePhase { Physics, Sprites };
+
+class Engine {
+ public:
+  static constexpr float contentWidth = 960;
+  static constexpr float contentHeight = 640;
+  static constexpr int64_t frameUs = 1000000 / 60;  // informative; the clock itself has no drift
+
+  explicit Engine(EngineConfig cfg);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& current();
+  static bool exists();
+
+  // Screen geometry in content units: the content area is letterboxed into the
+  // screen; the bands around it have negative origin coordinates.
+  float screenOriginX() const { return originX_; }
+  float screenOriginY() const { return originY_; }
+  float actualContentWidth() const { return contentWidth - 2 * originX_; }
+  float actualContentHeight() const { return contentHeight - 2 * originY_; }
+  float pixelsPerUnit() const { return pixelScale_; }
+  int pixelWidth() const { return pixelW_; }
+  int pixelHeight() const { return pixelH_; }
+  void setScreenPixels(int w, int h);
+
+  Group& stage() { return *stage_; }
+  Timers& timers() { return timers_; }
+  Transitions& transitions() { return transitions_; }
+  Input& input() { return *input_; }
+  Composer& composer() { return *composer_; }
+  Random& random() { return random_; }
+  WallClock& wallClock() { return *wallClock_; }
+  Platform& platform() { return *platform_; }
+  Audio& audio() { return *audio_; }
+  Backend& backend() { return *backend_; }
+
+  const std::string& resourceDir() const { return resourceDir_; }
+  const std::string& documentsDir() const { return documentsDir_; }
+  std::string resourcePath(const std::string& rel) const { return resourceDir_ + "/" + rel; }
+  std::string documentsPath(const std::string& rel) const { return documentsDir_ + "/" + rel; }
+
+  // The frame clock in integer microseconds (frame n starts at n * 10^6 / 60).
+  int64_t nowUs() const { return nowUs_; }
+  double nowMs() const { return nowUs_ / 1000.0; }
+  uint64_t frameCount() const { return frame_; }
+
+  int addFrameListener(std::function<void()> fn, LifeToken owner = {});
+  void removeFrameListener(int id);
+  int addPhaseHook(FramePhase phase, std::function<void()> fn);
+  void removePhaseHook(int id);
+
+  int addSystemListener(std::function<void(const SystemEvent&)> fn);
+  void removeSystemListener(int id);
+  void dispatchSystemEvent(const std::string& type);
+
+  // Thread safe: runs `fn` on the event thread at the start of the next frame.
+  void post(std::function<void()> fn);
+  // Thread safe: real work in flight (requests, unpacking, the worker). While
+  // any runs, a headless clock never runs ahead of real time.
+  void beginWork() { inFlight_.fetch_add(1); }
+  void endWork() { inFlight_.fetch_sub(1); }
+  int workInFlight() const { return inFlight_.load(); }
+
+  // Uncaught errors: a callback that throws is caught at the frame loop and
+  // reported here; the handler answers whether it handled the error.
+  using ErrorHandler = std::function<bool(const std::string& message, const std::string& trace)>;
+  void setErrorHandler(ErrorHandler h) { errorHandler_ = std::move(h); }
+  void reportError(const std::string& message, const std::string& where);
+  // Runs fn, turning an escaping exception into a reported error.
+  template <class F>
+  void safeCall(const char* where, F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& ex) {
+      reportError(ex.what(), where);
+    } catch (...) {
+      reportError("unknown error", where);
+    }
+  }
+  size_t errorCount() const { return errors_; }
+
+  void exit();  // dispatches "applicationExit" once and stops the loop
+  bool exitRequested() const { return exitRequested_; }
+
+  // Freed after the frame (display objects taken out of the tree).
+  void retire(std::unique_ptr<DisplayObject> obj) { graveyard_.push_back(std::move(obj)); }
+
+  // One frame; the clock moves on by one frame first.
+  void step();
+  // Steps frames until `ms` more of app time has passed.
+  void advance(double ms);
+  // Runs until exit or until `runForMs` of app time (negative: no limit).
+  void run(double runForMs = -1);
+
+  void scheduleInput(const ScriptedInput& in);
+  // Typed text goes to whoever listens (the text field of a later layer).
+  int addTextInputListener(std::function<void(const std::string&)> fn);
+  void removeTextInputListener(int id);
+  void textInput(const std::string& text);
+
+ private:
+  void processPosted();
+  void processScripted();
+  void paceWithRealTime();
+
+  std::string resourceDir_, documentsDir_;
+  std::unique_ptr<Group> stage_;
+  Timers timers_;
+  Transitions transitions_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Composer> composer_;
+  Random random_;
+  std::unique_ptr<WallClock> wallClock_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<Audio> audio_;
+
+  float originX_ = 0, originY_ = 0, pixelScale_ = 1;
+  int pixelW_ = 960, pixelH_ = 640;
+
+  int64_t nowUs_ = 0;
+  uint64_t frame_ = 0;
+
+  struct FrameListener {
+    int id;
+    std::function<void()> fn;
+    LifeToken owner;
+    bool removed = false;
+  };
+  std::vector<FrameListener> frameListeners_;
+  std::vector<std::pair<int, std::pair<FramePhase, std::function<void()>>>> phaseHooks_;
+  std::vector<std::pair<int, std::function<void(const SystemEvent&)>>> systemListeners_;
+  std::vector<std::pair<int, std::function<void(const std::string&)>>> textListeners_;
+  int nextListenerId_ = 1;
+
+  std::mutex postMutex_;
+  std::deque<std::function<void()>> posted_;
+  std::atomic<int> inFlight_{0};
+  bool paceAnchored_ = false;
+  int64_t paceVirtualUs_ = 0;
+  int64_t paceRealUs_ = 0;
+
+  struct PendingTouch {
+    double atMs;
+    TouchPhase phase;
+    float x, y;
+  };
+  std::vector<ScriptedInput> scripted_;
+  std::vector<PendingTouch> pendingTouches_;
+  int64_t nextScriptTouchId_ = 1000;
+
+  ErrorHandler errorHandler_;
+  size_t errors_ = 0;
+  bool exitRequested_ = false;
+  std::vector<std::unique_ptr<DisplayObject>> graveyard_;
+};
+
+// Short forms for app code.
+inline Engine& engine() { return Engine::current(); }
+
+}  // namespace eng

@@ -1,0 +1,10 @@
+#pragma once
+// Decoded pictures, shared by every image of the same file.
+#include <string>
+
+namespace eng {
+
+// The natural size of a picture; false when the file cannot be read as one.
+bool imageSize(const std::string& absolutePath, int& width, int& height);
+
+}  // namespace eng

@@ -1,0 +1,55 @@
+#pragma once
+// Touch, tap and key dispatch.
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "engine/Display.h"
+#include "engine/Events.h"
+
+namespace eng {
+
+class Input {
+ public:
+  using KeyListener = std::function<bool(const KeyEvent&)>;
+  using RuntimeTouchListener = std::function<bool(const TouchEvent&)>;
+
+  explicit Input(Group& stage) : stage_(stage) {}
+
+  // From the backends (content coordinates, app time in ms).
+  void touch(TouchPhase phase, int64_t id, float x, float y, double timeMs);
+  void key(const std::string& name, const std::string& phase);
+
+  // The rest of touch `id` goes to `obj` wherever the finger goes; nullptr releases it.
+  void setFocus(DisplayObject* obj, int64_t touchId);
+  DisplayObject* focus(int64_t touchId) const;
+
+  // Key listeners form a stack: the newest is asked first and may consume.
+  int pushKeyListener(KeyListener fn);
+  void removeKeyListener(int id);
+  // Touches that no object took.
+  int addRuntimeTouchListener(RuntimeTouchListener fn);
+  void removeRuntimeTouchListener(int id);
+
+  // Top-most object under a content point that would receive a touch.
+  DisplayObject* hitTest(float x, float y) const;
+  // Distance in content units beyond which a touch is a drag, not a tap.
+  static constexpr float tapSlop = 12.f;
+
+ private:
+  struct Active {
+    float xStart, yStart;
+    double timeStart;
+    bool moved = false;
+  };
+  bool deliverTop(TouchEvent& e);
+  bool deliverTap(TapEvent& e);
+  Group& stage_;
+  std::map<int64_t, std::pair<DisplayObject*, LifeToken>> focus_;
+  std::map<int64_t, Active> active_;
+  std::vector<std::pair<int, KeyListener>> keyListeners_;
+  std::vector<std::pair<int, RuntimeTouchListener>> runtimeTouch_;
+  int nextId_ = 1;
+};
+
+}  // namespace eng

@@ -1,0 +1,71 @@
+#pragma once
+// Scenes by name: a registry of factories and the scene stack of the engine.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/Display.h"
+#include "engine/Lifetime.h"
+
+namespace eng {
+
+enum class Phase { Will, Did };
+
+class Scene {
+ public:
+  virtual ~Scene() = default;
+  // Builds the view. Set `loaded` when the scene is ready to be shown.
+  virtual void create(Group& view) { (void)view; }
+  virtual void show(Phase) {}
+  virtual void hide(Phase) {}
+  virtual void destroy() {}
+
+  bool loaded = false;
+  Group* view = nullptr;
+  const std::string& sceneName() const { return name_; }
+  // Ends when the scene is removed: bind timers and callbacks to it.
+  LifeToken token() const { return life_.token(); }
+  bool alive() const { return life_.alive(); }
+
+ private:
+  friend class Composer;
+  std::string name_;
+  Lifetime life_;
+};
+
+class Composer {
+ public:
+  using Factory = std::function<std::unique_ptr<Scene>()>;
+
+  explicit Composer(Group& stage) : stage_(stage) {}
+  ~Composer();
+
+  void registerScene(const std::string& name, Factory f);
+  bool isRegistered(const std::string& name) const { return factories_.count(name) != 0; }
+
+  // Builds the scene when it does not exist (its create runs) without showing it.
+  // Returns nothing, with a console message, for an unknown name.
+  Scene* loadScene(const std::string& name);
+  // Shows the scene without an effect (hiding the current one); loads it first if needed.
+  Scene* gotoScene(const std::string& name);
+  // Destroys the scene; its next visit builds it afresh. Unknown or absent: nothing.
+  void removeScene(const std::string& name);
+  void removeAll();
+
+  Scene* getScene(const std::string& name) const;
+  Scene* current() const { return current_; }
+  std::string currentName() const { return current_ ? current_->name_ : std::string(); }
+
+  // Freed after the frame, so a scene may remove itself from its own callback.
+  void collectGarbage() { graveyard_.clear(); }
+
+ private:
+  Group& stage_;
+  std::map<std::string, Factory> factories_;
+  std::map<std::string, std::unique_ptr<Scene>> scenes_;
+  std::vector<std::unique_ptr<Scene>> graveyard_;
+  Scene* current_ = nullptr;
+};
+
+}  // namespace eng
