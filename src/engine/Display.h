@@ -164,6 +164,8 @@ class Group : public DisplayObject {
   }
   void toFront(DisplayObject* o);
   void toBack(DisplayObject* o);
+  using DisplayObject::toBack;
+  using DisplayObject::toFront;
   // Removes and frees (after the frame) every child.
   void removeAll();
 

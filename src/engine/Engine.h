@@ -33,6 +33,7 @@ struct EngineConfig {
   std::unique_ptr<Platform> platform;    // nothing: the desktop platform
   std::unique_ptr<Backend> backend;      // nothing: headless without drawing
   std::unique_ptr<Audio> audio;          // nothing: the backend's kind
+  int pixelWidth = 960, pixelHeight = 640;  // the screen the content area is letterboxed into
 };
 
 // Timed input for a headless run, in content coordinates.
@@ -149,7 +150,7 @@ class Engine {
  private:
   void processPosted();
   void processScripted();
-  void paceWithRealTime();
+  void paceWithRealTime(int64_t previousUs);
 
   std::string resourceDir_, documentsDir_;
   std::unique_ptr<Group> stage_;
@@ -188,13 +189,17 @@ class Engine {
   int64_t paceVirtualUs_ = 0;
   int64_t paceRealUs_ = 0;
 
-  struct PendingTouch {
+  struct PendingInput {
     double atMs;
+    uint64_t order;
+    enum class Kind { Touch, KeyDown, KeyUp, Text } kind;
     TouchPhase phase;
+    int64_t touchId;
     float x, y;
+    std::string text;
   };
-  std::vector<ScriptedInput> scripted_;
-  std::vector<PendingTouch> pendingTouches_;
+  std::vector<PendingInput> pendingInput_;
+  uint64_t pendingOrder_ = 0;
   int64_t nextScriptTouchId_ = 1000;
 
   ErrorHandler errorHandler_;

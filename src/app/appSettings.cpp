@@ -1,0 +1,3 @@
+namespace appSettings {
+extern const bool isProVersion = WOBBET_PRO != 0;
+}

@@ -1,0 +1,375 @@
+#include "engine/Display.h"
+
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "engine/Fonts.h"
+#include "engine/ImageCache.h"
+
+namespace eng {
+
+namespace {
+void retireObject(std::unique_ptr<DisplayObject> obj) {
+  if (Engine::exists()) Engine::current().retire(std::move(obj));
+  // Without an engine (a tree built on its own) the object goes now.
+}
+
+Bounds boxBounds(float w, float h, float ax, float ay) {
+  return {-ax * w, -ay * h, (1 - ax) * w, (1 - ay) * h};
+}
+}  // namespace
+
+DisplayObject::~DisplayObject() = default;
+
+float DisplayObject::getProp(Prop p) const {
+  switch (p) {
+    case Prop::X: return x;
+    case Prop::Y: return y;
+    case Prop::XScale: return xScale;
+    case Prop::YScale: return yScale;
+    case Prop::Alpha: return alpha;
+    case Prop::Rotation: return rotation;
+    case Prop::Width: return width();
+    case Prop::Height: return height();
+    default: return 0;
+  }
+}
+
+void DisplayObject::setProp(Prop p, float v) {
+  switch (p) {
+    case Prop::X: x = v; break;
+    case Prop::Y: y = v; break;
+    case Prop::XScale: xScale = v; break;
+    case Prop::YScale: yScale = v; break;
+    case Prop::Alpha: alpha = v; break;
+    case Prop::Rotation: rotation = v; break;
+    case Prop::Width: setWidth(v); break;
+    case Prop::Height: setHeight(v); break;
+    default: break;
+  }
+}
+
+void DisplayObject::removeSelf() {
+  if (isRemoved()) return;
+  std::unique_ptr<DisplayObject> owned;
+  if (parent_) owned = parent_->detach(this);
+  onRemoved();
+  if (owned) retireObject(std::move(owned));
+}
+
+void DisplayObject::onRemoved() {
+  if (Engine::exists()) Engine::current().transitions().cancel(this);
+  listeners_.clear();
+  life_.end();
+}
+
+void DisplayObject::toFront() {
+  if (parent_) parent_->toFront(this);
+}
+
+void DisplayObject::toBack() {
+  if (parent_) parent_->toBack(this);
+}
+
+Affine DisplayObject::localTransform() const {
+  return Affine::translate(x, y) * Affine::rotateDegrees(rotation) * Affine::scale(xScale, yScale);
+}
+
+Affine DisplayObject::contentTransform() const {
+  Affine m = localTransform();
+  for (const Group* p = parent_; p; p = p->parent_) m = p->localTransform() * m;
+  return m;
+}
+
+Vec2 DisplayObject::localToContent(float lx, float ly) const { return contentTransform().apply({lx, ly}); }
+
+bool DisplayObject::contentToLocal(float cx, float cy, Vec2& out) const {
+  const Affine m = contentTransform();
+  if (!m.invertible()) return false;
+  out = m.inverse().apply({cx, cy});
+  return true;
+}
+
+Bounds DisplayObject::localBounds() const { return boxBounds(width(), height(), anchorX, anchorY); }
+
+Bounds DisplayObject::contentBounds() const {
+  const Bounds lb = localBounds();
+  const Affine m = contentTransform();
+  const Vec2 p0 = m.apply({lb.xMin, lb.yMin});
+  Bounds b{p0.x, p0.y, p0.x, p0.y};
+  b.include(m.apply({lb.xMax, lb.yMin}));
+  b.include(m.apply({lb.xMin, lb.yMax}));
+  b.include(m.apply({lb.xMax, lb.yMax}));
+  return b;
+}
+
+float DisplayObject::effectiveAlpha() const {
+  float a = alpha;
+  for (const Group* p = parent_; p; p = p->parent_) a *= p->alpha;
+  return a;
+}
+
+int DisplayObject::addTouchListener(TouchListener fn) {
+  static int next = 1;
+  listeners_.push_back({next, std::move(fn), nullptr});
+  return next++;
+}
+
+int DisplayObject::addTapListener(TapListener fn) {
+  static int next = 1000000;
+  listeners_.push_back({next, nullptr, std::move(fn)});
+  return next++;
+}
+
+void DisplayObject::removeListener(int id) {
+  for (auto& l : listeners_)
+    if (l.id == id) {
+      l.touch = nullptr;
+      l.tap = nullptr;
+    }
+}
+
+bool DisplayObject::hasTouchListeners() const {
+  for (const auto& l : listeners_)
+    if (l.touch) return true;
+  return false;
+}
+
+bool DisplayObject::hasTapListeners() const {
+  for (const auto& l : listeners_)
+    if (l.tap) return true;
+  return false;
+}
+
+bool DisplayObject::dispatchTouch(TouchEvent& e) {
+  // A listener may add or remove listeners, or remove the object: walk by index
+  // over what was there when the event arrived and stop once the object is gone.
+  const LifeToken alive = token();
+  const size_t n = listeners_.size();
+  for (size_t i = 0; i < n && !alive.expired() && i < listeners_.size(); ++i) {
+    auto fn = listeners_[i].touch;
+    if (!fn) continue;
+    e.target = this;
+    bool consumed = false;
+    Engine::current().safeCall("touch listener", [&] { consumed = fn(e); });
+    if (consumed) return true;
+  }
+  return false;
+}
+
+bool DisplayObject::dispatchTap(TapEvent& e) {
+  const LifeToken alive = token();
+  const size_t n = listeners_.size();
+  for (size_t i = 0; i < n && !alive.expired() && i < listeners_.size(); ++i) {
+    auto fn = listeners_[i].tap;
+    if (!fn) continue;
+    e.target = this;
+    bool consumed = false;
+    Engine::current().safeCall("tap listener", [&] { consumed = fn(e); });
+    if (consumed) return true;
+  }
+  return false;
+}
+
+bool DisplayObject::hitTestLocal(Vec2 p) const {
+  const Bounds b = localBounds();
+  return p.x >= b.xMin && p.x <= b.xMax && p.y >= b.yMin && p.y <= b.yMax;
+}
+
+DisplayObject* DisplayObject::findByName(const std::string& n) {
+  if (name == n) return this;
+  if (isGroup()) {
+    for (const auto& c : static_cast<Group*>(this)->children())
+      if (DisplayObject* f = c->findByName(n)) return f;
+  }
+  return nullptr;
+}
+
+// ---- Group -------------------------------------------------------------
+
+Group::~Group() = default;
+
+int Group::indexOf(const DisplayObject* o) const {
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].get() == o) return static_cast<int>(i);
+  return -1;
+}
+
+void Group::insertOwned(std::unique_ptr<DisplayObject> obj, int index) {
+  if (!obj) return;
+  obj->parent_ = this;
+  if (index < 0 || index >= static_cast<int>(children_.size()))
+    children_.push_back(std::move(obj));
+  else
+    children_.insert(children_.begin() + index, std::move(obj));
+}
+
+std::unique_ptr<DisplayObject> Group::detach(DisplayObject* o) {
+  const int i = indexOf(o);
+  if (i < 0) return nullptr;
+  std::unique_ptr<DisplayObject> owned = std::move(children_[i]);
+  children_.erase(children_.begin() + i);
+  owned->parent_ = nullptr;
+  return owned;
+}
+
+void Group::insert(DisplayObject* existing, int index) {
+  if (!existing || existing == this || existing->isRemoved()) return;
+  for (const Group* p = this; p; p = p->parent_)
+    if (p == existing) return;  // a group cannot go inside itself
+  Group* from = existing->parent_;
+  if (!from) return;  // only objects in a tree can move; new ones come as unique_ptr
+  std::unique_ptr<DisplayObject> owned = from->detach(existing);
+  insertOwned(std::move(owned), index);
+}
+
+void Group::toFront(DisplayObject* o) {
+  auto owned = detach(o);
+  if (owned) insertOwned(std::move(owned), -1);
+}
+
+void Group::toBack(DisplayObject* o) {
+  auto owned = detach(o);
+  if (owned) insertOwned(std::move(owned), 0);
+}
+
+void Group::removeAll() {
+  while (!children_.empty()) children_.back()->removeSelf();
+}
+
+void Group::onRemoved() {
+  for (auto& c : children_) c->onRemoved();
+  DisplayObject::onRemoved();
+}
+
+Bounds Group::localBounds() const {
+  bool any = false;
+  Bounds b;
+  for (const auto& c : children_) {
+    const Bounds cb = c->localBounds();
+    const Affine m = c->localTransform();
+    const Vec2 pts[4] = {m.apply({cb.xMin, cb.yMin}), m.apply({cb.xMax, cb.yMin}),
+                         m.apply({cb.xMin, cb.yMax}), m.apply({cb.xMax, cb.yMax})};
+    for (const Vec2& p : pts) {
+      if (!any) {
+        b = {p.x, p.y, p.x, p.y};
+        any = true;
+      } else {
+        b.include(p);
+      }
+    }
+  }
+  return b;
+}
+
+// ---- Shapes ------------------------------------------------------------
+
+float Shape::getProp(Prop p) const {
+  switch (p) {
+    case Prop::FillOffsetX: return fill.offsetX;
+    case Prop::FillOffsetY: return fill.offsetY;
+    case Prop::FillScaleX: return fill.scaleX;
+    case Prop::FillScaleY: return fill.scaleY;
+    default: return DisplayObject::getProp(p);
+  }
+}
+
+void Shape::setProp(Prop p, float v) {
+  switch (p) {
+    case Prop::FillOffsetX: fill.offsetX = v; break;
+    case Prop::FillOffsetY: fill.offsetY = v; break;
+    case Prop::FillScaleX: fill.scaleX = v; break;
+    case Prop::FillScaleY: fill.scaleY = v; break;
+    default: DisplayObject::setProp(p, v);
+  }
+}
+
+Bounds Rect::localBounds() const { return boxBounds(width(), height(), anchorX, anchorY); }
+
+Bounds Circle::localBounds() const { return boxBounds(radius * 2, radius * 2, anchorX, anchorY); }
+
+bool Circle::hitTestLocal(Vec2 p) const {
+  const Bounds b = localBounds();
+  const float cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+  const float dx = p.x - cx, dy = p.y - cy;
+  return dx * dx + dy * dy <= radius * radius;
+}
+
+// ---- Image -------------------------------------------------------------
+
+Image::Image(std::string path, float naturalW, float naturalH)
+    : path_(std::move(path)), natW_(naturalW), natH_(naturalH), w_(naturalW), h_(naturalH) {}
+
+std::unique_ptr<Image> Image::load(const std::string& absolutePath) {
+  int w = 0, h = 0;
+  if (!imageSize(absolutePath, w, h)) {
+    std::fprintf(stderr, "[display] cannot load image \"%s\"\n", absolutePath.c_str());
+    return nullptr;
+  }
+  return std::make_unique<Image>(absolutePath, static_cast<float>(w), static_cast<float>(h));
+}
+
+Bounds Image::localBounds() const { return boxBounds(w_, h_, anchorX, anchorY); }
+
+// ---- Text --------------------------------------------------------------
+
+Text::Text(std::string text, TextStyle style) : text_(std::move(text)), style_(std::move(style)) {}
+Text::~Text() = default;
+
+void Text::changed() { ++revision_; }
+void Text::setText(std::string t) {
+  if (t == text_) return;
+  text_ = std::move(t);
+  changed();
+}
+void Text::setFontSize(float s) {
+  if (s == style_.fontSize) return;
+  style_.fontSize = s;
+  changed();
+}
+void Text::setFillColor(Color c) {
+  style_.color = c;
+  changed();
+}
+void Text::setAlign(TextAlign a) {
+  style_.align = a;
+  changed();
+}
+void Text::setWrapWidth(float w) {
+  style_.wrapWidth = w;
+  changed();
+}
+void Text::setFont(std::string font) {
+  style_.font = std::move(font);
+  changed();
+}
+
+void Text::measure() const {
+  if (measuredRevision_ == revision_) return;
+  const TextMetrics m = measureText(text_, style_);
+  mw_ = m.width;
+  mh_ = m.height;
+  measuredRevision_ = revision_;
+}
+
+float Text::width() const {
+  measure();
+  return mw_;
+}
+float Text::height() const {
+  measure();
+  return mh_;
+}
+Bounds Text::localBounds() const { return boxBounds(width(), height(), anchorX, anchorY); }
+
+const char* toString(TouchPhase p) {
+  switch (p) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Cancelled: return "cancelled";
+  }
+  return "?";
+}
+
+}  // namespace eng

@@ -1,0 +1,281 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace eng {
+
+namespace {
+Engine* g_current = nullptr;
+
+int64_t steadyUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+Engine& Engine::current() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+
+bool Engine::exists() { return g_current != nullptr; }
+
+Engine::Engine(EngineConfig cfg)
+    : resourceDir_(std::move(cfg.resourceDir)), documentsDir_(std::move(cfg.documentsDir)), random_(cfg.seed) {
+  if (g_current) throw std::logic_error("only one engine may run at a time");
+  g_current = this;
+  stage_ = std::make_unique<Group>();
+  stage_->name = "stage";
+  input_ = std::make_unique<Input>(*stage_);
+  composer_ = std::make_unique<Composer>(*stage_);
+  wallClock_ = cfg.wallClock ? std::move(cfg.wallClock) : std::make_unique<SystemWallClock>();
+  platform_ = cfg.platform ? std::move(cfg.platform) : std::make_unique<Platform>();
+  backend_ = cfg.backend ? std::move(cfg.backend) : makeHeadlessBackend(BackendOptions{});
+  audio_ = cfg.audio ? std::move(cfg.audio) : (backend_->isHeadless() ? makeHeadlessAudio() : makeMixerAudio());
+  setScreenPixels(cfg.pixelWidth, cfg.pixelHeight);
+}
+
+Engine::~Engine() {
+  // Scenes and objects may hold sounds and timers: take them down while the engine still exists.
+  composer_->removeAll();
+  composer_->collectGarbage();
+  stage_->removeAll();
+  graveyard_.clear();
+  timers_.cancelAll();
+  transitions_.cancelAll();
+  audio_.reset();
+  backend_.reset();
+  g_current = nullptr;
+}
+
+void Engine::setScreenPixels(int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  pixelW_ = w;
+  pixelH_ = h;
+  pixelScale_ = std::min(w / contentWidth, h / contentHeight);
+  originX_ = -(w / pixelScale_ - contentWidth) / 2;
+  originY_ = -(h / pixelScale_ - contentHeight) / 2;
+}
+
+int Engine::addFrameListener(std::function<void()> fn, LifeToken owner) {
+  const int id = nextListenerId_++;
+  frameListeners_.push_back({id, std::move(fn), std::move(owner), false});
+  return id;
+}
+
+void Engine::removeFrameListener(int id) {
+  for (auto& l : frameListeners_)
+    if (l.id == id) l.removed = true;
+}
+
+int Engine::addPhaseHook(FramePhase phase, std::function<void()> fn) {
+  const int id = nextListenerId_++;
+  phaseHooks_.push_back({id, {phase, std::move(fn)}});
+  return id;
+}
+
+void Engine::removePhaseHook(int id) {
+  std::erase_if(phaseHooks_, [id](const auto& h) { return h.first == id; });
+}
+
+int Engine::addSystemListener(std::function<void(const SystemEvent&)> fn) {
+  const int id = nextListenerId_++;
+  systemListeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Engine::removeSystemListener(int id) {
+  std::erase_if(systemListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Engine::dispatchSystemEvent(const std::string& type) {
+  SystemEvent e{type};
+  auto listeners = systemListeners_;
+  for (auto& [id, fn] : listeners) safeCall("system listener", [&] { fn(e); });
+}
+
+int Engine::addTextInputListener(std::function<void(const std::string&)> fn) {
+  const int id = nextListenerId_++;
+  textListeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Engine::removeTextInputListener(int id) {
+  std::erase_if(textListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Engine::textInput(const std::string& text) {
+  auto listeners = textListeners_;
+  for (auto& [id, fn] : listeners) safeCall("text input", [&] { fn(text); });
+}
+
+void Engine::post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  posted_.push_back(std::move(fn));
+}
+
+void Engine::processPosted() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    batch.swap(posted_);
+  }
+  for (auto& fn : batch) safeCall("completion", fn);
+}
+
+void Engine::reportError(const std::string& message, const std::string& where) {
+  ++errors_;
+  const std::string trace = "\nstack traceback:\n\t[C++]: in " + where;
+  bool handled = false;
+  if (errorHandler_) {
+    try {
+      handled = errorHandler_(message, trace);
+    } catch (...) {
+      handled = false;
+    }
+  }
+  if (!handled) std::fprintf(stderr, "[error] %s: %s\n", where.c_str(), message.c_str());
+}
+
+void Engine::exit() {
+  if (exitRequested_) return;
+  exitRequested_ = true;
+  dispatchSystemEvent("applicationExit");
+}
+
+void Engine::scheduleInput(const ScriptedInput& in) {
+  auto add = [&](double at, PendingInput::Kind kind, TouchPhase phase, int64_t id, float x, float y,
+                 std::string text = {}) {
+    pendingInput_.push_back({at, pendingOrder_++, kind, phase, id, x, y, std::move(text)});
+  };
+  const double frameMs = 1000.0 / 60.0;
+  switch (in.kind) {
+    case ScriptedInput::Kind::Tap: {
+      const int64_t id = nextScriptTouchId_++;
+      add(in.atMs, PendingInput::Kind::Touch, TouchPhase::Began, id, in.x1, in.y1);
+      add(in.atMs + frameMs, PendingInput::Kind::Touch, TouchPhase::Ended, id, in.x1, in.y1);
+      break;
+    }
+    case ScriptedInput::Kind::Drag: {
+      const int64_t id = nextScriptTouchId_++;
+      const double dur = std::max(in.durationMs, frameMs);
+      add(in.atMs, PendingInput::Kind::Touch, TouchPhase::Began, id, in.x1, in.y1);
+      const int steps = std::max(1, static_cast<int>(dur / frameMs));
+      for (int i = 1; i <= steps; ++i) {
+        const float f = static_cast<float>(i) / steps;
+        add(in.atMs + dur * f, PendingInput::Kind::Touch, TouchPhase::Moved, id, in.x1 + (in.x2 - in.x1) * f,
+            in.y1 + (in.y2 - in.y1) * f);
+      }
+      add(in.atMs + dur + frameMs, PendingInput::Kind::Touch, TouchPhase::Ended, id, in.x2, in.y2);
+      break;
+    }
+    case ScriptedInput::Kind::Key:
+      add(in.atMs, PendingInput::Kind::KeyDown, TouchPhase::Began, 0, 0, 0, in.text);
+      add(in.atMs + frameMs, PendingInput::Kind::KeyUp, TouchPhase::Began, 0, 0, 0, in.text);
+      break;
+    case ScriptedInput::Kind::Text:
+      add(in.atMs, PendingInput::Kind::Text, TouchPhase::Began, 0, 0, 0, in.text);
+      break;
+  }
+  std::stable_sort(pendingInput_.begin(), pendingInput_.end(), [](const PendingInput& a, const PendingInput& b) {
+    return a.atMs != b.atMs ? a.atMs < b.atMs : a.order < b.order;
+  });
+}
+
+void Engine::processScripted() {
+  const double now = nowMs() + 1e-6;
+  size_t n = 0;
+  while (n < pendingInput_.size() && pendingInput_[n].atMs <= now) ++n;
+  if (n == 0) return;
+  std::vector<PendingInput> due(std::make_move_iterator(pendingInput_.begin()),
+                                std::make_move_iterator(pendingInput_.begin() + n));
+  pendingInput_.erase(pendingInput_.begin(), pendingInput_.begin() + n);
+  for (auto& p : due) {
+    switch (p.kind) {
+      case PendingInput::Kind::Touch: input_->touch(p.phase, p.touchId, p.x, p.y, nowMs()); break;
+      case PendingInput::Kind::KeyDown: input_->key(p.text, "down"); break;
+      case PendingInput::Kind::KeyUp: input_->key(p.text, "up"); break;
+      case PendingInput::Kind::Text: textInput(p.text); break;
+    }
+  }
+}
+
+void Engine::paceWithRealTime(int64_t previousUs) {
+  if (inFlight_.load() <= 0 || backend_->pacedByRealTime()) {
+    paceAnchored_ = false;
+    return;
+  }
+  const int64_t real = steadyUs();
+  if (!paceAnchored_) {
+    paceAnchored_ = true;
+    paceVirtualUs_ = previousUs;
+    paceRealUs_ = real;
+  }
+  const int64_t ahead = (nowUs_ - paceVirtualUs_) - (real - paceRealUs_);
+  if (ahead > 0) std::this_thread::sleep_for(std::chrono::microseconds(ahead));
+}
+
+void Engine::step() {
+  const int64_t previous = nowUs_;
+  ++frame_;
+  nowUs_ = static_cast<int64_t>(frame_) * 1000000 / 60;
+  paceWithRealTime(previous);
+  timers_.setNow(nowUs_);
+  transitions_.setNow(nowUs_);
+
+  // 1. Queued completions and input.
+  backend_->pollEvents(*this);
+  processPosted();
+  processScripted();
+  audio_->update(nowUs_);
+  // 2. Timers, 3. transitions.
+  timers_.update(nowUs_);
+  transitions_.update(nowUs_);
+  // 4. Frame listeners (added ones wait for the next frame; removed ones stop at once).
+  const size_t n = frameListeners_.size();
+  for (size_t i = 0; i < n && i < frameListeners_.size(); ++i) {
+    if (frameListeners_[i].removed) continue;
+    if (!ownerAlive(frameListeners_[i].owner)) {
+      frameListeners_[i].removed = true;
+      continue;
+    }
+    auto fn = frameListeners_[i].fn;
+    safeCall("frame listener", fn);
+  }
+  std::erase_if(frameListeners_, [](const FrameListener& l) { return l.removed; });
+  // 5. Physics, 6. sprite frames.
+  for (FramePhase phase : {FramePhase::Physics, FramePhase::Sprites}) {
+    auto hooks = phaseHooks_;
+    for (auto& [id, h] : hooks)
+      if (h.first == phase) safeCall("frame phase", h.second);
+  }
+  // 7. Drawing.
+  backend_->present(*this);
+  graveyard_.clear();
+  composer_->collectGarbage();
+}
+
+void Engine::advance(double ms) {
+  const int64_t target = nowUs_ + static_cast<int64_t>(ms * 1000.0);
+  while (nowUs_ < target && !exitRequested_) step();
+}
+
+void Engine::run(double runForMs) {
+  const int64_t realStart = steadyUs();
+  const int64_t virtualStart = nowUs_;
+  while (!exitRequested_) {
+    if (runForMs >= 0 && nowMs() >= runForMs) break;
+    if (backend_->pacedByRealTime()) {
+      const int64_t nextUs = static_cast<int64_t>(frame_ + 1) * 1000000 / 60;
+      const int64_t wait = (nextUs - virtualStart) - (steadyUs() - realStart);
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    }
+    step();
+  }
+}
+
+}  // namespace eng

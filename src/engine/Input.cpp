@@ -1,0 +1,172 @@
+#include "engine/Input.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace eng {
+
+namespace {
+// Walks the tree from the top-most object down and calls `visit` on each
+// object under the point that may receive touches, until it answers true.
+template <class Visit>
+bool walkHits(const DisplayObject& obj, float x, float y, bool parentShown, Visit& visit) {
+  const bool shown = parentShown && obj.isVisible && obj.alpha > 0;
+  if (!shown && !obj.isHitTestable) return false;
+  if (obj.isGroup()) {
+    // A listener may change or remove the tree: walk a snapshot and skip the dead.
+    std::vector<std::pair<const DisplayObject*, LifeToken>> kids;
+    for (const auto& c : static_cast<const Group&>(obj).children()) kids.emplace_back(c.get(), c->token());
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (it->second.expired()) continue;
+      if (walkHits(*it->first, x, y, shown, visit)) return true;
+    }
+    return false;
+  }
+  Vec2 local;
+  if (!obj.contentToLocal(x, y, local)) return false;  // a scale of 0 has no area
+  if (!obj.hitTestLocal(local)) return false;
+  return visit(const_cast<DisplayObject&>(obj));
+}
+}  // namespace
+
+DisplayObject* Input::hitTest(float x, float y) const {
+  DisplayObject* found = nullptr;
+  auto visit = [&](DisplayObject& o) {
+    found = &o;
+    return true;
+  };
+  walkHits(stage_, x, y, true, visit);
+  return found;
+}
+
+bool Input::deliverTop(TouchEvent& e) {
+  bool consumed = false;
+  auto visit = [&](DisplayObject& o) {
+    if (!o.hasTouchListeners()) return false;
+    consumed = o.dispatchTouch(e);
+    return consumed;
+  };
+  walkHits(stage_, e.x, e.y, true, visit);
+  return consumed;
+}
+
+bool Input::deliverTap(TapEvent& e) {
+  bool consumed = false;
+  auto visit = [&](DisplayObject& o) {
+    if (!o.hasTapListeners()) return false;
+    consumed = o.dispatchTap(e);
+    return consumed;
+  };
+  walkHits(stage_, e.x, e.y, true, visit);
+  return consumed;
+}
+
+void Input::touch(TouchPhase phase, int64_t id, float x, float y, double timeMs) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  TouchEvent e;
+  e.phase = phase;
+  e.id = id;
+  e.x = x;
+  e.y = y;
+  e.time = timeMs;
+  if (phase == TouchPhase::Began) {
+    active_[id] = Active{x, y, timeMs, false};
+    focus_.erase(id);
+  }
+  auto act = active_.find(id);
+  if (act == active_.end()) return;  // moves of a touch that never began
+  e.xStart = act->second.xStart;
+  e.yStart = act->second.yStart;
+  if (std::hypot(x - e.xStart, y - e.yStart) > tapSlop) act->second.moved = true;
+  const bool moved = act->second.moved;
+
+  bool consumed = false;
+  auto f = focus_.find(id);
+  if (f != focus_.end() && !f->second.second.expired()) {
+    consumed = f->second.first->dispatchTouch(e);
+    consumed = true;  // a focused object owns the touch
+  } else {
+    if (f != focus_.end()) focus_.erase(f);
+    consumed = deliverTop(e);
+  }
+  if (!consumed) {
+    auto listeners = runtimeTouch_;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+      bool took = false;
+      Engine::current().safeCall("runtime touch listener", [&] { took = it->second(e); });
+      if (took) break;
+    }
+  }
+
+  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+    active_.erase(id);
+    focus_.erase(id);
+    if (phase == TouchPhase::Ended && !moved) {
+      TapEvent tap;
+      tap.x = x;
+      tap.y = y;
+      tap.time = timeMs;
+      deliverTap(tap);
+    }
+  }
+}
+
+void Input::setFocus(DisplayObject* obj, int64_t touchId) {
+  if (!obj || obj->isRemoved()) {
+    focus_.erase(touchId);
+    return;
+  }
+  focus_[touchId] = {obj, obj->token()};
+}
+
+DisplayObject* Input::focus(int64_t touchId) const {
+  auto f = focus_.find(touchId);
+  if (f == focus_.end() || f->second.second.expired()) return nullptr;
+  return f->second.first;
+}
+
+int Input::pushKeyListener(KeyListener fn) {
+  const int id = nextId_++;
+  keyListeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Input::removeKeyListener(int id) {
+  for (auto it = keyListeners_.begin(); it != keyListeners_.end(); ++it)
+    if (it->first == id) {
+      keyListeners_.erase(it);
+      return;
+    }
+}
+
+int Input::addRuntimeTouchListener(RuntimeTouchListener fn) {
+  const int id = nextId_++;
+  runtimeTouch_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Input::removeRuntimeTouchListener(int id) {
+  for (auto it = runtimeTouch_.begin(); it != runtimeTouch_.end(); ++it)
+    if (it->first == id) {
+      runtimeTouch_.erase(it);
+      return;
+    }
+}
+
+void Input::key(const std::string& name, const std::string& phase) {
+  KeyEvent e{name, phase};
+  // A copy: listeners may push or remove listeners while the key is dispatched.
+  auto listeners = keyListeners_;
+  for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+    bool stillThere = false;
+    for (const auto& l : keyListeners_) stillThere |= l.first == it->first;
+    if (!stillThere) continue;
+    bool consumed = false;
+    Engine::current().safeCall("key listener", [&] { consumed = it->second(e); });
+    if (consumed) return;
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/HeadlessApp.h"
+
+using testsupport::HeadlessApp;
+
+namespace {
+std::vector<std::string> journal;
+
+class Probe : public eng::Scene {
+ public:
+  explicit Probe(std::string tag) : tag_(std::move(tag)) {}
+  void create(eng::Group& view) override {
+    journal.push_back(tag_ + " create");
+    view.add<eng::Rect>(10.f, 10.f)->name = tag_ + ".box";
+    loaded = true;
+  }
+  void show(eng::Phase p) override { journal.push_back(tag_ + (p == eng::Phase::Will ? " show will" : " show did")); }
+  void hide(eng::Phase p) override { journal.push_back(tag_ + (p == eng::Phase::Will ? " hide will" : " hide did")); }
+  void destroy() override { journal.push_back(tag_ + " destroy"); }
+  std::string tag_;
+};
+
+void registerProbes(eng::Composer& c) {
+  for (const char* n : {"a", "b"}) c.registerScene(n, [n] { return std::make_unique<Probe>(n); });
+}
+}  // namespace
+
+TEST(Scenes, LifeCycleOfLoadShowHideRemove) {
+  HeadlessApp app;
+  auto& c = app.engine().composer();
+  registerProbes(c);
+  journal.clear();
+  eng::Scene* a = c.loadScene("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->view->isVisible);  // loaded but not shown
+  EXPECT_EQ(c.loadScene("a"), a);    // built once
+  c.gotoScene("a");
+  c.gotoScene("b");
+  EXPECT_EQ(c.currentName(), "b");
+  c.removeScene("a");
+  EXPECT_EQ(c.getScene("a"), nullptr);
+  EXPECT_EQ(journal, (std::vector<std::string>{"a create", "a show will", "a show did", "b create", "a hide will",
+                                               "b show will", "a hide did", "b show did", "a destroy"}));
+  // The next visit builds it afresh.
+  journal.clear();
+  c.gotoScene("a");
+  EXPECT_EQ(journal.front(), "a create");
+  c.removeScene("nothing");  // unknown: nothing happens
+}
+
+TEST(Scenes, RemovedSceneEndsItsTimersAndMayRemoveItselfFromItsOwnCallback) {
+  HeadlessApp app;
+  auto& c = app.engine().composer();
+  registerProbes(c);
+  eng::Scene* a = c.gotoScene("a");
+  bool fired = false;
+  app.engine().timers().performWithDelay(100, [&] { fired = true; }, 1, a->token());
+  bool removedInside = false;
+  app.engine().timers().performWithDelay(50, [&] {
+    c.gotoScene("b");
+    c.removeScene("a");
+    removedInside = a->view == nullptr;  // the object is still there until the frame ends
+  });
+  app.advance(200);
+  EXPECT_TRUE(removedInside);
+  EXPECT_FALSE(fired);
+  EXPECT_EQ(app.find("a.box"), nullptr);
+}
+
+TEST(Scenes, UnknownSceneIsReportedAndNothingChanges) {
+  HeadlessApp app;
+  auto& c = app.engine().composer();
+  registerProbes(c);
+  c.gotoScene("a");
+  EXPECT_EQ(c.gotoScene("scenes.notBuiltYet"), nullptr);
+  EXPECT_EQ(c.currentName(), "a");
+}
+
+TEST(Scenes, ASceneWhoseCreateThrowsIsReported) {
+  HeadlessApp app;
+  auto& c = app.engine().composer();
+  struct Bad : eng::Scene {
+    void create(eng::Group&) override { throw std::runtime_error("broken scene"); }
+  };
+  c.registerScene("bad", [] { return std::make_unique<Bad>(); });
+  eng::Scene* s = c.loadScene("bad");
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->loaded);
+  EXPECT_EQ(app.engine().errorCount(), 1u);
+}

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/Easing.h"
+#include "support/HeadlessApp.h"
+
+using testsupport::HeadlessApp;
+
+TEST(Transitions, FinishedTransitionEndsExactlyOnTargetAndCallsOnComplete) {
+  HeadlessApp app;
+  for (auto ease : {eng::easing::linear, eng::easing::outBounce, eng::easing::inOutElastic, eng::easing::inBack,
+                    eng::easing::outInExpo}) {
+    auto* r = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+    int done = 0;
+    app.engine().transitions().to(
+        r, eng::TransitionParams().x(123.4f).alpha(0.3f).rotation(33.3f).ms(250).ease(ease).then([&] { ++done; }));
+    app.advance(400);
+    EXPECT_EQ(r->x, 123.4f);
+    EXPECT_EQ(r->alpha, 0.3f);
+    EXPECT_EQ(r->rotation, 33.3f);
+    EXPECT_EQ(done, 1);
+  }
+}
+
+TEST(Transitions, CancelledTransitionCallsNoOnCompleteAndStopsWhereItWas) {
+  HeadlessApp app;
+  auto& tr = app.engine().transitions();
+  auto* a = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  auto* b = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  bool completed = false;
+  const auto id = tr.to(a, eng::TransitionParams().x(100).ms(1000).then([&] { completed = true; }));
+  tr.to(b, eng::TransitionParams().y(100).ms(1000).then([&] { completed = true; }));
+  tr.to(b, eng::TransitionParams().xScale(2).ms(1000).then([&] { completed = true; }));
+  app.advance(500);
+  EXPECT_TRUE(tr.cancel(id));
+  tr.cancel(b);
+  const float ax = a->x, by = b->y;
+  EXPECT_GT(ax, 0);
+  EXPECT_LT(ax, 100);
+  app.advance(1000);
+  EXPECT_EQ(a->x, ax);
+  EXPECT_EQ(b->y, by);
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(tr.count(), 0u);
+}
+
+TEST(Transitions, RemovingTheObjectCancelsItsTransitions) {
+  HeadlessApp app;
+  auto* g = app.engine().stage().add<eng::Group>();
+  auto* child = g->add<eng::Rect>(5.f, 5.f);
+  bool completed = false;
+  app.engine().transitions().to(child, eng::TransitionParams().x(50).ms(100).then([&] { completed = true; }));
+  g->removeSelf();  // the child goes with its group
+  app.advance(300);
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(app.engine().transitions().count(), 0u);
+}
+
+TEST(Transitions, DelayAndDeltaAndCancelAll) {
+  HeadlessApp app;
+  auto& tr = app.engine().transitions();
+  auto* r = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  r->x = 10;
+  tr.to(r, eng::TransitionParams().x(5).relative().after(200).ms(100));
+  app.advance(150);
+  EXPECT_EQ(r->x, 10);  // still waiting for its delay
+  r->x = 20;            // the start value is taken when it starts
+  app.advance(300);
+  EXPECT_EQ(r->x, 25);
+
+  bool done = false;
+  tr.to(r, eng::TransitionParams().y(10).ms(100).then([&] { done = true; }));
+  tr.cancelAll();
+  app.advance(200);
+  EXPECT_FALSE(done);
+}
+
+TEST(Transitions, NonFiniteTargetIsRefused) {
+  HeadlessApp app;
+  auto* r = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  EXPECT_EQ(app.engine().transitions().to(r, eng::TransitionParams().x(NAN)), 0u);
+  EXPECT_EQ(app.engine().transitions().to(r, eng::TransitionParams().x(INFINITY)), 0u);
+  app.advance(600);
+  EXPECT_EQ(r->x, 0);
+}
+
+TEST(Easing, EveryCurveStartsAtZeroEndsAtOneAndIsFoundByName) {
+  for (const char* fam : {"Quad", "Cubic", "Quart", "Quint", "Sine", "Expo", "Circ", "Back", "Elastic", "Bounce"}) {
+    for (const char* kind : {"in", "out", "inOut", "outIn"}) {
+      const std::string n = std::string(kind) + fam;
+      eng::Easing e = eng::easing::byName(n);
+      ASSERT_NE(e, nullptr) << n;
+      EXPECT_NEAR(e(0), 0, 1e-3) << n;
+      EXPECT_NEAR(e(1), 1, 1e-3) << n;
+      if (n.rfind("inOut", 0) == 0 || n.rfind("outIn", 0) == 0) {
+        EXPECT_NEAR(e(0.5f), 0.5f, 1e-3) << n;
+      }
+    }
+  }
+  EXPECT_EQ(eng::easing::byName("nope"), nullptr);
+  EXPECT_LT(eng::easing::inBack(0.2f), 0);   // back overshoots below the start
+  EXPECT_GT(eng::easing::outBack(0.8f), 1);  // and beyond the end
+}
