@@ -2,9 +2,8 @@
 // resource folder), OUTDIR/server (the demo server's tree) and
 // OUTDIR/settings.json (loopback addresses and a desktop device).
 #include <cstdio>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "demo/DemoContent.h"
 #include "engine/Files.h"
@@ -35,7 +34,8 @@ bool makeSounds(const std::string& res) {
   ok &= demo::writeWav(game + "correct.mp3", {N{660, 120}, N{880, 200}});
   ok &= demo::writeWav(game + "incorrect.mp3", {N{300, 150}, N{220, 250}});
   // Three beeps a second apart and a high "go": play starts when it ends.
-  ok &= demo::writeWav(game + "go321.mp3", {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{1040, 500}});
+  ok &= demo::writeWav(game + "go321.mp3", {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200},
+                                            N{0, 800}, N{1040, 500}});
   ok &= demo::writeWav(game + "bgloop.mp3", {N{392, 300}, N{440, 300}, N{494, 300}, N{440, 300}, N{0, 400}});
   ok &= demo::writeWav(res + "/assets/audio/test/tone-500ms.wav", {N{440, 500}});
   return ok;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "engine/Files.h"
 
 namespace eng {
 
@@ -39,13 +40,17 @@ void ChannelAudio::invoke(std::function<void(bool)>& cb, bool completed) {
 }
 
 void ChannelAudio::reportOnce(const std::string& path, const std::string& why) {
-  if (reported_.insert(path).second) std::fprintf(stderr, "[audio] cannot play '%s': %s\n", path.c_str(), why.c_str());
+  if (reported_.insert(path).second)
+    std::fprintf(stderr, "[audio] cannot play '%s': %s\n", path.c_str(), why.c_str());
 }
 
 Sound ChannelAudio::loadSound(const std::string& absolutePath) {
   auto data = std::make_shared<SoundData>();
   data->path = absolutePath;
-  data->valid = decode(*data);
+  if (!files::isFile(absolutePath))
+    reportOnce(absolutePath, "no such file");
+  else
+    data->valid = decode(*data);
   return data;
 }
 
@@ -106,7 +111,9 @@ int ChannelAudio::play(const Sound& sound, PlayOptions opts) {
   if (!started) {
     reportOnce(sound->path, "the player refused it");
     std::function<void(bool)> cb = std::move(c.onComplete);
-    c = Channel{.volume = c.volume};
+    float vol = c.volume;
+    c = Channel{};
+    c.volume = vol;
     failed_.push_back(std::move(cb));
     ch = 0;
   }
@@ -159,7 +166,9 @@ void ChannelAudio::resume(int channel) {
   });
 }
 
-bool ChannelAudio::isPlaying(int channel) const { return activeChannel(channel) && !channels_[channel].paused; }
+bool ChannelAudio::isPlaying(int channel) const {
+  return activeChannel(channel) && !channels_[channel].paused;
+}
 
 static float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : -1.0f; }
 
@@ -190,9 +199,10 @@ void ChannelAudio::refreshVolume(int ch) {
   float v = c.volume;
   if (c.fading) {
     int64_t now = clockUs();
-    double t = c.fadeEndUs > c.fadeStartUs
-                   ? std::clamp(static_cast<double>(now - c.fadeStartUs) / static_cast<double>(c.fadeEndUs - c.fadeStartUs), 0.0, 1.0)
-                   : 1.0;
+    double t = c.fadeEndUs > c.fadeStartUs ? std::clamp(static_cast<double>(now - c.fadeStartUs) /
+                                                            static_cast<double>(c.fadeEndUs - c.fadeStartUs),
+                                                        0.0, 1.0)
+                                           : 1.0;
     v = static_cast<float>(c.fadeFrom + (c.fadeTo - c.fadeFrom) * t);
   }
   applyVolume(ch, v * master_);

@@ -16,8 +16,8 @@ namespace eng {
 struct SoundData {
   std::string path;
   double durationMs = 0;
-  bool valid = false;           // decoded and not disposed
-  Mix_Chunk* chunk = nullptr;   // the mixer's decoded samples; headless frees them at once
+  bool valid = false;          // decoded and not disposed
+  Mix_Chunk* chunk = nullptr;  // the mixer's decoded samples; headless frees them at once
   ~SoundData();
 };
 
@@ -51,12 +51,12 @@ class ChannelAudio : public Audio {
   virtual void pollEnds(int64_t /*nowUs*/) {}
 
   struct Channel {
-    Sound sound;                       // set while active
+    Sound sound;  // set while active
     std::function<void(bool)> onComplete;
-    uint64_t playId = 0;               // 0: free
+    uint64_t playId = 0;  // 0: free
     int loops = 0;
     bool paused = false;
-    float volume = 1;                  // the channel's own volume, kept between plays
+    float volume = 1;  // the channel's own volume, kept between plays
     // A fade in progress.
     bool fading = false, stopAtFadeEnd = false;
     int64_t fadeStartUs = 0, fadeEndUs = 0;

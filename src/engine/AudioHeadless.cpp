@@ -115,7 +115,9 @@ class HeadlessAudio final : public ChannelAudio {
       if (activeChannel(ch) && !channel(ch).paused && !v.forever && v.endUs <= nowUs)
         due.push_back({v.endUs, ch, channel(ch).playId});
     }
-    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.endUs != b.endUs ? a.endUs < b.endUs : a.ch < b.ch; });
+    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+      return a.endUs != b.endUs ? a.endUs < b.endUs : a.ch < b.ch;
+    });
     for (const Due& d : due)
       if (activeChannel(d.ch) && channel(d.ch).playId == d.playId) finish(d.ch, true);
   }

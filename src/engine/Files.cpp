@@ -62,7 +62,8 @@ bool sameContent(const std::string& a, const std::string& b) {
     size_t na = std::fread(ba, 1, sizeof ba, fa.get());
     size_t nb = std::fread(bb, 1, sizeof bb, fb.get());
     if (na != nb || std::memcmp(ba, bb, na) != 0) return false;
-    if (na < sizeof ba) return !std::ferror(fa.get()) && !std::ferror(fb.get()) && std::feof(fa.get()) && std::feof(fb.get());
+    if (na < sizeof ba)
+      return !std::ferror(fa.get()) && !std::ferror(fb.get()) && std::feof(fa.get()) && std::feof(fb.get());
   }
 }
 
@@ -138,12 +139,14 @@ bool move(const std::string& from, const std::string& to) {
   fs::rename(from, to, ec);
   if (!ec) return true;
   if (ec != std::errc::cross_device_link) {
-    std::fprintf(stderr, "[files] cannot move '%s' to '%s': %s\n", from.c_str(), to.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "[files] cannot move '%s' to '%s': %s\n", from.c_str(), to.c_str(),
+                 ec.message().c_str());
     return false;
   }
   if (!copy(from, to)) return false;
   fs::remove(from, ec);
-  if (ec) std::fprintf(stderr, "[files] moved '%s' but cannot delete it: %s\n", from.c_str(), ec.message().c_str());
+  if (ec)
+    std::fprintf(stderr, "[files] moved '%s' but cannot delete it: %s\n", from.c_str(), ec.message().c_str());
   return true;
 }
 

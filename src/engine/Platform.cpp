@@ -16,7 +16,9 @@ void Platform::record(std::string line) {
 
 void Platform::setIdleTimer(bool enabled) { record(std::string("idleTimer ") + (enabled ? "on" : "off")); }
 
-void Platform::setStatusBarHidden(bool hidden) { record(std::string("statusBar ") + (hidden ? "hidden" : "shown")); }
+void Platform::setStatusBarHidden(bool hidden) {
+  record(std::string("statusBar ") + (hidden ? "hidden" : "shown"));
+}
 
 void Platform::setSystemUiVisibility(const std::string& mode) { record("systemUiVisibility " + mode); }
 

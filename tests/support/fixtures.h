@@ -10,6 +10,7 @@ bool writePng(const std::string& path, int w = 4, int h = 4, unsigned rgba = 0xf
 bool writeWav(const std::string& path, double ms, double hz = 440);
 // Copies a font (DejaVu Sans, or the bold one) into `folder` as `name`;
 // returns the path of the copy, empty on failure.
-std::string copyFont(const std::string& folder, const std::string& name = "DejaVuSans.ttf", bool bold = false);
+std::string copyFont(const std::string& folder, const std::string& name = "DejaVuSans.ttf",
+                     bool bold = false);
 
 }  // namespace fixtures

@@ -84,7 +84,8 @@ inline bool writeSolidPng(const std::string& path, int w, int h, Rgba c) {
 inline SDL_Surface* drawBgTile(int size = 128) {
   SDL_Surface* s = newSurface(size, size, {255, 246, 226, 255});
   if (!s) return nullptr;
-  const Rgba colors[] = {{255, 196, 206, 255}, {190, 226, 255, 255}, {200, 240, 200, 255}, {255, 230, 170, 255}};
+  const Rgba colors[] = {
+      {255, 196, 206, 255}, {190, 226, 255, 255}, {200, 240, 200, 255}, {255, 230, 170, 255}};
   float step = size / 4.0f;
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) {
@@ -104,14 +105,16 @@ struct Note {
 
 // 16-bit PCM WAV file bytes for the notes, played one after the other. Each
 // tone fades in and out over a few ms so it does not click.
-inline std::string wavBytes(const std::vector<Note>& notes, int sampleRate = 44100, int channels = 1, double amplitude = 0.3) {
+inline std::string wavBytes(const std::vector<Note>& notes, int sampleRate = 44100, int channels = 1,
+                            double amplitude = 0.3) {
   std::vector<int16_t> samples;
   for (const Note& n : notes) {
     long count = std::lround(n.ms * sampleRate / 1000.0);
     long ramp = std::min<long>(count / 2, sampleRate / 200);
     for (long i = 0; i < count; ++i) {
       double env = 1;
-      if (ramp > 0) env = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
+      if (ramp > 0)
+        env = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
       double v = n.hz > 0 ? std::sin(2 * std::numbers::pi * n.hz * i / sampleRate) * amplitude * env : 0;
       for (int c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(std::lround(v * 32767)));
     }
