@@ -231,6 +231,7 @@ void Engine::step() {
   backend_->pollEvents(*this);
   processPosted();
   processScripted();
+  runPhaseHooks(FramePhase::Input);
   audio_->update(nowUs_);
   // 2. Timers, 3. transitions.
   timers_.update(nowUs_);
@@ -248,15 +249,18 @@ void Engine::step() {
   }
   std::erase_if(frameListeners_, [](const FrameListener& l) { return l.removed; });
   // 5. Physics, 6. sprite frames.
-  for (FramePhase phase : {FramePhase::Physics, FramePhase::Sprites}) {
-    auto hooks = phaseHooks_;
-    for (auto& [id, h] : hooks)
-      if (h.first == phase) safeCall("frame phase", h.second);
-  }
+  runPhaseHooks(FramePhase::Physics);
+  runPhaseHooks(FramePhase::Sprites);
   // 7. Drawing.
   backend_->present(*this);
   graveyard_.clear();
   composer_->collectGarbage();
+}
+
+void Engine::runPhaseHooks(FramePhase phase) {
+  auto hooks = phaseHooks_;
+  for (auto& [id, h] : hooks)
+    if (h.first == phase) safeCall("frame phase", h.second);
 }
 
 void Engine::advance(double ms) {
