@@ -16,15 +16,22 @@ namespace {
 
 const char* typeName(const json& v) {
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a text";
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::string:
+      return "a text";
+    case json::value_t::array:
+      return "a list";
+    case json::value_t::object:
+      return "an object";
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "a number";
-    default: return "an unsupported value";
+    case json::value_t::number_float:
+      return "a number";
+    default:
+      return "an unsupported value";
   }
 }
 
@@ -32,7 +39,8 @@ const char* typeName(const json& v) {
 // missing or refused. Messages name the member, never its value.
 class Reader {
  public:
-  Reader(std::string source, std::vector<std::string>& messages) : source_(std::move(source)), msgs_(messages) {}
+  Reader(std::string source, std::vector<std::string>& messages)
+      : source_(std::move(source)), msgs_(messages) {}
 
   void problem(const std::string& member, const std::string& what) {
     msgs_.push_back(source_ + ": \"" + member + "\" " + what + "; the default is used");
@@ -60,7 +68,8 @@ class Reader {
   void address(const json& obj, const std::string& key, const std::string& path, std::string& out) {
     std::string s;
     if (!text(obj, key, path, s)) return;
-    if (!(s.starts_with("http://") || s.starts_with("https://")) || s.find_first_of(" \t\r\n") != std::string::npos) {
+    if (!(s.starts_with("http://") || s.starts_with("https://")) ||
+        s.find_first_of(" \t\r\n") != std::string::npos) {
       problem(path, "must be an http:// or https:// address without spaces");
       return;
     }
@@ -198,10 +207,13 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
     out.messages.push_back(sourceName + ": not valid JSON (at byte " + std::to_string(e.byte) +
                            "); all defaults are used");
     return out;
+  } catch (const json::exception&) {
+    out.messages.push_back(sourceName + ": not valid JSON (a number out of range); all defaults are used");
+    return out;
   }
   if (!root.is_object()) {
-    out.messages.push_back(sourceName + ": the top level must be an object, not " + std::string(typeName(root)) +
-                           "; all defaults are used");
+    out.messages.push_back(sourceName + ": the top level must be an object, not " +
+                           std::string(typeName(root)) + "; all defaults are used");
     return out;
   }
 
@@ -217,7 +229,8 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
   if (const json* links = r.object(root, "storeLinks", "storeLinks")) {
     const bool google = r.text(*links, "google", "storeLinks.google", s.storeLinks.google);
     r.text(*links, "apple", "storeLinks.apple", s.storeLinks.apple);
-    if (!r.text(*links, "none", "storeLinks.none", s.storeLinks.none) && google) s.storeLinks.none = s.storeLinks.google;
+    if (!r.text(*links, "none", "storeLinks.none", s.storeLinks.none) && google)
+      s.storeLinks.none = s.storeLinks.google;
     r.unknownMembers(*links, "storeLinks");
   }
   if (const json* a = r.object(root, "analytics", "analytics")) {
@@ -403,7 +416,8 @@ std::vector<eng::ScriptedInput> parseInputScript(std::string_view text, std::vec
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     auto bad = [&](const std::string& why) {
-      messages.push_back(sourceName + " line " + std::to_string(lineNo) + ": " + why + "; the line is skipped");
+      messages.push_back(sourceName + " line " + std::to_string(lineNo) + ": " + why +
+                         "; the line is skipped");
     };
     // Words split at spaces and tabs; "text" keeps the rest of the line as typed.
     std::vector<std::string_view> words;

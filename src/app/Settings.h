@@ -4,12 +4,11 @@
 // functions add the file reading and print what they found wrong. Values of
 // the file are never printed (it holds keys and tracking ids).
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
 #include "engine/Platform.h"

@@ -29,7 +29,9 @@ std::string fillTemplate(std::string_view tmpl, std::initializer_list<std::strin
   return out;
 }
 
-std::string fillTemplate(std::string_view tmpl, std::string_view value) { return fillTemplate(tmpl, {value}); }
+std::string fillTemplate(std::string_view tmpl, std::string_view value) {
+  return fillTemplate(tmpl, {value});
+}
 
 Constants& constants() {
   static Constants table;
@@ -90,8 +92,8 @@ void initConstants(const Settings& settings, double screenOriginX, double screen
 
   auto& v = c.viewDefs;
   v.viewPort = {eng::Engine::contentWidth, eng::Engine::contentHeight, 0, 0};
-  v.screen = {v.viewPort.width + 2 * std::fabs(screenOriginX), v.viewPort.height + 2 * std::fabs(screenOriginY),
-              screenOriginX, screenOriginY};
+  v.screen = {v.viewPort.width + 2 * std::fabs(screenOriginX),
+              v.viewPort.height + 2 * std::fabs(screenOriginY), screenOriginX, screenOriginY};
 
   auto& race = c.gameDefs.racingGame;
   race.spriteXPerRank = v.viewPort.width * 0.2;

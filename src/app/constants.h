@@ -28,7 +28,9 @@ struct RemoteTemplate {
   std::string fill(std::string_view value) const { return server + fillTemplate(path, value); }
   // The address without a value (for paths that have none, or take a file
   // name appended).
-  std::string address() const { return server + fillTemplate(path, std::initializer_list<std::string_view>{}); }
+  std::string address() const {
+    return server + fillTemplate(path, std::initializer_list<std::string_view>{});
+  }
 };
 
 struct Constants {
@@ -177,7 +179,7 @@ struct Constants {
   } gameOverride;
 
   std::map<std::string, std::string> courseToName = {
-      {"en_math", "Numeracy Game"}, {"en_read", "Literacy Game"}, {"en_book", "Book Activity"},
+      {"en_math", "Numeracy Game"}, {"en_read", "Literacy Game"},   {"en_book", "Book Activity"},
       {"en_brn", "Puzzle Game"},    {"en_video", "Video Activity"}, {"en_rew", "Reward Game"},
   };
 
@@ -192,18 +194,12 @@ struct Constants {
     } racingGame;
     // A puzzle's scene by its Template, a reward game's by its CategoryCode.
     std::map<std::string, std::string> specialGameScenes = {
-        {"M1", "scenes.puzzles.memoryCardsGame"},
-        {"M2", "scenes.puzzles.memoryCardsGame"},
-        {"M3", "scenes.puzzles.memoryCardsGame"},
-        {"P11", "scenes.puzzles.patternBlitzGame"},
-        {"R10", "scenes.puzzles.missingEmojiGame"},
-        {"R6", "scenes.puzzles.wheresBimblyGame"},
-        {"B18", "scenes.puzzles.gobbleBerryGame"},
-        {"R7", "scenes.puzzles.arrowMoveGame"},
-        {"REWARD01", "scenes.rewardGames.hideAndSeekGame"},
-        {"REWARD02", "scenes.rewardGames.jumpAndSlide"},
-        {"REWARD03", "scenes.rewardGames.dragonChase"},
-        {"REWARD04", "scenes.rewardGames.dragonBalloons"},
+        {"M1", "scenes.puzzles.memoryCardsGame"},           {"M2", "scenes.puzzles.memoryCardsGame"},
+        {"M3", "scenes.puzzles.memoryCardsGame"},           {"P11", "scenes.puzzles.patternBlitzGame"},
+        {"R10", "scenes.puzzles.missingEmojiGame"},         {"R6", "scenes.puzzles.wheresBimblyGame"},
+        {"B18", "scenes.puzzles.gobbleBerryGame"},          {"R7", "scenes.puzzles.arrowMoveGame"},
+        {"REWARD01", "scenes.rewardGames.hideAndSeekGame"}, {"REWARD02", "scenes.rewardGames.jumpAndSlide"},
+        {"REWARD03", "scenes.rewardGames.dragonChase"},     {"REWARD04", "scenes.rewardGames.dragonBalloons"},
     };
   } gameDefs;
 
@@ -230,7 +226,8 @@ struct Constants {
       std::vector<std::string> greatJob = {"SE14", "SE31", "SE32", "SE33", "SE34", "SE35", "SE44"};
       std::string leftRightAnswerGamesIntro = "SAP92";
     } audios;
-    std::vector<std::string> songsOfTheDay = {"VEGG3", "VEGG5", "VEGG6", "VEGG4", "VEGG2", "VEGG536", "VEGG540"};
+    std::vector<std::string> songsOfTheDay = {"VEGG3", "VEGG5",   "VEGG6",  "VEGG4",
+                                              "VEGG2", "VEGG536", "VEGG540"};
   } challenges;
 
   struct StoreLink {
@@ -243,8 +240,9 @@ struct Constants {
     } proApp;
   } storeLink;
 
-  std::vector<std::string> wobbetSnackImgs = {"blue", "circle", "green",     "heart", "orange", "pink",   "purple",
-                                              "rectangle", "red", "square", "star",  "triangle", "yellow"};
+  std::vector<std::string> wobbetSnackImgs = {"blue", "circle",   "green",     "heart", "orange",
+                                              "pink", "purple",   "rectangle", "red",   "square",
+                                              "star", "triangle", "yellow"};
 
   struct OfflineDownloader {
     struct TotalSize {
@@ -254,10 +252,11 @@ struct Constants {
   } offlineDownloader;
 
   std::vector<std::string> avatars = {
-      "pig",   "butterfly", "chick", "cow",   "horse", "cat",   "mouse", "sheep", "crocodile", "whale",
-      "dalmatian", "hippo", "lion",  "cheetah", "ant", "QF035", "elephant", "gorilla", "tiger", "unicorn",
-      "zebra", "QF052",     "QF053", "QF056", "QF058", "QF068", "QF081", "QF089", "QF099",     "QF101",
-      "QF062", "QF064",     "QF065", "QF078", "QF087", "QF084", "QF088", "QF090", "QF093",     "pony"};
+      "pig",       "butterfly", "chick",     "cow",     "horse", "cat",     "mouse", "sheep",
+      "crocodile", "whale",     "dalmatian", "hippo",   "lion",  "cheetah", "ant",   "QF035",
+      "elephant",  "gorilla",   "tiger",     "unicorn", "zebra", "QF052",   "QF053", "QF056",
+      "QF058",     "QF068",     "QF081",     "QF089",   "QF099", "QF101",   "QF062", "QF064",
+      "QF065",     "QF078",     "QF087",     "QF084",   "QF088", "QF090",   "QF093", "pony"};
 };
 
 // The global table. Before initConstants it holds the fixed members only

@@ -51,7 +51,9 @@ class StoreValue {
   const List* list() const { return std::get_if<List>(&v_); }
   List* list() { return std::get_if<List>(&v_); }
   // Nothing (null) when the value is of another kind.
-  std::shared_ptr<PlainRecord> record() const { return isRecord() ? std::get<std::shared_ptr<PlainRecord>>(v_) : nullptr; }
+  std::shared_ptr<PlainRecord> record() const {
+    return isRecord() ? std::get<std::shared_ptr<PlainRecord>>(v_) : nullptr;
+  }
   std::shared_ptr<PersistentData> store() const {
     return isStore() ? std::get<std::shared_ptr<PersistentData>>(v_) : nullptr;
   }

@@ -33,9 +33,7 @@ inline double mean(std::initializer_list<double> values) {
 }
 // Any container of numbers, or a map whose mapped values are numbers ("any keys").
 template <class C>
-double mean(const C& c)
-  requires(!std::is_convertible_v<const C&, std::span<const double>>)
-{
+double mean(const C& c) requires(!std::is_convertible_v<const C&, std::span<const double>>) {
   double sum = 0;
   size_t n = 0;
   for (const auto& e : c) {

@@ -32,7 +32,7 @@ FileCheck doesFileExist(const std::optional<std::string>& path) {
   if (!path) return {};
   std::FILE* f = std::fopen(path->c_str(), "rb");
   if (!f) return {};
-  struct stat st{};
+  struct stat st {};
   FileCheck out;
   if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) out = {true, static_cast<int64_t>(st.st_size)};
   std::fclose(f);
@@ -129,7 +129,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 bool copyFile(const std::string& source, const std::string& destination) {
   std::FILE* in = std::fopen(source.c_str(), "rb");
   if (!in) return false;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(::fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::fclose(in);
     return false;
@@ -512,8 +512,9 @@ constexpr int kMaxDumpDepth = 16;  // a store may hold itself
 
 std::string pad(int indent) { return std::string(static_cast<size_t>(indent) * 2, ' '); }
 
-std::string dumpEntries(const std::map<std::string, StoreValue>& fields, const std::vector<std::string>& calls,
-                        int indent, const char* open, const char* close);
+std::string dumpEntries(const std::map<std::string, StoreValue>& fields,
+                        const std::vector<std::string>& calls, int indent, const char* open,
+                        const char* close);
 }  // namespace
 
 std::string dumpText(const StoreValue& v, int indent) {
@@ -549,8 +550,9 @@ std::string dumpText(const PersistentData& store, int indent) {
 }
 
 namespace {
-std::string dumpEntries(const std::map<std::string, StoreValue>& fields, const std::vector<std::string>& calls,
-                        int indent, const char* open, const char* close) {
+std::string dumpEntries(const std::map<std::string, StoreValue>& fields,
+                        const std::vector<std::string>& calls, int indent, const char* open,
+                        const char* close) {
   if (fields.empty() && calls.empty()) return std::string(open) + close;
   std::string out = std::string(open) + "\n";
   for (const auto& [k, v] : fields) out += pad(indent + 1) + k + " = " + dumpText(v, indent + 1) + "\n";

@@ -6,14 +6,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "classes/PersistentData.h"
 #include "engine/Timers.h"
@@ -93,7 +92,8 @@ void scaleDispObjByHeight(eng::DisplayObject& obj, double height, bool onlyShrin
 void scaleDispObjByMinSide(eng::DisplayObject& obj, double height, double width, bool onlyShrink = false);
 // Stretches the object to the sizes.
 void scaleDispObjToSizes(eng::DisplayObject& obj, double height, double width);
-void adjustFontSizeOfText(eng::Text& text, std::optional<double> maxWidth, std::optional<double> maxHeight = {});
+void adjustFontSizeOfText(eng::Text& text, std::optional<double> maxWidth,
+                          std::optional<double> maxHeight = {});
 // Places the object at the centre of the content area.
 void centerObj(eng::DisplayObject& obj);
 // Bounds in content coordinates overlap; touching edges count.
@@ -143,10 +143,7 @@ bool isEmpty(const PersistentData& store);
 bool isEmpty(const PlainRecord& record);
 inline bool isEmpty(bool) { return false; }
 template <class N>
-  requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>)
-bool isEmpty(N n) {
-  return n == 0;
-}
+requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>) bool isEmpty(N n) { return n == 0; }
 inline bool isEmpty(std::string_view s) { return s.empty(); }
 inline bool isEmpty(const std::string& s) { return s.empty(); }
 inline bool isEmpty(const char* s) { return !s || !*s; }
