@@ -19,6 +19,7 @@
 
 #include "engine/Display.h"
 #include "engine/Engine.h"
+#include "engine/Files.h"
 #include "engine/Platform.h"
 #include "lib/stringAdditions.h"
 
@@ -50,16 +51,7 @@ int64_t getFileSize(std::FILE* file) {
 
 std::optional<std::string> readFile(const std::optional<std::string>& path) {
   if (!path) return std::nullopt;
-  std::FILE* f = std::fopen(path->c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::string out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return out;
+  return eng::files::readFile(*path);
 }
 
 namespace {
@@ -119,60 +111,19 @@ bool finishTemp(TempFile& tmp, const std::string& destination, bool writeFailed,
   return true;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
-}
-
 }  // namespace
 
+// The engine's file operations write through a temporary file, check every
+// write and rename into place; moving renames or makes a verified copy.
 bool copyFile(const std::string& source, const std::string& destination) {
-  std::FILE* in = std::fopen(source.c_str(), "rb");
-  if (!in) return false;
-  struct stat st {};
-  if (::fstat(::fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(in);
-    return false;
-  }
-  if (sameFile(source, destination)) {
-    std::fclose(in);
-    return true;
-  }
-  std::string error;
-  auto tmp = openTempBeside(destination, error);
-  if (!tmp) {
-    std::fclose(in);
-    return false;
-  }
-  char buf[65536];
-  bool failed = false;
-  size_t n;
-  errno = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-    if (std::fwrite(buf, 1, n, tmp->file) != n) {
-      failed = true;
-      break;
-    }
-  }
-  if (std::ferror(in)) failed = true;
-  std::fclose(in);
-  return finishTemp(*tmp, destination, failed, error);
+  return eng::files::copy(source, destination);
 }
 
 bool moveFile(const std::string& source, const std::string& destination) {
   if (!doesFileExist(source).exists) return false;
   if (auto parent = fs::path(destination).parent_path(); !parent.empty() && !createFolder(parent.string()))
     return false;
-  if (sameFile(source, destination)) return true;
-  std::error_code ec;
-  if (fs::is_directory(destination, ec)) return false;
-  if (std::rename(source.c_str(), destination.c_str()) == 0) return true;
-  if (errno != EXDEV) return false;
-  // Another file system: copy, and remove the source only once the copy is complete.
-  if (!copyFile(source, destination)) return false;
-  if (std::remove(source.c_str()) != 0)
-    std::cerr << "[utils.moveFile] the source stays: " << systemMessage(errno) << "\n";
-  return true;
+  return eng::files::move(source, destination);
 }
 
 bool createFile(const std::string& path, std::string_view content) {
@@ -191,11 +142,7 @@ bool createFile(const std::string& path, std::string_view content) {
   return true;
 }
 
-bool createFolder(const std::string& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  return fs::is_directory(path, ec);
-}
+bool createFolder(const std::string& path) { return eng::files::createFolders(path); }
 
 std::optional<std::string> getParentDir(const std::string& path) {
   const size_t slash = path.rfind('/');

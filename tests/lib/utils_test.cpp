@@ -301,7 +301,9 @@ int tempFilesIn(const std::string& dir) {
   int n = 0;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().starts_with("bf-")) ++n;
+    if (const auto name = e.path().filename().string();
+        name.starts_with("bf-") || name.find(".tmp") != std::string::npos)
+      ++n;
   return n;
 }
 
