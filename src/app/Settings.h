@@ -20,12 +20,12 @@ struct AnalyticsIdentity {
 
 struct Settings {
   // Base addresses, each ending in "/".
-  std::string apiURL = "http://127.0.0.1:8642/api/v2/";
-  std::string assetServer = "http://127.0.0.1:8642/assets/";
-  std::string spriteServer = "http://127.0.0.1:8642/sprites/";
-  std::string videoServer = "http://127.0.0.1:8642/video/";
-  std::string bookStorageServer = "http://127.0.0.1:8642/books/";
-  std::string bookService = "http://127.0.0.1:8642/bookservice/";
+  std::string apiURL = "http://127.0.0.1:8089/api/v2/";
+  std::string assetServer = "http://127.0.0.1:8089/assets/";
+  std::string spriteServer = "http://127.0.0.1:8089/sprites/";
+  std::string videoServer = "http://127.0.0.1:8089/videos/";
+  std::string bookStorageServer = "http://127.0.0.1:8089/books/";
+  std::string bookService = "http://127.0.0.1:8089/book-service/";
 
   // The paid edition's store page per target store; `none` (the simulator)
   // takes the Google Play page unless the file names its own.
