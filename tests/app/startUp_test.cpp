@@ -71,7 +71,7 @@ TEST(StartUp, UncaughtErrorsGoToAnalyticsAsACrash) {
   app.advance(50);
   auto& log = app.engine().platform().log;
   const bool found = std::any_of(log.begin(), log.end(), [](const std::string& l) {
-    return l.rfind("webEvent error/crash bad thing\nstack traceback", 0) == 0;
+    return l.rfind("webEvent error / crash / bad thing\nstack traceback", 0) == 0;
   });
   EXPECT_TRUE(found);
 }
