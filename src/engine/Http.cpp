@@ -381,7 +381,7 @@ struct BlockingSink {
   std::FILE* file = nullptr;
   uint64_t bytes = 0;
   bool failed = false;
-  const std::atomic<bool>* stop = nullptr;
+  const std::function<bool()>* stop = nullptr;
 };
 
 size_t sinkWrite(char* data, size_t size, size_t n, void* user) {
@@ -397,7 +397,7 @@ size_t sinkWrite(char* data, size_t size, size_t n, void* user) {
 
 int sinkProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* s = static_cast<BlockingSink*>(user);
-  return s->stop && s->stop->load() ? 1 : 0;
+  return s->stop && *s->stop && (*s->stop)() ? 1 : 0;
 }
 
 }  // namespace
@@ -429,13 +429,13 @@ BlockingHttp::Result BlockingHttp::perform(const std::string& url, bool headOnly
     res.error = "no libcurl handle";
     return res;
   }
-  if (stop_ && stop_->load()) {
+  if (stop_ && stop_()) {
     res.stopped = res.transportError = true;
     res.error = "stopped";
     return res;
   }
   BlockingSink sink;
-  sink.stop = stop_;
+  sink.stop = &stop_;
   if (!path.empty()) {
     sink.file = std::fopen(path.c_str(), "wb");
     if (!sink.file) {

@@ -137,8 +137,9 @@ class BlockingHttp {
   BlockingHttp(const BlockingHttp&) = delete;
   BlockingHttp& operator=(const BlockingHttp&) = delete;
 
-  // Ends a transfer in progress soon after `stop` becomes true.
-  void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+  // Ends a transfer in progress soon after `stop` answers true (called from
+  // this client's thread).
+  void setStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
 
   Result head(const std::string& url);
   // GET of bytes first..last (inclusive) streamed into `path` (created or
@@ -150,7 +151,7 @@ class BlockingHttp {
                  const std::string& path);
   void* easy_ = nullptr;  // CURL*, reused so connections are kept alive
   HttpTimeouts timeouts_;
-  const std::atomic<bool>* stop_ = nullptr;
+  std::function<bool()> stop_;
 };
 
 // A header value by case-insensitive name.

@@ -213,7 +213,7 @@ TEST(BlockingHttp, HeadAndRangesIntoFiles) {
   EXPECT_EQ(part.bytes, 1000u);
 
   std::atomic<bool> stop{true};
-  client.setStopFlag(&stop);
+  client.setStopCheck([&] { return stop.load(); });
   part = client.getRange(server.url("v.mp4"), 0, 9, dir.file("c3"));
   EXPECT_TRUE(part.stopped);
 
