@@ -244,8 +244,11 @@ void DrawContext::drawTexture(const Texture& tex, const Affine& toContent, const
     const float w = colX * (box.xMax - box.xMin), h = colY * (box.yMax - box.yMin);
     const Vec2 c = m.apply({(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2});
     const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
-    SDL_RenderCopyExF(renderer_, tex.tex, nullptr, &dst, theta * 57.29577951308232, nullptr,
-                      signedX < 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    if (theta == 0 && signedX > 0)
+      SDL_RenderCopyF(renderer_, tex.tex, nullptr, &dst);
+    else
+      SDL_RenderCopyExF(renderer_, tex.tex, nullptr, &dst, theta * 57.29577951308232, nullptr,
+                        signedX < 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     return;
   }
   // Skewed (a rotated child of a stretched group): two textured triangles.

@@ -24,11 +24,27 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Checked first so that no driver is started (and no driver noise printed) for nothing.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+      std::fprintf(stderr, "[display] no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless\n");
+      return false;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       std::fprintf(stderr, "[display] no display available (%s); run with --headless\n", SDL_GetError());
       return false;
     }
     videoUp_ = true;
+    // SDL falls back to an invisible offscreen driver when there is no
+    // display; that counts as a display only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+      std::fprintf(stderr, "[display] no display available; run with --headless\n");
+      return false;
+    }
     window_ = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts.pixelWidth,
                                opts.pixelHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
