@@ -1,1 +1,97 @@
-int main() { return 0; }
+// The desktop entry point: command line and settings, the engine with its
+// backend, then the app's start-up and the frame loop.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "app/Settings.h"
+#include "app/appSettings.h"
+#include "app/globals.h"
+#include "app/startUp.h"
+#include "engine/Engine.h"
+#include "lib/utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string executableDir() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return fs::current_path().string();
+  buf[n] = 0;
+  return fs::path(buf).parent_path().string();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLineParse parsed = parseCommandLine(argc, argv);
+  for (const auto& m : parsed.messages) std::fprintf(stderr, "%s\n", m.c_str());
+  const CommandLine& cl = parsed.commandLine;
+  if (cl.help) {
+    std::printf("%s", commandLineUsage().c_str());
+    return 0;
+  }
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "%s", commandLineUsage().c_str());
+    return 2;
+  }
+
+  const std::string exeDir = executableDir();
+  std::string settingsFile = cl.settingsFile;
+  if (settingsFile.empty() && fs::exists(exeDir + "/demo/settings.json")) settingsFile = exeDir + "/demo/settings.json";
+  Settings settings = settingsFile.empty() ? Settings{} : loadSettingsFile(settingsFile);
+
+  eng::EngineConfig cfg;
+  cfg.resourceDir = cl.resourceDir.empty() ? exeDir + "/demo/resources" : cl.resourceDir;
+  cfg.documentsDir = cl.documentsDir.empty() ? defaultDocumentsDir() : cl.documentsDir;
+  std::error_code ec;
+  fs::create_directories(cfg.documentsDir, ec);
+  if (!fs::is_directory(cfg.documentsDir)) {
+    std::fprintf(stderr, "The documents folder \"%s\" cannot be created.\n", cfg.documentsDir.c_str());
+    return 1;
+  }
+  cfg.seed = cl.seed ? *cl.seed : std::random_device{}();
+  cfg.pixelWidth = cl.window ? cl.window->first : settings.device.pixelWidth;
+  cfg.pixelHeight = cl.window ? cl.window->second : settings.device.pixelHeight;
+
+  eng::BackendOptions bo;
+  bo.pixelWidth = cfg.pixelWidth;
+  bo.pixelHeight = cfg.pixelHeight;
+  bo.draw = !cl.screenshotFile.empty();
+  bo.title = appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
+  if (cl.headless) {
+    cfg.backend = eng::makeHeadlessBackend(bo);
+  } else {
+    cfg.backend = eng::makeSdlBackend(bo);
+    if (!cfg.backend) {
+      std::fprintf(stderr, "No display is available: start one (for example Xvfb) or run with --headless.\n");
+      return 1;
+    }
+  }
+  auto platform = std::make_unique<eng::Platform>();
+  platform->device = settings.device;
+  cfg.platform = std::move(platform);
+
+  int status = 0;
+  {
+    eng::Engine engine(std::move(cfg));
+    if (!cl.inputFile.empty())
+      for (const auto& in : loadInputScript(cl.inputFile)) engine.scheduleInput(in);
+    startApp(settings);
+    engine.run(cl.runForMs ? *cl.runForMs : -1);
+    if (!cl.screenshotFile.empty()) {
+      if (engine.backend().screenshot(engine, cl.screenshotFile)) {
+        std::printf("Screenshot written to %s\n", cl.screenshotFile.c_str());
+      } else {
+        std::fprintf(stderr, "The screenshot \"%s\" could not be written.\n", cl.screenshotFile.c_str());
+        status = 1;
+      }
+    }
+    engine.exit();
+    resetGlobals();
+  }
+  return status;
+}

@@ -28,6 +28,7 @@ class Audio {
   virtual ~Audio() = default;
 
   // Never nothing: a file that cannot be read gives a sound that ends at once.
+  // Every call also accepts an empty Sound and treats it the same way.
   virtual Sound loadSound(const std::string& absolutePath) = 0;
   // The channel it plays on, or 0 when it could not play (onComplete(false) follows).
   virtual int play(const Sound& sound, PlayOptions opts = {}) = 0;

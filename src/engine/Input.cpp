@@ -127,6 +127,30 @@ DisplayObject* Input::focus(int64_t touchId) const {
   return f->second.first;
 }
 
+void Input::setKeyboardFocus(DisplayObject* obj) {
+  if (obj && obj->isRemoved()) obj = nullptr;
+  DisplayObject* before = keyboardFocus();
+  keyboardFocus_ = {obj, obj ? obj->token() : LifeToken{}};
+  if (before == obj) return;
+  // Listeners (a text field losing focus) hear of the change at once.
+  auto listeners = keyboardFocusListeners_;
+  for (auto& [id, fn] : listeners) Engine::current().safeCall("keyboard focus", [&] { fn(obj); });
+}
+
+DisplayObject* Input::keyboardFocus() const {
+  return keyboardFocus_.second.expired() ? nullptr : keyboardFocus_.first;
+}
+
+int Input::addKeyboardFocusListener(std::function<void(DisplayObject*)> fn) {
+  const int id = nextId_++;
+  keyboardFocusListeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Input::removeKeyboardFocusListener(int id) {
+  std::erase_if(keyboardFocusListeners_, [id](const auto& l) { return l.first == id; });
+}
+
 int Input::pushKeyListener(KeyListener fn) {
   const int id = nextId_++;
   keyListeners_.emplace_back(id, std::move(fn));

@@ -31,6 +31,12 @@ class Input {
   int addRuntimeTouchListener(RuntimeTouchListener fn);
   void removeRuntimeTouchListener(int id);
 
+  // The object that takes typed text (a text field); nothing closes the on-screen keyboard.
+  void setKeyboardFocus(DisplayObject* obj);
+  DisplayObject* keyboardFocus() const;
+  int addKeyboardFocusListener(std::function<void(DisplayObject* focused)> fn);
+  void removeKeyboardFocusListener(int id);
+
   // Top-most object under a content point that would receive a touch.
   DisplayObject* hitTest(float x, float y) const;
   // Distance in content units beyond which a touch is a drag, not a tap.
@@ -49,6 +55,8 @@ class Input {
   std::map<int64_t, Active> active_;
   std::vector<std::pair<int, KeyListener>> keyListeners_;
   std::vector<std::pair<int, RuntimeTouchListener>> runtimeTouch_;
+  std::pair<DisplayObject*, LifeToken> keyboardFocus_{nullptr, {}};
+  std::vector<std::pair<int, std::function<void(DisplayObject*)>>> keyboardFocusListeners_;
   int nextId_ = 1;
 };
 

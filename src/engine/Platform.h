@@ -32,6 +32,8 @@ class Platform {
  public:
   virtual ~Platform() = default;
   DeviceInfo device;
+  // The simulated user's answer to a permission request on the desktop.
+  bool grantPermissionRequests = true;
 
   virtual void setIdleTimer(bool enabled);
   virtual void setStatusBarHidden(bool hidden);

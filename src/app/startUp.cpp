@@ -1,0 +1,151 @@
+#include "app/startUp.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/appSettings.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "classes/AudioHandler.h"
+#include "classes/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "engine/Engine.h"
+#include "lib/tileBG.h"
+#include "lib/utils.h"
+#include "scenes/sceneRegistry.h"
+
+namespace {
+
+const char* const storagePermission = "android.permission.WRITE_EXTERNAL_STORAGE";
+
+bool storageDenied() {
+  const auto denied = eng::engine().platform().deniedAppPermissions();
+  return std::find(denied.begin(), denied.end(), storagePermission) != denied.end();
+}
+
+void openFirstScene() {
+  PersistentData& pd = persistentData();
+  // The saved current child comes from the user database; until it exists no child is saved.
+  pd.set("shouldPlayTutorial", true);
+  pd.sub("playerProfile").set("firstCreate", true);
+  pd.sub("playerProfile").set("create", true);
+  sceneManager().gotoScene("scenes.setPlayerName");
+}
+
+void startProcedure() {
+  eng::Engine& e = eng::engine();
+  eng::Platform& platform = e.platform();
+  const eng::DeviceInfo& device = platform.device;
+
+  if (device.platform == "android") {
+    e.addSystemListener([](const eng::SystemEvent& ev) {
+      if (ev.type == "applicationSuspend") eng::engine().exit();
+    });
+  }
+  AppGlobals& g = globals();
+  g.sceneManager = std::make_unique<SceneManager>();
+  g.mainBG = tileBG();
+  g.mainBG->addTapListener([](eng::TapEvent&) {
+    eng::engine().input().setKeyboardFocus(nullptr);  // closes the on-screen keyboard
+    return true;
+  });
+  g.persistentData = std::make_unique<PersistentData>();
+  utils::createFolder(e.documentsPath("pending"));
+  platform.setStatusBarHidden(true);
+  g.audioHandler = std::make_unique<AudioHandler>();
+  if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
+  if (device.platform == "ios") platform.setHomeIndicatorAutoHidden(true);
+
+  PersistentData& pd = *g.persistentData;
+  pd.set("activitiesPlayed", 0);
+  pd.set("isScreenShiftedUp", false);
+  pd.set("screenShiftYForKeyboard", 165);
+  pd.set("isLowAspectRatio", isLowAspectRatio(device.pixelWidth, device.pixelHeight));
+  pd.set("isTabletMode", isTabletMode(device));
+
+  e.composer().loadScene("scenes.loading");
+
+  g.appVersion = device.appVersion.empty() ? "0" : device.appVersion;
+  g.appVersionNumber = appVersionNumberOf(g.appVersion);
+  g.isLowEndDevice = isLowEndDevice(device.architecture);
+
+  // What does not exist yet in the scene changer's eyes: a stuck load ends as a download error.
+  g.sceneManager->hasCriticalDownloadError = [] {
+    return persistentData().sub("criticalDownloadError").isTrue("error");
+  };
+  g.sceneManager->onLoadTimeout = [] {
+    PersistentData& err = persistentData().sub("criticalDownloadError");
+    err.set("error", true);
+    err.set("errorType", constants().errorTypes.download);
+  };
+
+  // The services that initialise one after another (loader, user database,
+  // content database) join this series as they are built.
+  utils::async::series({}, [] {
+    persistentData().set("internetFailChecksRemaining", 2);
+    eng::engine().platform().appEvent("app_start");
+    openFirstScene();
+  });
+}
+
+}  // namespace
+
+bool isLowAspectRatio(int w, int h) {
+  if (w <= 0 || h <= 0) return false;
+  const double a = static_cast<double>(h) / w, b = static_cast<double>(w) / h;
+  return std::max(a, b) <= 1.5;
+}
+
+bool isTabletMode(const eng::DeviceInfo& d) {
+  return d.displayWidthInches >= 7 || d.displayHeightInches >= 7 || d.architecture.find("iPad") != std::string::npos;
+}
+
+bool isLowEndDevice(const std::string& architecture) { return architecture.rfind("iPad2", 0) == 0; }
+
+std::optional<long long> appVersionNumberOf(const std::string& appVersion) {
+  std::string digits;
+  for (char c : appVersion)
+    if (c != '.') digits += c;
+  if (digits.empty() || digits.size() > 18) return std::nullopt;
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::stoll(digits);
+}
+
+void startApp(const Settings& settings) {
+  eng::Engine& e = eng::engine();
+  eng::Platform& platform = e.platform();
+  platform.setIdleTimer(false);
+  initConstants(settings, e);
+  registerScenes(e.composer());
+
+  const AnalyticsIdentity& id = appSettings::isProVersion ? settings.analytics.pro : settings.analytics.free;
+  platform.startAnalytics(id.displayName, id.trackingId);
+  e.setErrorHandler([](const std::string& message, const std::string& trace) {
+    eng::engine().platform().webEvent("error", "crash", message + trace);
+    return false;  // the platform's own handling follows
+  });
+
+  const eng::DeviceInfo& device = platform.device;
+  if (device.platform == "android" && device.apiLevel >= 23 && storageDenied()) {
+    eng::PermissionRequest req;
+    req.permission = storagePermission;
+    req.urgency = "Critical";
+    req.rationaleTitle = "Permission Required";
+    req.rationaleText =
+        "This app needs permission to store data and access saved files and assets. Re-request for storage "
+        "permission now?";
+    req.settingsTitle = "Alert";
+    req.settingsText =
+        "Without the ability to access your device's storage, the app cannot function properly. Please grant "
+        "storage access within Settings.";
+    platform.requestPermission(req, [] {
+      if (storageDenied())
+        eng::engine().exit();
+      else
+        startProcedure();
+    });
+    return;
+  }
+  startProcedure();
+}

@@ -1,0 +1,98 @@
+#include "classes/SceneManager.h"
+
+#include <cstdio>
+
+#include "app/globals.h"
+#include "classes/AudioHandler.h"
+#include "classes/PersistentData.h"
+#include "engine/Engine.h"
+
+namespace {
+constexpr double pollMs = 100;
+const char* const loadingName = "scenes.loading";
+const char* const interimName = "scenes.interim";
+const char* const mainMenuName = "scenes.mainMenu";
+
+void showScene(const std::string& name) {
+  eng::Engine& e = eng::engine();
+  if (e.composer().gotoScene(name)) e.platform().screenView(name);
+}
+}  // namespace
+
+SceneManager::~SceneManager() = default;
+
+void SceneManager::gotoScene(const std::string& target, const std::string& toRemove, const std::string& toReturn) {
+  if (inTransition) return;
+  // Nothing clears the entry: a change without a way back erases the old one.
+  sceneToReturn[target] = toReturn;
+  loadingScene_.clear();
+  loadingSceneName = target;
+  inTransition = true;
+  sceneToRemove = toRemove;
+
+  eng::Engine& e = eng::engine();
+  e.transitions().cancelAll();
+  showScene(loadingName);
+  if (!toRemove.empty()) e.composer().removeScene(toRemove);
+  audioHandler().clear();
+  // (Memory is freed by ownership; there is no garbage to collect.)
+  const double wait = globals().isLowEndDevice ? 1000 : 100;
+  e.timers().performWithDelay(wait, [this, target, toRemove] { load(target, toRemove); }, 1, life_.token());
+}
+
+void SceneManager::load(const std::string& target, const std::string& toRemove) {
+  eng::Engine& e = eng::engine();
+  if (e.composer().loadScene(target)) loadingScene_ = target;
+  poll(target, toRemove, 0);
+}
+
+void SceneManager::poll(const std::string& target, const std::string& toRemove, double waitedMs) {
+  eng::Engine& e = eng::engine();
+  eng::Scene* scene = loadingScene_.empty() ? nullptr : e.composer().getScene(loadingScene_);
+  if (scene && scene->loaded) {
+    showLoaded(target, toRemove);
+    return;
+  }
+  if (waitedMs >= loadTimeoutMs) {
+    giveUp(target, toRemove);
+    return;
+  }
+  e.timers().performWithDelay(
+      pollMs, [this, target, toRemove, waitedMs] { poll(target, toRemove, waitedMs + pollMs); }, 1,
+      life_.token());
+}
+
+void SceneManager::showLoaded(const std::string& target, const std::string& toRemove) {
+  eng::Engine& e = eng::engine();
+  inTransition = false;
+  if (target != mainMenuName && hasCriticalDownloadError()) {
+    showScene(mainMenuName);
+    e.composer().removeScene(target);  // loaded, never shown
+    return;
+  }
+  showScene(target);
+  // Removing a scene that is already gone does nothing.
+  if (!toRemove.empty() && toRemove != target) e.composer().removeScene(toRemove);
+}
+
+void SceneManager::giveUp(const std::string& target, const std::string& toRemove) {
+  eng::Engine& e = eng::engine();
+  std::fprintf(stderr, "[sceneManager] \"%s\" did not get ready in %.0f s\n", target.c_str(), loadTimeoutMs / 1000);
+  inTransition = false;
+  if (target == mainMenuName) {
+    // Nowhere safer to go: show the menu as far as it got.
+    showLoaded(target, toRemove);
+    return;
+  }
+  if (onLoadTimeout) onLoadTimeout();
+  e.composer().removeScene(target);
+  gotoScene(mainMenuName);
+}
+
+void SceneManager::refreshScene(std::optional<double> delayMs) {
+  const std::string current = eng::engine().composer().currentName();
+  PersistentData& interim = persistentData().sub("interim");
+  interim.set("sceneName", current);
+  interim.set("delayMS", delayMs ? PersistentData::Value(*delayMs) : PersistentData::Value());
+  gotoScene(interimName, current);
+}

@@ -1,0 +1,137 @@
+// The window's player: SDL_mixer plays the sounds. Its thread only posts the
+// end of a sound to the event thread; app code is called from there.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/AudioChannels.h"
+#include "engine/Engine.h"
+
+namespace eng {
+namespace {
+
+// Which play each mixer channel runs, read by the mixer thread when a sound
+// ends so that a late report about an earlier sound is recognised and ignored.
+std::atomic<uint64_t> playing[Audio::channelCount + 1];
+std::atomic<bool> accepting{false};
+
+class MixerAudio;
+MixerAudio* instance = nullptr;  // event thread only
+
+void channelFinished(int mixCh);
+
+class MixerAudio final : public ChannelAudio {
+ public:
+  bool open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      std::fprintf(stderr, "[audio] no audio: %s\n", SDL_GetError());
+      return false;
+    }
+    subsystem_ = true;
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      std::fprintf(stderr, "[audio] cannot open the audio device: %s\n", Mix_GetError());
+      return false;
+    }
+    opened_ = true;
+    Mix_QuerySpec(&freq_, &format_, &outChannels_);
+    Mix_AllocateChannels(channelCount);
+    for (auto& p : playing) p.store(0);
+    instance = this;
+    accepting.store(true);
+    Mix_ChannelFinished(channelFinished);
+    return true;
+  }
+
+  ~MixerAudio() override {
+    accepting.store(false);
+    if (instance == this) instance = nullptr;
+    if (opened_) {
+      Mix_ChannelFinished(nullptr);
+      Mix_HaltChannel(-1);
+      // Free while the device is known, so no chunk outlives it in use.
+      for (auto& w : loaded_)
+        if (auto s = w.lock()) freeData(*s);
+      Mix_CloseAudio();
+    }
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  Sound loadSound(const std::string& path) override {
+    Sound s = ChannelAudio::loadSound(path);
+    std::erase_if(loaded_, [](const std::weak_ptr<SoundData>& w) { return w.expired(); });
+    loaded_.push_back(s);
+    return s;
+  }
+
+  // On the event thread: a sound the mixer reported as ended.
+  void ended(int ch, uint64_t playId) {
+    if (playId != 0 && activeChannel(ch) && channel(ch).playId == playId) finish(ch, true);
+  }
+
+ protected:
+  bool decode(SoundData& data) override {
+    data.chunk = Mix_LoadWAV(data.path.c_str());
+    if (!data.chunk) {
+      reportOnce(data.path, Mix_GetError());
+      return false;
+    }
+    double bytesPerMs = freq_ * outChannels_ * (SDL_AUDIO_BITSIZE(format_) / 8) / 1000.0;
+    data.durationMs = bytesPerMs > 0 ? data.chunk->alen / bytesPerMs : 0;
+    return true;
+  }
+
+  bool startVoice(int ch, SoundData& data, int loops) override {
+    if (!data.chunk) return false;
+    // The channel is idle after the halt, so no end can be reported for it
+    // between marking the new play and starting it.
+    playing[ch].store(channel(ch).playId);
+    if (Mix_PlayChannel(ch - 1, data.chunk, loops) < 0) {
+      playing[ch].store(0);
+      return false;
+    }
+    return true;
+  }
+  void haltVoice(int ch) override {
+    playing[ch].store(0);
+    Mix_HaltChannel(ch - 1);
+  }
+  void pauseVoice(int ch) override { Mix_Pause(ch - 1); }
+  void resumeVoice(int ch) override { Mix_Resume(ch - 1); }
+  void applyVolume(int ch, float effective) override {
+    Mix_Volume(ch - 1, static_cast<int>(std::lround(effective * MIX_MAX_VOLUME)));
+  }
+
+ private:
+  bool subsystem_ = false, opened_ = false;
+  int freq_ = 0, outChannels_ = 0;
+  Uint16 format_ = 0;
+  std::vector<std::weak_ptr<SoundData>> loaded_;
+};
+
+// Mixer thread (or inside Mix_HaltChannel on the event thread).
+void channelFinished(int mixCh) {
+  int ch = mixCh + 1;
+  if (ch < 1 || ch > Audio::channelCount || !accepting.load()) return;
+  uint64_t id = playing[ch].load();
+  if (id == 0 || !Engine::exists()) return;
+  Engine::current().post([ch, id] {
+    if (instance) instance->ended(ch, id);
+  });
+}
+
+}  // namespace
+
+std::unique_ptr<Audio> makeMixerAudio() {
+  auto mixer = std::make_unique<MixerAudio>();
+  if (mixer->open()) return mixer;
+  mixer.reset();
+  // Without a device, sounds still end when they would have.
+  std::fprintf(stderr, "[audio] sounds are timed but silent\n");
+  return makeHeadlessAudio();
+}
+
+}  // namespace eng

@@ -1,0 +1,36 @@
+#pragma once
+// Plain file operations. Nothing here throws: each call says whether it worked.
+// Writes, copies and moves never leave a half-written destination: the data
+// goes to a temporary file beside it that is then renamed over it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng::files {
+
+bool exists(const std::string& path);
+bool isFile(const std::string& path);
+bool isFolder(const std::string& path);
+// Size in bytes of a regular file.
+std::optional<uint64_t> size(const std::string& path);
+
+std::optional<std::string> readFile(const std::string& path);
+// Replaces the file at once or not at all; the folder must exist.
+bool writeFile(const std::string& path, const std::string& data);
+
+// Rename, else (another file system) a verified copy and then the source is
+// deleted. Files only; an existing destination file is replaced.
+bool move(const std::string& from, const std::string& to);
+// The copy is read back and compared before it takes the destination's place.
+bool copy(const std::string& from, const std::string& to);
+
+// Creates the folder and any missing parent; true when it exists afterwards.
+bool createFolders(const std::string& path);
+// Names of the entries of a folder, sorted; nothing when it cannot be read.
+std::optional<std::vector<std::string>> listFolder(const std::string& path);
+// Deletes a file, or a folder with everything in it. True when the path is
+// gone afterwards (also when it was never there).
+bool remove(const std::string& path);
+
+}  // namespace eng::files

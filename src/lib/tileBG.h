@@ -1,0 +1,7 @@
+#pragma once
+#include "engine/Display.h"
+
+// The one tiled background behind every scene: a group at the back of the
+// stage holding a rectangle over the whole screen, filled with "bg-tile.png"
+// repeated 20 times across and 10 times down.
+eng::Group* tileBG();

@@ -1,0 +1,515 @@
+#include "lib/utils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "engine/Display.h"
+#include "engine/Engine.h"
+#include "engine/Files.h"
+#include "engine/Platform.h"
+#include "lib/stringAdditions.h"
+
+namespace fs = std::filesystem;
+
+namespace utils {
+
+// Files and folders. ----------------------------------------------------------
+
+FileCheck doesFileExist(const std::optional<std::string>& path) {
+  if (!path) return {};
+  std::FILE* f = std::fopen(path->c_str(), "rb");
+  if (!f) return {};
+  struct stat st {};
+  FileCheck out;
+  if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) out = {true, static_cast<int64_t>(st.st_size)};
+  std::fclose(f);
+  return out;
+}
+
+int64_t getFileSize(std::FILE* file) {
+  if (!file) return -1;
+  const off_t here = ::ftello(file);
+  if (here < 0 || ::fseeko(file, 0, SEEK_END) != 0) return -1;
+  const off_t size = ::ftello(file);
+  ::fseeko(file, here, SEEK_SET);
+  return size;
+}
+
+std::optional<std::string> readFile(const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  return eng::files::readFile(*path);
+}
+
+namespace {
+
+std::string systemMessage(int err) { return std::strerror(err); }
+
+// A new file beside `destination`, named "bf-" with the time in seconds and a
+// random fraction; created exclusively so two writers never share one.
+struct TempFile {
+  std::string path;
+  std::FILE* file = nullptr;
+};
+
+std::optional<TempFile> openTempBeside(const std::string& destination, std::string& error) {
+  // Its own generator: the app's seeded random source must not be disturbed.
+  static std::mt19937_64 gen{std::random_device{}()};
+  fs::path dir = fs::path(destination).parent_path();
+  if (dir.empty()) dir = ".";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const double fraction = std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+    std::ostringstream name;
+    name.precision(12);
+    name << "bf-" << static_cast<long long>(std::time(nullptr)) << std::fixed << fraction;
+    const std::string path = (dir / name.str()).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      error = systemMessage(errno);
+      return std::nullopt;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+      error = systemMessage(errno);
+      ::close(fd);
+      ::unlink(path.c_str());
+      return std::nullopt;
+    }
+    return TempFile{path, f};
+  }
+  error = "no free temporary file name";
+  return std::nullopt;
+}
+
+// Closes the temporary file (every buffered byte must reach the system) and
+// renames it onto the destination; on any failure the temporary file goes.
+bool finishTemp(TempFile& tmp, const std::string& destination, bool writeFailed, std::string& error) {
+  int err = writeFailed ? (errno ? errno : EIO) : 0;
+  if (!err && std::fflush(tmp.file) != 0) err = errno;
+  if (std::fclose(tmp.file) != 0 && !err) err = errno;
+  tmp.file = nullptr;
+  if (!err && std::rename(tmp.path.c_str(), destination.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.path.c_str());
+    error = systemMessage(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The engine's file operations write through a temporary file, check every
+// write and rename into place; moving renames or makes a verified copy.
+bool copyFile(const std::string& source, const std::string& destination) {
+  return eng::files::copy(source, destination);
+}
+
+bool moveFile(const std::string& source, const std::string& destination) {
+  if (!doesFileExist(source).exists) return false;
+  if (auto parent = fs::path(destination).parent_path(); !parent.empty() && !createFolder(parent.string()))
+    return false;
+  return eng::files::move(source, destination);
+}
+
+bool createFile(const std::string& path, std::string_view content) {
+  std::string error;
+  auto tmp = openTempBeside(path, error);
+  if (!tmp) {
+    std::cerr << "[utils.createFile] File error: " << error << "\n";
+    return false;
+  }
+  errno = 0;
+  const bool failed = std::fwrite(content.data(), 1, content.size(), tmp->file) != content.size();
+  if (!finishTemp(*tmp, path, failed, error)) {
+    std::cerr << "[utils.createFile] File error: " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool createFolder(const std::string& path) { return eng::files::createFolders(path); }
+
+std::optional<std::string> getParentDir(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    std::cout << "GET PARENT DIR ERROR - Destination - " << path << "\n";
+    return std::nullopt;
+  }
+  return path.substr(0, slash);
+}
+
+std::string getLeafOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Callback sequencers. ------------------------------------------------------
+
+namespace async {
+namespace {
+
+struct SeriesState {
+  std::vector<Task> tasks;
+  std::function<void()> final;
+  std::shared_ptr<SeriesHandle> handle;
+  size_t next = 0;
+  bool pumping = false;
+  bool again = false;
+};
+
+void pump(const std::shared_ptr<SeriesState>& s);
+
+void onDone(const std::shared_ptr<SeriesState>& s, size_t index) {
+  if (index + 1 == s->tasks.size()) {
+    if (s->final) s->final();
+    return;
+  }
+  if (s->handle->isCancelled()) return;
+  pump(s);
+}
+
+// Starts the next task. A task that calls back at once does not nest the
+// next one inside itself: the loop below starts it, so long lists of quick
+// tasks keep the stack flat.
+void pump(const std::shared_ptr<SeriesState>& s) {
+  if (s->pumping) {
+    s->again = true;
+    return;
+  }
+  s->pumping = true;
+  do {
+    s->again = false;
+    const size_t index = s->next++;
+    auto called = std::make_shared<bool>(false);
+    Continuation cont = [s, index, called] {
+      if (*called) return;
+      *called = true;
+      onDone(s, index);
+    };
+    Task task = s->tasks[index];  // a copy: the task may outlive its slot's use
+    task(std::move(cont));
+  } while (s->again);
+  s->pumping = false;
+}
+
+}  // namespace
+
+std::shared_ptr<SeriesHandle> series(std::vector<Task> tasks, std::function<void()> final) {
+  if (tasks.empty()) {
+    if (final) final();
+    return nullptr;
+  }
+  auto s = std::make_shared<SeriesState>();
+  s->tasks = std::move(tasks);
+  s->final = std::move(final);
+  s->handle = std::make_shared<SeriesHandle>();
+  auto handle = s->handle;
+  pump(s);
+  return handle;
+}
+
+void parallel(std::vector<Task> tasks, std::function<void()> final) {
+  if (tasks.empty()) {
+    if (final) final();
+    return;
+  }
+  struct State {
+    size_t remaining;
+    std::function<void()> final;
+  };
+  auto s = std::make_shared<State>(State{tasks.size(), std::move(final)});
+  for (auto& task : tasks) {
+    auto called = std::make_shared<bool>(false);
+    task([s, called] {
+      if (*called) return;
+      *called = true;
+      if (--s->remaining == 0 && s->final) s->final();
+    });
+  }
+}
+
+}  // namespace async
+
+// Display fitting. ------------------------------------------------------------
+
+namespace {
+bool usable(double v) { return std::isfinite(v) && v > 0; }
+
+void applyScale(eng::DisplayObject& obj, double scale, bool onlyShrink) {
+  if (!std::isfinite(scale)) return;
+  if (onlyShrink && scale >= 1) return;
+  obj.setScale(static_cast<float>(scale));
+}
+}  // namespace
+
+void scaleDispObjByWidth(eng::DisplayObject& obj, double width, bool onlyShrink) {
+  const double w = obj.width();
+  if (!usable(w)) return;
+  applyScale(obj, width / w, onlyShrink);
+}
+
+void scaleDispObjByHeight(eng::DisplayObject& obj, double height, bool onlyShrink) {
+  const double h = obj.height();
+  if (!usable(h)) return;
+  applyScale(obj, height / h, onlyShrink);
+}
+
+void scaleDispObjByMinSide(eng::DisplayObject& obj, double height, double width, bool onlyShrink) {
+  const double w = obj.width(), h = obj.height();
+  if (!usable(w) || !usable(h)) return;
+  applyScale(obj, std::min(width / w, height / h), onlyShrink);
+}
+
+void scaleDispObjToSizes(eng::DisplayObject& obj, double height, double width) {
+  const double w = obj.width(), h = obj.height();
+  if (usable(w) && std::isfinite(width / w)) obj.xScale = static_cast<float>(width / w);
+  if (usable(h) && std::isfinite(height / h)) obj.yScale = static_cast<float>(height / h);
+}
+
+void adjustFontSizeOfText(eng::Text& text, std::optional<double> maxWidth, std::optional<double> maxHeight) {
+  if (maxWidth && std::isfinite(*maxWidth) && *maxWidth > 0) {
+    const double w = text.width();
+    if (usable(w) && *maxWidth < w) text.setFontSize(static_cast<float>(text.fontSize() * (*maxWidth / w)));
+  }
+  if (maxHeight && std::isfinite(*maxHeight) && *maxHeight > 0) {
+    const double h = text.height();
+    if (usable(h) && *maxHeight < h) text.setFontSize(static_cast<float>(text.fontSize() * (*maxHeight / h)));
+  }
+}
+
+void centerObj(eng::DisplayObject& obj) {
+  obj.x = eng::Engine::contentWidth / 2;
+  obj.y = eng::Engine::contentHeight / 2;
+}
+
+bool areObjsColliding(const eng::DisplayObject& a, const eng::DisplayObject& b) {
+  return a.contentBounds().overlaps(b.contentBounds());
+}
+
+std::optional<Rgb> convertHexToRGB(std::string_view colour) {
+  if (colour.starts_with('#')) colour.remove_prefix(1);
+  if (colour.size() != 6) return std::nullopt;
+  double parts[3];
+  for (int i = 0; i < 3; ++i) {
+    unsigned v = 0;
+    const char* first = colour.data() + 2 * i;
+    auto [p, ec] = std::from_chars(first, first + 2, v, 16);
+    if (ec != std::errc() || p != first + 2) return std::nullopt;
+    parts[i] = v / 255.0;
+  }
+  return Rgb{parts[0], parts[1], parts[2]};
+}
+
+double distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
+
+// Content rules. --------------------------------------------------------------
+
+namespace {
+char firstLower(const std::optional<std::string>& t) {
+  if (!t || t->empty()) return 0;
+  return static_cast<char>(std::tolower(static_cast<unsigned char>((*t)[0])));
+}
+
+std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
+  size_t pos = 0;
+  while ((pos = s.find(from, pos)) != std::string::npos) {
+    s.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return s;
+}
+
+std::string removeAll(std::string s, char c) {
+  s.erase(std::remove(s.begin(), s.end(), c), s.end());
+  return s;
+}
+}  // namespace
+
+bool isTemplateForRacingGame(const std::optional<std::string>& t) { return firstLower(t) == 'r'; }
+bool isPlatformGame(const std::optional<std::string>& t) { return firstLower(t) == 'p'; }
+bool isTemplateForBasicGame(const std::optional<std::string>& t) { return isPlatformGame(t); }
+bool isTemplateForWobbetSnack(const std::optional<std::string>& t) { return firstLower(t) == 'e'; }
+bool isTemplateForTurvelCrunch(const std::optional<std::string>& t) { return firstLower(t) == 'k'; }
+
+bool isLetterTracingAvailable(const std::optional<std::string>& answerText) {
+  if (!answerText || answerText->size() != 1) return false;
+  const char c = (*answerText)[0];
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::pair<bool, std::optional<std::string>> isDiceQuestion(const std::optional<std::string>& questionText) {
+  static const std::regex markup(R"(#\(dice,[0-9]+\))");
+  if (!questionText || !std::regex_search(*questionText, markup)) return {false, std::nullopt};
+  return {true, removeAll(replaceAll(*questionText, "#(dice,", "dice"), ')')};
+}
+
+std::pair<bool, std::optional<double>> isCountingGame(const std::optional<std::string>& questionText) {
+  constexpr std::string_view prefix = "#(object";
+  if (!questionText || !questionText->starts_with(prefix)) return {false, std::nullopt};
+  const std::string rest = wob::trim(removeAll(removeAll(questionText->substr(prefix.size()), ','), ')'));
+  double n = 0;
+  const char* end = rest.data() + rest.size();
+  auto [p, ec] = std::from_chars(rest.data(), end, n);
+  if (rest.empty() || ec != std::errc() || p != end || !std::isfinite(n)) return {true, std::nullopt};
+  return {true, n};
+}
+
+std::string getBookIDFromCode(const std::string& code, bool encoded) {
+  if (!encoded) return replaceAll(code, "book", "b");
+  return wob::base64Encode(replaceAll(code, "book", "book."));
+}
+
+int getStarsForMasteryLevel(double masteryLevel) {
+  if (masteryLevel >= 90) return 3;
+  if (masteryLevel >= 60) return 2;
+  if (masteryLevel >= 30) return 1;
+  return 0;
+}
+
+std::string getPlatformByName(std::string_view name) {
+  uint64_t sum = 0;
+  for (char c : name) sum += static_cast<unsigned char>(c);
+  return std::to_string(1 + sum % 5);
+}
+
+// Platform and text. ------------------------------------------------------------
+
+bool isAndroid(const eng::DeviceInfo& device) { return device.targetStore == "google"; }
+bool isApple(const eng::DeviceInfo& device) { return device.targetStore == "apple"; }
+bool isAndroid() { return eng::Engine::exists() && isAndroid(eng::engine().platform().device); }
+bool isApple() { return eng::Engine::exists() && isApple(eng::engine().platform().device); }
+
+bool isValidEmail(std::string_view text) {
+  // Longer than any address a form takes; also keeps the regex search short.
+  if (text.size() > 4096) return false;
+  static const std::regex pattern(R"([A-Za-z0-9.%+\-]+@[A-Za-z0-9.%+\-]+\.[A-Za-z0-9]{2,4})");
+  return std::regex_search(text.begin(), text.end(), pattern);
+}
+
+std::string urlEncode(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      out += ch;
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> getFilenameFromUrl(const std::optional<std::string>& address) {
+  if (!address || address->empty()) return std::nullopt;
+  auto parts = wob::split(*address, "/");
+  if (parts.empty()) return std::nullopt;
+  return parts.back();
+}
+
+bool isEmpty(const PersistentData& store) { return store.empty(); }
+bool isEmpty(const PlainRecord& record) { return record.empty(); }
+
+bool isEmpty(const StoreValue& value) {
+  if (value.isNothing()) return true;
+  if (value.isBool()) return false;
+  if (value.isNumber()) return value.number() == 0;
+  if (value.isText()) return value.text().empty();
+  if (const auto* l = value.list()) return l->empty();
+  if (auto r = value.record()) return r->empty();
+  if (auto s = value.store()) return s->empty();
+  return false;
+}
+
+// Timers and diagnostics. ---------------------------------------------------------
+
+eng::TimerId setInterval(double ms, std::function<void()> listener) {
+  if (!eng::Engine::exists()) {
+    std::cerr << "[utils.setInterval] no engine: no timer\n";
+    return 0;
+  }
+  return eng::engine().timers().performWithDelay(ms, std::move(listener), eng::Timers::forever);
+}
+
+void clearInterval(std::optional<eng::TimerId> timer) {
+  if (!timer || *timer == 0 || !eng::Engine::exists()) return;
+  eng::engine().timers().cancel(*timer);
+}
+
+namespace {
+constexpr int kMaxDumpDepth = 16;  // a store may hold itself
+
+std::string pad(int indent) { return std::string(static_cast<size_t>(indent) * 2, ' '); }
+
+std::string dumpEntries(const std::map<std::string, StoreValue>& fields,
+                        const std::vector<std::string>& calls, int indent, const char* open,
+                        const char* close);
+}  // namespace
+
+std::string dumpText(const StoreValue& v, int indent) {
+  if (indent > kMaxDumpDepth) return "...";
+  if (v.isNothing()) return "nil";
+  if (v.isBool()) return v.isTrue() ? "true" : "false";
+  if (v.isNumber()) {
+    std::ostringstream o;
+    o.precision(15);
+    o << v.number();
+    return o.str();
+  }
+  if (v.isText()) return nlohmann::json(v.text()).dump();
+  if (const auto* l = v.list()) {
+    if (l->empty()) return "[]";
+    std::string out = "[\n";
+    for (size_t i = 0; i < l->size(); ++i)
+      out += pad(indent + 1) + dumpText((*l)[i], indent + 1) + (i + 1 < l->size() ? ",\n" : "\n");
+    return out + pad(indent) + "]";
+  }
+  if (auto r = v.record()) {
+    std::vector<std::string> calls;
+    for (const auto& [k, fn] : r->calls) calls.push_back(k);
+    return dumpEntries(r->fields, calls, indent, "{", "}");
+  }
+  if (auto s = v.store()) return dumpText(*s, indent);
+  return "?";
+}
+
+std::string dumpText(const PersistentData& store, int indent) {
+  if (indent > kMaxDumpDepth) return "...";
+  return dumpEntries(store.entries(), {}, indent, "PersistentData {", "}");
+}
+
+namespace {
+std::string dumpEntries(const std::map<std::string, StoreValue>& fields,
+                        const std::vector<std::string>& calls, int indent, const char* open,
+                        const char* close) {
+  if (fields.empty() && calls.empty()) return std::string(open) + close;
+  std::string out = std::string(open) + "\n";
+  for (const auto& [k, v] : fields) out += pad(indent + 1) + k + " = " + dumpText(v, indent + 1) + "\n";
+  for (const auto& k : calls) out += pad(indent + 1) + k + " = <function>\n";
+  return out + pad(indent) + close;
+}
+}  // namespace
+
+void var_dump(const nlohmann::json& value) { std::cout << value.dump(2) << "\n"; }
+void var_dump(const StoreValue& value) { std::cout << dumpText(value) << "\n"; }
+void var_dump(const PersistentData& store) { std::cout << dumpText(store) << "\n"; }
+
+}  // namespace utils

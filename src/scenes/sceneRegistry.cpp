@@ -1,0 +1,8 @@
+#include "scenes/sceneRegistry.h"
+
+#include "scenes/transitScenes.h"
+
+void registerScenes(eng::Composer& composer) {
+  composer.registerScene("scenes.loading", makeLoadingScene);
+  composer.registerScene("scenes.interim", makeInterimScene);
+}

@@ -1,0 +1,101 @@
+#include "scenes/transitScenes.h"
+
+#include "app/constants.h"
+#include "app/globals.h"
+#include "classes/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "engine/Engine.h"
+#include "lib/utils.h"
+
+namespace {
+
+// The common view: the word "Loading" at the centre of the viewport, pulsing.
+class PulsingWordScene : public eng::Scene {
+ public:
+  void create(eng::Group& view) override {
+    eng::Engine& e = eng::engine();
+    const auto& vp = constants().viewDefs.viewPort;
+    group_ = view.add<eng::Group>();
+    group_->name = sceneName() + ".word";
+    group_->x = vp.width / 2;
+    group_->y = vp.height / 2;
+    eng::TextStyle style;
+    style.font = e.resourcePath(constants().fonts.BPReplayBold);
+    style.fontSize = 100;
+    auto* text = group_->add<eng::Text>("Loading", style);
+    text->name = sceneName() + ".text";
+    loaded = true;
+  }
+
+ protected:
+  void startPulse() {
+    // A step still pending from an earlier show belongs to an older pulse: the
+    // generation keeps two pulses from running at once.
+    ++generation_;
+    eng::engine().transitions().cancel(group_);
+    group_->setScale(1);
+    pulsing_ = true;
+    grow(generation_);
+  }
+  void stopPulse() { pulsing_ = false; }
+
+ private:
+  // Grow to 1.2 in 500 ms; 600 ms after the grow began shrink back in 500 ms;
+  // 600 ms later grow again. Each step runs only while the flag is set.
+  void grow(int gen) {
+    if (!pulsing_ || gen != generation_) return;
+    eng::Engine& e = eng::engine();
+    e.transitions().to(group_, eng::TransitionParams().scale(1.2f).ms(500));
+    e.timers().performWithDelay(600, [this, gen] { shrink(gen); }, 1, token());
+  }
+  void shrink(int gen) {
+    if (!pulsing_ || gen != generation_) return;
+    eng::Engine& e = eng::engine();
+    e.transitions().to(group_, eng::TransitionParams().scale(1.f).ms(500));
+    e.timers().performWithDelay(600, [this, gen] { grow(gen); }, 1, token());
+  }
+
+  eng::Group* group_ = nullptr;
+  bool pulsing_ = false;
+  int generation_ = 0;
+};
+
+class LoadingScene : public PulsingWordScene {
+ public:
+  void show(eng::Phase p) override {
+    if (p == eng::Phase::Did) startPulse();
+  }
+  void hide(eng::Phase p) override {
+    if (p == eng::Phase::Did) stopPulse();
+  }
+};
+
+class InterimScene : public PulsingWordScene {
+ public:
+  void show(eng::Phase p) override {
+    if (p != eng::Phase::Did) return;
+    startPulse();
+    PersistentData& interim = persistentData().sub("interim");
+    const std::string target = interim.get("sceneName").text();
+    const PersistentData::Value delay = interim.get("delayMS");
+    persistentData().clear("interim");
+    if (!utils::isEmpty(delay)) {
+      eng::engine().timers().performWithDelay(delay.number(), [target] { reopen(target); }, 1, token());
+    } else {
+      reopen(target);
+    }
+  }
+  void destroy() override { stopPulse(); }
+
+ private:
+  static void reopen(const std::string& target) {
+    SceneManager& sm = sceneManager();
+    const std::string way = sm.sceneToReturn.count(target) ? sm.sceneToReturn[target] : std::string();
+    sm.gotoScene(target, "scenes.interim", way);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<eng::Scene> makeLoadingScene() { return std::make_unique<LoadingScene>(); }
+std::unique_ptr<eng::Scene> makeInterimScene() { return std::make_unique<InterimScene>(); }

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+wobbet_install_deps
+
+jobs=$(nproc 2>/dev/null || echo 4)
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DWOBBET_SANITIZE=ON
+cmake --build build-test -j "$jobs"
+
+# No display is needed: the tests run the engine headless.
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+cd build-test
+ctest --output-on-failure -j "$jobs" --timeout 300

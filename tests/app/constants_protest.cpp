@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "app/appSettings.h"
+#include "app/constants.h"
+
+TEST(ProEdition, FlagAndAnalyticsIdentity) {
+  Settings s;
+  s.analytics.free = {"Free name", "free-id"};
+  s.analytics.pro = {"Pro name", "pro-id"};
+  initConstants(s, 0, 0);
+  EXPECT_TRUE(constants().isProVersion);
+  EXPECT_EQ(appSettings::analytics(s).displayName, "Pro name");
+}

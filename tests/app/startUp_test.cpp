@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/appSettings.h"
+#include "app/globals.h"
+#include "app/startUp.h"
+#include "classes/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "support/AppFixture.h"
+
+TEST(DeviceFlags, AspectTabletAndLowEnd) {
+  EXPECT_TRUE(isLowAspectRatio(960, 640));    // 3:2 exactly counts
+  EXPECT_TRUE(isLowAspectRatio(1536, 2048));  // 4:3, either way round
+  EXPECT_FALSE(isLowAspectRatio(1920, 1080)); // 16:9 does not
+
+  struct Case {
+    double wIn, hIn;
+    const char* arch;
+    bool tablet;
+  };
+  for (const Case& c : {Case{7, 0, "arm64", true}, Case{0, 7.2, "arm64", true}, Case{6.9, 3, "arm64", false},
+                        Case{0, 0, "iPad7,3", true}, Case{0, 0, "iPhone10,1", false}}) {
+    eng::DeviceInfo d;
+    d.displayWidthInches = c.wIn;
+    d.displayHeightInches = c.hIn;
+    d.architecture = c.arch;
+    EXPECT_EQ(isTabletMode(d), c.tablet) << c.arch << " " << c.wIn << "x" << c.hIn;
+  }
+  EXPECT_TRUE(isLowEndDevice("iPad2,1"));
+  EXPECT_FALSE(isLowEndDevice("iPad3,1"));
+  EXPECT_FALSE(isLowEndDevice(""));
+}
+
+TEST(AppVersion, NumberIsTheVersionWithoutItsDots) {
+  EXPECT_EQ(appVersionNumberOf("1.0.1"), 101);
+  EXPECT_EQ(appVersionNumberOf("0"), 0);
+  EXPECT_EQ(appVersionNumberOf("2.10"), 210);
+  EXPECT_EQ(appVersionNumberOf("1.0-beta"), std::nullopt);
+  EXPECT_EQ(appVersionNumberOf(""), std::nullopt);
+}
+
+TEST(StartUp, FirstRunGoesToTheNameFormWithTheFirstRunKeys) {
+  Settings s;
+  s.device.appVersion = "1.0.1";
+  testsupport::StartedApp app({}, s);
+  PersistentData& pd = persistentData();
+  EXPECT_TRUE(pd.isTrue("shouldPlayTutorial"));
+  EXPECT_TRUE(pd.sub("playerProfile").isTrue("firstCreate"));
+  EXPECT_TRUE(pd.sub("playerProfile").isTrue("create"));
+  EXPECT_EQ(pd.number("activitiesPlayed", -1), 0);
+  EXPECT_EQ(pd.number("screenShiftYForKeyboard"), 165);
+  EXPECT_EQ(pd.number("internetFailChecksRemaining"), 2);
+  EXPECT_TRUE(pd.isTrue("isLowAspectRatio"));
+  EXPECT_EQ(globals().appVersionNumber, 101);
+  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.setPlayerName");
+  EXPECT_TRUE(std::filesystem::is_directory(app.documents() + "/pending"));
+  auto& log = app.engine().platform().log;
+  EXPECT_NE(std::find(log.begin(), log.end(), "appEvent app_start"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "idleTimer off"), log.end());
+  // The background lies behind everything.
+  ASSERT_NE(globals().mainBG, nullptr);
+  EXPECT_EQ(app.engine().stage().indexOf(globals().mainBG), 0);
+  app.advance(500);
+  EXPECT_EQ(app.engine().composer().currentName(), "scenes.loading");
+}
+
+TEST(StartUp, UncaughtErrorsGoToAnalyticsAsACrash) {
+  testsupport::StartedApp app;
+  app.engine().timers().performWithDelay(10, [] { throw std::runtime_error("bad thing"); });
+  app.advance(50);
+  auto& log = app.engine().platform().log;
+  const bool found = std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.rfind("webEvent error / crash / bad thing\nstack traceback", 0) == 0;
+  });
+  EXPECT_TRUE(found);
+}
+
+TEST(StartUp, AndroidStoragePermissionGate) {
+  for (bool grant : {false, true}) {
+    Settings s;
+    s.device.platform = "android";
+    s.device.targetStore = "google";
+    s.device.apiLevel = 23;
+    s.device.deniedPermissions = {"android.permission.WRITE_EXTERNAL_STORAGE"};
+    testsupport::HeadlessApp app;
+    app.engine().platform().device = s.device;
+    app.engine().platform().grantPermissionRequests = grant;
+    startApp(s);
+    EXPECT_EQ(globals().sceneManager, nullptr);  // nothing before the request ends
+    app.advance(100);
+    EXPECT_EQ(app.engine().exitRequested(), !grant);
+    EXPECT_EQ(globals().sceneManager != nullptr, grant);
+    resetGlobals();
+  }
+}
+
+TEST(StartUp, AndroidSuspendExits) {
+  Settings s;
+  s.device.platform = "android";
+  s.device.apiLevel = 22;
+  s.device.deniedPermissions = {"android.permission.WRITE_EXTERNAL_STORAGE"};  // below 23: no gate
+  testsupport::StartedApp app({}, s);
+  ASSERT_NE(globals().sceneManager, nullptr);
+  app.engine().dispatchSystemEvent("applicationSuspend");
+  EXPECT_TRUE(app.engine().exitRequested());
+}
+
+TEST(Edition, FreeBuild) { EXPECT_FALSE(appSettings::isProVersion); }

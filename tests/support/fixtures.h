@@ -1,0 +1,16 @@
+#pragma once
+// Small content files for tests, written into a folder the test owns.
+#include <string>
+
+namespace fixtures {
+
+// A PNG of one colour (RGBA), `w` by `h` pixels.
+bool writePng(const std::string& path, int w = 4, int h = 4, unsigned rgba = 0xff0000ffu);
+// A 44.1 kHz mono WAV holding a tone of `ms` milliseconds.
+bool writeWav(const std::string& path, double ms, double hz = 440);
+// Copies a font (DejaVu Sans, or the bold one) into `folder` as `name`;
+// returns the path of the copy, empty on failure.
+std::string copyFont(const std::string& folder, const std::string& name = "DejaVuSans.ttf",
+                     bool bold = false);
+
+}  // namespace fixtures

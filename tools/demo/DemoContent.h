@@ -1,0 +1,162 @@
+#pragma once
+// Drawing and sound helpers for the demo content and the test fixtures.
+// Header-only: every tools/*.cpp is its own program.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/Files.h"
+
+namespace demo {
+
+struct Rgba {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// An RGBA surface filled with one colour; release with SDL_FreeSurface.
+inline SDL_Surface* newSurface(int w, int h, Rgba fill = {}) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (s) SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, fill.r, fill.g, fill.b, fill.a));
+  return s;
+}
+
+inline void fillRect(SDL_Surface* s, int x, int y, int w, int h, Rgba c) {
+  SDL_Rect r{x, y, w, h};
+  SDL_FillRect(s, &r, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+}
+
+// Blends `c` over the pixel (the surface must be RGBA32).
+inline void blendPixel(SDL_Surface* s, int x, int y, Rgba c, float coverage = 1) {
+  if (x < 0 || y < 0 || x >= s->w || y >= s->h) return;
+  auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+  float a = c.a / 255.0f * std::clamp(coverage, 0.0f, 1.0f);
+  p[0] = static_cast<uint8_t>(p[0] + (c.r - p[0]) * a);
+  p[1] = static_cast<uint8_t>(p[1] + (c.g - p[1]) * a);
+  p[2] = static_cast<uint8_t>(p[2] + (c.b - p[2]) * a);
+  p[3] = static_cast<uint8_t>(std::min(255.0f, p[3] + (255 - p[3]) * a));
+}
+
+// A filled circle with a soft (anti-aliased) edge.
+inline void fillCircle(SDL_Surface* s, float cx, float cy, float radius, Rgba c) {
+  SDL_LockSurface(s);
+  int x0 = static_cast<int>(std::floor(cx - radius - 1)), x1 = static_cast<int>(std::ceil(cx + radius + 1));
+  int y0 = static_cast<int>(std::floor(cy - radius - 1)), y1 = static_cast<int>(std::ceil(cy + radius + 1));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      blendPixel(s, x, y, c, radius + 0.5f - d);
+    }
+  SDL_UnlockSurface(s);
+}
+
+inline bool ensureParent(const std::string& path) {
+  auto parent = std::filesystem::path(path).parent_path();
+  return parent.empty() || eng::files::createFolders(parent.string());
+}
+
+// Writes the surface as a PNG (parent folders made as needed).
+inline bool savePng(SDL_Surface* s, const std::string& path) {
+  if (!s || !ensureParent(path)) return false;
+  if (IMG_SavePNG(s, path.c_str()) != 0) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
+// A plain PNG of one colour.
+inline bool writeSolidPng(const std::string& path, int w, int h, Rgba c) {
+  SDL_Surface* s = newSurface(w, h, c);
+  bool ok = savePng(s, path);
+  if (s) SDL_FreeSurface(s);
+  return ok;
+}
+
+// The background tile: soft pastel dots on cream, seamless when repeated.
+inline SDL_Surface* drawBgTile(int size = 128) {
+  SDL_Surface* s = newSurface(size, size, {255, 246, 226, 255});
+  if (!s) return nullptr;
+  const Rgba colors[] = {
+      {255, 196, 206, 255}, {190, 226, 255, 255}, {200, 240, 200, 255}, {255, 230, 170, 255}};
+  float step = size / 4.0f;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) {
+      float cx = col * step + (row % 2 ? step : step / 2), cy = row * step + step / 2;
+      Rgba c = colors[(row + col) % 4];
+      // Dots crossing the edge are drawn again on the other side.
+      for (float dx : {-1.0f * size, 0.0f, 1.0f * size}) fillCircle(s, cx + dx, cy, step * 0.22f, c);
+    }
+  return s;
+}
+
+// A note of a sound: a tone (frequency 0 is silence).
+struct Note {
+  double hz = 440;
+  double ms = 200;
+};
+
+// 16-bit PCM WAV file bytes for the notes, played one after the other. Each
+// tone fades in and out over a few ms so it does not click.
+inline std::string wavBytes(const std::vector<Note>& notes, int sampleRate = 44100, int channels = 1,
+                            double amplitude = 0.3) {
+  std::vector<int16_t> samples;
+  for (const Note& n : notes) {
+    long count = std::lround(n.ms * sampleRate / 1000.0);
+    long ramp = std::min<long>(count / 2, sampleRate / 200);
+    for (long i = 0; i < count; ++i) {
+      double env = 1;
+      if (ramp > 0)
+        env = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
+      double v = n.hz > 0 ? std::sin(2 * std::numbers::pi * n.hz * i / sampleRate) * amplitude * env : 0;
+      for (int c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(std::lround(v * 32767)));
+    }
+  }
+  auto u32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  auto u16 = [](std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+  std::string out = "RIFF";
+  u32(out, 36 + dataBytes);
+  out += "WAVEfmt ";
+  u32(out, 16);
+  u16(out, 1);  // PCM
+  u16(out, static_cast<uint16_t>(channels));
+  u32(out, static_cast<uint32_t>(sampleRate));
+  u32(out, static_cast<uint32_t>(sampleRate * channels * 2));
+  u16(out, static_cast<uint16_t>(channels * 2));
+  u16(out, 16);
+  out += "data";
+  u32(out, dataBytes);
+  for (int16_t s : samples) u16(out, static_cast<uint16_t>(s));
+  return out;
+}
+
+inline bool writeWav(const std::string& path, const std::vector<Note>& notes) {
+  return ensureParent(path) && eng::files::writeFile(path, wavBytes(notes));
+}
+
+inline bool writeText(const std::string& path, const std::string& text) {
+  return ensureParent(path) && eng::files::writeFile(path, text);
+}
+
+inline bool copyInto(const std::string& from, const std::string& to) {
+  return ensureParent(to) && eng::files::copy(from, to);
+}
+
+// The fonts of the desktop build: DejaVu stands in for the app's own fonts.
+inline const char* const dejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const char* const dejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+}  // namespace demo

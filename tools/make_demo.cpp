@@ -1,0 +1,87 @@
+// Writes the demo content: make_demo OUTDIR gives OUTDIR/resources (the
+// resource folder), OUTDIR/server (the demo server's tree) and
+// OUTDIR/settings.json (loopback addresses and a desktop device).
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "demo/DemoContent.h"
+#include "engine/Files.h"
+
+namespace {
+
+bool makeImages(const std::string& res) {
+  SDL_Surface* tile = demo::drawBgTile(128);
+  bool ok = demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
+  if (tile) SDL_FreeSurface(tile);
+  return ok;
+}
+
+bool makeFonts(const std::string& res) {
+  bool ok = true;
+  ok &= demo::copyInto(demo::dejaVuSansBold, res + "/BPReplayBold.ttf");
+  ok &= demo::copyInto(demo::dejaVuSans, res + "/VAGRounded.ttf");
+  ok &= demo::copyInto(demo::dejaVuSansBold, res + "/VAGRoundedBold.ttf");
+  return ok;
+}
+
+// Short tones in WAV form; the ".mp3" names are what the app asks for, and the
+// player recognises the data by its content.
+bool makeSounds(const std::string& res) {
+  using N = demo::Note;
+  const std::string game = res + "/assets/audio/game/";
+  bool ok = true;
+  ok &= demo::writeWav(game + "correct.mp3", {N{660, 120}, N{880, 200}});
+  ok &= demo::writeWav(game + "incorrect.mp3", {N{300, 150}, N{220, 250}});
+  // Three beeps a second apart and a high "go": play starts when it ends.
+  ok &= demo::writeWav(game + "go321.mp3", {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200},
+                                            N{0, 800}, N{1040, 500}});
+  ok &= demo::writeWav(game + "bgloop.mp3", {N{392, 300}, N{440, 300}, N{494, 300}, N{440, 300}, N{0, 400}});
+  ok &= demo::writeWav(res + "/assets/audio/test/tone-500ms.wav", {N{440, 500}});
+  return ok;
+}
+
+bool makeSettings(const std::string& out) {
+  const std::string base = "http://127.0.0.1:8089/";
+  nlohmann::json settings = {
+      {"apiURL", base + "api/"},
+      {"assetServer", base + "assets/"},
+      {"spriteServer", base + "sprites/"},
+      {"videoServer", base + "videos/"},
+      {"bookStorageServer", base + "books/"},
+      {"bookService", base + "book-service/"},
+      {"device",
+       {{"targetStore", "none"},
+        {"appVersion", "1.0.0"},
+        {"architecture", "x86_64"},
+        {"pixelWidth", 960},
+        {"pixelHeight", 640},
+        {"displayInches", 0},
+        {"apiLevel", 0},
+        {"timeZone", "UTC"}}},
+  };
+  return eng::files::writeFile(out + "/settings.json", settings.dump(2) + "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_demo OUTDIR\n");
+    return 2;
+  }
+  std::string out = argv[1];
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  const std::string res = out + "/resources";
+  bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
+  ok = ok && makeImages(res);
+  ok = ok && makeFonts(res);
+  ok = ok && makeSounds(res);
+  ok = ok && makeSettings(out);
+  if (!ok) {
+    std::fprintf(stderr, "make_demo: could not write the demo content into %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("demo content written to %s\n", out.c_str());
+  return 0;
+}
