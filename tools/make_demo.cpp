@@ -44,7 +44,7 @@ bool makeSounds(const std::string& res) {
 bool makeSettings(const std::string& out) {
   const std::string base = "http://127.0.0.1:8089/";
   nlohmann::json settings = {
-      {"apiURL", base + "api/"},
+      {"apiURL", base + "api/v2/"},
       {"assetServer", base + "assets/"},
       {"spriteServer", base + "sprites/"},
       {"videoServer", base + "videos/"},

@@ -48,7 +48,7 @@ TEST_F(SceneManagerTest, ShowsLoadingThenTheTargetAfterTheWaitAndItsFirstPoll) {
   sm.gotoScene("scenes.a");
   EXPECT_EQ(current(), "scenes.loading");
   EXPECT_TRUE(sm.inTransition);
-  app.advance(90);
+  app.advance(80);
   EXPECT_EQ(app.engine().composer().getScene("scenes.a"), nullptr);  // not loaded before 100 ms
   app.advance(20);
   EXPECT_EQ(current(), "scenes.a");  // loaded and ready: shown at the first look
