@@ -214,13 +214,16 @@ int main(int argc, char** argv) {
   SDL_Window* window = nullptr;
   SDL_Renderer* accel = nullptr;
   std::vector<SDL_Texture*> accelText;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+  // SDL's invisible fallback drivers are no display.
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool display = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY") || asked;
+  if (display && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     window = SDL_CreateWindow("frame_bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, e.pixelWidth(),
                               e.pixelHeight(), 0);
     if (window) accel = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (accel) accelText = textTextures(accel, scene, e.pixelsPerUnit());
   }
-  if (!accel) std::fprintf(stderr, "no display: the window figures are left out (%s)\n", SDL_GetError());
+  if (!accel) std::fprintf(stderr, "no display: the window figures are left out\n");
 
   std::vector<double> update;
   Figures soft_, accel_;
