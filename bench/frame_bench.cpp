@@ -251,6 +251,7 @@ int main(int argc, char** argv) {
     printDraw("window", accel_);
   }
   std::printf("resident_memory: %.1f MB\n", residentMb());
+  std::fflush(stdout);
 
   for (SDL_Texture* t : softText) if (t) SDL_DestroyTexture(t);
   for (SDL_Texture* t : accelText) if (t) SDL_DestroyTexture(t);
@@ -264,5 +265,6 @@ int main(int argc, char** argv) {
   if (window) SDL_DestroyWindow(window);
   engine.reset();
   std::filesystem::remove_all(dir);
+  SDL_Quit();
   return 0;
 }
