@@ -5,11 +5,18 @@
 #include <optional>
 #include <string>
 
+#include "classes/DataLinks.h"
 #include "engine/Display.h"
 
 class SceneManager;
 class PersistentData;
 class AudioHandler;
+class UserDataService;
+class QuestionService;
+class ManifestService;
+class GameResultService;
+class InventoryService;
+class LearningSettingService;
 
 struct AppGlobals {
   std::unique_ptr<SceneManager> sceneManager;
@@ -19,6 +26,14 @@ struct AppGlobals {
   std::string appVersion = "0";
   std::optional<long long> appVersionNumber;
   bool isLowEndDevice = false;
+  // How the data services reach one another; filled as they are made.
+  DataLinks dataLinks;
+  std::unique_ptr<UserDataService> userDataService;
+  std::unique_ptr<QuestionService> questionService;
+  std::unique_ptr<ManifestService> manifestService;
+  std::unique_ptr<GameResultService> gameResultService;
+  std::unique_ptr<InventoryService> inventoryService;
+  std::unique_ptr<LearningSettingService> learningSettingService;
 };
 
 AppGlobals& globals();
@@ -28,3 +43,10 @@ void resetGlobals();
 SceneManager& sceneManager();
 PersistentData& persistentData();
 AudioHandler& audioHandler();
+UserDataService& userDataService();
+QuestionService& questionService();
+ManifestService& manifestService();
+GameResultService& gameResultService();
+InventoryService& inventoryService();
+LearningSettingService& learningSettingService();
+DataLinks& dataLinks();
