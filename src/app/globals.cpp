@@ -3,6 +3,10 @@
 #include <stdexcept>
 
 #include "classes/AudioHandler.h"
+#include "classes/DataLinks.h"
+#include "classes/LFDownloader.h"
+#include "classes/Loader.h"
+#include "engine/Http.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 
@@ -23,3 +27,5 @@ void resetGlobals() { g_globals = AppGlobals{}; }
 SceneManager& sceneManager() { return need(g_globals.sceneManager, "sceneManager"); }
 PersistentData& persistentData() { return need(g_globals.persistentData, "persistentData"); }
 AudioHandler& audioHandler() { return need(g_globals.audioHandler, "audioHandler"); }
+Loader& loader() { return need(g_globals.loader, "loader"); }
+LFDownloader& lfDownloader() { return need(g_globals.lfDownloader, "lfDownloader"); }

@@ -10,6 +10,12 @@
 class SceneManager;
 class PersistentData;
 class AudioHandler;
+class Loader;
+class LFDownloader;
+struct DataLinks;
+namespace eng {
+class Http;
+}
 
 struct AppGlobals {
   std::unique_ptr<SceneManager> sceneManager;
@@ -19,6 +25,11 @@ struct AppGlobals {
   std::string appVersion = "0";
   std::optional<long long> appVersionNumber;
   bool isLowEndDevice = false;
+  // The network layer. Declared last so it is reset after the services above.
+  std::unique_ptr<DataLinks> dataLinks;
+  std::unique_ptr<LFDownloader> lfDownloader;
+  std::unique_ptr<Loader> loader;
+  std::unique_ptr<eng::Http> http;
 };
 
 AppGlobals& globals();
@@ -28,3 +39,5 @@ void resetGlobals();
 SceneManager& sceneManager();
 PersistentData& persistentData();
 AudioHandler& audioHandler();
+Loader& loader();
+LFDownloader& lfDownloader();

@@ -7,9 +7,13 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
+#include "classes/DataLinks.h"
+#include "classes/LFDownloader.h"
+#include "classes/Loader.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
+#include "engine/Http.h"
 #include "lib/tileBG.h"
 #include "lib/utils.h"
 #include "scenes/sceneRegistry.h"
@@ -50,8 +54,12 @@ void startProcedure() {
     return true;
   });
   g.persistentData = std::make_unique<PersistentData>();
+  g.http = std::make_unique<eng::Http>(e);
+  g.dataLinks = std::make_unique<DataLinks>();
+  g.dataLinks->persistentData = g.persistentData.get();
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
+  g.lfDownloader = std::make_unique<LFDownloader>(e, *g.dataLinks);
   g.audioHandler = std::make_unique<AudioHandler>();
   if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
   if (device.platform == "ios") platform.setHomeIndicatorAutoHidden(true);
@@ -69,20 +77,20 @@ void startProcedure() {
   g.appVersionNumber = appVersionNumberOf(g.appVersion);
   g.isLowEndDevice = isLowEndDevice(device.architecture);
 
-  // What does not exist yet in the scene changer's eyes: a stuck load ends as a download error.
-  g.sceneManager->hasCriticalDownloadError = [] {
-    return persistentData().sub("criticalDownloadError").isTrue("error");
-  };
-  g.sceneManager->onLoadTimeout = [] {
-    PersistentData& err = persistentData().sub("criticalDownloadError");
-    err.set("error", true);
-    err.set("errorType", constants().errorTypes.download);
-  };
+  // The scene changer consults the loader's record; a stuck load ends as a download error.
+  g.sceneManager->hasCriticalDownloadError = [] { return loader().hasCriticalDownloadError(false).hasError; };
+  g.sceneManager->onLoadTimeout = [] { loader().setCriticalDownloadError(); };
 
   // The services that initialise one after another (loader, user database,
   // content database) join this series as they are built.
-  utils::async::series({}, [] {
+  utils::async::Task loaderInit = [](utils::async::Continuation next) {
+    AppGlobals& gl = globals();
+    gl.loader = std::make_unique<Loader>(eng::engine(), *gl.http, *gl.dataLinks, gl.lfDownloader.get());
+    gl.loader->init(next);
+  };
+  utils::async::series({loaderInit}, [] {
     persistentData().set("internetFailChecksRemaining", 2);
+    loader().startConnectivityLoop();
     eng::engine().platform().appEvent("app_start");
     openFirstScene();
   });
