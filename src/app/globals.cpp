@@ -9,6 +9,10 @@
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "classes/DataLinks.h"
+#include "classes/LFDownloader.h"
+#include "classes/Loader.h"
+#include "engine/Http.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 
@@ -25,7 +29,9 @@ T& need(const std::unique_ptr<T>& p, const char* name) {
 AppGlobals& globals() { return g_globals; }
 
 void resetGlobals() {
-  // The services before the links they hold a reference to.
+  // The services before the links they hold a reference to, the later ones first.
+  g_globals.loader.reset();
+  g_globals.lfDownloader.reset();
   g_globals.learningSettingService.reset();
   g_globals.inventoryService.reset();
   g_globals.gameResultService.reset();
@@ -47,3 +53,5 @@ LearningSettingService& learningSettingService() {
   return need(g_globals.learningSettingService, "learningSettingService");
 }
 DataLinks& dataLinks() { return g_globals.dataLinks; }
+Loader& loader() { return need(g_globals.loader, "loader"); }
+LFDownloader& lfDownloader() { return need(g_globals.lfDownloader, "lfDownloader"); }

@@ -17,6 +17,11 @@ class ManifestService;
 class GameResultService;
 class InventoryService;
 class LearningSettingService;
+class Loader;
+class LFDownloader;
+namespace eng {
+class Http;
+}
 
 struct AppGlobals {
   std::unique_ptr<SceneManager> sceneManager;
@@ -26,7 +31,7 @@ struct AppGlobals {
   std::string appVersion = "0";
   std::optional<long long> appVersionNumber;
   bool isLowEndDevice = false;
-  // How the data services reach one another; filled as they are made.
+  // How the services reach one another; filled as they are made.
   DataLinks dataLinks;
   std::unique_ptr<UserDataService> userDataService;
   std::unique_ptr<QuestionService> questionService;
@@ -34,6 +39,10 @@ struct AppGlobals {
   std::unique_ptr<GameResultService> gameResultService;
   std::unique_ptr<InventoryService> inventoryService;
   std::unique_ptr<LearningSettingService> learningSettingService;
+  // The network layer. Declared last so it is reset after the services above.
+  std::unique_ptr<LFDownloader> lfDownloader;
+  std::unique_ptr<Loader> loader;
+  std::unique_ptr<eng::Http> http;
 };
 
 AppGlobals& globals();
@@ -50,3 +59,5 @@ GameResultService& gameResultService();
 InventoryService& inventoryService();
 LearningSettingService& learningSettingService();
 DataLinks& dataLinks();
+Loader& loader();
+LFDownloader& lfDownloader();

@@ -7,15 +7,19 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
+#include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
+#include "classes/LFDownloader.h"
 #include "classes/LearningSettingService.h"
+#include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
+#include "engine/Http.h"
 #include "lib/tileBG.h"
 #include "lib/utils.h"
 #include "scenes/sceneRegistry.h"
@@ -86,8 +90,11 @@ void startProcedure() {
     return true;
   });
   g.persistentData = std::make_unique<PersistentData>();
+  g.http = std::make_unique<eng::Http>(e);
+  g.dataLinks.persistentData = g.persistentData.get();
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
+  g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
   g.audioHandler = std::make_unique<AudioHandler>();
   if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
   if (device.platform == "ios") platform.setHomeIndicatorAutoHidden(true);
@@ -105,37 +112,36 @@ void startProcedure() {
   g.appVersionNumber = appVersionNumberOf(g.appVersion);
   g.isLowEndDevice = isLowEndDevice(device.architecture);
 
-  // What does not exist yet in the scene changer's eyes: a stuck load ends as a download error.
-  g.sceneManager->hasCriticalDownloadError = [] {
-    return persistentData().sub("criticalDownloadError").isTrue("error");
-  };
-  g.sceneManager->onLoadTimeout = [] {
-    PersistentData& err = persistentData().sub("criticalDownloadError");
-    err.set("error", true);
-    err.set("errorType", constants().errorTypes.download);
-  };
+  // The scene changer consults the loader's record; a stuck load ends as a download error.
+  g.sceneManager->hasCriticalDownloadError = [] { return loader().hasCriticalDownloadError(false).hasError; };
+  g.sceneManager->onLoadTimeout = [] { loader().setCriticalDownloadError(); };
 
-  g.dataLinks.persistentData = g.persistentData.get();
   // The services that initialise one after another: loader, user database,
   // content database.
   utils::async::series(
       {
           [](utils::async::Continuation next) {
-            AppGlobals& g = globals();
-            g.userDataService = std::make_unique<UserDataService>(g.dataLinks);
-            g.dataLinks.userDataService = g.userDataService.get();
-            g.userDataService->init(std::move(next));
+            AppGlobals& gl = globals();
+            gl.loader = std::make_unique<Loader>(eng::engine(), *gl.http, gl.dataLinks, gl.lfDownloader.get());
+            gl.loader->init(std::move(next));
           },
           [](utils::async::Continuation next) {
-            AppGlobals& g = globals();
-            g.questionService = std::make_unique<QuestionService>(g.dataLinks);
-            g.dataLinks.questionService = g.questionService.get();
-            g.questionService->init(std::move(next));
+            AppGlobals& gl = globals();
+            gl.userDataService = std::make_unique<UserDataService>(gl.dataLinks);
+            gl.dataLinks.userDataService = gl.userDataService.get();
+            gl.userDataService->init(std::move(next));
+          },
+          [](utils::async::Continuation next) {
+            AppGlobals& gl = globals();
+            gl.questionService = std::make_unique<QuestionService>(gl.dataLinks);
+            gl.dataLinks.questionService = gl.questionService.get();
+            gl.questionService->init(std::move(next));
           },
       },
       [] {
     makeLaterServices();
     persistentData().set("internetFailChecksRemaining", 2);
+    loader().startConnectivityLoop();
     eng::engine().platform().appEvent("app_start");
     openFirstScene();
   });
