@@ -6,7 +6,10 @@
 #include "app/appSettings.h"
 #include "app/constants.h"
 #include "app/globals.h"
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
+#include "classes/AutopilotService.h"
+#include "classes/OfflinePacks.h"
 #include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
@@ -66,8 +69,13 @@ void makeLaterServices() {
   links.manifestService = g.manifestService.get();
   g.gameResultService = std::make_unique<GameResultService>(links);
   links.gameResultService = g.gameResultService.get();
+  eng::Engine& e = eng::engine();
+  g.autopilotService = std::make_unique<AutopilotService>(links, g.loader.get(), e.random(), e.wallClock());
+  links.learningPath = g.autopilotService.get();
   g.inventoryService = std::make_unique<InventoryService>(links);
   links.inventoryService = g.inventoryService.get();
+  g.activityService = std::make_unique<ActivityService>(links, *g.sceneManager, *g.autopilotService, g.loader.get(),
+                                                        g.offlinePacks.get());
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
 }
@@ -123,6 +131,7 @@ void startProcedure() {
           [](utils::async::Continuation next) {
             AppGlobals& gl = globals();
             gl.loader = std::make_unique<Loader>(eng::engine(), *gl.http, gl.dataLinks, gl.lfDownloader.get());
+            gl.offlinePacks = std::make_unique<OfflinePacks>(gl.dataLinks, *gl.loader, *gl.http, gl.lfDownloader.get());
             gl.loader->init(std::move(next));
           },
           [](utils::async::Continuation next) {
