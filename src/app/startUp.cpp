@@ -74,8 +74,7 @@ void makeLaterServices() {
   links.learningPath = g.autopilotService.get();
   g.inventoryService = std::make_unique<InventoryService>(links);
   links.inventoryService = g.inventoryService.get();
-  g.activityService = std::make_unique<ActivityService>(links, *g.sceneManager, *g.autopilotService, g.loader.get(),
-                                                        g.offlinePacks.get());
+  g.activityService = std::make_unique<ActivityService>(links, *g.autopilotService, g.loader.get(), g.offlinePacks.get());
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
 }

@@ -12,7 +12,6 @@
 #include "classes/PersistentData.h"
 
 struct DataLinks;
-class SceneManager;
 class Loader;
 class OfflinePacks;
 
@@ -24,7 +23,8 @@ class ActivityService {
     double interstitialFrequency = 5;
   };
 
-  ActivityService(DataLinks& links, SceneManager& scenes, AutopilotService& autopilot, Loader* loader = nullptr,
+  // Scene changes go through the global scene changer.
+  ActivityService(DataLinks& links, AutopilotService& autopilot, Loader* loader = nullptr,
                   OfflinePacks* packs = nullptr);
 
   // The ad service's settings in use; nothing set: the defaults. A frequency
@@ -57,7 +57,6 @@ class ActivityService {
   void fillSelection(const char* key, const Activity& a, bool withTemplate);
 
   DataLinks& links_;
-  SceneManager& scenes_;
   AutopilotService& autopilot_;
   Loader* loader_;
   OfflinePacks* packs_;

@@ -32,6 +32,23 @@ const std::vector<AutopilotService::SubjectChance>& AutopilotService::subjectCha
   return table;
 }
 
+std::vector<AutopilotService::SubjectChance> AutopilotService::chancesWith(
+    const std::vector<LearningSetting>& settings) {
+  std::vector<SubjectChance> chances = subjectChances();
+  for (const auto& s : settings)
+    for (auto& row : chances)
+      if (row.subject == s.subject && row.type == s.type) {
+        const int base = row.chance;
+        if (s.frequency == 0)
+          row.chance = 0;
+        else if (s.frequency == 1)
+          row.chance = (base + 3) / 4;
+        else
+          row.chance = base;
+      }
+  return chances;
+}
+
 std::vector<std::string> AutopilotService::getPlayedCategories() {
   std::vector<std::string> out;
   for (const auto& r : links_.userDataService->query("SELECT Category FROM GameResult WHERE UserId = ? ORDER BY rowid",
@@ -74,20 +91,8 @@ void AutopilotService::nextChallengesPaidOnline(int size, std::vector<std::strin
     if (auto game = nextGame(preferredSubjects, exclude)) take(*game);
   if (auto song = nextSongOfTheDay()) take(*song);
 
-  std::vector<SubjectChance> chances = subjectChances();
-  const auto settings = links_.learningSettingService ? links_.learningSettingService->getAll()
-                                                      : std::vector<LearningSetting>{};
-  for (const auto& s : settings)
-    for (auto& row : chances)
-      if (row.subject == s.subject && row.type == s.type) {
-        const int base = row.chance;
-        if (s.frequency == 0)
-          row.chance = 0;
-        else if (s.frequency == 1)
-          row.chance = (base + 3) / 4;  // the ceiling of a quarter
-        else
-          row.chance = base;
-      }
+  const std::vector<SubjectChance> chances = chancesWith(
+      links_.learningSettingService ? links_.learningSettingService->getAll() : std::vector<LearningSetting>{});
   int total = 0;
   for (const auto& row : chances) total += row.chance;
   if (total <= 0) return;
