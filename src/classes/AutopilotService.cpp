@@ -62,13 +62,10 @@ void AutopilotService::refreshTodayRewards() {
 
 void AutopilotService::checkItemOwner() {
   if (!wobbetItem_ || wobbetItemChild_ == currentChild()) return;
+  // Chosen for another child: choose again for the child now playing, and
+  // give a pet reward already in the list the new item.
   wobbetItem_.reset();
-  // A pet reward already in the list gets an item of the child now playing.
-  bool listHasPetReward = false;
-  for (auto& a : challenges_)
-    if (a->category.type == "Wobbet Reward") listHasPetReward = true;
-  if (!listHasPetReward || !links_.inventoryService) return;
-  wobbetItem_ = links_.inventoryService->wobbetReward(isConnectedToInternet_);
+  if (links_.inventoryService) wobbetItem_ = links_.inventoryService->wobbetReward(isConnectedToInternet_);
   wobbetItemChild_ = currentChild();
   for (auto& a : challenges_)
     if (a->category.type == "Wobbet Reward") a->item = wobbetItem_;

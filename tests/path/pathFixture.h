@@ -140,9 +140,10 @@ inline bool question(db::Database& d, int64_t id, const std::string& code, const
   return demo::addQuestion(d, {id, code, "Q", graphic, "", answer, "", "x", ""});
 }
 inline bool rewards(db::Database& d, int order = 900) {
-  bool ok = cat(d, "REWARD01", "en_rew", "Reward Games", "Reward", "", order) &&
-            cat(d, "REWARD02", "en_rew", "Reward Games", "Reward", "", order + 1) &&
-            cat(d, "WOBBETREWARD", "en_rew", "Wobbet Reward", "Wobbet Reward", "", order + 2);
+  // The reward games come with the app, so offline rounds end with one too.
+  bool ok = cat(d, "REWARD01", "en_rew", "Reward Games", "Reward", "", order, 1) &&
+            cat(d, "REWARD02", "en_rew", "Reward Games", "Reward", "", order + 1, 1) &&
+            cat(d, "WOBBETREWARD", "en_rew", "Wobbet Reward", "Wobbet Reward", "", order + 2, 1);
   return ok && demo::addCatalogue(d);
 }
 
