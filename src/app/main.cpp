@@ -60,16 +60,14 @@ int main(int argc, char** argv) {
   eng::BackendOptions bo;
   bo.pixelWidth = cfg.pixelWidth;
   bo.pixelHeight = cfg.pixelHeight;
-  bo.draw = !cl.screenshotFile.empty();
+  // A headless run draws only when a screenshot is taken, not every frame.
+  bo.draw = false;
   bo.title = appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
   if (cl.headless) {
     cfg.backend = eng::makeHeadlessBackend(bo);
   } else {
     cfg.backend = eng::makeSdlBackend(bo);
-    if (!cfg.backend) {
-      std::fprintf(stderr, "No display is available: start one (for example Xvfb) or run with --headless.\n");
-      return 1;
-    }
+    if (!cfg.backend) return 1;  // the backend has said why in one line
   }
   auto platform = std::make_unique<eng::Platform>();
   platform->device = settings.device;

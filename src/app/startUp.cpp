@@ -7,9 +7,14 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
-#include "classes/DataLinks.h"
+#include "classes/GameResultService.h"
+#include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
+#include "classes/LearningSettingService.h"
+#include "classes/ManifestService.h"
+#include "classes/QuestionService.h"
+#include "classes/UserDataService.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
@@ -27,13 +32,43 @@ bool storageDenied() {
   return std::find(denied.begin(), denied.end(), storagePermission) != denied.end();
 }
 
+// The saved child's id, when the preference holds a whole number.
+std::optional<int64_t> savedChild() {
+  auto saved = userDataService().getDefaultUserId();
+  if (!saved || saved->empty() || saved->size() > 18) return std::nullopt;
+  for (char c : *saved)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::stoll(*saved);
+}
+
 void openFirstScene() {
   PersistentData& pd = persistentData();
-  // The saved current child comes from the user database; until it exists no child is saved.
-  pd.set("shouldPlayTutorial", true);
-  pd.sub("playerProfile").set("firstCreate", true);
-  pd.sub("playerProfile").set("create", true);
-  sceneManager().gotoScene("scenes.setPlayerName");
+  auto saved = savedChild();
+  if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved))
+    saved.reset();  // the saved child is gone: start as a first run
+  if (!saved) {
+    pd.set("shouldPlayTutorial", true);
+    pd.sub("playerProfile").set("firstCreate", true);
+    pd.sub("playerProfile").set("create", true);
+    sceneManager().gotoScene("scenes.setPlayerName");
+    return;
+  }
+  pd.sub("playerProfile").set("create", false);
+  sceneManager().gotoScene("scenes.appIntro");
+}
+
+// The services made once the databases are open, in their fixed order.
+void makeLaterServices() {
+  AppGlobals& g = globals();
+  DataLinks& links = g.dataLinks;
+  g.manifestService = std::make_unique<ManifestService>(links);
+  links.manifestService = g.manifestService.get();
+  g.gameResultService = std::make_unique<GameResultService>(links);
+  links.gameResultService = g.gameResultService.get();
+  g.inventoryService = std::make_unique<InventoryService>(links);
+  links.inventoryService = g.inventoryService.get();
+  g.learningSettingService = std::make_unique<LearningSettingService>(links);
+  links.learningSettingService = g.learningSettingService.get();
 }
 
 void startProcedure() {
@@ -55,11 +90,9 @@ void startProcedure() {
   });
   g.persistentData = std::make_unique<PersistentData>();
   g.http = std::make_unique<eng::Http>(e);
-  g.dataLinks = std::make_unique<DataLinks>();
-  g.dataLinks->persistentData = g.persistentData.get();
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
-  g.lfDownloader = std::make_unique<LFDownloader>(e, *g.dataLinks);
+  g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
   g.audioHandler = std::make_unique<AudioHandler>();
   if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
   if (device.platform == "ios") platform.setHomeIndicatorAutoHidden(true);
@@ -81,14 +114,34 @@ void startProcedure() {
   g.sceneManager->hasCriticalDownloadError = [] { return loader().hasCriticalDownloadError(false).hasError; };
   g.sceneManager->onLoadTimeout = [] { loader().setCriticalDownloadError(); };
 
-  // The services that initialise one after another (loader, user database,
-  // content database) join this series as they are built.
-  utils::async::Task loaderInit = [](utils::async::Continuation next) {
-    AppGlobals& gl = globals();
-    gl.loader = std::make_unique<Loader>(eng::engine(), *gl.http, *gl.dataLinks, gl.lfDownloader.get());
-    gl.loader->init(next);
-  };
-  utils::async::series({loaderInit}, [] {
+  g.dataLinks.persistentData = g.persistentData.get();
+  // The services that initialise one after another: loader, user database,
+  // content database.
+  utils::async::series(
+      {
+          [](utils::async::Continuation next) {
+            AppGlobals& g = globals();
+            g.loader = std::make_unique<Loader>(eng::engine(), *g.http, g.dataLinks, g.lfDownloader.get());
+            g.loader->init(std::move(next));
+          },
+          [](utils::async::Continuation next) {
+            AppGlobals& g = globals();
+            g.userDataService = std::make_unique<UserDataService>(g.dataLinks);
+            g.dataLinks.userDataService = g.userDataService.get();
+            g.userDataService->init(std::move(next));
+          },
+          [](utils::async::Continuation next) {
+            AppGlobals& g = globals();
+            g.questionService = std::make_unique<QuestionService>(g.dataLinks);
+            g.dataLinks.questionService = g.questionService.get();
+            g.questionService->setBackgroundCheck([] {
+              loader().stageUpdate("staticdb-version.txt", "static.db.zip", constants().docPath.staticDBVersionFile);
+            });
+            g.questionService->init(std::move(next));
+          },
+      },
+      [] {
+    makeLaterServices();
     persistentData().set("internetFailChecksRemaining", 2);
     loader().startConnectivityLoop();
     eng::engine().platform().appEvent("app_start");

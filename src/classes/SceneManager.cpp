@@ -6,6 +6,7 @@
 #include "classes/AudioHandler.h"
 #include "classes/PersistentData.h"
 #include "engine/Engine.h"
+#include "engine/ImageCache.h"
 
 namespace {
 constexpr double pollMs = 100;
@@ -35,7 +36,8 @@ void SceneManager::gotoScene(const std::string& target, const std::string& toRem
   showScene(loadingName);
   if (!toRemove.empty()) e.composer().removeScene(toRemove);
   audioHandler().clear();
-  // (Memory is freed by ownership; there is no garbage to collect.)
+  // Ownership frees objects; what stays cached is the decoded pictures.
+  eng::releaseImageCaches();
   const double wait = globals().isLowEndDevice ? 1000 : 100;
   e.timers().performWithDelay(wait, [this, target, toRemove] { load(target, toRemove); }, 1, life_.token());
 }

@@ -170,7 +170,7 @@ bool UserDataService::connectDB() {
     std::fprintf(stderr, "[UserDataService] the user database cannot be opened; nothing will be saved\n");
     return false;
   }
-  db_.execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF;");
+  db_.execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = OFF;");
   if (!createSchema(db_)) {
     std::fprintf(stderr, "[UserDataService] the user database's tables could not be made\n");
     return false;

@@ -8,3 +8,9 @@ namespace eng {
 bool imageSize(const std::string& absolutePath, int& width, int& height);
 
 }  // namespace eng
+
+namespace eng {
+// Frees every decoded picture and texture; what is still shown is read again
+// when next drawn. The scene changer calls it at every change.
+void releaseImageCaches();
+}  // namespace eng

@@ -1,12 +1,78 @@
 #pragma once
-// The one drawing path shared by the window and the offscreen renderer.
-// (Filled in by the renderer.)
+// The one drawing path shared by the window and the offscreen renderer: the
+// display objects draw through a DrawContext over an SDL_Renderer. Engine
+// internal; app code never includes this.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Display.h"
+#include "engine/Geometry.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
 
 namespace eng {
 
+class Engine;
+struct RendererState;  // per-renderer caches, owned by Render.cpp
+
 class DrawContext {
  public:
-  virtual ~DrawContext() = default;
+  // Content point (cx, cy) lands on pixel ((cx - originX) * ppu, (cy - originY) * ppu).
+  DrawContext(SDL_Renderer* renderer, float originX, float originY, float pixelsPerUnit);
+  DrawContext(const DrawContext&) = delete;
+  DrawContext& operator=(const DrawContext&) = delete;
+
+  SDL_Renderer* renderer() const { return renderer_; }
+  float pixelsPerUnit() const { return ppu_; }
+  // Own coordinates to pixels, given own coordinates to content.
+  Affine toPixels(const Affine& toContent) const { return contentToPixels_ * toContent; }
+
+  struct Texture {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+  };
+  // The texture of a picture file, made once per renderer; empty when unreadable.
+  Texture image(const std::string& path);
+  // The rasterised text (white, to be tinted), redone when the text changed.
+  Texture text(const Text& t);
+
+  // `box` in own coordinates is covered by the whole texture.
+  void drawTexture(const Texture& tex, const Affine& toContent, const Bounds& box, Color tint, float alpha);
+  // A convex outline in own coordinates; `box` is the object's box, which
+  // gradients and image fills are laid out on.
+  void fillConvex(const Affine& toContent, const Vec2* pts, int n, const Bounds& box, const Fill& fill, float alpha);
+  // A closed convex outline stroked centred on its edge.
+  void strokeConvex(const Affine& toContent, const Vec2* pts, int n, float width, Color color, float alpha);
+
+  // Reusable outline storage (no allocation once grown).
+  std::vector<Vec2>& outline();
+  // Number of segments that make a smooth arc of `radius` own units and `radians`.
+  int arcSegments(const Affine& toContent, float radius, float radians) const;
+
+ private:
+  SDL_Renderer* renderer_;
+  RendererState* state_;
+  float ppu_;
+  Affine contentToPixels_;
 };
+
+// Clears to black and draws the stage of `engine`.
+void drawStage(Engine& engine, SDL_Renderer* renderer);
+// Frees what was made for a renderer; call before SDL_DestroyRenderer.
+void releaseRenderer(SDL_Renderer* renderer);
+// Frees every decoded picture and picture texture (they are made again on use).
+void releaseImageCaches();
+
+// Decoded pictures shared per path (ImageCache.cpp); nullptr when unreadable.
+SDL_Surface* imageSurface(const std::string& absolutePath);
+void releaseImageSurfaces();
+
+// Text rasterised at `pixelScale` pixels per content unit (Fonts.cpp): white
+// on transparent, laid out exactly as measureText lays it out. nullptr when
+// there is nothing to draw or the font cannot be read.
+SDL_Surface* rasterText(const std::string& text, const TextStyle& style, float pixelScale);
 
 }  // namespace eng

@@ -1,16 +1,81 @@
-// Headless backend without drawing (the offscreen renderer comes with the drawing path).
+// Headless backend: no window and no events of its own (tests and scripted
+// input drive the engine). Drawing is optional, into an offscreen surface
+// through SDL's software renderer, the same drawing path a window uses.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+
 #include "engine/Backend.h"
+#include "engine/Engine.h"
+#include "engine/Render.h"
 
 namespace eng {
 namespace {
+
 class HeadlessBackend : public Backend {
  public:
+  explicit HeadlessBackend(const BackendOptions& opts) : draw_(opts.draw) {}
+  ~HeadlessBackend() override { destroyTarget(); }
+
   bool isHeadless() const override { return true; }
   bool pacedByRealTime() const override { return false; }
   void pollEvents(Engine&) override {}
-  void present(Engine&) override {}
-  bool screenshot(Engine&, const std::string&) override { return false; }
+
+  void present(Engine& engine) override {
+    if (draw_) render(engine);
+  }
+
+  bool screenshot(Engine& engine, const std::string& path) override {
+    // Without drawing every frame, the last frame is drawn now (the stage is unchanged since).
+    if (!draw_ && !render(engine)) return false;
+    if (!surface_) return false;
+    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
+      std::fprintf(stderr, "[display] cannot write screenshot \"%s\": %s\n", path.c_str(), IMG_GetError());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // The offscreen surface follows the engine's screen size.
+  bool render(Engine& engine) {
+    const int w = engine.pixelWidth(), h = engine.pixelHeight();
+    if (!surface_ || surface_->w != w || surface_->h != h) {
+      destroyTarget();
+      surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+      if (!renderer_) {
+        std::fprintf(stderr, "[display] cannot draw offscreen: %s\n", SDL_GetError());
+        destroyTarget();
+        draw_ = false;
+        return false;
+      }
+    }
+    drawStage(engine, renderer_);
+    SDL_RenderFlush(renderer_);
+    return true;
+  }
+
+  void destroyTarget() {
+    if (renderer_) {
+      releaseRenderer(renderer_);
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+  }
+
+  bool draw_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
 };
+
 }  // namespace
-std::unique_ptr<Backend> makeHeadlessBackend(const BackendOptions&) { return std::make_unique<HeadlessBackend>(); }
+
+std::unique_ptr<Backend> makeHeadlessBackend(const BackendOptions& opts) {
+  return std::make_unique<HeadlessBackend>(opts);
+}
+
 }  // namespace eng

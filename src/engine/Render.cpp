@@ -1,0 +1,407 @@
+#include "engine/Render.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/Engine.h"
+
+namespace eng {
+
+struct RendererState {
+  SDL_Renderer* renderer = nullptr;
+  // Text caches hold a weak view of this, so a texture is never destroyed
+  // after its renderer.
+  std::shared_ptr<char> alive = std::make_shared<char>(0);
+  std::unordered_map<std::string, DrawContext::Texture> textures;
+  std::unordered_set<std::string> failed;
+  std::vector<SDL_Vertex> verts;
+  std::vector<int> indices;
+  std::vector<Vec2> outline, clipA, clipB;
+
+  void dropTextures() {
+    for (auto& [path, t] : textures)
+      if (t.tex) SDL_DestroyTexture(t.tex);
+    textures.clear();
+    failed.clear();
+  }
+  ~RendererState() { dropTextures(); }
+};
+
+namespace {
+
+std::vector<std::unique_ptr<RendererState>>& registry() {
+  static std::vector<std::unique_ptr<RendererState>> states;
+  return states;
+}
+
+RendererState& stateFor(SDL_Renderer* r) {
+  for (auto& s : registry())
+    if (s->renderer == r) return *s;
+  auto s = std::make_unique<RendererState>();
+  s->renderer = r;
+  registry().push_back(std::move(s));
+  return *registry().back();
+}
+
+float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // NaN -> 0
+Uint8 toByte(float v) { return static_cast<Uint8>(clamp01(v) * 255.f + 0.5f); }
+SDL_Color toSdl(Color c, float alpha) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a * alpha)}; }
+Color lerp(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// One stretch of an image fill along an axis: own coordinates p0..p1 carry
+// texture coordinates u0..u1.
+struct Span {
+  float p0, p1, u0, u1;
+};
+constexpr int maxSpans = 512;  // a fill scaled to almost nothing stops tiling here
+
+// Splits [b0, b1] into spans of the fill's copies along one axis.
+int fillSpans(float b0, float b1, float scale, float offset, Wrap wrap, int texSize, Span* out) {
+  const float len = b1 - b0;
+  const float copy = scale * len;
+  if (!(len > 0) || !(std::fabs(copy) > 1e-6f) || !std::isfinite(copy) || !std::isfinite(offset)) return 0;
+  // Whole copies of shift change nothing when tiling; keeps the copy count small.
+  if (wrap != Wrap::Clamp) offset = std::fmod(offset, wrap == Wrap::MirroredRepeat ? 2.f : 1.f);
+  const float t0 = -offset, t1 = len / copy - offset;  // copies across the box (t1 < t0 when mirrored)
+  const float tLo = std::min(t0, t1), tHi = std::max(t0, t1);
+  auto place = [&](float t) { return b0 + (t + offset) * copy; };
+  int n = 0;
+  auto emit = [&](float ta, float tb, float ua, float ub) {
+    if (n >= maxSpans || !(tb > ta)) return;
+    float pa = place(ta), pb = place(tb);
+    if (pa > pb) {
+      std::swap(pa, pb);
+      std::swap(ua, ub);
+    }
+    out[n++] = {pa, pb, ua, ub};
+  };
+  if (wrap == Wrap::Clamp) {
+    // Outside the one copy the edge texels stretch, as clamp-to-edge does (a
+    // whole texel wide: a zero-wide source draws nothing on some renderers).
+    const float texel = 1.f / static_cast<float>(std::max(texSize, 1));
+    emit(tLo, std::min(tHi, 0.f), 0, texel);
+    emit(std::max(tLo, 0.f), std::min(tHi, 1.f), std::max(tLo, 0.f), std::min(tHi, 1.f));
+    emit(std::max(tLo, 1.f), tHi, 1 - texel, 1);
+    return n;
+  }
+  const double kFirst = std::floor(tLo);
+  for (double k = kFirst; k < tHi && n < maxSpans && k < kFirst + maxSpans; k += 1) {
+    const float ta = std::max(tLo, static_cast<float>(k)), tb = std::min(tHi, static_cast<float>(k + 1));
+    float ua = ta - static_cast<float>(k), ub = tb - static_cast<float>(k);
+    if (wrap == Wrap::MirroredRepeat && (static_cast<long long>(k) & 1)) {
+      ua = 1 - ua;
+      ub = 1 - ub;
+    }
+    emit(ta, tb, ua, ub);
+  }
+  return n;
+}
+
+// Clips a convex polygon to one side of an axis-aligned line (Sutherland-Hodgman).
+void clipAxis(const std::vector<Vec2>& in, std::vector<Vec2>& out, bool xAxis, float limit, bool keepBelow) {
+  out.clear();
+  const size_t n = in.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2 a = in[i], b = in[(i + 1) % n];
+    const float va = xAxis ? a.x : a.y, vb = xAxis ? b.x : b.y;
+    const bool ina = keepBelow ? va <= limit : va >= limit;
+    const bool inb = keepBelow ? vb <= limit : vb >= limit;
+    if (ina) out.push_back(a);
+    if (ina != inb) {
+      const float t = (limit - va) / (vb - va);
+      out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+  }
+}
+
+void fan(RendererState& s, int first, int count) {
+  for (int i = 1; i + 1 < count; ++i) {
+    s.indices.push_back(first);
+    s.indices.push_back(first + i);
+    s.indices.push_back(first + i + 1);
+  }
+}
+
+}  // namespace
+
+DrawContext::DrawContext(SDL_Renderer* renderer, float originX, float originY, float pixelsPerUnit)
+    : renderer_(renderer), state_(&stateFor(renderer)), ppu_(pixelsPerUnit) {
+  contentToPixels_ = Affine{ppu_, 0, 0, ppu_, -originX * ppu_, -originY * ppu_};
+}
+
+std::vector<Vec2>& DrawContext::outline() {
+  state_->outline.clear();
+  return state_->outline;
+}
+
+int DrawContext::arcSegments(const Affine& toContent, float radius, float radians) const {
+  const Affine m = toPixels(toContent);
+  const float pixelRadius = std::fabs(radius) * std::sqrt(std::fabs(m.determinant()));
+  const float segments = std::ceil(pixelRadius * radians / 4.f);  // about 4 px a segment
+  return static_cast<int>(std::clamp(std::isfinite(segments) ? segments : 1.f, 2.f, 64.f));
+}
+
+DrawContext::Texture DrawContext::image(const std::string& path) {
+  auto it = state_->textures.find(path);
+  if (it != state_->textures.end()) return it->second;
+  Texture t;
+  if (state_->failed.count(path)) return t;
+  if (SDL_Surface* s = imageSurface(path)) {
+    t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+    if (t.tex) {
+      t.w = s->w;
+      t.h = s->h;
+      SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+    }
+  }
+  if (!t.tex) {
+    std::fprintf(stderr, "[render] cannot draw image \"%s\": %s\n", path.c_str(), SDL_GetError());
+    state_->failed.insert(path);
+    return t;
+  }
+  state_->textures.emplace(path, t);
+  return t;
+}
+
+namespace {
+// Rasterised text of one Text object, one slot per renderer that drew it.
+struct TextRaster {
+  struct Slot {
+    std::weak_ptr<char> renderer;
+    uint64_t revision = 0;
+    float scale = 0;
+    DrawContext::Texture tex;
+  };
+  Slot slots[2];
+  static void drop(Slot& s) {
+    if (s.tex.tex && !s.renderer.expired()) SDL_DestroyTexture(s.tex.tex);
+    s = Slot{};
+  }
+  ~TextRaster() {
+    for (Slot& s : slots) drop(s);
+  }
+};
+
+bool sameOwner(const std::weak_ptr<char>& w, const std::shared_ptr<char>& s) {
+  return !w.owner_before(s) && !s.owner_before(w);
+}
+}  // namespace
+
+DrawContext::Texture DrawContext::text(const Text& t) {
+  if (!t.renderCache) t.renderCache = std::make_shared<TextRaster>();
+  auto* raster = static_cast<TextRaster*>(t.renderCache.get());
+  TextRaster::Slot* slot = nullptr;
+  for (auto& s : raster->slots)
+    if (sameOwner(s.renderer, state_->alive)) slot = &s;
+  if (!slot) {
+    for (auto& s : raster->slots)
+      if (!slot && s.renderer.expired()) slot = &s;
+    if (!slot) slot = &raster->slots[1];
+    TextRaster::drop(*slot);
+  }
+  if (sameOwner(slot->renderer, state_->alive) && slot->revision == t.revision() && slot->scale == ppu_)
+    return slot->tex;
+  TextRaster::drop(*slot);
+  slot->renderer = state_->alive;
+  slot->revision = t.revision();
+  slot->scale = ppu_;
+  if (SDL_Surface* s = rasterText(t.text(), t.style(), ppu_)) {
+    slot->tex.tex = SDL_CreateTextureFromSurface(renderer_, s);
+    if (slot->tex.tex) {
+      slot->tex.w = s->w;
+      slot->tex.h = s->h;
+      SDL_SetTextureBlendMode(slot->tex.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(slot->tex.tex, SDL_ScaleModeLinear);
+    }
+    SDL_FreeSurface(s);
+  }
+  return slot->tex;
+}
+
+void DrawContext::drawTexture(const Texture& tex, const Affine& toContent, const Bounds& box, Color tint,
+                              float alpha) {
+  if (!tex.tex) return;
+  const float a = clamp01(alpha * tint.a);
+  if (a <= 0) return;
+  const Affine m = toPixels(toContent);
+  SDL_SetTextureColorMod(tex.tex, toByte(tint.r), toByte(tint.g), toByte(tint.b));
+  SDL_SetTextureAlphaMod(tex.tex, toByte(a));
+
+  // A rotated, scaled or mirrored box (no skew) is what SDL_RenderCopyEx draws.
+  const float colX = std::hypot(m.a, m.b), colY = std::hypot(m.c, m.d);
+  if (colX > 0 && colY > 0 && std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * colX * colY) {
+    const float theta = std::atan2(-m.c, m.d);
+    const float cs = std::cos(theta), sn = std::sin(theta);
+    const float signedX = m.a * cs + m.b * sn;
+    const float w = colX * (box.xMax - box.xMin), h = colY * (box.yMax - box.yMin);
+    const Vec2 c = m.apply({(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2});
+    const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+    if (theta == 0 && signedX > 0)
+      SDL_RenderCopyF(renderer_, tex.tex, nullptr, &dst);
+    else
+      SDL_RenderCopyExF(renderer_, tex.tex, nullptr, &dst, theta * 57.29577951308232, nullptr,
+                        signedX < 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    return;
+  }
+  // Skewed (a rotated child of a stretched group): two textured triangles.
+  const Vec2 p[4] = {m.apply({box.xMin, box.yMin}), m.apply({box.xMax, box.yMin}), m.apply({box.xMax, box.yMax}),
+                     m.apply({box.xMin, box.yMax})};
+  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, {255, 255, 255, 255}, uv[i]};
+  static const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, tex.tex, v, 4, idx, 6);
+}
+
+void DrawContext::fillConvex(const Affine& toContent, const Vec2* pts, int n, const Bounds& box, const Fill& fill,
+                             float alpha) {
+  if (n < 3 || fill.kind == Fill::Kind::None) return;
+  alpha = clamp01(alpha);
+  if (alpha <= 0) return;
+  const Affine m = toPixels(toContent);
+  RendererState& s = *state_;
+  s.verts.clear();
+  s.indices.clear();
+  const float boxH = box.yMax - box.yMin;
+
+  if (fill.kind != Fill::Kind::Image) {
+    const SDL_Color solid = toSdl(fill.color, alpha);
+    for (int i = 0; i < n; ++i) {
+      const Vec2 p = m.apply(pts[i]);
+      SDL_Color c = solid;
+      if (fill.kind == Fill::Kind::Gradient)
+        c = toSdl(lerp(fill.color, fill.color2, boxH > 0 ? clamp01((pts[i].y - box.yMin) / boxH) : 0), alpha);
+      s.verts.push_back({{p.x, p.y}, c, {0, 0}});
+    }
+    fan(s, 0, n);
+    SDL_RenderGeometry(renderer_, nullptr, s.verts.data(), static_cast<int>(s.verts.size()), s.indices.data(),
+                       static_cast<int>(s.indices.size()));
+    return;
+  }
+
+  const Texture tex = image(fill.imagePath);
+  if (!tex.tex) return;
+  SDL_SetTextureColorMod(tex.tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex.tex, 255);
+  static thread_local Span xs[maxSpans], ys[maxSpans];
+  const int nx = fillSpans(box.xMin, box.xMax, fill.scaleX, fill.offsetX, fill.wrapX, tex.w, xs);
+  const int ny = fillSpans(box.yMin, box.yMax, fill.scaleY, fill.offsetY, fill.wrapY, tex.h, ys);
+  const SDL_Color tint = toSdl(fill.color, alpha);
+  // A box-shaped outline needs no clipping: its cells are the spans themselves.
+  const bool isBox = n == 4 && pts[0].x == box.xMin && pts[0].y == box.yMin && pts[2].x == box.xMax &&
+                     pts[2].y == box.yMax && pts[1].y == box.yMin && pts[3].x == box.xMin;
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const Span& sx = xs[i];
+      const Span& sy = ys[j];
+      const std::vector<Vec2>* cell;
+      if (isBox) {
+        s.clipB.assign({{sx.p0, sy.p0}, {sx.p1, sy.p0}, {sx.p1, sy.p1}, {sx.p0, sy.p1}});
+        cell = &s.clipB;
+      } else {
+        s.clipA.assign(pts, pts + n);
+        clipAxis(s.clipA, s.clipB, true, sx.p0, false);
+        clipAxis(s.clipB, s.clipA, true, sx.p1, true);
+        clipAxis(s.clipA, s.clipB, false, sy.p0, false);
+        clipAxis(s.clipB, s.clipA, false, sy.p1, true);
+        cell = &s.clipA;
+      }
+      if (cell->size() < 3) continue;
+      const int first = static_cast<int>(s.verts.size());
+      const float dx = sx.p1 - sx.p0, dy = sy.p1 - sy.p0;
+      for (const Vec2& q : *cell) {
+        const float fu = dx > 0 ? (q.x - sx.p0) / dx : 0, fv = dy > 0 ? (q.y - sy.p0) / dy : 0;
+        const Vec2 p = m.apply(q);
+        s.verts.push_back({{p.x, p.y}, tint, {sx.u0 + (sx.u1 - sx.u0) * fu, sy.u0 + (sy.u1 - sy.u0) * fv}});
+      }
+      fan(s, first, static_cast<int>(cell->size()));
+    }
+  }
+  if (!s.indices.empty())
+    SDL_RenderGeometry(renderer_, tex.tex, s.verts.data(), static_cast<int>(s.verts.size()), s.indices.data(),
+                       static_cast<int>(s.indices.size()));
+}
+
+void DrawContext::strokeConvex(const Affine& toContent, const Vec2* pts, int n, float width, Color color,
+                               float alpha) {
+  alpha = clamp01(alpha * color.a);
+  if (n < 3 || !(width > 0) || alpha <= 0) return;
+  const Affine m = toPixels(toContent);
+  RendererState& s = *state_;
+  Vec2 centre{0, 0};
+  for (int i = 0; i < n; ++i) {
+    centre.x += pts[i].x / n;
+    centre.y += pts[i].y / n;
+  }
+  // Outward edge normals, then mitred offsets at the corners.
+  auto normal = [&](int i) {
+    const Vec2 a = pts[i], b = pts[(i + 1) % n];
+    float nx = b.y - a.y, ny = a.x - b.x;
+    const float len = std::hypot(nx, ny);
+    if (len <= 0) return Vec2{0, 0};
+    nx /= len;
+    ny /= len;
+    if (nx * ((a.x + b.x) / 2 - centre.x) + ny * ((a.y + b.y) / 2 - centre.y) < 0) {
+      nx = -nx;
+      ny = -ny;
+    }
+    return Vec2{nx, ny};
+  };
+  s.verts.clear();
+  s.indices.clear();
+  const SDL_Color c = toSdl(color, alpha);
+  const float half = width / 2;
+  Vec2 prev = normal(n - 1);
+  for (int i = 0; i < n; ++i) {
+    const Vec2 cur = normal(i);
+    Vec2 mid{prev.x + cur.x, prev.y + cur.y};
+    const float len = std::hypot(mid.x, mid.y);
+    if (len > 1e-6f) {
+      mid = {mid.x / len, mid.y / len};
+      const float cosHalf = std::max(mid.x * cur.x + mid.y * cur.y, 0.25f);
+      mid = {mid.x * half / cosHalf, mid.y * half / cosHalf};
+    } else {
+      mid = {cur.x * half, cur.y * half};
+    }
+    const Vec2 outer = m.apply({pts[i].x + mid.x, pts[i].y + mid.y});
+    const Vec2 inner = m.apply({pts[i].x - mid.x, pts[i].y - mid.y});
+    s.verts.push_back({{outer.x, outer.y}, c, {0, 0}});
+    s.verts.push_back({{inner.x, inner.y}, c, {0, 0}});
+    prev = cur;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int o0 = 2 * i, i0 = 2 * i + 1, o1 = 2 * ((i + 1) % n), i1 = o1 + 1;
+    for (int k : {o0, o1, i1, o0, i1, i0}) s.indices.push_back(k);
+  }
+  SDL_RenderGeometry(renderer_, nullptr, s.verts.data(), static_cast<int>(s.verts.size()), s.indices.data(),
+                     static_cast<int>(s.indices.size()));
+}
+
+void drawStage(Engine& engine, SDL_Renderer* renderer) {
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  DrawContext ctx(renderer, engine.screenOriginX(), engine.screenOriginY(), engine.pixelsPerUnit());
+  const Group& stage = engine.stage();
+  if (stage.isVisible) stage.draw(ctx, stage.localTransform(), 1.f);
+}
+
+void releaseRenderer(SDL_Renderer* renderer) {
+  auto& states = registry();
+  std::erase_if(states, [&](const std::unique_ptr<RendererState>& s) { return s->renderer == renderer; });
+}
+
+void releaseImageCaches() {
+  for (auto& s : registry()) s->dropTextures();
+  releaseImageSurfaces();
+}
+
+}  // namespace eng
