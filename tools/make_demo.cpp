@@ -6,6 +6,7 @@
 #include <string>
 
 #include "demo/DemoContent.h"
+#include "demo/contentDb.h"
 #include "engine/Files.h"
 
 namespace {
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
   ok = ok && makeImages(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
+  // The content database (version 1) and the empty user database.
+  ok = ok && demo::writeResourceDatabases(res, 1);
   ok = ok && makeSettings(out);
   if (!ok) {
     std::fprintf(stderr, "make_demo: could not write the demo content into %s\n", out.c_str());

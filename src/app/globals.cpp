@@ -3,8 +3,17 @@
 #include <stdexcept>
 
 #include "classes/AudioHandler.h"
+#include "classes/GameResultService.h"
+#include "classes/InventoryService.h"
+#include "classes/LFDownloader.h"
+#include "classes/Loader.h"
+#include "classes/LearningSettingService.h"
+#include "classes/ManifestService.h"
+#include "classes/QuestionService.h"
+#include "classes/UserDataService.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "engine/Http.h"
 
 namespace {
 AppGlobals g_globals;
@@ -18,8 +27,28 @@ T& need(const std::unique_ptr<T>& p, const char* name) {
 
 AppGlobals& globals() { return g_globals; }
 
-void resetGlobals() { g_globals = AppGlobals{}; }
+void resetGlobals() {
+  // The services before the links they hold a reference to.
+  g_globals.learningSettingService.reset();
+  g_globals.inventoryService.reset();
+  g_globals.gameResultService.reset();
+  g_globals.manifestService.reset();
+  g_globals.questionService.reset();
+  g_globals.userDataService.reset();
+  g_globals = AppGlobals{};
+}
 
 SceneManager& sceneManager() { return need(g_globals.sceneManager, "sceneManager"); }
 PersistentData& persistentData() { return need(g_globals.persistentData, "persistentData"); }
 AudioHandler& audioHandler() { return need(g_globals.audioHandler, "audioHandler"); }
+UserDataService& userDataService() { return need(g_globals.userDataService, "userDataService"); }
+QuestionService& questionService() { return need(g_globals.questionService, "questionService"); }
+ManifestService& manifestService() { return need(g_globals.manifestService, "manifestService"); }
+GameResultService& gameResultService() { return need(g_globals.gameResultService, "gameResultService"); }
+InventoryService& inventoryService() { return need(g_globals.inventoryService, "inventoryService"); }
+LearningSettingService& learningSettingService() {
+  return need(g_globals.learningSettingService, "learningSettingService");
+}
+DataLinks& dataLinks() { return g_globals.dataLinks; }
+Loader& loader() { return need(g_globals.loader, "loader"); }
+LFDownloader& lfDownloader() { return need(g_globals.lfDownloader, "lfDownloader"); }

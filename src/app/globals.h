@@ -5,11 +5,23 @@
 #include <optional>
 #include <string>
 
+#include "classes/DataLinks.h"
 #include "engine/Display.h"
 
 class SceneManager;
 class PersistentData;
 class AudioHandler;
+class UserDataService;
+class QuestionService;
+class ManifestService;
+class GameResultService;
+class InventoryService;
+class LearningSettingService;
+class Loader;
+class LFDownloader;
+namespace eng {
+class Http;
+}
 
 struct AppGlobals {
   std::unique_ptr<SceneManager> sceneManager;
@@ -19,6 +31,18 @@ struct AppGlobals {
   std::string appVersion = "0";
   std::optional<long long> appVersionNumber;
   bool isLowEndDevice = false;
+  // How the data services reach one another; filled as they are made.
+  DataLinks dataLinks;
+  std::unique_ptr<UserDataService> userDataService;
+  std::unique_ptr<QuestionService> questionService;
+  std::unique_ptr<ManifestService> manifestService;
+  std::unique_ptr<GameResultService> gameResultService;
+  std::unique_ptr<InventoryService> inventoryService;
+  std::unique_ptr<LearningSettingService> learningSettingService;
+  // The network layer, reset after the services above; the HTTP client last.
+  std::unique_ptr<LFDownloader> lfDownloader;
+  std::unique_ptr<Loader> loader;
+  std::unique_ptr<eng::Http> http;
 };
 
 AppGlobals& globals();
@@ -28,3 +52,12 @@ void resetGlobals();
 SceneManager& sceneManager();
 PersistentData& persistentData();
 AudioHandler& audioHandler();
+UserDataService& userDataService();
+QuestionService& questionService();
+ManifestService& manifestService();
+GameResultService& gameResultService();
+InventoryService& inventoryService();
+LearningSettingService& learningSettingService();
+DataLinks& dataLinks();
+Loader& loader();
+LFDownloader& lfDownloader();

@@ -7,9 +7,18 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
+#include "classes/GameResultService.h"
+#include "classes/InventoryService.h"
+#include "classes/LFDownloader.h"
+#include "classes/Loader.h"
+#include "classes/LearningSettingService.h"
+#include "classes/ManifestService.h"
+#include "classes/QuestionService.h"
+#include "classes/UserDataService.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
+#include "engine/Http.h"
 #include "lib/tileBG.h"
 #include "lib/utils.h"
 #include "scenes/sceneRegistry.h"
@@ -23,13 +32,43 @@ bool storageDenied() {
   return std::find(denied.begin(), denied.end(), storagePermission) != denied.end();
 }
 
+// The saved child's id, when the preference holds a whole number.
+std::optional<int64_t> savedChild() {
+  auto saved = userDataService().getDefaultUserId();
+  if (!saved || saved->empty() || saved->size() > 18) return std::nullopt;
+  for (char c : *saved)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::stoll(*saved);
+}
+
 void openFirstScene() {
   PersistentData& pd = persistentData();
-  // The saved current child comes from the user database; until it exists no child is saved.
-  pd.set("shouldPlayTutorial", true);
-  pd.sub("playerProfile").set("firstCreate", true);
-  pd.sub("playerProfile").set("create", true);
-  sceneManager().gotoScene("scenes.setPlayerName");
+  auto saved = savedChild();
+  if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved))
+    saved.reset();  // the saved child is gone: start as a first run
+  if (!saved) {
+    pd.set("shouldPlayTutorial", true);
+    pd.sub("playerProfile").set("firstCreate", true);
+    pd.sub("playerProfile").set("create", true);
+    sceneManager().gotoScene("scenes.setPlayerName");
+    return;
+  }
+  pd.sub("playerProfile").set("create", false);
+  sceneManager().gotoScene("scenes.appIntro");
+}
+
+// The services made once the databases are open, in their fixed order.
+void makeLaterServices() {
+  AppGlobals& g = globals();
+  DataLinks& links = g.dataLinks;
+  g.manifestService = std::make_unique<ManifestService>(links);
+  links.manifestService = g.manifestService.get();
+  g.gameResultService = std::make_unique<GameResultService>(links);
+  links.gameResultService = g.gameResultService.get();
+  g.inventoryService = std::make_unique<InventoryService>(links);
+  links.inventoryService = g.inventoryService.get();
+  g.learningSettingService = std::make_unique<LearningSettingService>(links);
+  links.learningSettingService = g.learningSettingService.get();
 }
 
 void startProcedure() {
@@ -50,8 +89,10 @@ void startProcedure() {
     return true;
   });
   g.persistentData = std::make_unique<PersistentData>();
+  g.http = std::make_unique<eng::Http>(e);
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
+  g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
   g.audioHandler = std::make_unique<AudioHandler>();
   if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
   if (device.platform == "ios") platform.setHomeIndicatorAutoHidden(true);
@@ -69,20 +110,40 @@ void startProcedure() {
   g.appVersionNumber = appVersionNumberOf(g.appVersion);
   g.isLowEndDevice = isLowEndDevice(device.architecture);
 
-  // What does not exist yet in the scene changer's eyes: a stuck load ends as a download error.
-  g.sceneManager->hasCriticalDownloadError = [] {
-    return persistentData().sub("criticalDownloadError").isTrue("error");
-  };
-  g.sceneManager->onLoadTimeout = [] {
-    PersistentData& err = persistentData().sub("criticalDownloadError");
-    err.set("error", true);
-    err.set("errorType", constants().errorTypes.download);
-  };
+  // The scene changer consults the loader's record; a stuck load ends as a download error.
+  g.sceneManager->hasCriticalDownloadError = [] { return loader().hasCriticalDownloadError(false).hasError; };
+  g.sceneManager->onLoadTimeout = [] { loader().setCriticalDownloadError(); };
 
-  // The services that initialise one after another (loader, user database,
-  // content database) join this series as they are built.
-  utils::async::series({}, [] {
+  g.dataLinks.persistentData = g.persistentData.get();
+  // The services that initialise one after another: loader, user database,
+  // content database.
+  utils::async::series(
+      {
+          [](utils::async::Continuation next) {
+            AppGlobals& g = globals();
+            g.loader = std::make_unique<Loader>(eng::engine(), *g.http, g.dataLinks, g.lfDownloader.get());
+            g.loader->init(std::move(next));
+          },
+          [](utils::async::Continuation next) {
+            AppGlobals& g = globals();
+            g.userDataService = std::make_unique<UserDataService>(g.dataLinks);
+            g.dataLinks.userDataService = g.userDataService.get();
+            g.userDataService->init(std::move(next));
+          },
+          [](utils::async::Continuation next) {
+            AppGlobals& g = globals();
+            g.questionService = std::make_unique<QuestionService>(g.dataLinks);
+            g.dataLinks.questionService = g.questionService.get();
+            g.questionService->setBackgroundCheck([] {
+              loader().stageUpdate("staticdb-version.txt", "static.db.zip", constants().docPath.staticDBVersionFile);
+            });
+            g.questionService->init(std::move(next));
+          },
+      },
+      [] {
+    makeLaterServices();
     persistentData().set("internetFailChecksRemaining", 2);
+    loader().startConnectivityLoop();
     eng::engine().platform().appEvent("app_start");
     openFirstScene();
   });

@@ -40,6 +40,11 @@ Engine::Engine(EngineConfig cfg)
 }
 
 Engine::~Engine() {
+  // Workers (unpacking, the large-file downloader) post into this engine:
+  // wait for them to finish before it goes.
+  const int64_t giveUpAt = steadyUs() + 30000000;
+  while (inFlight_.load() > 0 && steadyUs() < giveUpAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (inFlight_.load() > 0) std::fprintf(stderr, "[engine] work still in flight at exit\n");
   // Scenes and objects may hold sounds and timers: take them down while the engine still exists.
   composer_->removeAll();
   composer_->collectGarbage();
@@ -231,6 +236,7 @@ void Engine::step() {
   backend_->pollEvents(*this);
   processPosted();
   processScripted();
+  runPhaseHooks(FramePhase::Input);
   audio_->update(nowUs_);
   // 2. Timers, 3. transitions.
   timers_.update(nowUs_);
@@ -248,15 +254,18 @@ void Engine::step() {
   }
   std::erase_if(frameListeners_, [](const FrameListener& l) { return l.removed; });
   // 5. Physics, 6. sprite frames.
-  for (FramePhase phase : {FramePhase::Physics, FramePhase::Sprites}) {
-    auto hooks = phaseHooks_;
-    for (auto& [id, h] : hooks)
-      if (h.first == phase) safeCall("frame phase", h.second);
-  }
+  runPhaseHooks(FramePhase::Physics);
+  runPhaseHooks(FramePhase::Sprites);
   // 7. Drawing.
   backend_->present(*this);
   graveyard_.clear();
   composer_->collectGarbage();
+}
+
+void Engine::runPhaseHooks(FramePhase phase) {
+  auto hooks = phaseHooks_;
+  for (auto& [id, h] : hooks)
+    if (h.first == phase) safeCall("frame phase", h.second);
 }
 
 void Engine::advance(double ms) {

@@ -45,7 +45,9 @@ struct ScriptedInput {
   std::string text;  // key name or typed text
 };
 
-enum class FramePhase { Physics, Sprites };
+// Input: the end of phase 1 (queued completions and input), where the HTTP
+// pump delivers its completions.
+enum class FramePhase { Physics, Sprites, Input };
 
 class Engine {
  public:
@@ -150,6 +152,7 @@ class Engine {
  private:
   void processPosted();
   void processScripted();
+  void runPhaseHooks(FramePhase phase);
   void paceWithRealTime(int64_t previousUs);
 
   std::string resourceDir_, documentsDir_;

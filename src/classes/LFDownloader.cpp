@@ -1,0 +1,240 @@
+#include "classes/LFDownloader.h"
+
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "classes/DataLinks.h"
+#include "classes/ManifestService.h"
+#include "engine/Engine.h"
+#include "engine/Files.h"
+#include "engine/Http.h"
+#include "engine/Worker.h"
+#include "lib/utils.h"
+
+namespace fs = std::filesystem;
+
+struct LFDownloader::Job {
+  JobFlags flags;
+  std::string url, localPath, absPath, documents, prefix, id;
+  int64_t manifestType = 0;
+  DoneFn onDone;
+  eng::TimerId poll = 0;
+  bool reported = false;
+};
+
+namespace {
+
+std::string uniqueSuffix(eng::Engine& e) {
+  static std::atomic<unsigned> counter{0};
+  // Seconds, then a fraction unique within this run (the seeded random
+  // source is the games' and is left alone).
+  return std::to_string(e.wallClock().nowMs() / 1000) + "." + std::to_string(::getpid()) +
+         std::to_string(counter.fetch_add(1) + 1000000);
+}
+
+// "bytes FIRST-LAST/TOTAL" exactly as asked.
+bool contentRangeMatches(const std::string& value, int64_t first, int64_t last, int64_t total) {
+  return value == "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total);
+}
+
+std::optional<int64_t> parseLength(const std::string& text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::stoll(text);
+}
+
+// Appends the chunk files in order to `temp`, streamed (the kernel copies
+// when it can); false on a write failure or a stop request.
+template <class PathOf>
+bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const std::atomic<bool>& stop) {
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return false;
+  std::vector<char> buf;
+  bool ok = true;
+  for (int64_t i = 0; i < count && ok; ++i) {
+    if (stop.load()) {
+      ok = false;
+      break;
+    }
+    const int in = ::open(chunkPath(i).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+      ok = false;
+      break;
+    }
+    for (;;) {
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 20, 0);
+      if (n > 0) continue;
+      if (n == 0) break;
+      // Not supported here: plain reads and writes.
+      if (buf.empty()) buf.resize(256 * 1024);
+      ssize_t r;
+      while ((r = ::read(in, buf.data(), buf.size())) > 0)
+        if (::write(out, buf.data(), static_cast<size_t>(r)) != r) {
+          ok = false;
+          break;
+        }
+      if (r < 0) ok = false;
+      break;
+    }
+    ::close(in);
+  }
+  if (::close(out) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+LFDownloader::LFDownloader(eng::Engine& engine, DataLinks& links)
+    : engine_(engine), links_(links), worker_(std::make_unique<eng::Worker>(engine)) {}
+
+LFDownloader::~LFDownloader() {
+  for (auto& j : jobs_) j->flags.cancelFlag = 1;
+  worker_.reset();  // waits for the running job
+}
+
+std::string LFDownloader::newPrefix() { return "lf-" + uniqueSuffix(engine_); }
+
+void LFDownloader::download(const std::string& localPath, const std::string& url, int64_t manifestType,
+                            DoneFn onDone) {
+  ManifestService* manifest = links_.manifestService;
+  const std::string id = utils::getFilenameFromUrl(url).value_or(url);
+  const std::string abs = engine_.documentsPath(localPath);
+  if (auto size = eng::files::size(abs)) {
+    if (manifest)
+      manifest->add(id, manifestType, static_cast<int64_t>(*size), ManifestService::Status::completed);
+    if (onDone) onDone(true, static_cast<int64_t>(*size));
+    return;
+  }
+  if (manifest) manifest->add(id, manifestType, std::nullopt, ManifestService::Status::downloading);
+
+  auto job = std::make_shared<Job>();
+  job->url = url;
+  job->localPath = localPath;
+  job->absPath = abs;
+  job->documents = engine_.documentsDir();
+  job->id = id;
+  job->manifestType = manifestType;
+  job->onDone = std::move(onDone);
+  std::string prefix;
+  if (manifest)
+    if (auto row = manifest->get(id, manifestType); row && row->data && !row->data->empty()) prefix = *row->data;
+  if (prefix.empty() || prefix.find('/') != std::string::npos || prefix.find("..") != std::string::npos) {
+    prefix = newPrefix();
+    if (manifest) manifest->updateData(id, manifestType, prefix);
+  }
+  job->prefix = prefix;
+  jobs_.push_back(job);
+  startPoll(job);
+  // One worker thread: a later job waits until the earlier one has ended,
+  // so no two workers ever share a prefix or the target.
+  worker_->submit([job](const std::atomic<bool>& stop) { work(job, stop); });
+}
+
+void LFDownloader::cancel() {
+  for (auto& j : jobs_) j->flags.cancelFlag = 1;
+}
+
+void LFDownloader::startPoll(const std::shared_ptr<Job>& job) {
+  std::weak_ptr<Job> weak = job;
+  job->poll = engine_.timers().performWithDelay(
+      pollMs,
+      [this, weak] {
+        auto j = weak.lock();
+        if (!j) return;
+        const bool mobile = eng::Http::exists() && eng::Http::current().isOnMobileData();
+        if (j->flags.cancelFlag == 1 || j->flags.doneFlag == 1 || mobile) finishPoll(j);
+      },
+      eng::Timers::forever, life_.token());
+}
+
+void LFDownloader::finishPoll(const std::shared_ptr<Job>& job) {
+  if (job->reported) return;
+  job->reported = true;
+  engine_.timers().cancel(job->poll);
+  std::erase(jobs_, job);
+  bool ok = false;
+  int64_t bytes = 0;
+  // A cancelled job reports a failure: its caller has paused, and the file of
+  // a later job must not be taken for its outcome.
+  if (job->flags.cancelFlag != 1) {
+    if (auto size = eng::files::size(job->absPath)) {
+      ok = true;
+      bytes = static_cast<int64_t>(*size);
+      if (links_.manifestService)
+        links_.manifestService->add(job->id, job->manifestType, bytes, ManifestService::Status::completed);
+    }
+  }
+  if (job->onDone) {
+    auto fn = job->onDone;
+    engine_.safeCall("large-file download", [&] { fn(ok, bytes); });
+  }
+}
+
+void LFDownloader::work(const std::shared_ptr<Job>& job, const std::atomic<bool>& stop) {
+  JobFlags& f = job->flags;
+  auto stopped = [&] { return stop.load() || f.cancelFlag.load() == 1; };
+  auto fail = [&](const std::string& why) {
+    std::printf("[LFDownloader] %s: %s\n", job->id.c_str(), why.c_str());
+    f.doneFlag = 1;
+  };
+  if (stopped()) return;
+  eng::BlockingHttp client;
+  client.setStopCheck(stopped);
+
+  const auto head = client.head(job->url);
+  if (head.transportError || head.headers.empty()) return fail("no answer to HEAD");
+  if (head.status < 200 || head.status >= 300) return fail("HEAD answered " + std::to_string(head.status));
+  const auto length = parseLength(eng::findHeader(head.headers, "content-length").value_or(""));
+  if (!length) return fail("HEAD without a usable length");
+  const int64_t total = *length;
+  const int64_t count = (total + chunkSize - 1) / chunkSize;
+
+  auto chunkPath = [&](int64_t i) { return job->documents + "/" + chunkName(job->prefix, i); };
+  for (int64_t i = 0; i < count; ++i) {
+    if (stopped()) return;  // doneFlag stays 0
+    const int64_t first = i * chunkSize;
+    const int64_t last = std::min((i + 1) * chunkSize - 1, total - 1);
+    const int64_t want = last - first + 1;
+    const std::string path = chunkPath(i);
+    if (auto have = eng::files::size(path); have && static_cast<int64_t>(*have) == want) continue;
+    const auto part = client.getRange(job->url, first, last, path);
+    if (part.stopped) return;
+    if (part.transportError) return fail("chunk " + std::to_string(i) + ": " + part.error);
+    // Only a 206 for exactly this range, or a 200 when the whole file is one
+    // chunk; a server that ignores Range would otherwise fill every chunk with
+    // the start of the file.
+    const bool ranged = part.status == 206 &&
+                        contentRangeMatches(eng::findHeader(part.headers, "content-range").value_or(""), first,
+                                            last, total);
+    const bool whole = part.status == 200 && count == 1;
+    if ((!ranged && !whole) || static_cast<int64_t>(part.bytes) != want) {
+      eng::files::remove(path);
+      return fail("chunk " + std::to_string(i) + " refused (status " + std::to_string(part.status) + ", " +
+                  std::to_string(part.bytes) + " bytes)");
+    }
+  }
+
+  if (stop.load()) return;
+  const std::string temp = job->documents + "/lf-" + std::to_string(::getpid()) + "-" + job->prefix.substr(3) + "-join";
+  if (!joinChunks(count, chunkPath, temp, stop)) {
+    eng::files::remove(temp);
+    if (stop.load()) return;
+    return fail("cannot write the joined file");
+  }
+  if (static_cast<int64_t>(eng::files::size(temp).value_or(0)) != total) {
+    eng::files::remove(temp);
+    return fail("joined file is not " + std::to_string(total) + " bytes");
+  }
+  eng::files::createFolders(fs::path(job->absPath).parent_path().string());
+  if (!eng::files::move(temp, job->absPath)) {
+    eng::files::remove(temp);
+    return fail("cannot move the joined file into place");
+  }
+  for (int64_t i = 0; eng::files::exists(chunkPath(i)); ++i) eng::files::remove(chunkPath(i));
+  f.doneFlag = 1;
+}

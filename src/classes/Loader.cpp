@@ -1,0 +1,564 @@
+#include "classes/Loader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/constants.h"
+#include "classes/DataLinks.h"
+#include "classes/LFDownloader.h"
+#include "classes/ManifestService.h"
+#include "classes/PersistentData.h"
+#include "classes/QuestionService.h"
+#include "engine/Engine.h"
+#include "engine/Files.h"
+#include "engine/Zip.h"
+#include "lib/safeNames.h"
+
+namespace fs = std::filesystem;
+
+struct Loader::Request {
+  std::string key;
+  AssetType kind;
+  std::string name;
+  bool checkOnly = false;
+  bool ok = true;
+  bool allPresent = true;
+  int64_t bytes = 0;
+  int outstanding = 0;
+  bool launched = false;  // every file has been looked at
+  DoneFn checkDone;       // check-only requests have no queue entry
+  std::optional<std::string> bookId;
+};
+
+namespace {
+
+using Kind = Loader::AssetType;
+
+bool isBookKind(Kind k) {
+  return k == Kind::bookImage || k == Kind::bookAudio || k == Kind::bookHighlight || k == Kind::bookLipsync;
+}
+
+bool fileIsNewerOrSame(const std::string& a, const std::string& b) {
+  std::error_code e1, e2;
+  const auto ta = fs::last_write_time(a, e1), tb = fs::last_write_time(b, e2);
+  return !e1 && !e2 && ta >= tb;
+}
+
+bool skippedQuestionValue(const std::optional<std::string>& v) {
+  if (!v || v->empty()) return true;
+  if (v->find("#(") != std::string::npos || v->find(',') != std::string::npos) return true;
+  const auto& snacks = constants().wobbetSnackImgs;
+  return std::find(snacks.begin(), snacks.end(), *v) != snacks.end();
+}
+
+}  // namespace
+
+Loader::Loader(eng::Engine& engine, eng::Http& http, DataLinks& links, LFDownloader* lfDownloader)
+    : engine_(engine), http_(http), links_(links), lf_(lfDownloader) {}
+
+Loader::~Loader() = default;
+
+bool Loader::isIngorableBookAsset(AssetType kind) { return isBookKind(kind); }
+
+std::string Loader::tempName() {
+  static std::atomic<unsigned> counter{0};
+  return engine_.documentsPath("dl-" + std::to_string(engine_.wallClock().nowMs() / 1000) + "." +
+                               std::to_string(::getpid()) + std::to_string(counter.fetch_add(1) + 1000000));
+}
+
+std::string Loader::staticFileUrl(const std::string& name) {
+  return constants().remotePaths.staticFilesPath.fill(safeNames::encodeSegment(name)) +
+         "?v=" + std::to_string(engine_.wallClock().nowMs() / 1000);
+}
+
+// ---------------------------------------------------------------------------
+// Asset pack.
+
+void Loader::init(std::function<void()> onDone) {
+  const Constants& c = constants();
+  eng::files::createFolders(engine_.documentsPath("assets"));
+  const std::string pendingArchive = engine_.documentsPath("pending/exports.zip");
+  const std::string pendingVersion = engine_.documentsPath(c.docPath.pending.exportVersionFile);
+  const double installed = QuestionService::readVersionFile(engine_.documentsPath(c.docPath.exportVersionFile));
+  const double shipped = QuestionService::readVersionFile(engine_.resourcePath(c.resPath.exportVersionFile));
+  const double pending = QuestionService::readVersionFile(pendingVersion);
+
+  auto after = [this, onDone = std::move(onDone)] {
+    stageUpdate("export-version.txt", "exports.zip", constants().docPath.exportVersionFile);
+    if (onDone) onDone();
+  };
+  if (shipped < pending && installed < pending) {
+    // An archive older than its version file is left from an earlier stage
+    // whose newer download failed: it must not be recorded under the newer number.
+    if (eng::files::isFile(pendingArchive) && fileIsNewerOrSame(pendingArchive, pendingVersion)) {
+      copyAssets(after, true);
+      return;
+    }
+    if (eng::files::isFile(pendingArchive))
+      std::printf("[Loader] the staged asset pack is older than its version file; not installed\n");
+    after();
+    return;
+  }
+  if (installed < shipped) {
+    copyAssets(after, false);
+    return;
+  }
+  after();
+}
+
+void Loader::copyAssets(std::function<void()> onDone, bool fromPending) {
+  const Constants& c = constants();
+  const std::string archive =
+      fromPending ? engine_.documentsPath("pending/exports.zip") : engine_.resourcePath("exports.zip");
+  const std::string version = fromPending ? engine_.documentsPath(c.docPath.pending.exportVersionFile)
+                                          : engine_.resourcePath(c.resPath.exportVersionFile);
+  const std::string installed = engine_.documentsPath(c.docPath.exportVersionFile);
+  if (!eng::files::isFile(archive)) {
+    std::printf("[Loader] no asset pack at %s\n", archive.c_str());
+    if (onDone) onDone();
+    return;
+  }
+  eng::zip::UnzipOptions opts;
+  opts.onlyEntries = {"assets"};  // nothing outside "assets/" (never the databases)
+  opts.maxTotalBytes = 4ull << 30;
+  eng::zip::unzipAsync(archive, engine_.documentsDir(), opts,
+                       [=, this, token = life_.token()](bool ok, const std::string& error) {
+                         if (!token.expired()) {
+                           if (ok) {
+                             eng::files::copy(version, installed);
+                           } else {
+                             // The old content and version stay; a bad staged pack is
+                             // dropped so the next check fetches it again.
+                             std::printf("[Loader] asset pack not installed: %s\n", error.c_str());
+                             if (fromPending) {
+                               eng::files::remove(archive);
+                               eng::files::remove(version);
+                             }
+                           }
+                         }
+                         if (onDone) onDone();
+                       });
+}
+
+void Loader::stageUpdate(const std::string& versionFile, const std::string& archiveFile,
+                         const std::string& installedVersionFile, std::function<void(bool)> onDone) {
+  const std::string next = engine_.documentsPath("pending/" + versionFile + ".next");
+  eng::HttpRequest req;
+  req.url = staticFileUrl(versionFile);
+  req.toFile = next;
+  req.tempFile = tempName();
+  http_.request(
+      std::move(req),
+      [=, this](const eng::HttpResponse& res) {
+        auto finish = [onDone](bool staged) {
+          if (onDone) onDone(staged);
+        };
+        if (!res.fileWritten) {
+          finish(false);
+          return;
+        }
+        const double offered = QuestionService::readVersionFile(next);
+        if (offered < 0) {
+          std::printf("[Loader] %s from the server is not a version number; ignored\n", versionFile.c_str());
+          eng::files::remove(next);
+          finish(false);
+          return;
+        }
+        const std::string pendingVersion = engine_.documentsPath("pending/" + versionFile);
+        eng::files::move(next, pendingVersion);
+        const double installed = QuestionService::readVersionFile(engine_.documentsPath(installedVersionFile));
+        if (!(offered > installed)) {
+          finish(false);
+          return;
+        }
+        // Fetched after the version file, so a staged archive is never older than
+        // its version unless this download failed.
+        downloadFiles(archiveFile, AssetType::pendingStaticFiles,
+                      [finish](bool ok, int64_t) { finish(ok); });
+      },
+      life_.token());
+}
+
+// ---------------------------------------------------------------------------
+// Critical download error.
+
+void Loader::setCriticalDownloadError(std::optional<std::string> heading, std::optional<std::string> subheading,
+                                      const std::string& errorType) {
+  PersistentData& pd = *links_.persistentData;
+  pd.clear("criticalDownloadError");
+  PersistentData& rec = pd.sub("criticalDownloadError");
+  rec.set("error", true);
+  if (heading) rec.set("heading", *heading);
+  if (subheading) rec.set("subheading", *subheading);
+  rec.set("errorType", errorType);
+}
+
+Loader::CriticalDownloadError Loader::hasCriticalDownloadError(bool clear) {
+  PersistentData& pd = *links_.persistentData;
+  CriticalDownloadError out;
+  if (pd.contains("criticalDownloadError")) {
+    PersistentData& rec = pd.sub("criticalDownloadError");
+    out.hasError = rec.isTrue("error");
+    auto textOf = [&](const char* key) -> std::optional<std::string> {
+      if (!rec.contains(key)) return std::nullopt;
+      const StoreValue v = rec.get(key);
+      if (!v.isText() || v.text().empty()) return std::nullopt;
+      return v.text();
+    };
+    out.heading = textOf("heading");
+    out.subheading = textOf("subheading");
+    if (auto t = textOf("errorType")) out.errorType = *t;
+  }
+  if (clear) pd.clear("criticalDownloadError");
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Files by kind.
+
+std::optional<std::vector<Loader::FileSpec>> Loader::filesFor(const std::string& name, AssetType kind,
+                                                              const Extra& extra) {
+  const Constants& c = constants();
+  const auto& r = c.remotePaths;
+  const auto& d = c.docPath;
+  std::vector<FileSpec> out;
+  auto safe = [](const std::string& v, const char* what) { return safeNames::checkedSegment(v, what); };
+  if (kind == Kind::general || kind == Kind::wobbetRoomAssets) return out;
+
+  if (kind == Kind::videoThumbnail) {
+    // The name is a host and path; each segment must be safe on its own.
+    auto code = safe(extra.categoryCode.value_or(""), "video thumbnail category");
+    if (!code) return std::nullopt;
+    std::string path;
+    size_t start = 0;
+    for (;;) {
+      const size_t slash = name.find('/', start);
+      auto seg = safe(name.substr(start, slash == std::string::npos ? std::string::npos : slash - start),
+                      "video thumbnail address");
+      if (!seg) return std::nullopt;
+      path += (path.empty() ? "" : "/") + safeNames::encodeSegment(*seg);
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    out.push_back({fillTemplate(d.videoThumbnail, *code), "https://" + path});
+    return out;
+  }
+
+  auto n = safe(name, "download");
+  if (!n) return std::nullopt;
+  const std::string enc = safeNames::encodeSegment(*n);
+  auto one = [&](const std::string& local, const RemoteTemplate& remote) {
+    out.push_back({fillTemplate(local, *n), remote.fill(enc)});
+  };
+  auto book = [&](const std::string& local, const RemoteTemplate& remote) -> bool {
+    auto id = safe(extra.bookId.value_or(""), "book id");
+    if (!id) return false;
+    out.push_back({fillTemplate(local, {*id, *n}), remote.fill(enc)});
+    return true;
+  };
+  switch (kind) {
+    case Kind::questionGraphic: one(d.questionImg, r.questionImg); break;
+    case Kind::questionAudio: one(d.audio, r.audio); break;
+    case Kind::speechAudio: one(d.speechAudio, r.speechAudio); break;
+    case Kind::wobbetSprite: {
+      const auto& l = d.wobbetSprites;
+      const auto& s = r.wobbetSprites;
+      one(l.racingGame, s.racingGame);
+      one(l.lobbyScreen, s.lobbyScreen);
+      one(l.speaking, s.speaking);
+      one(l.idle, s.idle);
+      one(l.snackGame, s.snackGame);
+      one(l.giggleLeft, s.giggleLeft);
+      break;
+    }
+    case Kind::storluxWobbet:
+      one(d.wobbetSprites.speaking, r.wobbetSprites.speaking);
+      one(d.wobbetSprites.idle, r.wobbetSprites.idle);
+      break;
+    case Kind::turvelSprite:
+      one(d.turvelSprites.idle, r.turvelSprites.idle);
+      one(d.turvelSprites.sleeping, r.turvelSprites.sleeping);
+      one(d.turvelSprites.squiggle, r.turvelSprites.squiggle);
+      break;
+    case Kind::avatarSprite:
+      one(d.avatarSprites.racingGame, r.avatarSprites.racingGame);
+      one(d.avatarSprites.lobbyScreen, r.avatarSprites.lobbyScreen);
+      one(d.avatarSprites.sprintingGame, r.avatarSprites.sprintingGame);
+      break;
+    case Kind::bookThumbnail:
+    case Kind::bookThumbnailHD: {
+      // "book1810" → "b1810"
+      const std::string number = n->rfind("book", 0) == 0 ? n->substr(4) : *n;
+      if (number.empty()) return std::nullopt;
+      const std::string b = "b" + number;
+      const bool hd = kind == Kind::bookThumbnailHD;
+      out.push_back({fillTemplate(hd ? d.bookThumbnailHD : d.bookThumbnail, b),
+                     (hd ? r.bookThumbnailHD : r.bookThumbnail).fill(safeNames::encodeSegment(b))});
+      break;
+    }
+    case Kind::pendingStaticFiles:
+      out.push_back({fillTemplate(d.pending.path, *n), staticFileUrl(*n)});
+      break;
+    case Kind::bookImage:
+      if (!book(d.storlux.image, r.storlux.image)) return std::nullopt;
+      break;
+    case Kind::bookAudio:
+      if (!book(d.storlux.audio, r.storlux.audio)) return std::nullopt;
+      break;
+    case Kind::bookHighlight:
+      if (!book(d.storlux.highlight, r.storlux.highlight)) return std::nullopt;
+      break;
+    case Kind::bookLipsync:
+      if (!book(d.storlux.lipsync, r.storlux.lipsync)) return std::nullopt;
+      break;
+    default: break;
+  }
+  return out;
+}
+
+void Loader::downloadFiles(const std::string& name, AssetType kind, DoneFn onDone, ProgressFn onProgress,
+                           bool checkOnly, const Extra& extra) {
+  const std::string key = name + "_" + std::to_string(static_cast<int>(kind));
+  if (!checkOnly) {
+    auto it = downloadQueue_.find(key);
+    if (it != downloadQueue_.end()) {
+      it->second.push_back(std::move(onDone));
+      return;
+    }
+  }
+  auto req = std::make_shared<Request>();
+  req->key = key;
+  req->kind = kind;
+  req->name = name;
+  req->checkOnly = checkOnly;
+  req->bookId = extra.bookId;
+  if (checkOnly)
+    req->checkDone = std::move(onDone);
+  else
+    downloadQueue_[key].push_back(std::move(onDone));
+
+  const auto files = filesFor(name, kind, extra);
+  if (!files) {
+    req->ok = req->allPresent = false;
+  } else {
+    for (const FileSpec& f : *files) {
+      const std::string local = engine_.documentsPath(f.localPath);
+      const bool always = kind == Kind::pendingStaticFiles;
+      if (!always) {
+        if (auto size = eng::files::size(local)) {
+          req->bytes += static_cast<int64_t>(*size);
+          continue;
+        }
+      }
+      req->allPresent = false;
+      if (!checkOnly) startFile(req, f, onProgress);
+    }
+  }
+  req->launched = true;
+  fileEnded(req);
+}
+
+void Loader::startFile(const std::shared_ptr<Request>& req, const FileSpec& file, const ProgressFn& onProgress) {
+  ++req->outstanding;
+  eng::HttpRequest hr;
+  hr.url = file.url;
+  hr.toFile = engine_.documentsPath(file.localPath);
+  hr.tempFile = tempName();
+  if (onProgress) hr.onProgress = onProgress;
+  const std::string url = file.url;
+  http_.request(
+      std::move(hr),
+      [this, req, url](const eng::HttpResponse& res) {
+        --req->outstanding;
+        if (res.fileWritten) {
+          req->bytes += static_cast<int64_t>(res.bytes);
+        } else if (isBookKind(req->kind) && !res.transportError && (res.status == 404 || res.status == 410)) {
+          // The server has no such file: the book does without it.
+          std::printf("[Loader] book %s: the server has no %s (status %d); skipped\n",
+                      req->bookId.value_or("?").c_str(), url.c_str(), res.status);
+        } else {
+          req->ok = false;
+          if (res.transportError)
+            std::printf("[Loader] %s failed: %s\n", url.c_str(), res.error.c_str());
+          else
+            std::printf("[Loader] %s failed with status %d\n", url.c_str(), res.status);
+        }
+        fileEnded(req);
+      },
+      life_.token());
+}
+
+void Loader::fileEnded(const std::shared_ptr<Request>& req) {
+  if (!req->launched || req->outstanding > 0) return;
+  if (req->ok && !req->checkOnly && links_.manifestService) {
+    if (req->kind == Kind::wobbetSprite)
+      links_.manifestService->add(req->name, ManifestService::Types::wobbet, req->bytes,
+                                  ManifestService::Status::completed, "6");
+    else if (req->kind == Kind::turvelSprite)
+      links_.manifestService->add(req->name, ManifestService::Types::turvel, req->bytes,
+                                  ManifestService::Status::completed, "3");
+  }
+  if (req->checkOnly) {
+    if (req->checkDone) req->checkDone(req->allPresent && req->ok, req->bytes);
+    return;
+  }
+  auto it = downloadQueue_.find(req->key);
+  if (it == downloadQueue_.end()) return;
+  std::vector<DoneFn> callbacks = std::move(it->second);
+  downloadQueue_.erase(it);
+  for (auto& cb : callbacks)
+    if (cb) engine_.safeCall("download callback", [&] { cb(req->ok, req->bytes); });
+}
+
+void Loader::downloadRequiredFilesForCategory(const std::string& categoryCode, DoneFn onDone, bool checkOnly,
+                                              bool noCriticalError) {
+  std::vector<std::pair<std::string, AssetType>> wanted;
+  bool readable = false;
+  if (links_.questionService) {
+    if (auto questions = links_.questionService->getQuestions(categoryCode)) {
+      readable = true;
+      for (const Question& q : *questions) {
+        for (const auto* v : {&q.questionGraphic, &q.answerGraphic, &q.distractorGraphic})
+          if (!skippedQuestionValue(*v)) wanted.emplace_back(**v, AssetType::questionGraphic);
+        if (!skippedQuestionValue(q.questionAudio)) wanted.emplace_back(*q.questionAudio, AssetType::questionAudio);
+      }
+    }
+  }
+  if (!readable) std::printf("[Loader] category %s: no questions could be read\n", categoryCode.c_str());
+
+  struct State {
+    size_t remaining = 0;
+    bool ok = true;
+    int64_t bytes = 0;
+  };
+  auto st = std::make_shared<State>();
+  st->remaining = wanted.size();
+  st->ok = readable;
+  const size_t count = wanted.size();
+  auto finish = [this, st, categoryCode, onDone, checkOnly, count] {
+    if (!checkOnly && st->ok && links_.manifestService)
+      links_.manifestService->add(categoryCode, ManifestService::Types::category, st->bytes,
+                                  ManifestService::Status::completed, std::to_string(count));
+    if (onDone) onDone(st->ok, st->bytes);
+  };
+  if (wanted.empty()) {
+    if (!readable && !checkOnly && !noCriticalError) setCriticalDownloadError();
+    finish();
+    return;
+  }
+  for (const auto& [name, kind] : wanted) {
+    downloadFiles(
+        name, kind,
+        [this, st, finish, categoryCode, name, checkOnly, noCriticalError](bool ok, int64_t bytes) {
+          st->bytes += bytes;
+          if (!ok) {
+            st->ok = false;
+            if (!checkOnly) {
+              std::printf("[Loader] category %s: file %s failed\n", categoryCode.c_str(), name.c_str());
+              if (!noCriticalError) setCriticalDownloadError();
+            }
+          }
+          if (--st->remaining == 0) finish();
+        },
+        {}, checkOnly);
+  }
+}
+
+void Loader::downloadFilesforBooks(const BookFiles& bookFiles, const std::string& bookId, DoneFn onDone,
+                                   bool reportOnly, bool noCriticalError) {
+  std::vector<std::pair<std::string, AssetType>> wanted;
+  auto skip = [](const std::string& n) { return n.find("#(") != std::string::npos; };
+  for (const auto& img : bookFiles.images)
+    if (!skip(img)) wanted.emplace_back(img, AssetType::bookImage);
+  for (size_t i = 0; i < bookFiles.audio.size(); ++i) {
+    const std::string& page = bookFiles.audio[i];
+    if (skip(page)) continue;
+    wanted.emplace_back(page, AssetType::bookAudio);
+    wanted.emplace_back(page, AssetType::bookLipsync);
+    if (i >= 1) wanted.emplace_back(page, AssetType::bookHighlight);
+  }
+  for (const auto& pet : bookFiles.sprites)
+    if (!skip(pet)) wanted.emplace_back(pet, AssetType::storluxWobbet);
+
+  struct State {
+    size_t remaining = 0;
+    bool ok = true;
+    int64_t bytes = 0;
+  };
+  auto st = std::make_shared<State>();
+  st->remaining = wanted.size();
+  auto finish = [this, st, bookId, onDone, reportOnly] {
+    if (!reportOnly && st->ok && links_.manifestService)
+      links_.manifestService->add(bookId, ManifestService::Types::book, st->bytes,
+                                  ManifestService::Status::completed, "");
+    if (onDone) onDone(st->ok, st->bytes);
+  };
+  if (wanted.empty()) {
+    finish();
+    return;
+  }
+  Extra extra;
+  extra.bookId = bookId;
+  for (const auto& [name, kind] : wanted) {
+    downloadFiles(
+        name, kind,
+        [this, st, finish, bookId, name, noCriticalError](bool ok, int64_t bytes) {
+          st->bytes += bytes;
+          if (!ok) {
+            st->ok = false;
+            std::printf("[Loader] book %s: file %s failed\n", bookId.c_str(), name.c_str());
+            if (!noCriticalError) setCriticalDownloadError();
+          }
+          if (--st->remaining == 0) finish();
+        },
+        {}, false, extra);
+  }
+}
+
+void Loader::downloadVideo(const std::string& fileName, DoneFn onDone) {
+  auto name = safeNames::checkedSegment(fileName, "video");
+  if (!name || !lf_) {
+    if (onDone) onDone(false, 0);
+    return;
+  }
+  lf_->download(constants().docPath.video + *name,
+                constants().remotePaths.video.address() + safeNames::encodeSegment(*name),
+                ManifestService::Types::video, std::move(onDone));
+}
+
+// ---------------------------------------------------------------------------
+// Connectivity.
+
+bool Loader::isConnectedToInternet() {
+  return links_.persistentData->contains("isInternetConnectionAvailable") &&
+         links_.persistentData->isTrue("isInternetConnectionAvailable");
+}
+
+void Loader::updateCheckConnectionToInternet(std::function<void()> onDone) {
+  http_.head(
+      constants().remotePaths.connTestUrl.address(),
+      [this, onDone](const eng::HttpResponse& res) {
+        PersistentData& pd = *links_.persistentData;
+        if (!res.transportError) {
+          pd.set("internetFailChecksRemaining", 2);
+          pd.set("isInternetConnectionAvailable", true);
+        } else {
+          const StoreValue left = pd.contains("internetFailChecksRemaining") ? pd.get("internetFailChecksRemaining")
+                                                                              : StoreValue(2);
+          const double now = left.number(2) - 1;
+          pd.set("internetFailChecksRemaining", now);
+          if (now <= 0) pd.set("isInternetConnectionAvailable", false);
+        }
+        if (onDone) onDone();
+      },
+      life_.token());
+}
+
+void Loader::startConnectivityLoop() {
+  updateCheckConnectionToInternet([this] {
+    engine_.timers().performWithDelay(5000, [this] { startConnectivityLoop(); }, 1, life_.token());
+  });
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The app's download service: the asset pack installed at start-up and staged
+// for the next start, the critical download error, file downloads by asset
+// type, and the connectivity check.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Http.h"
+#include "engine/Lifetime.h"
+
+namespace eng {
+class Engine;
+}
+struct DataLinks;
+class LFDownloader;
+
+class Loader {
+ public:
+  // The download kinds (there is no 16).
+  enum class AssetType : int {
+    questionGraphic = 0,
+    wobbetSprite = 1,
+    questionAudio = 2,
+    general = 3,
+    avatarSprite = 4,
+    videoThumbnail = 5,
+    bookThumbnail = 6,
+    turvelSprite = 7,
+    wobbetRoomAssets = 8,
+    pendingStaticFiles = 9,
+    speechAudio = 10,
+    bookImage = 11,
+    bookAudio = 12,
+    bookHighlight = 13,
+    bookLipsync = 14,
+    storluxWobbet = 15,
+    bookThumbnailHD = 17,
+  };
+  using DoneFn = std::function<void(bool ok, int64_t bytes)>;
+  using ProgressFn = std::function<void(uint64_t bytesEstimated, uint64_t bytesTransferred)>;
+  struct Extra {
+    std::optional<std::string> bookId;
+    std::optional<std::string> categoryCode;
+  };
+  struct BookFiles {
+    std::vector<std::string> images, audio, sprites;
+  };
+  struct CriticalDownloadError {
+    bool hasError = false;
+    std::optional<std::string> heading, subheading;
+    std::string errorType = "download";
+  };
+
+  Loader(eng::Engine& engine, eng::Http& http, DataLinks& links, LFDownloader* lfDownloader = nullptr);
+  ~Loader();
+  Loader(const Loader&) = delete;
+  Loader& operator=(const Loader&) = delete;
+
+  // Start-up: the "assets" folder, the asset pack install, then the
+  // background check (not awaited) and onDone.
+  void init(std::function<void()> onDone);
+  // Unpacks the pending or the shipped archive, records its version only
+  // when the unpacking succeeded, then calls onDone.
+  void copyAssets(std::function<void()> onDone, bool fromPending);
+
+  void setCriticalDownloadError(std::optional<std::string> heading = std::nullopt,
+                                std::optional<std::string> subheading = std::nullopt,
+                                const std::string& errorType = "download");
+  CriticalDownloadError hasCriticalDownloadError(bool clear = false);
+
+  void downloadFiles(const std::string& name, AssetType kind, DoneFn onDone, ProgressFn onProgress = {},
+                     bool checkOnly = false, const Extra& extra = {});
+  void downloadRequiredFilesForCategory(const std::string& categoryCode, DoneFn onDone, bool checkOnly = false,
+                                        bool noCriticalError = false);
+  void downloadFilesforBooks(const BookFiles& bookFiles, const std::string& bookId, DoneFn onDone,
+                             bool reportOnly = false, bool noCriticalError = false);
+  void downloadVideo(const std::string& fileName, DoneFn onDone);
+  static bool isIngorableBookAsset(AssetType kind);
+
+  // Connectivity: the shared answer and one check of it.
+  bool isConnectedToInternet();
+  void updateCheckConnectionToInternet(std::function<void()> onDone = {});
+  // Start-up's loop: a check at once and again 5000 ms after each answer.
+  void startConnectivityLoop();
+
+  // Requests in progress: key ("name_kind") → callbacks in the order given.
+  const std::map<std::string, std::vector<DoneFn>>& downloadQueue() const { return downloadQueue_; }
+
+  // One file of a kind: where it goes (relative to the documents folder) and
+  // where it comes from. Nothing when a name is not a safe path segment.
+  struct FileSpec {
+    std::string localPath;
+    std::string url;
+  };
+  std::optional<std::vector<FileSpec>> filesFor(const std::string& name, AssetType kind, const Extra& extra);
+
+  // Background staging of an update for the next start: the version file
+  // (checked before it replaces the pending one), then, when it is newer than
+  // the installed version, the archive. Both go to "pending"; onDone(staged)
+  // says whether a newer archive arrived.
+  void stageUpdate(const std::string& versionFile, const std::string& archiveFile,
+                   const std::string& installedVersionFile, std::function<void(bool staged)> onDone = {});
+
+ private:
+  struct Request;
+  void startFile(const std::shared_ptr<Request>& req, const FileSpec& file, const ProgressFn& onProgress);
+  void fileEnded(const std::shared_ptr<Request>& req);
+  std::string tempName();
+  std::string staticFileUrl(const std::string& name);
+
+  eng::Engine& engine_;
+  eng::Http& http_;
+  DataLinks& links_;
+  LFDownloader* lf_;
+  std::map<std::string, std::vector<DoneFn>> downloadQueue_;
+  eng::Lifetime life_;
+};

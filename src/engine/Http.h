@@ -1,0 +1,160 @@
+#pragma once
+// HTTP on libcurl. `Http` is the event-thread client: libcurl's multi
+// interface pumped once a frame at the end of phase 1, completions delivered
+// there. `BlockingHttp` is for worker threads (the large-file worker).
+//
+// A transport error (no connection, timeout, TLS failure, cut body) is kept
+// apart from an HTTP status: `transportError` is true and `status` is 0.
+// TLS peer and host checks are never turned off.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Lifetime.h"
+
+namespace eng {
+
+class Engine;
+
+// Header names compared without regard to case.
+struct CaseInsensitiveLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+using HttpHeaders = std::map<std::string, std::string, CaseInsensitiveLess>;
+
+struct HttpTimeouts {
+  long connectMs = 10000;
+  // A transfer slower than lowSpeedBytes per second for lowSpeedSeconds fails,
+  // so a hung server cannot stall a queue for ever.
+  long lowSpeedBytes = 1;
+  long lowSpeedSeconds = 20;
+  long totalMs = 0;  // 0: no overall limit
+};
+
+struct HttpRequest {
+  std::string method = "GET";  // GET, HEAD, POST (others are passed as they are)
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // GET into a file: the body goes to `tempFile` (default: beside `toFile`)
+  // and is moved to `toFile` (folders made as needed) only after a 2xx answer
+  // whose body has the announced length. Otherwise the temporary is removed
+  // and `toFile` is left as it was.
+  std::string toFile;
+  std::string tempFile;
+  // (bytesEstimated, bytesTransferred); estimated is 0 while unknown.
+  std::function<void(uint64_t, uint64_t)> onProgress;
+  std::optional<HttpTimeouts> timeouts;  // nothing: the client's defaults
+};
+
+struct HttpResponse {
+  bool transportError = false;
+  std::string error;  // the transport error's text, or why a file was refused
+  int status = 0;     // the final HTTP status; 0 with a transport error
+  HttpHeaders headers;
+  std::string body;         // empty for a request into a file
+  uint64_t bytes = 0;       // body bytes received
+  bool fileWritten = false; // `toFile` now holds the body
+
+  bool ok() const { return !transportError && status >= 200 && status < 300; }
+};
+
+using HttpRequestId = uint64_t;  // 0 is never a request
+
+class Http {
+ public:
+  explicit Http(Engine& engine);
+  ~Http();  // aborts what is in flight without calling back
+  Http(const Http&) = delete;
+  Http& operator=(const Http&) = delete;
+
+  static Http& current();
+  static bool exists();
+
+  // Starts a request; `onDone` runs once on the event thread (inside a later
+  // frame, never before this returns). A request bound to an owner's token is
+  // dropped without a callback once the owner is gone.
+  HttpRequestId request(HttpRequest req, std::function<void(const HttpResponse&)> onDone,
+                        LifeToken owner = {});
+  // Short forms.
+  HttpRequestId head(const std::string& url, std::function<void(const HttpResponse&)> onDone,
+                     LifeToken owner = {});
+  HttpRequestId get(const std::string& url, std::function<void(const HttpResponse&)> onDone,
+                    LifeToken owner = {});
+  HttpRequestId post(const std::string& url, std::string body,
+                     std::vector<std::pair<std::string, std::string>> headers,
+                     std::function<void(const HttpResponse&)> onDone, LifeToken owner = {});
+
+  // Aborts a request without calling back; true when it was in flight.
+  bool cancel(HttpRequestId id);
+  size_t inFlight() const;
+
+  // Whether the device is on mobile data: never on the desktop; tests set it.
+  bool isOnMobileData() const { return mobileData_; }
+  void setOnMobileData(bool on) { mobileData_ = on; }
+
+  // Defaults for new requests whose timeouts were left as they are (tests
+  // shorten them).
+  void setDefaultTimeouts(const HttpTimeouts& t) { defaults_ = t; }
+  const HttpTimeouts& defaultTimeouts() const { return defaults_; }
+
+  // Runs libcurl and delivers what has ended; the engine calls it each frame.
+  void pump();
+
+ private:
+  struct Transfer;
+  void finish(Transfer& t, int curlCode);
+  void drop(Transfer& t);
+
+  Engine& engine_;
+  void* multi_ = nullptr;  // CURLM*
+  int hookId_ = 0;
+  std::map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
+  HttpRequestId nextId_ = 1;
+  bool mobileData_ = false;
+  HttpTimeouts defaults_;
+};
+
+// A client for one worker thread: each call blocks until its answer.
+class BlockingHttp {
+ public:
+  struct Result {
+    bool transportError = false;
+    bool stopped = false;  // ended by the stop request
+    std::string error;
+    int status = 0;
+    HttpHeaders headers;  // of the final answer
+    uint64_t bytes = 0;   // body bytes written
+  };
+
+  explicit BlockingHttp(HttpTimeouts timeouts = {});
+  ~BlockingHttp();
+  BlockingHttp(const BlockingHttp&) = delete;
+  BlockingHttp& operator=(const BlockingHttp&) = delete;
+
+  // Ends a transfer in progress soon after `stop` answers true (called from
+  // this client's thread).
+  void setStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+
+  Result head(const std::string& url);
+  // GET of bytes first..last (inclusive) streamed into `path` (created or
+  // truncated). A negative `first` asks for the whole body.
+  Result getRange(const std::string& url, int64_t first, int64_t last, const std::string& path);
+
+ private:
+  Result perform(const std::string& url, bool headOnly, const std::string& range,
+                 const std::string& path);
+  void* easy_ = nullptr;  // CURL*, reused so connections are kept alive
+  HttpTimeouts timeouts_;
+  std::function<bool()> stop_;
+};
+
+// A header value by case-insensitive name.
+std::optional<std::string> findHeader(const HttpHeaders& h, const std::string& name);
+
+}  // namespace eng

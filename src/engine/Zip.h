@@ -1,0 +1,48 @@
+#pragma once
+// The ZIP unpacker. Archives come from the resource folder and from servers,
+// so every entry is checked before anything is written: absolute paths, ".."
+// parts, backslashes, drive letters and symbolic links refuse the whole
+// archive, and the bytes actually unpacked are counted against size caps.
+// Each file is written beside its place and renamed into it, so a failed
+// unpacking never leaves a half-written file under the real name.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng::zip {
+
+struct UnzipOptions {
+  // Root entries to extract ("static.db"); empty: every entry.
+  std::vector<std::string> onlyEntries;
+  uint64_t maxTotalBytes = 8ull << 30;  // all unpacked bytes together
+  uint64_t maxEntryBytes = 4ull << 30;  // one entry
+  uint64_t maxEntries = 200000;
+};
+
+struct UnzipResult {
+  bool ok = false;
+  std::string error;                   // empty when ok
+  std::vector<std::string> extracted;  // entry names written, in archive order
+};
+
+// Unpacks on the calling thread (tools, tests, and the worker below).
+UnzipResult unzip(const std::string& archive, const std::string& destDir, const UnzipOptions& options = {});
+
+// Unpacks on a worker thread; `done` runs on the event thread (posted to the
+// engine) with the outcome. The engine counts the work as in flight meanwhile.
+using UnzipDone = std::function<void(bool ok, std::string error)>;
+void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options, UnzipDone done);
+
+// Writes a new archive (replacing `archive`) holding each source file under
+// its entry name. For tools and tests; false with a console message on failure.
+struct ArchiveEntry {
+  std::string name;        // path inside the archive
+  std::string sourcePath;  // file to store
+};
+bool createArchive(const std::string& archive, const std::vector<ArchiveEntry>& entries);
+
+// Whether an entry name may be written below a destination folder.
+bool isSafeEntryName(const std::string& name);
+
+}  // namespace eng::zip

@@ -1,0 +1,365 @@
+#include "lib/sqliteDB.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace db {
+
+namespace {
+
+// Whole-text number parse; white space around it is allowed.
+std::optional<double> parseNumber(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  if (b == e) return std::nullopt;
+  double d = 0;
+  auto [ptr, ec] = std::from_chars(s.data() + b, s.data() + e, d);
+  if (ec != std::errc() || ptr != s.data() + e) return std::nullopt;
+  return d;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The statement's words, numbers and punctuation, without literals and comments.
+std::vector<std::string> tokens(std::string_view sql) {
+  std::vector<std::string> out;
+  size_t i = 0, n = sql.size();
+  while (i < n) {
+    char c = sql[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? n : end + 2;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      char close = c == '[' ? ']' : c;
+      size_t j = i + 1;
+      while (j < n) {
+        if (sql[j] == close) {
+          if (close != ']' && j + 1 < n && sql[j + 1] == close) {
+            j += 2;  // doubled quote inside the literal
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      out.push_back(c == '\'' ? "'literal'" : "\"name\"");
+      i = j < n ? j + 1 : n;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.') {
+      size_t j = i;
+      while (j < n && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' || sql[j] == '.')) ++j;
+      out.push_back(upper(sql.substr(i, j - i)));
+      i = j;
+    } else {
+      out.emplace_back(1, c);
+      ++i;
+    }
+  }
+  while (!out.empty() && out.back() == ";") out.pop_back();
+  return out;
+}
+
+bool isWholeNumber(const std::string& t) {
+  if (t.empty()) return false;
+  for (char c : t)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<int64_t> Row::integer(const std::string& col) const {
+  auto it = values_.find(col);
+  if (it == values_.end()) return std::nullopt;
+  if (auto* i = std::get_if<int64_t>(&it->second)) return *i;
+  if (auto* d = std::get_if<double>(&it->second)) return static_cast<int64_t>(*d);
+  if (auto d = parseNumber(std::get<std::string>(it->second))) return static_cast<int64_t>(*d);
+  return std::nullopt;
+}
+
+std::optional<double> Row::real(const std::string& col) const {
+  auto it = values_.find(col);
+  if (it == values_.end()) return std::nullopt;
+  if (auto* i = std::get_if<int64_t>(&it->second)) return static_cast<double>(*i);
+  if (auto* d = std::get_if<double>(&it->second)) return *d;
+  return parseNumber(std::get<std::string>(it->second));
+}
+
+std::optional<std::string> Row::text(const std::string& col) const {
+  auto it = values_.find(col);
+  if (it == values_.end()) return std::nullopt;
+  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  if (auto* i = std::get_if<int64_t>(&it->second)) return std::to_string(*i);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.15g", std::get<double>(it->second));
+  return std::string(buf);
+}
+
+void Row::set(const std::string& col, Value v) {
+  if (auto* s = std::get_if<std::string>(&v); s && s->empty()) {
+    values_.erase(col);
+    return;
+  }
+  values_[col] = std::move(v);
+}
+
+std::string placeholders(size_t n) {
+  if (n == 0) return "NULL";
+  std::string s = "?";
+  for (size_t i = 1; i < n; ++i) s += ", ?";
+  return s;
+}
+
+bool limitsToOneRow(std::string_view sql) {
+  auto t = tokens(sql);
+  size_t n = t.size();
+  if (n >= 2 && t[n - 2] == "LIMIT" && t[n - 1] == "1") return true;
+  // LIMIT 1 OFFSET k
+  if (n >= 4 && t[n - 4] == "LIMIT" && t[n - 3] == "1" && t[n - 2] == "OFFSET" &&
+      (isWholeNumber(t[n - 1]) || t[n - 1] == "?"))
+    return true;
+  return false;
+}
+
+std::string utcDateTime(int64_t utcMs) {
+  int64_t secs = utcMs >= 0 ? utcMs / 1000 : -((-utcMs + 999) / 1000);
+  std::time_t tt = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+Database::~Database() { close(); }
+
+bool Database::open(const std::string& path, Mode mode) {
+  close();
+  int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+              : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
+                                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    lastError_ = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    std::fprintf(stderr, "[db] cannot open %s: %s\n", path.c_str(), lastError_.c_str());
+    sqlite3_close_v2(handle);
+    return false;
+  }
+  db_ = handle;
+  path_ = path;
+  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_extended_result_codes(db_, 1);
+  // Opening is lazy in SQLite: read the schema now so a file that is no
+  // database is found here and not at the first query.
+  if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    lastError_ = sqlite3_errmsg(db_);
+    std::fprintf(stderr, "[db] %s is not a readable database: %s\n", path.c_str(), lastError_.c_str());
+    close();
+    return false;
+  }
+  return true;
+}
+
+void Database::close() {
+  for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+  cache_.clear();
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+void Database::fail(std::string_view what, std::string_view sql) {
+  lastError_ = db_ ? sqlite3_errmsg(db_) : "the database is not open";
+  std::fprintf(stderr, "[db] %.*s failed: %s (in: %.*s)\n", static_cast<int>(what.size()), what.data(),
+               lastError_.c_str(), static_cast<int>(sql.size()), sql.data());
+}
+
+sqlite3_stmt* Database::prepare(std::string_view sql) {
+  if (!db_) {
+    fail("statement", sql);
+    return nullptr;
+  }
+  if (auto it = cache_.find(sql); it != cache_.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) !=
+      SQLITE_OK) {
+    fail("prepare", sql);
+    return nullptr;
+  }
+  if (!st) {  // only white space or a comment
+    lastError_ = "empty statement";
+    return nullptr;
+  }
+  for (const char* p = tail; p && *p; ++p)
+    if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') {
+      sqlite3_finalize(st);
+      lastError_ = "more than one statement";
+      std::fprintf(stderr, "[db] refused: more than one statement (in: %.*s)\n", static_cast<int>(sql.size()),
+                   sql.data());
+      return nullptr;
+    }
+  cache_.emplace(std::string(sql), st);
+  return st;
+}
+
+bool Database::bind(sqlite3_stmt* st, const Params& params) {
+  int expected = sqlite3_bind_parameter_count(st);
+  if (expected != static_cast<int>(params.size())) {
+    lastError_ = "the statement takes " + std::to_string(expected) + " values, " + std::to_string(params.size()) +
+                 " were given";
+    std::fprintf(stderr, "[db] %s (in: %s)\n", lastError_.c_str(), sqlite3_sql(st));
+    return false;
+  }
+  for (int i = 0; i < expected; ++i) {
+    const auto& v = params[i].variant();
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(v))
+      rc = sqlite3_bind_null(st, i + 1);
+    else if (auto* n = std::get_if<int64_t>(&v))
+      rc = sqlite3_bind_int64(st, i + 1, *n);
+    else if (auto* d = std::get_if<double>(&v))
+      rc = sqlite3_bind_double(st, i + 1, *d);
+    else {
+      const auto& s = std::get<std::string>(v);
+      rc = sqlite3_bind_text(st, i + 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) {
+      fail("bind", sqlite3_sql(st));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Database::exec(std::string_view sql, const Params& params) {
+  sqlite3_stmt* st = prepare(sql);
+  if (!st || !bind(st, params)) return false;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  bool ok = rc == SQLITE_DONE;
+  if (!ok) fail("statement", sql);
+  sqlite3_reset(st);
+  return ok;
+}
+
+bool Database::execScript(std::string_view sql) {
+  if (!db_) {
+    fail("script", "");
+    return false;
+  }
+  std::string text(sql);
+  char* err = nullptr;
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    lastError_ = err ? err : "unknown error";
+    std::fprintf(stderr, "[db] script failed: %s\n", lastError_.c_str());
+    sqlite3_free(err);
+    return false;
+  }
+  return true;
+}
+
+Rows Database::query(std::string_view sql, const Params& params) {
+  Rows rows;
+  sqlite3_stmt* st = prepare(sql);
+  if (!st || !bind(st, params)) return rows;
+  const bool one = limitsToOneRow(sql);
+  const int cols = sqlite3_column_count(st);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    Row row;
+    for (int c = 0; c < cols; ++c) {
+      const char* name = sqlite3_column_name(st, c);
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER:
+          row.set(name, static_cast<int64_t>(sqlite3_column_int64(st, c)));
+          break;
+        case SQLITE_FLOAT:
+          row.set(name, sqlite3_column_double(st, c));
+          break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+          const auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(st, c));
+          int len = sqlite3_column_bytes(st, c);
+          row.set(name, std::string(p ? p : "", p ? len : 0));
+          break;
+        }
+        default:  // NULL stays absent
+          break;
+      }
+    }
+    rows.push_back(std::move(row));
+    if (one) break;
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    fail("query", sql);
+    rows.clear();
+  }
+  sqlite3_reset(st);
+  return rows;
+}
+
+std::optional<Row> Database::queryOne(std::string_view sql, const Params& params) {
+  Rows rows = query(sql, params);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+bool Database::transaction(const std::function<bool()>& body) {
+  if (!db_) {
+    fail("transaction", "");
+    return false;
+  }
+  if (!sqlite3_get_autocommit(db_)) return body();
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  bool ok = false;
+  try {
+    ok = body();
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+  if (ok && exec("COMMIT")) return true;
+  if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  return false;
+}
+
+int64_t Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+
+bool Database::isValidDatabaseFile(const std::string& path) {
+  sqlite3* handle = nullptr;
+  bool ok = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_stmt* st = nullptr;
+    ok = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+         sqlite3_step(st) == SQLITE_ROW;
+    if (ok) {
+      const auto* txt = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      ok = txt && std::string_view(txt) == "ok";
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close_v2(handle);
+  return ok;
+}
+
+}  // namespace db

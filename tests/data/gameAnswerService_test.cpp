@@ -1,0 +1,141 @@
+#include "classes/GameAnswerService.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "dataFixture.h"
+
+using datatest::DataFixture;
+
+namespace {
+struct Play : ::testing::Test {
+  DataFixture f;
+  int64_t child = 0;
+  void SetUp() override {
+    child = *f.users.createUser("A", "pig");
+    select("R1");
+  }
+  void select(const std::string& tmpl) {
+    f.store.sub("selectedGame").set("course", "en_read").set("category", "10984").set("template", tmpl).set(
+        "gameOverride", 2);
+  }
+  int64_t count(const std::string& sql, const db::Params& p = {}) {
+    return f.users.db().queryOne(sql, p)->integerOr("n", -1);
+  }
+};
+}  // namespace
+
+TEST_F(Play, ScoreRules) {
+  GameAnswerService g(f.links);
+  EXPECT_EQ(g.gameId().size(), 36u);
+  EXPECT_EQ(g.gameId()[14], '4');
+  g.updateScore(false);
+  EXPECT_EQ(g.playerScore(), 0);  // never below 0
+  g.updateScore(true, 2);
+  EXPECT_EQ(g.playerScore(), 2);
+  EXPECT_EQ(g.correctAnswers(), 1);
+  g.updateScore(false);
+  EXPECT_EQ(g.playerScore(), 1);
+  select("P11");  // two-choice templates never take a point away
+  g.updateScore(false);
+  EXPECT_EQ(g.playerScore(), 1);
+  EXPECT_EQ(g.incorrectAnswers(), 3);
+  EXPECT_EQ(g.totalAnswers(), 4);
+  EXPECT_EQ(g.getScoreRanks(), (GameAnswerService::ScoreRanks{2, 1}));
+}
+
+TEST_F(Play, StoredOnceWithOrdinalsWhenNoQuestionRows) {
+  GameAnswerService g(f.links);
+  Question q;
+  q.questionId = 77;
+  g.addAnswer(&q, true, 1234.9);
+  g.addAnswer(nullptr, false, 800);
+  g.addAnswer(nullptr, true, 900);
+  auto s = g.storeResult(45);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->totalGames, 1);
+  auto again = g.stop(45);
+  EXPECT_EQ(again->totalGames, 1);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM GameResult"), 1);
+  auto answers = f.results.getAnswersForGame(g.gameId());
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].questionId, 77);
+  EXPECT_EQ(answers[0].answerTime, 1234);
+  EXPECT_EQ(answers[1].questionId, 2);
+  EXPECT_EQ(answers[2].questionId, 3);
+  EXPECT_EQ(answers[2].answerOrder, 3);
+  auto last = f.results.getLastResult();
+  EXPECT_EQ(last->userId, child);
+  EXPECT_EQ(last->gameOverride, 2);
+  EXPECT_EQ(last->position, 1);
+  EXPECT_EQ(last->playingTime, 45);
+}
+
+TEST_F(Play, PlayWithoutAnswersStillStoresItsResult) {
+  GameAnswerService g(f.links);
+  EXPECT_TRUE(g.storeResult(10));
+  EXPECT_EQ(count("SELECT count(*) AS n FROM Answer"), 0);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM GameResult"), 1);
+}
+
+TEST_F(Play, OpponentNeverFasterThanAThirdNorSlowerThanThreeSeconds) {
+  for (double fastest : {9000.0, 1500.0}) {
+    GameAnswerService g(f.links, {true, 60});
+    std::vector<double> at;
+    g.aiAnswerCB = [&](GameAnswerService::ScoreRanks) { at.push_back(f.app.engine().nowMs()); };
+    const double start = f.app.engine().nowMs();
+    for (int i = 0; i < 5; ++i) g.addAnswer(nullptr, true, fastest);
+    const int64_t target = g.aiTargetScore();
+    EXPECT_GE(target, 2);
+    EXPECT_LE(target, 6);
+    f.app.advance(target * 3000 + 100);
+    ASSERT_EQ(static_cast<int64_t>(at.size()), target) << fastest;
+    EXPECT_EQ(g.ai1Score(), target);
+    const double frame = 1000.0 / 60;
+    double previous = start;
+    for (double t : at) {
+      const double gap = t - previous;
+      if (fastest == 9000) {
+        EXPECT_NEAR(gap, 3000, frame + 1);  // min(9000 / k, 3000)
+      } else {
+        EXPECT_GE(gap, 500 - frame - 1);
+        EXPECT_LE(gap, 1500 + frame + 1);
+      }
+      previous = t;
+    }
+    g.stop(30);
+  }
+}
+
+TEST_F(Play, NoOpponentPointsAfterStopOrDestruction) {
+  for (bool destroy : {false, true}) {
+    auto g = std::make_unique<GameAnswerService>(f.links, GameAnswerOptions{true, std::nullopt});
+    int calls = 0;
+    g->aiAnswerCB = [&](GameAnswerService::ScoreRanks) { ++calls; };
+    for (int i = 0; i < 6; ++i) g->addAnswer(nullptr, true, 9000);
+    ASSERT_GT(g->aiTargetScore(), 0);
+    f.app.advance(3100);
+    const int before = calls;
+    EXPECT_EQ(before, 1);
+    if (destroy)
+      g.reset();
+    else
+      g->stop(20);
+    f.app.advance(30000);
+    EXPECT_EQ(calls, before) << (destroy ? "destroyed" : "stopped");
+    if (!destroy) {
+      EXPECT_EQ(g->ai1Score(), 1);
+      EXPECT_EQ(f.results.getLastResult()->position, 1);
+    }
+  }
+}
+
+TEST_F(Play, WithoutTheOptionThereIsNoOpponent) {
+  GameAnswerService g(f.links, {std::nullopt, 60});
+  for (int i = 0; i < 5; ++i) g.addAnswer(nullptr, true, 100);
+  f.app.advance(10000);
+  EXPECT_EQ(g.ai1Score(), 0);
+  EXPECT_EQ(f.app.engine().timers().count(), 0u);
+}

@@ -1,0 +1,108 @@
+#include "lib/sqliteDB.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+namespace {
+
+struct Db : ::testing::Test {
+  testsupport::TempDir dir;
+  db::Database d;
+  void SetUp() override {
+    ASSERT_TRUE(d.open(dir.file("t.db"), db::Database::Mode::ReadWriteCreate));
+    ASSERT_TRUE(d.execScript("CREATE TABLE t (n INTEGER, s TEXT, r REAL, x);"));
+  }
+};
+
+}  // namespace
+
+TEST_F(Db, NullAndEmptyColumnsAreAbsentZeroIsNot) {
+  ASSERT_TRUE(d.exec("INSERT INTO t VALUES (?, ?, ?, ?)", {0, "", std::nullopt, "12"}));
+  auto row = d.queryOne("SELECT * FROM t");
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(row->has("s"));  // "" is absent, like NULL
+  EXPECT_FALSE(row->has("r"));
+  ASSERT_TRUE(row->has("n"));
+  EXPECT_EQ(row->integer("n"), 0);
+  EXPECT_EQ(row->text("x"), "12");
+  EXPECT_EQ(row->integer("x"), 12);  // a whole numeric text reads as a number
+  ASSERT_TRUE(d.exec("UPDATE t SET x = ?", {"12abc"}));
+  EXPECT_EQ(d.queryOne("SELECT * FROM t")->integer("x"), std::nullopt);  // never silently 0
+}
+
+TEST(SqliteLimit, OnlyTheClauseLimitOneCounts) {
+  struct Case {
+    const char* sql;
+    bool one;
+  };
+  for (const Case& c : {
+           Case{"SELECT * FROM t LIMIT 1", true},
+           Case{"select * from t limit 1", true},
+           Case{"SELECT * FROM t ORDER BY n Limit 1 ;", true},
+           Case{"SELECT * FROM t LIMIT 1 OFFSET 3", true},
+           Case{"SELECT * FROM t LIMIT 1 OFFSET ?", true},
+           Case{"SELECT * FROM t LIMIT 10", false},
+           Case{"SELECT * FROM t limit 100", false},
+           Case{"SELECT * FROM t LIMIT 3", false},
+           Case{"SELECT * FROM t LIMIT 1, 5", false},  // offset 1, five rows
+           Case{"SELECT * FROM t WHERE s = 'x limit 1'", false},
+           Case{"SELECT \"limit 1\" FROM t", false},
+           Case{"SELECT * FROM t -- limit 1", false},
+           Case{"SELECT * FROM (SELECT * FROM t LIMIT 1) AS u WHERE n > 0", false},
+       })
+    EXPECT_EQ(db::limitsToOneRow(c.sql), c.one) << c.sql;
+}
+
+TEST_F(Db, LimitTenIsTenRows) {
+  d.transaction([&] {
+    for (int i = 0; i < 20; ++i) d.exec("INSERT INTO t (n) VALUES (?)", {i});
+    return true;
+  });
+  EXPECT_EQ(d.query("SELECT * FROM t ORDER BY n LIMIT 10").size(), 10u);
+  EXPECT_EQ(d.query("SELECT * FROM t ORDER BY n limit 100").size(), 20u);
+  auto one = d.query("SELECT * FROM t ORDER BY n LIMIT 1 OFFSET 4");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].integer("n"), 4);
+  EXPECT_TRUE(d.query("SELECT * FROM t WHERE n > 99 LIMIT 1").empty());
+}
+
+TEST_F(Db, InListsAreBoundValues) {
+  d.exec("INSERT INTO t (n, s) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+  db::Params vals{"a", "c", "x') OR 1=1 --"};
+  auto rows = d.query("SELECT * FROM t WHERE s IN (" + db::placeholders(vals.size()) + ") ORDER BY n", vals);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].text("s"), "c");
+  EXPECT_TRUE(d.query("SELECT * FROM t WHERE s IN (" + db::placeholders(0) + ")").empty());
+}
+
+TEST_F(Db, RefusesSecondStatementsAndWrongValueCounts) {
+  EXPECT_FALSE(d.exec("INSERT INTO t (n) VALUES (1); DROP TABLE t"));
+  EXPECT_FALSE(d.exec("INSERT INTO t (n) VALUES (?)", {1, 2}));
+  EXPECT_TRUE(d.queryOne("SELECT name FROM sqlite_master WHERE name = 't'"));
+  EXPECT_TRUE(d.query("SELECT * FROM t").empty());
+}
+
+TEST_F(Db, TransactionRollsBackWhenTheBodySaysNo) {
+  EXPECT_FALSE(d.transaction([&] {
+    d.exec("INSERT INTO t (n) VALUES (1)");
+    return false;
+  }));
+  EXPECT_TRUE(d.query("SELECT * FROM t").empty());
+  EXPECT_TRUE(d.transaction([&] { return d.exec("INSERT INTO t (n) VALUES (2)"); }));
+  EXPECT_EQ(d.query("SELECT * FROM t").size(), 1u);
+}
+
+TEST(SqliteFiles, AFileThatIsNoDatabaseIsRefused) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("junk.db"), std::string(4096, 'x'));
+  db::Database d;
+  EXPECT_FALSE(d.open(dir.file("junk.db"), db::Database::Mode::ReadOnly));
+  EXPECT_FALSE(db::Database::isValidDatabaseFile(dir.file("junk.db")));
+  EXPECT_FALSE(db::Database::isValidDatabaseFile(dir.file("missing.db")));
+}
+
+TEST(SqliteDates, UtcTextForm) {
+  EXPECT_EQ(db::utcDateTime(1767225600000), "2026-01-01 00:00:00");
+  EXPECT_EQ(db::utcDateTime(1767225600000 + 3723999), "2026-01-01 01:02:03");
+}
