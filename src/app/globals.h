@@ -19,6 +19,8 @@ class InventoryService;
 class LearningSettingService;
 class Loader;
 class LFDownloader;
+class ApiService;
+class AdService;
 class OfflinePacks;
 class AutopilotService;
 class ActivityService;
@@ -34,7 +36,7 @@ struct AppGlobals {
   std::string appVersion = "0";
   std::optional<long long> appVersionNumber;
   bool isLowEndDevice = false;
-  // How the services reach one another; filled as they are made.
+  // How the data services reach one another; filled as they are made.
   DataLinks dataLinks;
   std::unique_ptr<UserDataService> userDataService;
   std::unique_ptr<QuestionService> questionService;
@@ -45,7 +47,9 @@ struct AppGlobals {
   // The learning path.
   std::unique_ptr<AutopilotService> autopilotService;
   std::unique_ptr<ActivityService> activityService;
-  // The network layer. Declared last so it is reset after the services above.
+  // The network layer, reset after the services above; the HTTP client last.
+  std::unique_ptr<ApiService> apiService;
+  std::unique_ptr<AdService> adService;  // free edition only
   std::unique_ptr<LFDownloader> lfDownloader;
   std::unique_ptr<Loader> loader;
   std::unique_ptr<OfflinePacks> offlinePacks;  // the loader's offline packs
@@ -71,3 +75,6 @@ OfflinePacks& offlinePacks();
 AutopilotService& autopilotService();
 ActivityService& activityService();
 LFDownloader& lfDownloader();
+ApiService& apiService();
+// Only in the free edition: callers test `isProVersion` first.
+AdService& adService();

@@ -6,16 +6,17 @@
 #include "app/appSettings.h"
 #include "app/constants.h"
 #include "app/globals.h"
+#include "classes/AdService.h"
+#include "classes/ApiService.h"
 #include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/AutopilotService.h"
 #include "classes/OfflinePacks.h"
-#include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
-#include "classes/LearningSettingService.h"
 #include "classes/Loader.h"
+#include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
@@ -28,6 +29,9 @@
 #include "scenes/sceneRegistry.h"
 
 namespace {
+
+// The "ads" block of the settings file, for the ad service made later.
+nlohmann::json adSettings = nlohmann::json::object();
 
 const char* const storagePermission = "android.permission.WRITE_EXTERNAL_STORAGE";
 
@@ -75,6 +79,10 @@ void makeLaterServices() {
   g.inventoryService = std::make_unique<InventoryService>(links);
   links.inventoryService = g.inventoryService.get();
   g.activityService = std::make_unique<ActivityService>(links, *g.autopilotService, g.loader.get(), g.offlinePacks.get());
+  if (g.adService) {
+    AdService* ads = g.adService.get();
+    g.activityService->adServeConfig = [ads]() -> const AdServeConfig* { return &ads->adServeConfig(); };
+  }
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
 }
@@ -98,7 +106,6 @@ void startProcedure() {
   });
   g.persistentData = std::make_unique<PersistentData>();
   g.http = std::make_unique<eng::Http>(e);
-  g.dataLinks.persistentData = g.persistentData.get();
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
   g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
@@ -117,36 +124,51 @@ void startProcedure() {
 
   g.appVersion = device.appVersion.empty() ? "0" : device.appVersion;
   g.appVersionNumber = appVersionNumberOf(g.appVersion);
+  {
+    ApiService::Identity id;
+    id.targetStore = device.targetStore;
+    id.appName = device.appName;
+    id.appVersion = g.appVersion;
+    id.appVersionNumber = g.appVersionNumber;
+    id.timeZone = device.timeZone;
+    g.apiService = std::make_unique<ApiService>(*g.http, g.dataLinks, std::move(id));
+  }
   g.isLowEndDevice = isLowEndDevice(device.architecture);
 
   // The scene changer consults the loader's record; a stuck load ends as a download error.
   g.sceneManager->hasCriticalDownloadError = [] { return loader().hasCriticalDownloadError(false).hasError; };
   g.sceneManager->onLoadTimeout = [] { loader().setCriticalDownloadError(); };
 
+  g.dataLinks.persistentData = g.persistentData.get();
   // The services that initialise one after another: loader, user database,
   // content database.
   utils::async::series(
       {
           [](utils::async::Continuation next) {
-            AppGlobals& gl = globals();
-            gl.loader = std::make_unique<Loader>(eng::engine(), *gl.http, gl.dataLinks, gl.lfDownloader.get());
-            gl.offlinePacks = std::make_unique<OfflinePacks>(gl.dataLinks, *gl.loader, *gl.http, gl.lfDownloader.get());
-            gl.loader->init(std::move(next));
+            AppGlobals& g = globals();
+            g.loader = std::make_unique<Loader>(eng::engine(), *g.http, g.dataLinks, g.lfDownloader.get());
+            g.offlinePacks = std::make_unique<OfflinePacks>(g.dataLinks, *g.loader, *g.http, g.lfDownloader.get());
+            g.loader->init(std::move(next));
           },
           [](utils::async::Continuation next) {
-            AppGlobals& gl = globals();
-            gl.userDataService = std::make_unique<UserDataService>(gl.dataLinks);
-            gl.dataLinks.userDataService = gl.userDataService.get();
-            gl.userDataService->init(std::move(next));
+            AppGlobals& g = globals();
+            g.userDataService = std::make_unique<UserDataService>(g.dataLinks);
+            g.dataLinks.userDataService = g.userDataService.get();
+            g.userDataService->init(std::move(next));
           },
           [](utils::async::Continuation next) {
-            AppGlobals& gl = globals();
-            gl.questionService = std::make_unique<QuestionService>(gl.dataLinks);
-            gl.dataLinks.questionService = gl.questionService.get();
-            gl.questionService->init(std::move(next));
+            AppGlobals& g = globals();
+            g.questionService = std::make_unique<QuestionService>(g.dataLinks);
+            g.dataLinks.questionService = g.questionService.get();
+            g.questionService->setBackgroundCheck([] {
+              loader().stageUpdate("staticdb-version.txt", "static.db.zip", constants().docPath.staticDBVersionFile);
+            });
+            g.questionService->init(std::move(next));
           },
       },
       [] {
+    if (!appSettings::isProVersion)
+      globals().adService = std::make_unique<AdService>(eng::engine(), loader(), adSettings);
     makeLaterServices();
     persistentData().set("internetFailChecksRemaining", 2);
     loader().startConnectivityLoop();
@@ -184,6 +206,7 @@ void startApp(const Settings& settings) {
   eng::Platform& platform = e.platform();
   platform.setIdleTimer(false);
   initConstants(settings, e);
+  adSettings = settings.ads;
   registerScenes(e.composer());
 
   const AnalyticsIdentity& id = appSettings::isProVersion ? settings.analytics.pro : settings.analytics.free;

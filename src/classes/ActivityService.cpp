@@ -176,11 +176,9 @@ bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& scen
   pd.set("activitiesPlayed", played);
 
   if (!links_.pro()) {
-    const InterstitialRule rule = interstitialRule ? interstitialRule() : InterstitialRule{};
-    double freq = rule.interstitialFrequency;
-    if (!std::isfinite(freq) || freq < 1) freq = 1;
-    freq = std::floor(freq);
-    if (rule.showInterstitial && std::fmod(played, freq + 1) == 0) {
+    static const AdServeConfig defaults;
+    const AdServeConfig* config = adServeConfig ? adServeConfig() : nullptr;
+    if ((config ? *config : defaults).interstitialDue(static_cast<int64_t>(played))) {
       pd.sub("interstitialAd").set("activityOptions", toRecord(*d));
       sceneManager().gotoScene("scenes.interstitialAd", sceneToRemove);
       return true;

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "classes/DataLinks.h"
 #include "classes/ManifestService.h"
@@ -45,6 +46,45 @@ std::optional<int64_t> parseLength(const std::string& text) {
   for (char c : text)
     if (c < '0' || c > '9') return std::nullopt;
   return std::stoll(text);
+}
+
+// Appends the chunk files in order to `temp`, streamed (the kernel copies
+// when it can); false on a write failure or a stop request.
+template <class PathOf>
+bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const std::atomic<bool>& stop) {
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return false;
+  std::vector<char> buf;
+  bool ok = true;
+  for (int64_t i = 0; i < count && ok; ++i) {
+    if (stop.load()) {
+      ok = false;
+      break;
+    }
+    const int in = ::open(chunkPath(i).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+      ok = false;
+      break;
+    }
+    for (;;) {
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 20, 0);
+      if (n > 0) continue;
+      if (n == 0) break;
+      // Not supported here: plain reads and writes.
+      if (buf.empty()) buf.resize(256 * 1024);
+      ssize_t r;
+      while ((r = ::read(in, buf.data(), buf.size())) > 0)
+        if (::write(out, buf.data(), static_cast<size_t>(r)) != r) {
+          ok = false;
+          break;
+        }
+      if (r < 0) ok = false;
+      break;
+    }
+    ::close(in);
+  }
+  if (::close(out) != 0) ok = false;
+  return ok;
 }
 
 }  // namespace
@@ -181,27 +221,10 @@ void LFDownloader::work(const std::shared_ptr<Job>& job, const std::atomic<bool>
 
   if (stop.load()) return;
   const std::string temp = job->documents + "/lf-" + std::to_string(::getpid()) + "-" + job->prefix.substr(3) + "-join";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    std::vector<char> buf(256 * 1024);
-    for (int64_t i = 0; i < count && out; ++i) {
-      if (stop.load()) {
-        out.close();
-        eng::files::remove(temp);
-        return;
-      }
-      std::ifstream in(chunkPath(i), std::ios::binary);
-      while (in && out) {
-        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-        out.write(buf.data(), in.gcount());
-      }
-    }
-    out.flush();
-    if (!out) {
-      out.close();
-      eng::files::remove(temp);
-      return fail("cannot write the joined file");
-    }
+  if (!joinChunks(count, chunkPath, temp, stop)) {
+    eng::files::remove(temp);
+    if (stop.load()) return;
+    return fail("cannot write the joined file");
   }
   if (static_cast<int64_t>(eng::files::size(temp).value_or(0)) != total) {
     eng::files::remove(temp);

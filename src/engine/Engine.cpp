@@ -40,6 +40,11 @@ Engine::Engine(EngineConfig cfg)
 }
 
 Engine::~Engine() {
+  // Workers (unpacking, the large-file downloader) post into this engine:
+  // wait for them to finish before it goes.
+  const int64_t giveUpAt = steadyUs() + 30000000;
+  while (inFlight_.load() > 0 && steadyUs() < giveUpAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (inFlight_.load() > 0) std::fprintf(stderr, "[engine] work still in flight at exit\n");
   // Scenes and objects may hold sounds and timers: take them down while the engine still exists.
   composer_->removeAll();
   composer_->collectGarbage();

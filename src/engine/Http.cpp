@@ -325,7 +325,9 @@ void Http::pump() {
   // Work the transfers for a few milliseconds: a frame loop that only
   // performed once a frame would take a frame per round trip.
   std::vector<std::pair<HttpRequestId, int>> ended;
-  const int64_t until = steadyMs() + 4;
+  // A headless run sleeps out the rest of the frame anyway while work is in
+  // flight, so it can give libcurl most of the frame; a window keeps its frame.
+  const int64_t until = steadyMs() + (engine_.backend().pacedByRealTime() ? 4 : 12);
   for (;;) {
     int running = 0;
     curl_multi_perform(multi_, &running);
@@ -337,7 +339,7 @@ void Http::pump() {
       if (t) ended.emplace_back(t->id, static_cast<int>(msg->data.result));
     }
     const int64_t left = until - steadyMs();
-    if (!ended.empty() || running == 0 || left <= 0) break;
+    if (running == 0 || left <= 0) break;
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left), nullptr);
   }
   // Requests that could not start (no file to write into).

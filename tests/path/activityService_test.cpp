@@ -93,9 +93,12 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
 
 TEST(ActivityInterstitial, CountedOverRealStartsInBothEditions) {
   PathFixture f(routingContent);
-  auto adsBefore = [&](bool pro, ActivityService::InterstitialRule rule, int activities) {
+  AdServeConfig config;
+  auto adsBefore = [&](bool pro, bool show, double frequency, int activities) {
     f.links.isProVersion = pro;
-    f.activities.interstitialRule = [rule] { return rule; };
+    config.showInterstitial = show;
+    config.interstitialFrequency = frequency;
+    f.activities.adServeConfig = [&config]() -> const AdServeConfig* { return &config; };
     persistentData().set("activitiesPlayed", 0);
     std::vector<int> ads;
     for (int n = 1; n <= activities; ++n) {
@@ -113,12 +116,20 @@ TEST(ActivityInterstitial, CountedOverRealStartsInBothEditions) {
     }
     return ads;
   };
-  EXPECT_EQ(adsBefore(false, {}, 16), (std::vector<int>{6, 11, 16}));
-  EXPECT_EQ(adsBefore(false, {true, 2}, 7), (std::vector<int>{3, 5, 7}));
-  EXPECT_EQ(adsBefore(false, {false, 5}, 12), std::vector<int>{});
-  // Below 1 counts as 1: the start after the ad still goes through.
-  EXPECT_EQ(adsBefore(false, {true, 0}, 3), (std::vector<int>{2, 3}));
-  EXPECT_EQ(adsBefore(true, {true, 1}, 12), std::vector<int>{});
+  EXPECT_EQ(adsBefore(false, true, 5, 16), (std::vector<int>{6, 11, 16}));
+  EXPECT_EQ(adsBefore(false, true, 2, 7), (std::vector<int>{3, 5, 7}));
+  EXPECT_EQ(adsBefore(false, true, 1, 4), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(adsBefore(false, false, 5, 12), std::vector<int>{});
+  // A frequency the ad service cannot use turns interstitials off, so a start is never lost.
+  EXPECT_EQ(adsBefore(false, true, 0, 3), std::vector<int>{});
+  EXPECT_EQ(adsBefore(true, true, 1, 12), std::vector<int>{});
+  // Without an ad service: the defaults.
+  f.activities.adServeConfig = nullptr;
+  f.links.isProVersion = false;
+  persistentData().set("activitiesPlayed", 5);
+  f.freshScenes();
+  f.activities.goToActivity(descriptor(f.questions, "V1"), "");
+  EXPECT_EQ(f.target(), "scenes.interstitialAd");
 }
 
 TEST(ActivityAccess, OfflineEndsOnTheMainMenuWithTheEditionsError) {

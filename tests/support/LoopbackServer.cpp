@@ -198,6 +198,7 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
   s.new_task_queue = [] { return new httplib::ThreadPool(32); };
   s.set_keep_alive_max_count(100000);
   s.set_keep_alive_timeout(2);
+  s.set_tcp_nodelay(true);  // no Nagle stalls between the headers and a small body
   auto h = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
   s.Get(".*", h);
   s.Post(".*", h);
