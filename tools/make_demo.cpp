@@ -8,6 +8,7 @@
 
 #include "demo/DemoContent.h"
 #include "demo/contentDb.h"
+#include "demo/bookMedia.h"
 #include "demo/serverTree.h"
 #include "engine/Files.h"
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeShippedAssetPack(res);
   // What the demo server serves: downloads and newer versions of both archives.
   ok = ok && demo::writeServerTree(out + "/server");
+  ok = ok && demo::writeBooksAndVideos(out + "/server");
   ok = ok && makeSettings(out);
   if (!ok) {
     std::fprintf(stderr, "make_demo: could not write the demo content into %s\n", out.c_str());

@@ -218,8 +218,10 @@ void AutopilotService::downloadOnlineChallenges() {
   PersistentData* store = &pd;
   auto clearOwn = [store, weakHandle] {
     auto own = weakHandle.lock();
-    if (own && store->contains("challengeDownloader") && store->get("challengeDownloader").record() == own)
+    if (own && store->contains("challengeDownloader") && store->get("challengeDownloader").record() == own) {
       store->clear("challengeDownloader");
+      std::printf("[AutopilotService] prefetch ended\n");
+    }
   };
   handle->on("cancel", std::function<void()>([run, clearOwn] {
     run->cancelled = true;
@@ -227,6 +229,7 @@ void AutopilotService::downloadOnlineChallenges() {
     if (run->series) run->series->cancel();
   }));
   pd.set("challengeDownloader", handle);
+  std::printf("[AutopilotService] prefetch of %zu downloads started\n", tasks.size());
   for (auto& t : tasks)
     t = [run, inner = std::move(t)](utils::async::Continuation next) {
       if (run->cancelled) return;  // the series stops here

@@ -102,6 +102,10 @@ const ActivityList& AutopilotService::nextChallenges(const std::vector<std::stri
   } else {
     nextChallengesPaidOffline(size, excl);
   }
+  std::string codes;
+  for (const auto& a : challenges_) codes += (codes.empty() ? "" : ", ") + a->category.categoryCode;
+  std::printf("[AutopilotService] %s round of %zu for child %lld: %s\n", online ? "online" : "offline",
+              challenges_.size(), static_cast<long long>(currentChild()), codes.c_str());
   if (online) downloadOnlineChallenges();
   return challenges_;
 }
