@@ -179,6 +179,7 @@ void AutopilotService::nextChallengesPaidOffline(int size, std::vector<std::stri
 void AutopilotService::downloadOnlineChallenges() {
   PersistentData& pd = *links_.persistentData;
   if (!loader_ || !isConnectedToInternet_) return;
+  checkItemOwner();  // the pet sheets fetched are those of the current child's item
   if (pd.contains("challengeDownloader") && !utils::isEmpty(pd.get("challengeDownloader"))) return;
 
   Loader* loader = loader_;
