@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "classes/AdService.h"
+#include "classes/ApiService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
@@ -29,6 +31,8 @@ AppGlobals& globals() { return g_globals; }
 
 void resetGlobals() {
   // The services before the links they hold a reference to.
+  g_globals.adService.reset();
+  g_globals.apiService.reset();
   g_globals.learningSettingService.reset();
   g_globals.inventoryService.reset();
   g_globals.gameResultService.reset();
@@ -52,3 +56,5 @@ LearningSettingService& learningSettingService() {
 DataLinks& dataLinks() { return g_globals.dataLinks; }
 Loader& loader() { return need(g_globals.loader, "loader"); }
 LFDownloader& lfDownloader() { return need(g_globals.lfDownloader, "lfDownloader"); }
+ApiService& apiService() { return need(g_globals.apiService, "apiService"); }
+AdService& adService() { return need(g_globals.adService, "adService"); }

@@ -19,6 +19,8 @@ class InventoryService;
 class LearningSettingService;
 class Loader;
 class LFDownloader;
+class ApiService;
+class AdService;
 namespace eng {
 class Http;
 }
@@ -40,6 +42,8 @@ struct AppGlobals {
   std::unique_ptr<InventoryService> inventoryService;
   std::unique_ptr<LearningSettingService> learningSettingService;
   // The network layer, reset after the services above; the HTTP client last.
+  std::unique_ptr<ApiService> apiService;
+  std::unique_ptr<AdService> adService;  // free edition only
   std::unique_ptr<LFDownloader> lfDownloader;
   std::unique_ptr<Loader> loader;
   std::unique_ptr<eng::Http> http;
@@ -61,3 +65,6 @@ LearningSettingService& learningSettingService();
 DataLinks& dataLinks();
 Loader& loader();
 LFDownloader& lfDownloader();
+ApiService& apiService();
+// Only in the free edition: callers test `isProVersion` first.
+AdService& adService();
