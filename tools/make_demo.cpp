@@ -6,6 +6,7 @@
 #include <string>
 
 #include "demo/DemoContent.h"
+#include "demo/basicGameArt.h"
 #include "demo/contentDb.h"
 #include "engine/Files.h"
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
   const std::string res = out + "/resources";
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
+  ok = ok && demo::writeBasicGamePictures(res);
+  ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.
