@@ -74,6 +74,11 @@ inline bool addBasicGameCategories(db::Database& d, int& order, int64_t& qid) {
   for (int i = 0; i < 6; ++i)
     ok &= question("BG104", "Which one is the " + std::string(shapes[i + 2].word) + "?", "", "BGT" + std::to_string(i + 1),
                    shapes[i + 2].word, shapes[i + 2].code, shapes[i].word, shapes[i].code);
+  // Written questions without a spoken clip.
+  ok &= category("BG105", "Quiet Pick", "en_read", "Literacy", "P6", 3);
+  for (int i = 0; i < 3; ++i)
+    ok &= question("BG105", "Tap the " + std::string(shapes[i].word), "", "", shapes[i].word, shapes[i].code,
+                   shapes[i + 4].word, shapes[i + 4].code);
   return ok;
 }
 
