@@ -4,14 +4,11 @@
 #include <cstdio>
 
 #include "app/constants.h"
+#include "classes/FancyAnimationHelper.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 
 namespace {
-
-const float wobbleRot = 5, wobbleDur = 200;
-const int wobbleCount = 2;  // swings after the first
-const double wobbleDelayMs = 3000;
 
 std::string gameImage(const std::string& file) {
   return eng::engine().resourcePath(constants().assetsDir.game + file);
@@ -62,10 +59,7 @@ AnswerButton::AnswerButton(AnswerButtonOptions options) : opts_(std::move(option
   }
   face_->name = "answerButton.face";
   face_->addTouchListener([this](eng::TouchEvent& e) { return onTouch(e); });
-}
-
-AnswerButton::~AnswerButton() {
-  if (wobbleDelay_ && eng::Engine::exists()) eng::engine().timers().cancel(wobbleDelay_);
+  FancyAnimationHelper::addInfinityWobble(*this);
 }
 
 bool AnswerButton::onTouch(eng::TouchEvent& e) {
@@ -175,43 +169,13 @@ void AnswerButton::setFeedbackImg(eng::DisplayObject* image) {
   image->y = 0;
 }
 
-void AnswerButton::infinityWobble() {
-  wobbling_ = true;
-  ++wobbleGen_;
-  swing(wobbleGen_, wobbleCount);
-}
+void AnswerButton::infinityWobble() { FancyAnimationHelper::of(*this)->infinityWobble(); }
 
-// One swing: to +rot in dur/2, to -rot in dur, back to 0 in dur/2.
-void AnswerButton::swing(int gen, int left) {
-  if (!wobbling_ || gen != wobbleGen_) return;
-  auto& tr = eng::engine().transitions();
-  tr.to(this, eng::TransitionParams().rotation(wobbleRot).ms(wobbleDur / 2).then([this, gen, left] {
-    eng::engine().transitions().to(this, eng::TransitionParams().rotation(-wobbleRot).ms(wobbleDur).then([this, gen, left] {
-      eng::engine().transitions().to(this, eng::TransitionParams().rotation(0).ms(wobbleDur / 2).then([this, gen, left] {
-        if (!wobbling_ || gen != wobbleGen_) return;
-        if (left > 0) {
-          swing(gen, left - 1);
-          return;
-        }
-        wobbleDelay_ = eng::engine().timers().performWithDelay(
-            wobbleDelayMs,
-            [this, gen] {
-              wobbleDelay_ = 0;
-              swing(gen, wobbleCount);
-            },
-            1, token());
-      }));
-    }));
-  }));
-}
+void AnswerButton::cancelInfinityWobble() { FancyAnimationHelper::of(*this)->cancelInfinityWobble(); }
 
-void AnswerButton::cancelInfinityWobble() {
-  wobbling_ = false;
-  ++wobbleGen_;
-  if (wobbleDelay_) eng::engine().timers().cancel(wobbleDelay_);
-  wobbleDelay_ = 0;
-  eng::engine().transitions().cancel(this);
-  rotation = 0;
+bool AnswerButton::isWobbling() const {
+  auto* a = FancyAnimationHelper::of(const_cast<AnswerButton&>(*this));
+  return a && !a->infinityCancelled;
 }
 
 // AnswerPanel --------------------------------------------------------------

@@ -53,7 +53,6 @@ class AnswerButton : public eng::Group {
  public:
   enum class Kind { ImageTile, Text, RichText };
   explicit AnswerButton(AnswerButtonOptions options);
-  ~AnswerButton() override;
 
   bool isCorrect = false;
   bool isEnabled = true;
@@ -79,12 +78,11 @@ class AnswerButton : public eng::Group {
   // 3000 ms between wobbles, until cancelled.
   void infinityWobble();
   void cancelInfinityWobble();
-  bool isWobbling() const { return wobbling_; }
+  bool isWobbling() const;
 
  private:
   bool onTouch(eng::TouchEvent& e);
   void showObject(eng::DisplayObject* obj, float fitW, float fitH, bool onlyShrink);
-  void swing(int gen, int left);
   void hideOwnPrevious();
 
   Kind kind_;
@@ -93,9 +91,6 @@ class AnswerButton : public eng::Group {
   eng::DisplayObject* face_ = nullptr;
   eng::Text* text_ = nullptr;
   eng::DisplayObject* answerObj_ = nullptr;
-  bool wobbling_ = false;
-  int wobbleGen_ = 0;
-  eng::TimerId wobbleDelay_ = 0;
 };
 
 struct AnswerPanelOptions {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/constants.h"
+#include "components/ParticleEffect.h"
+#include "engine/Particles.h"
 #include "engine/Engine.h"
 #include "engine/Transitions.h"
 #include "lib/utils.h"
@@ -23,16 +25,15 @@ void turnForever(eng::DisplayObject* obj) {
   eng::engine().transitions().to(obj, eng::TransitionParams().rotation(360).ms(3000).then([obj] { turnForever(obj); }));
 }
 
-// The sparkles of a revealed character ("lava_flow.json"), made stopped.
-eng::DisplayObject* makeSparkles(eng::Group& into) {
-  (void)into;
-  return nullptr;
+void startSparkles(eng::DisplayObject* emitter) {
+  if (auto* e = dynamic_cast<eng::Emitter*>(emitter)) e->start();
 }
-void startSparkles(eng::DisplayObject* emitter) { (void)emitter; }
 
 }  // namespace
 
-ScoreTrack::ScoreTrack() {
+ScoreTrack::~ScoreTrack() = default;
+
+ScoreTrack::ScoreTrack() : sparkles_(std::make_unique<ParticleEffect>("lava_flow.json")) {
   ids_ = constants().wobbetList;
   for (const char* host : {"Dovri", "Pimzy", "Zamble", "Bimbly"}) ids_.push_back(host);
   eng::engine().random().shuffle(ids_);
@@ -46,7 +47,7 @@ eng::DisplayObject* ScoreTrack::addCharacter(const std::string& id, eng::Group& 
   auto star = picture(constants().assetsDir.challenges, "Star-BG.png", 120, eng::Color::rgb255(255, 230, 120));
   c.star = c.group->insert(std::move(star));
   turnForever(c.star);
-  c.emitter = makeSparkles(*c.group);
+  c.emitter = c.group->insert(sparkles_->createEmitter());  // made stopped
   auto still = picture(constants().assetsDir.wobbet_stills, id + ".png", 100, eng::Color::rgb255(200, 120, 220));
   c.still = c.group->insert(std::move(still));
   c.group->isVisible = false;

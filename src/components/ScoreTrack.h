@@ -2,13 +2,17 @@
 // The basic game's score tracks: 12 characters (the eight pets and the four
 // hosts, shuffled anew for each track), one revealed per right answer.
 // CharsScoreTrack sets them on a rainbow, CoinScoreTrack on coins in a zigzag.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Display.h"
 
+class ParticleEffect;
+
 class ScoreTrack : public eng::Group {
  public:
+  ~ScoreTrack() override;
   static constexpr int characterCount = 12;
   struct Character {
     std::string id;
@@ -34,6 +38,7 @@ class ScoreTrack : public eng::Group {
   std::vector<std::string> ids_;  // in track order
 
  private:
+  std::unique_ptr<ParticleEffect> sparkles_;  // "lava_flow.json", shared by the 12 emitters
   int revealed_ = 0;
 };
 

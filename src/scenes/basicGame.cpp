@@ -18,17 +18,16 @@
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "classes/ActivityService.h"
 #include "components/AnswerPanel.h"
+#include "components/CountDownSprite.h"
 #include "components/ScoreTrack.h"
+#include "components/TutorialMC.h"
+#include "components/WobbetCheerleader.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
-#include "scenes/basicGameStandIns.h"
 
 namespace {
-
-using standin::CountDownSprite;
-using standin::TutorialMC;
-using standin::WobbetCheerleader;
 
 constexpr const char* sceneName_ = "scenes.basicGame";
 constexpr int winAnswers = 12;
@@ -183,10 +182,10 @@ void BasicGame::create(eng::Group& view) {
   float crossesBottom = panelMidY;
   if (!pets.empty()) {
     const std::string petId = pets[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(pets.size()) - 1))];
-    pet_ = gameGroup_->insert(std::make_unique<WobbetCheerleader>(petId));
+    pet_ = gameGroup_->insert(WobbetCheerleader::create(petId));
     pet_->name = "basicGame.pet";
     pet_->setPosition(petX, panelMidY);
-    crossesBottom = panelMidY - 0.3f * pet_->shownHeight();
+    crossesBottom = panelMidY - 0.3f * pet_->height() * pet_->yScale;
   } else {
     std::fprintf(stderr, "[basicGame] no pet is downloaded: the game runs without its cheering pet\n");
   }
@@ -248,6 +247,7 @@ void BasicGame::create(eng::Group& view) {
   noticeGt_->toFront();
 
   intro_ = std::make_unique<TutorialMC>(std::nullopt, c.challenges.audios.leftRightAnswerGamesIntro, false);
+  intro_->insertHost(view);
   intro_->load(eng::guarded(token(), [this] {
     loadQuestionMedia(eng::guarded(token(), [this] {
       if (!loader().hasCriticalDownloadError().hasError && !questions_.empty()) nextQuestion(true, true);
@@ -493,7 +493,7 @@ void BasicGame::endGame() {
   eng::engine().transitions().to(notice_, eng::TransitionParams().scale(1).ms(250).then(eng::guarded(token(), [this] {
     pulseTimer_ = eng::engine().timers().performWithDelay(300, [this] { pulseNotice(); }, eng::Timers::forever, token());
   })));
-  after(2000, [] { standin::showChallengeResult(sceneName_); });
+  after(2000, [] { activityService().showChallengeResult(sceneName_); });
 }
 
 void BasicGame::pulseNotice() {
