@@ -7,6 +7,7 @@
 #include <string>
 
 #include "demo/DemoContent.h"
+#include "demo/basicGameArt.h"
 #include "demo/contentDb.h"
 #include "demo/bookMedia.h"
 #include "demo/serverTree.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
   const std::string res = out + "/resources";
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
+  ok = ok && demo::writeBasicGamePictures(res);
+  ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.
