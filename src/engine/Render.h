@@ -47,6 +47,12 @@ class DrawContext {
   // A closed convex outline stroked centred on its edge.
   void strokeConvex(const Affine& toContent, const Vec2* pts, int n, float width, Color color, float alpha);
 
+  // Limits drawing to `box` (own coordinates; a rotated box clips to its
+  // upright bounds) within any clip already in force. False, with nothing
+  // pushed, when nothing of the box is left to draw into.
+  bool pushClip(const Affine& toContent, const Bounds& box);
+  void popClip();
+
   // Reusable outline storage (no allocation once grown).
   std::vector<Vec2>& outline();
   // Number of segments that make a smooth arc of `radius` own units and `radians`.
