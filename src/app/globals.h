@@ -19,6 +19,9 @@ class InventoryService;
 class LearningSettingService;
 class Loader;
 class LFDownloader;
+class OfflinePacks;
+class AutopilotService;
+class ActivityService;
 namespace eng {
 class Http;
 }
@@ -31,7 +34,7 @@ struct AppGlobals {
   std::string appVersion = "0";
   std::optional<long long> appVersionNumber;
   bool isLowEndDevice = false;
-  // How the data services reach one another; filled as they are made.
+  // How the services reach one another; filled as they are made.
   DataLinks dataLinks;
   std::unique_ptr<UserDataService> userDataService;
   std::unique_ptr<QuestionService> questionService;
@@ -39,9 +42,13 @@ struct AppGlobals {
   std::unique_ptr<GameResultService> gameResultService;
   std::unique_ptr<InventoryService> inventoryService;
   std::unique_ptr<LearningSettingService> learningSettingService;
-  // The network layer, reset after the services above; the HTTP client last.
+  // The learning path.
+  std::unique_ptr<AutopilotService> autopilotService;
+  std::unique_ptr<ActivityService> activityService;
+  // The network layer. Declared last so it is reset after the services above.
   std::unique_ptr<LFDownloader> lfDownloader;
   std::unique_ptr<Loader> loader;
+  std::unique_ptr<OfflinePacks> offlinePacks;  // the loader's offline packs
   std::unique_ptr<eng::Http> http;
 };
 
@@ -60,4 +67,7 @@ InventoryService& inventoryService();
 LearningSettingService& learningSettingService();
 DataLinks& dataLinks();
 Loader& loader();
+OfflinePacks& offlinePacks();
+AutopilotService& autopilotService();
+ActivityService& activityService();
 LFDownloader& lfDownloader();

@@ -6,12 +6,16 @@
 #include "app/appSettings.h"
 #include "app/constants.h"
 #include "app/globals.h"
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
+#include "classes/AutopilotService.h"
+#include "classes/OfflinePacks.h"
+#include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
-#include "classes/Loader.h"
 #include "classes/LearningSettingService.h"
+#include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
@@ -65,8 +69,13 @@ void makeLaterServices() {
   links.manifestService = g.manifestService.get();
   g.gameResultService = std::make_unique<GameResultService>(links);
   links.gameResultService = g.gameResultService.get();
+  eng::Engine& e = eng::engine();
+  g.autopilotService = std::make_unique<AutopilotService>(links, g.loader.get(), e.random(), e.wallClock());
+  links.learningPath = g.autopilotService.get();
   g.inventoryService = std::make_unique<InventoryService>(links);
   links.inventoryService = g.inventoryService.get();
+  g.activityService = std::make_unique<ActivityService>(links, *g.sceneManager, *g.autopilotService, g.loader.get(),
+                                                        g.offlinePacks.get());
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
 }
@@ -90,6 +99,7 @@ void startProcedure() {
   });
   g.persistentData = std::make_unique<PersistentData>();
   g.http = std::make_unique<eng::Http>(e);
+  g.dataLinks.persistentData = g.persistentData.get();
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
   g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
@@ -114,30 +124,27 @@ void startProcedure() {
   g.sceneManager->hasCriticalDownloadError = [] { return loader().hasCriticalDownloadError(false).hasError; };
   g.sceneManager->onLoadTimeout = [] { loader().setCriticalDownloadError(); };
 
-  g.dataLinks.persistentData = g.persistentData.get();
   // The services that initialise one after another: loader, user database,
   // content database.
   utils::async::series(
       {
           [](utils::async::Continuation next) {
-            AppGlobals& g = globals();
-            g.loader = std::make_unique<Loader>(eng::engine(), *g.http, g.dataLinks, g.lfDownloader.get());
-            g.loader->init(std::move(next));
+            AppGlobals& gl = globals();
+            gl.loader = std::make_unique<Loader>(eng::engine(), *gl.http, gl.dataLinks, gl.lfDownloader.get());
+            gl.offlinePacks = std::make_unique<OfflinePacks>(gl.dataLinks, *gl.loader, *gl.http, gl.lfDownloader.get());
+            gl.loader->init(std::move(next));
           },
           [](utils::async::Continuation next) {
-            AppGlobals& g = globals();
-            g.userDataService = std::make_unique<UserDataService>(g.dataLinks);
-            g.dataLinks.userDataService = g.userDataService.get();
-            g.userDataService->init(std::move(next));
+            AppGlobals& gl = globals();
+            gl.userDataService = std::make_unique<UserDataService>(gl.dataLinks);
+            gl.dataLinks.userDataService = gl.userDataService.get();
+            gl.userDataService->init(std::move(next));
           },
           [](utils::async::Continuation next) {
-            AppGlobals& g = globals();
-            g.questionService = std::make_unique<QuestionService>(g.dataLinks);
-            g.dataLinks.questionService = g.questionService.get();
-            g.questionService->setBackgroundCheck([] {
-              loader().stageUpdate("staticdb-version.txt", "static.db.zip", constants().docPath.staticDBVersionFile);
-            });
-            g.questionService->init(std::move(next));
+            AppGlobals& gl = globals();
+            gl.questionService = std::make_unique<QuestionService>(gl.dataLinks);
+            gl.dataLinks.questionService = gl.questionService.get();
+            gl.questionService->init(std::move(next));
           },
       },
       [] {
