@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/constants.h"
+#include "app/globals.h"
+#include "classes/AutopilotService.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -84,6 +86,12 @@ std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::create(i
   }
   board->addBurst(p);
   return board;
+}
+
+std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::create() {
+  AutopilotService& ap = autopilotService();
+  const int p = ap.getPendingChallengeIndex();
+  return create(p, ap.nextWobbetItem().has_value());
 }
 
 std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::tutorialView() {

@@ -22,6 +22,9 @@ class ChallengeProgressIndicator : public eng::Group {
   // (nextWobbetItem gives one). Both are read once by the caller; the board
   // does not follow later changes.
   static std::unique_ptr<ChallengeProgressIndicator> create(int pendingIndex, bool petItemPending);
+  // The live board of the current child's challenge list (getPendingChallengeIndex
+  // and nextWobbetItem of the autopilot service, read now).
+  static std::unique_ptr<ChallengeProgressIndicator> create();
   // The demonstration board (reads nothing).
   static std::unique_ptr<ChallengeProgressIndicator> tutorialView();
 
