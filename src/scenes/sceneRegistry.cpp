@@ -1,8 +1,12 @@
 #include "scenes/sceneRegistry.h"
 
+#include "scenes/categorySelect.h"
+#include "scenes/mainMenu.h"
 #include "scenes/transitScenes.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
   composer.registerScene("scenes.interim", makeInterimScene);
+  composer.registerScene("scenes.mainMenu", makeMainMenuScene);
+  composer.registerScene("scenes.categorySelect", makeCategorySelectScene);
 }
