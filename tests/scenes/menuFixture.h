@@ -44,6 +44,9 @@ class MenuApp : public testsupport::HeadlessApp {
     fixtures::copyFont(res, "VAGRounded.ttf");
     fixtures::copyFont(res, "VAGRoundedBold.ttf", true);
     EXPECT_TRUE(demo::writeMenuArt(res));
+    SDL_Surface* bg = demo::drawBgTile(128);
+    EXPECT_TRUE(demo::savePng(bg, res + "/assets/img/general/bg-tile.png"));
+    if (bg) SDL_FreeSurface(bg);
     EXPECT_TRUE(demo::writeResourceDatabases(res, 1, o.content));
     engine().platform().device = settings.device;
     startApp(settings);

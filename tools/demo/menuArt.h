@@ -160,6 +160,8 @@ inline bool writeMenuArt(const std::string& res) {
   ok &= tile(general + "parents.png", 96, 96, {90, 180, 90, 255}, "P", 56);
   ok &= tile(general + "switch-child.png", 96, 96, {60, 140, 220, 255}, "S", 56);
   ok &= tile(general + "back.png", 100, 100, {240, 90, 90, 255}, "<", 64);
+  if (!std::filesystem::exists(general + "close_btn-2.png"))
+    ok &= tile(general + "close_btn-2.png", 80, 80, {240, 90, 90, 255}, "X", 44);
 
   // The course bar's icons.
   struct Icon {
@@ -262,8 +264,8 @@ inline bool writeMenuArt(const std::string& res) {
 
   // Hall of fame: the card background and its five icons.
   {
-    SDL_Surface* s = newSurface(300, 400, {0, 0, 0, 0});
-    if (s) roundedBox(s, 0, 0, 300, 400, 30, {255, 255, 255, 255}, purple, 8);
+    SDL_Surface* s = newSurface(440, 440, {0, 0, 0, 0});
+    if (s) roundedBox(s, 0, 0, 440, 440, 30, {255, 255, 255, 255}, purple, 8);
     ok &= save(s, hof + "HoF-BG.png");
   }
   ok &= starPicture(hof + "Stars.png", 150, yellow);
