@@ -11,6 +11,7 @@
 #include "demo/contentDb.h"
 #include "demo/bookMedia.h"
 #include "demo/serverTree.h"
+#include "demo/menuArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
   ok = ok && makeImages(res);
   ok = ok && demo::writeBasicGamePictures(res);
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
+  ok = ok && demo::writeMenuArt(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.

@@ -18,29 +18,6 @@ namespace demo {
 
 // Drawing ------------------------------------------------------------------
 
-struct Pt {
-  float x, y;
-};
-
-inline void fillPolygon(SDL_Surface* s, const std::vector<Pt>& pts, Rgba c) {
-  float yMin = 1e9f, yMax = -1e9f;
-  for (auto& p : pts) yMin = std::min(yMin, p.y), yMax = std::max(yMax, p.y);
-  SDL_LockSurface(s);
-  for (int y = std::max(0, static_cast<int>(yMin)); y <= std::min(s->h - 1, static_cast<int>(yMax)); ++y) {
-    const float fy = y + 0.5f;
-    std::vector<float> xs;
-    for (size_t i = 0; i < pts.size(); ++i) {
-      const Pt a = pts[i], b = pts[(i + 1) % pts.size()];
-      if ((a.y <= fy && b.y > fy) || (b.y <= fy && a.y > fy)) xs.push_back(a.x + (fy - a.y) / (b.y - a.y) * (b.x - a.x));
-    }
-    std::sort(xs.begin(), xs.end());
-    for (size_t i = 0; i + 1 < xs.size(); i += 2)
-      for (int x = static_cast<int>(std::ceil(xs[i] - 0.5f)); x <= static_cast<int>(xs[i + 1] - 0.5f); ++x)
-        blendPixel(s, x, y, c);
-  }
-  SDL_UnlockSurface(s);
-}
-
 inline void thickLine(SDL_Surface* s, float x0, float y0, float x1, float y1, float width, Rgba c) {
   SDL_LockSurface(s);
   const float r = width / 2;
@@ -62,16 +39,6 @@ inline void roundRect(SDL_Surface* s, float x, float y, float w, float h, float 
   fillRect(s, static_cast<int>(x), static_cast<int>(y + r), static_cast<int>(w), static_cast<int>(h - 2 * r), c);
   for (auto [cx, cy] : {std::pair{x + r, y + r}, {x + w - r, y + r}, {x + r, y + h - r}, {x + w - r, y + h - r}})
     fillCircle(s, cx, cy, r, c);
-}
-
-inline std::vector<Pt> starPoints(float cx, float cy, float outer, float inner, int points = 5) {
-  std::vector<Pt> pts;
-  for (int i = 0; i < points * 2; ++i) {
-    const float a = static_cast<float>(-std::numbers::pi / 2 + i * std::numbers::pi / points);
-    const float r = i % 2 ? inner : outer;
-    pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-  }
-  return pts;
 }
 
 // A label in the demo's bold font, centred on (cx, cy).
