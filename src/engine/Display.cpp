@@ -31,6 +31,10 @@ float DisplayObject::getProp(Prop p) const {
     case Prop::Rotation: return rotation;
     case Prop::Width: return width();
     case Prop::Height: return height();
+    case Prop::MaskX: return maskX;
+    case Prop::MaskY: return maskY;
+    case Prop::MaskScaleX: return maskScaleX;
+    case Prop::MaskScaleY: return maskScaleY;
     default: return 0;
   }
 }
@@ -45,6 +49,10 @@ void DisplayObject::setProp(Prop p, float v) {
     case Prop::Rotation: rotation = v; break;
     case Prop::Width: setWidth(v); break;
     case Prop::Height: setHeight(v); break;
+    case Prop::MaskX: maskX = v; break;
+    case Prop::MaskY: maskY = v; break;
+    case Prop::MaskScaleX: maskScaleX = v; break;
+    case Prop::MaskScaleY: maskScaleY = v; break;
     default: break;
   }
 }

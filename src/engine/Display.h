@@ -75,6 +75,17 @@ class DisplayObject {
   bool isHitTestable = false;  // receives touches while invisible
   std::string name;            // for tests and diagnostics
 
+  // An image mask (absolute path of a picture; empty: none). Its brightness
+  // is the object's visibility; outside the mask nothing shows. The mask is
+  // centred on the object's box, moved by maskX/maskY and scaled by
+  // maskScaleX/maskScaleY in the object's own units. Images and sprites
+  // honour it; other objects draw unmasked.
+  std::string maskPath;
+  float maskX = 0, maskY = 0, maskScaleX = 1, maskScaleY = 1;
+  void setMask(std::string absolutePath) { maskPath = std::move(absolutePath); }
+  // Renderer-owned cache (the masked picture); released with the object.
+  mutable std::shared_ptr<void> maskCache;
+
   // Unscaled size. Setting it stretches images and resizes shapes.
   virtual float width() const { return 0; }
   virtual float height() const { return 0; }
@@ -123,6 +134,9 @@ class DisplayObject {
 
   DisplayObject* findByName(const std::string& n);
   virtual bool isGroup() const { return false; }
+  // Keys offered first to the object with the keyboard focus (a text field
+  // takes its editing keys the way an on-screen keyboard would); true consumes.
+  virtual bool keyboardKey(const KeyEvent&) { return false; }
 
  protected:
   friend class Group;
@@ -248,6 +262,7 @@ class Image : public DisplayObject {
   void setWidth(float w) override { w_ = w; }
   void setHeight(float h) override { h_ = h; }
   Color tint{1, 1, 1, 1};
+  bool grayscale = false;  // the grayscale filter
   void setFillColor(Color c) { tint = c; }
   Bounds localBounds() const override;
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;

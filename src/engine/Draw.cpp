@@ -94,7 +94,10 @@ void Circle::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) 
 void Image::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {
   const float a = ownAlpha(*this, parentAlpha);
   if (!isVisible || a <= 0) return;
-  ctx.drawTexture(ctx.image(path_), toContent, localBounds(), tint, a);
+  if (maskPath.empty() && !grayscale)
+    ctx.drawTexture(ctx.image(path_), toContent, localBounds(), tint, a);
+  else
+    ctx.drawPicture(*this, path_, {}, grayscale, toContent, localBounds(), tint, a);
 }
 
 void Text::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {

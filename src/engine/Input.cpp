@@ -181,6 +181,11 @@ void Input::removeRuntimeTouchListener(int id) {
 
 void Input::key(const std::string& name, const std::string& phase) {
   KeyEvent e{name, phase};
+  if (DisplayObject* f = keyboardFocus()) {
+    bool consumed = false;
+    Engine::current().safeCall("keyboard focus key", [&] { consumed = f->keyboardKey(e); });
+    if (consumed) return;
+  }
   // A copy: listeners may push or remove listeners while the key is dispatched.
   auto listeners = keyListeners_;
   for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {

@@ -34,6 +34,19 @@ struct RendererState {
 
 namespace {
 
+struct ConvertedSurfaces {
+  std::unordered_map<std::string, SDL_Surface*> surfaces;
+  void clear() {
+    for (auto& [path, s] : surfaces) SDL_FreeSurface(s);
+    surfaces.clear();
+  }
+  ~ConvertedSurfaces() { clear(); }
+};
+ConvertedSurfaces& convertedSurfaces() {
+  static ConvertedSurfaces c;
+  return c;
+}
+
 std::vector<std::unique_ptr<RendererState>>& registry() {
   static std::vector<std::unique_ptr<RendererState>> states;
   return states;
@@ -228,12 +241,19 @@ DrawContext::Texture DrawContext::text(const Text& t) {
 
 void DrawContext::drawTexture(const Texture& tex, const Affine& toContent, const Bounds& box, Color tint,
                               float alpha) {
-  if (!tex.tex) return;
+  drawTextureRegion(tex, PixelRect{0, 0, tex.w, tex.h}, toContent, box, tint, alpha);
+}
+
+void DrawContext::drawTextureRegion(const Texture& tex, PixelRect src, const Affine& toContent, const Bounds& box,
+                                    Color tint, float alpha) {
+  if (!tex.tex || src.w <= 0 || src.h <= 0) return;
   const float a = clamp01(alpha * tint.a);
   if (a <= 0) return;
   const Affine m = toPixels(toContent);
   SDL_SetTextureColorMod(tex.tex, toByte(tint.r), toByte(tint.g), toByte(tint.b));
   SDL_SetTextureAlphaMod(tex.tex, toByte(a));
+  const SDL_Rect srcRect{src.x, src.y, src.w, src.h};
+  const bool whole = src.x == 0 && src.y == 0 && src.w == tex.w && src.h == tex.h;
 
   // A rotated, scaled or mirrored box (no skew) is what SDL_RenderCopyEx draws.
   const float colX = std::hypot(m.a, m.b), colY = std::hypot(m.c, m.d);
@@ -245,20 +265,205 @@ void DrawContext::drawTexture(const Texture& tex, const Affine& toContent, const
     const Vec2 c = m.apply({(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2});
     const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     if (theta == 0 && signedX > 0)
-      SDL_RenderCopyF(renderer_, tex.tex, nullptr, &dst);
+      SDL_RenderCopyF(renderer_, tex.tex, whole ? nullptr : &srcRect, &dst);
     else
-      SDL_RenderCopyExF(renderer_, tex.tex, nullptr, &dst, theta * 57.29577951308232, nullptr,
+      SDL_RenderCopyExF(renderer_, tex.tex, whole ? nullptr : &srcRect, &dst, theta * 57.29577951308232, nullptr,
                         signedX < 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     return;
   }
   // Skewed (a rotated child of a stretched group): two textured triangles.
   const Vec2 p[4] = {m.apply({box.xMin, box.yMin}), m.apply({box.xMax, box.yMin}), m.apply({box.xMax, box.yMax}),
                      m.apply({box.xMin, box.yMax})};
-  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const float u0 = static_cast<float>(src.x) / tex.w, u1 = static_cast<float>(src.x + src.w) / tex.w;
+  const float v0 = static_cast<float>(src.y) / tex.h, v1 = static_cast<float>(src.y + src.h) / tex.h;
+  const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   SDL_Vertex v[4];
   for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, {255, 255, 255, 255}, uv[i]};
   static const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(renderer_, tex.tex, v, 4, idx, 6);
+}
+
+namespace {
+// A picture decoded as RGBA32 (for CPU work on its pixels); nullptr when unreadable.
+SDL_Surface* rgbaSurface(const std::string& path) {
+  auto& converted = convertedSurfaces().surfaces;
+  auto it = converted.find(path);
+  if (it != converted.end()) return it->second;
+  SDL_Surface* src = imageSurface(path);
+  if (!src) return nullptr;
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+  if (c) converted[path] = c;
+  return c;
+}
+
+float luminance(const Uint8* p) { return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.f; }
+
+SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s) {
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  if (t) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  return t;
+}
+
+// The masked (or filtered) region of a picture for one object.
+struct MaskRaster {
+  std::weak_ptr<char> renderer;
+  std::string path, maskPath;
+  DrawContext::PixelRect src;
+  bool gray = false;
+  float mx = 0, my = 0, msx = 0, msy = 0, bw = 0, bh = 0;
+  DrawContext::Texture tex;
+  void drop() {
+    if (tex.tex && !renderer.expired()) SDL_DestroyTexture(tex.tex);
+    tex = {};
+  }
+  ~MaskRaster() { drop(); }
+};
+}  // namespace
+
+DrawContext::Texture DrawContext::image(const std::string& path, bool grayscale) {
+  if (!grayscale) return image(path);
+  const std::string key = std::string("\x01gray:") + path;
+  auto it = state_->textures.find(key);
+  if (it != state_->textures.end()) return it->second;
+  Texture t;
+  if (SDL_Surface* c = rgbaSurface(path)) {
+    SDL_Surface* g = SDL_DuplicateSurface(c);
+    if (g) {
+      SDL_LockSurface(g);
+      for (int y = 0; y < g->h; ++y) {
+        auto* row = static_cast<Uint8*>(g->pixels) + y * g->pitch;
+        for (int x = 0; x < g->w; ++x) {
+          Uint8* p = row + 4 * x;
+          const Uint8 l = toByte(luminance(p));
+          p[0] = p[1] = p[2] = l;
+        }
+      }
+      SDL_UnlockSurface(g);
+      t.tex = textureFrom(renderer_, g);
+      t.w = g->w;
+      t.h = g->h;
+      SDL_FreeSurface(g);
+    }
+  }
+  if (!t.tex) return t;
+  state_->textures.emplace(key, t);
+  return t;
+}
+
+void DrawContext::drawPicture(const DisplayObject& owner, const std::string& path, PixelRect src, bool grayscale,
+                              const Affine& toContent, const Bounds& box, Color tint, float alpha) {
+  if (owner.maskPath.empty()) {
+    const Texture whole = image(path, grayscale);
+    if (!whole.tex) return;
+    if (src.w <= 0 || src.h <= 0) {
+      drawTexture(whole, toContent, box, tint, alpha);
+      return;
+    }
+    // A sub-texture view: SDL draws a source rectangle through the same path.
+    drawTextureRegion(whole, src, toContent, box, tint, alpha);
+    return;
+  }
+  SDL_Surface* pic = rgbaSurface(path);
+  SDL_Surface* mask = rgbaSurface(owner.maskPath);
+  if (!pic || !mask) return;
+  if (src.w <= 0 || src.h <= 0) src = {0, 0, pic->w, pic->h};
+  src.w = std::min(src.w, pic->w - src.x);
+  src.h = std::min(src.h, pic->h - src.y);
+  if (src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0) return;
+  if (!owner.maskCache) owner.maskCache = std::make_shared<MaskRaster>();
+  auto* mr = static_cast<MaskRaster*>(owner.maskCache.get());
+  const float bw = box.width(), bh = box.height();
+  const bool same = sameOwner(mr->renderer, state_->alive) && mr->tex.tex && mr->path == path &&
+                    mr->maskPath == owner.maskPath && mr->src.x == src.x && mr->src.y == src.y &&
+                    mr->src.w == src.w && mr->src.h == src.h && mr->gray == grayscale && mr->mx == owner.maskX &&
+                    mr->my == owner.maskY && mr->msx == owner.maskScaleX && mr->msy == owner.maskScaleY &&
+                    mr->bw == bw && mr->bh == bh;
+  if (!same) {
+    mr->drop();
+    mr->renderer = state_->alive;
+    mr->path = path;
+    mr->maskPath = owner.maskPath;
+    mr->src = src;
+    mr->gray = grayscale;
+    mr->mx = owner.maskX;
+    mr->my = owner.maskY;
+    mr->msx = owner.maskScaleX;
+    mr->msy = owner.maskScaleY;
+    mr->bw = bw;
+    mr->bh = bh;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return;
+    const float mw = mask->w * owner.maskScaleX, mh = mask->h * owner.maskScaleY;
+    const float mcx = (box.xMin + box.xMax) / 2 + owner.maskX, mcy = (box.yMin + box.yMax) / 2 + owner.maskY;
+    SDL_LockSurface(out);
+    SDL_LockSurface(pic);
+    SDL_LockSurface(mask);
+    for (int y = 0; y < src.h; ++y) {
+      const Uint8* in = static_cast<const Uint8*>(pic->pixels) + (src.y + y) * pic->pitch + 4 * src.x;
+      Uint8* o = static_cast<Uint8*>(out->pixels) + y * out->pitch;
+      const float ly = box.yMin + (y + 0.5f) * bh / src.h;
+      const float v = std::fabs(mh) > 0 ? (ly - mcy) / mh + 0.5f : -1;
+      for (int x = 0; x < src.w; ++x) {
+        const Uint8* p = in + 4 * x;
+        Uint8* q = o + 4 * x;
+        const float lx = box.xMin + (x + 0.5f) * bw / src.w;
+        const float u = std::fabs(mw) > 0 ? (lx - mcx) / mw + 0.5f : -1;
+        float m = 0;
+        if (u >= 0 && u < 1 && v >= 0 && v < 1) {
+          const int mxp = std::min(mask->w - 1, static_cast<int>(u * mask->w));
+          const int myp = std::min(mask->h - 1, static_cast<int>(v * mask->h));
+          const Uint8* mp = static_cast<const Uint8*>(mask->pixels) + myp * mask->pitch + 4 * mxp;
+          m = luminance(mp) * (mp[3] / 255.f);
+        }
+        if (grayscale) {
+          q[0] = q[1] = q[2] = toByte(luminance(p));
+        } else {
+          q[0] = p[0];
+          q[1] = p[1];
+          q[2] = p[2];
+        }
+        q[3] = static_cast<Uint8>(p[3] * m + 0.5f);
+      }
+    }
+    SDL_UnlockSurface(mask);
+    SDL_UnlockSurface(pic);
+    SDL_UnlockSurface(out);
+    mr->tex.tex = textureFrom(renderer_, out);
+    mr->tex.w = out->w;
+    mr->tex.h = out->h;
+    SDL_FreeSurface(out);
+  }
+  drawTexture(mr->tex, toContent, box, tint, alpha);
+}
+
+void DrawContext::drawQuads(const Texture& tex, const Affine& toContent, const std::vector<Quad>& quads,
+                            bool additive, float alpha) {
+  if (!tex.tex || quads.empty()) return;
+  const Affine m = toPixels(toContent);
+  RendererState& s = *state_;
+  s.verts.clear();
+  s.indices.clear();
+  static const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const Quad& q : quads) {
+    const int first = static_cast<int>(s.verts.size());
+    const SDL_Color c = toSdl(q.color, clamp01(alpha));
+    if (c.a == 0) continue;
+    for (int i = 0; i < 4; ++i) {
+      const Vec2 p = m.apply(q.p[i]);
+      s.verts.push_back({{p.x, p.y}, c, uv[i]});
+    }
+    fan(s, first, 4);
+  }
+  if (s.indices.empty()) return;
+  SDL_SetTextureColorMod(tex.tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex.tex, 255);
+  SDL_SetTextureBlendMode(tex.tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer_, tex.tex, s.verts.data(), static_cast<int>(s.verts.size()), s.indices.data(),
+                     static_cast<int>(s.indices.size()));
+  SDL_SetTextureBlendMode(tex.tex, SDL_BLENDMODE_BLEND);
 }
 
 void DrawContext::fillConvex(const Affine& toContent, const Vec2* pts, int n, const Bounds& box, const Fill& fill,
@@ -401,6 +606,7 @@ void releaseRenderer(SDL_Renderer* renderer) {
 
 void releaseImageCaches() {
   for (auto& s : registry()) s->dropTextures();
+  convertedSurfaces().clear();
   releaseImageSurfaces();
 }
 

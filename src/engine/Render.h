@@ -36,6 +36,8 @@ class DrawContext {
   };
   // The texture of a picture file, made once per renderer; empty when unreadable.
   Texture image(const std::string& path);
+  // The same in grayscale (made once per renderer and path).
+  Texture image(const std::string& path, bool grayscale);
   // The rasterised text (white, to be tinted), redone when the text changed.
   Texture text(const Text& t);
 
@@ -46,6 +48,27 @@ class DrawContext {
   void fillConvex(const Affine& toContent, const Vec2* pts, int n, const Bounds& box, const Fill& fill, float alpha);
   // A closed convex outline stroked centred on its edge.
   void strokeConvex(const Affine& toContent, const Vec2* pts, int n, float width, Color color, float alpha);
+
+  // A region of a picture file (a sprite frame, or the whole picture when
+  // `src` is empty) covering `box`, with the owner's mask and the grayscale
+  // filter applied. Masked regions are composed on the CPU and kept on the
+  // owner until its mask, frame or filter changes.
+  struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  void drawTextureRegion(const Texture& tex, PixelRect src, const Affine& toContent, const Bounds& box, Color tint,
+                         float alpha);
+  void drawPicture(const DisplayObject& owner, const std::string& path, PixelRect src, bool grayscale,
+                   const Affine& toContent, const Bounds& box, Color tint, float alpha);
+
+  // Textured quads in own coordinates, all from one texture, in one call
+  // (particles). Corners go clockwise from the top left.
+  struct Quad {
+    Vec2 p[4];
+    Color color;
+  };
+  void drawQuads(const Texture& tex, const Affine& toContent, const std::vector<Quad>& quads, bool additive,
+                 float alpha);
 
   // Reusable outline storage (no allocation once grown).
   std::vector<Vec2>& outline();
