@@ -12,6 +12,11 @@ namespace eng {
 std::unique_ptr<Sprite> Sprite::load(const std::vector<std::string>& absolutePaths,
                                      const std::vector<SheetLayout>& layouts,
                                      std::vector<SpriteSequence> sequences) {
+  return std::make_unique<Sprite>(makeSheets(absolutePaths, layouts), std::move(sequences));
+}
+
+std::vector<Sprite::Sheet> Sprite::makeSheets(const std::vector<std::string>& absolutePaths,
+                                              const std::vector<SheetLayout>& layouts) {
   std::vector<Sheet> sheets;
   for (size_t i = 0; i < absolutePaths.size(); ++i) {
     Sheet s;
@@ -24,7 +29,7 @@ std::unique_ptr<Sprite> Sprite::load(const std::vector<std::string>& absolutePat
       s.columns = std::max(1, w / s.layout.width);
     sheets.push_back(std::move(s));
   }
-  return std::make_unique<Sprite>(std::move(sheets), std::move(sequences));
+  return sheets;
 }
 
 Sprite::Sprite(std::vector<Sheet> sheets, std::vector<SpriteSequence> sequences)

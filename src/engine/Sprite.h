@@ -48,6 +48,8 @@ class Sprite : public DisplayObject {
   // Sheets whose pictures cannot be read are reported on the console; their
   // frames draw nothing. An empty sequence list gets one sequence of all the
   // first sheet's frames.
+  static std::vector<Sheet> makeSheets(const std::vector<std::string>& absolutePaths,
+                                       const std::vector<SheetLayout>& layouts);
   static std::unique_ptr<Sprite> load(const std::vector<std::string>& absolutePaths,
                                       const std::vector<SheetLayout>& layouts,
                                       std::vector<SpriteSequence> sequences);

@@ -1,0 +1,28 @@
+#pragma once
+// Two copies of one picture side by side that take turns, so a background
+// moved to the left never runs out. The owner calls update every frame.
+#include <string>
+
+#include "app/constants.h"
+#include "engine/Display.h"
+
+class RepeatingImage : public eng::Group {
+ public:
+  // Each copy is 1.2 views wide: uniformly scaled with `scaleByWidth`, else
+  // stretched to the view's height. `baseFolder` (absolute) defaults to the
+  // resource folder.
+  RepeatingImage(const std::string& imagePath, Constants::ViewRect view, bool scaleByWidth,
+                 const std::string& baseFolder = {});
+  void update(float distance);
+
+  Constants::ViewRect view;
+  struct Size {
+    float width = 0, height = 0;
+  } scaledSize;
+  eng::Image* first() const { return a_; }
+  eng::Image* second() const { return b_; }
+
+ private:
+  eng::Image* a_ = nullptr;
+  eng::Image* b_ = nullptr;
+};

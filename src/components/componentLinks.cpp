@@ -1,0 +1,6 @@
+#include "components/componentLinks.h"
+
+ComponentLinks& componentLinks() {
+  static ComponentLinks links;
+  return links;
+}
