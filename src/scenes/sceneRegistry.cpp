@@ -1,8 +1,10 @@
 #include "scenes/sceneRegistry.h"
 
+#include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
   composer.registerScene("scenes.interim", makeInterimScene);
+  composer.registerScene("scenes.setPlayerName", makeSetPlayerNameScene);
 }
