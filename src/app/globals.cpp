@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
+#include "classes/AutopilotService.h"
+#include "classes/OfflinePacks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
@@ -28,7 +31,12 @@ T& need(const std::unique_ptr<T>& p, const char* name) {
 AppGlobals& globals() { return g_globals; }
 
 void resetGlobals() {
-  // The services before the links they hold a reference to.
+  // The services before the links they hold a reference to, the later ones first.
+  g_globals.activityService.reset();
+  g_globals.autopilotService.reset();
+  g_globals.offlinePacks.reset();
+  g_globals.loader.reset();
+  g_globals.lfDownloader.reset();
   g_globals.learningSettingService.reset();
   g_globals.inventoryService.reset();
   g_globals.gameResultService.reset();
@@ -50,5 +58,8 @@ LearningSettingService& learningSettingService() {
   return need(g_globals.learningSettingService, "learningSettingService");
 }
 DataLinks& dataLinks() { return g_globals.dataLinks; }
+OfflinePacks& offlinePacks() { return need(g_globals.offlinePacks, "offlinePacks"); }
+AutopilotService& autopilotService() { return need(g_globals.autopilotService, "autopilotService"); }
+ActivityService& activityService() { return need(g_globals.activityService, "activityService"); }
 Loader& loader() { return need(g_globals.loader, "loader"); }
 LFDownloader& lfDownloader() { return need(g_globals.lfDownloader, "lfDownloader"); }

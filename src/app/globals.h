@@ -19,6 +19,9 @@ class InventoryService;
 class LearningSettingService;
 class Loader;
 class LFDownloader;
+class OfflinePacks;
+class AutopilotService;
+class ActivityService;
 namespace eng {
 class Http;
 }
@@ -39,9 +42,13 @@ struct AppGlobals {
   std::unique_ptr<GameResultService> gameResultService;
   std::unique_ptr<InventoryService> inventoryService;
   std::unique_ptr<LearningSettingService> learningSettingService;
+  // The learning path.
+  std::unique_ptr<AutopilotService> autopilotService;
+  std::unique_ptr<ActivityService> activityService;
   // The network layer, reset after the services above; the HTTP client last.
   std::unique_ptr<LFDownloader> lfDownloader;
   std::unique_ptr<Loader> loader;
+  std::unique_ptr<OfflinePacks> offlinePacks;  // the loader's offline packs
   std::unique_ptr<eng::Http> http;
 };
 
@@ -60,4 +67,7 @@ InventoryService& inventoryService();
 LearningSettingService& learningSettingService();
 DataLinks& dataLinks();
 Loader& loader();
+OfflinePacks& offlinePacks();
+AutopilotService& autopilotService();
+ActivityService& activityService();
 LFDownloader& lfDownloader();

@@ -6,11 +6,14 @@
 #include "app/appSettings.h"
 #include "app/constants.h"
 #include "app/globals.h"
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
+#include "classes/AutopilotService.h"
+#include "classes/OfflinePacks.h"
 #include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
@@ -65,8 +68,13 @@ void makeLaterServices() {
   links.manifestService = g.manifestService.get();
   g.gameResultService = std::make_unique<GameResultService>(links);
   links.gameResultService = g.gameResultService.get();
+  eng::Engine& e = eng::engine();
+  g.autopilotService = std::make_unique<AutopilotService>(links, g.loader.get(), e.random(), e.wallClock());
+  links.learningPath = g.autopilotService.get();
   g.inventoryService = std::make_unique<InventoryService>(links);
   links.inventoryService = g.inventoryService.get();
+  g.activityService = std::make_unique<ActivityService>(links, *g.sceneManager, *g.autopilotService, g.loader.get(),
+                                                        g.offlinePacks.get());
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
 }
@@ -122,6 +130,7 @@ void startProcedure() {
           [](utils::async::Continuation next) {
             AppGlobals& g = globals();
             g.loader = std::make_unique<Loader>(eng::engine(), *g.http, g.dataLinks, g.lfDownloader.get());
+            g.offlinePacks = std::make_unique<OfflinePacks>(g.dataLinks, *g.loader, *g.http, g.lfDownloader.get());
             g.loader->init(std::move(next));
           },
           [](utils::async::Continuation next) {
