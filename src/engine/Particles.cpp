@@ -114,6 +114,7 @@ Emitter::Emitter(EmitterParams params, std::string texturePath, bool startNow)
     : params_(std::move(params)), texture_(std::move(texturePath)) {
   particles_.reserve(static_cast<size_t>(std::min(params_.maxParticles, 4096)));
   if (Engine::exists()) {
+    lastUs_ = Engine::current().nowUs();  // its clock starts when it is made
     const LifeToken alive = token();
     hookId_ = Engine::current().addPhaseHook(FramePhase::Sprites, [this, alive] {
       if (!alive.expired()) update(Engine::current().nowUs());

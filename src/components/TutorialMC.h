@@ -1,0 +1,54 @@
+#pragma once
+// The intro host of the games: a pet that pops up and speaks a short clip
+// before play when the intro rule asks for one.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "components/WobbetMC.h"
+#include "components/componentLinks.h"
+#include "engine/Audio.h"
+#include "engine/Display.h"
+#include "engine/Lifetime.h"
+
+class TutorialMC {
+ public:
+  // What the intro rule reads.
+  struct IntroFacts {
+    std::optional<IntroCategory> category;  // C
+    std::optional<int64_t> totalGames;      // TotalGames of S (nothing: no row)
+    int64_t kindTotalGames = 0;             // the child's games of the kind, counted up to 10
+  };
+  // The clip to play, or nothing.
+  static std::optional<std::string> introClip(const IntroFacts& facts, const std::optional<std::string>& clipCode);
+  // Gathers the facts for the selected game's category through the links.
+  static IntroFacts factsForSelectedGame();
+  // True on a low-end device entering the racing game: no host is built.
+  static bool shouldSkipForLowerEndDevices();
+
+  // Without a pet id, one of the downloaded pets at random; when none is
+  // downloaded there is no host and the intro is left out.
+  TutorialMC(std::optional<std::string> petId, std::optional<std::string> clipCode, bool isQuestionClip);
+  TutorialMC(std::optional<std::string> petId, std::optional<std::string> clipCode, bool isQuestionClip,
+             const IntroFacts& facts);
+  ~TutorialMC();
+
+  // Moves the host into the view (above the game group); nothing without a host.
+  WobbetMC* insertHost(eng::Group& view);
+  void load(std::function<void()> callback);
+  void run(std::function<void()> callback);
+
+  WobbetMC* wobbetMC = nullptr;
+  eng::Sound audioObj;
+  std::optional<std::string> clipCode;
+  bool isQuestionClip = false;
+  std::optional<std::string> petId;
+
+ private:
+  void build();
+  std::unique_ptr<WobbetMC> host_;
+  eng::LifeToken hostAlive_;
+  eng::Lifetime life_;
+};
