@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "classes/ActivityService.h"
+#include "classes/AdService.h"
+#include "classes/ApiService.h"
 #include "classes/AudioHandler.h"
 #include "classes/AutopilotService.h"
 #include "classes/OfflinePacks.h"
@@ -32,6 +34,8 @@ AppGlobals& globals() { return g_globals; }
 
 void resetGlobals() {
   // The services before the links they hold a reference to, the later ones first.
+  g_globals.adService.reset();
+  g_globals.apiService.reset();
   g_globals.activityService.reset();
   g_globals.autopilotService.reset();
   g_globals.offlinePacks.reset();
@@ -63,3 +67,5 @@ AutopilotService& autopilotService() { return need(g_globals.autopilotService, "
 ActivityService& activityService() { return need(g_globals.activityService, "activityService"); }
 Loader& loader() { return need(g_globals.loader, "loader"); }
 LFDownloader& lfDownloader() { return need(g_globals.lfDownloader, "lfDownloader"); }
+ApiService& apiService() { return need(g_globals.apiService, "apiService"); }
+AdService& adService() { return need(g_globals.adService, "adService"); }

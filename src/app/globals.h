@@ -22,6 +22,8 @@ class LFDownloader;
 class OfflinePacks;
 class AutopilotService;
 class ActivityService;
+class ApiService;
+class AdService;
 namespace eng {
 class Http;
 }
@@ -46,6 +48,8 @@ struct AppGlobals {
   std::unique_ptr<AutopilotService> autopilotService;
   std::unique_ptr<ActivityService> activityService;
   // The network layer, reset after the services above; the HTTP client last.
+  std::unique_ptr<ApiService> apiService;
+  std::unique_ptr<AdService> adService;  // free edition only
   std::unique_ptr<LFDownloader> lfDownloader;
   std::unique_ptr<Loader> loader;
   std::unique_ptr<OfflinePacks> offlinePacks;  // the loader's offline packs
@@ -71,3 +75,6 @@ OfflinePacks& offlinePacks();
 AutopilotService& autopilotService();
 ActivityService& activityService();
 LFDownloader& lfDownloader();
+ApiService& apiService();
+// Only in the free edition: callers test `isProVersion` first.
+AdService& adService();

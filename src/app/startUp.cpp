@@ -7,6 +7,8 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
+#include "classes/AdService.h"
+#include "classes/ApiService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
@@ -27,6 +29,9 @@
 #include "scenes/sceneRegistry.h"
 
 namespace {
+
+// The "ads" block of the settings file, for the ad service made later.
+nlohmann::json adSettings = nlohmann::json::object();
 
 const char* const storagePermission = "android.permission.WRITE_EXTERNAL_STORAGE";
 
@@ -116,6 +121,15 @@ void startProcedure() {
 
   g.appVersion = device.appVersion.empty() ? "0" : device.appVersion;
   g.appVersionNumber = appVersionNumberOf(g.appVersion);
+  {
+    ApiService::Identity id;
+    id.targetStore = device.targetStore;
+    id.appName = device.appName;
+    id.appVersion = g.appVersion;
+    id.appVersionNumber = g.appVersionNumber;
+    id.timeZone = device.timeZone;
+    g.apiService = std::make_unique<ApiService>(*g.http, g.dataLinks, std::move(id));
+  }
   g.isLowEndDevice = isLowEndDevice(device.architecture);
 
   // The scene changer consults the loader's record; a stuck load ends as a download error.
@@ -150,6 +164,8 @@ void startProcedure() {
           },
       },
       [] {
+    if (!appSettings::isProVersion)
+      globals().adService = std::make_unique<AdService>(eng::engine(), loader(), adSettings);
     makeLaterServices();
     persistentData().set("internetFailChecksRemaining", 2);
     loader().startConnectivityLoop();
@@ -187,6 +203,7 @@ void startApp(const Settings& settings) {
   eng::Platform& platform = e.platform();
   platform.setIdleTimer(false);
   initConstants(settings, e);
+  adSettings = settings.ads;
   registerScenes(e.composer());
 
   const AnalyticsIdentity& id = appSettings::isProVersion ? settings.analytics.pro : settings.analytics.free;

@@ -53,6 +53,8 @@ TEST(StartUp, FirstRunGoesToTheNameFormWithTheFirstRunKeys) {
   EXPECT_EQ(pd.number("internetFailChecksRemaining"), 2);
   EXPECT_TRUE(pd.isTrue("isLowAspectRatio"));
   EXPECT_EQ(globals().appVersionNumber, 101);
+  EXPECT_NE(globals().apiService, nullptr);
+  EXPECT_NE(globals().adService, nullptr);  // the free edition
   EXPECT_EQ(sceneManager().loadingSceneName, "scenes.setPlayerName");
   EXPECT_TRUE(std::filesystem::is_directory(app.documents() + "/pending"));
   auto& log = app.engine().platform().log;
