@@ -7,6 +7,7 @@
 
 #include "demo/DemoContent.h"
 #include "demo/contentDb.h"
+#include "demo/menuArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   const std::string res = out + "/resources";
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
+  ok = ok && demo::writeMenuArt(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.

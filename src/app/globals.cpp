@@ -10,15 +10,12 @@
 #include "classes/OfflinePacks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
-#include "classes/LFDownloader.h"
-#include "classes/Loader.h"
 #include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
-#include "engine/Http.h"
 
 namespace {
 AppGlobals g_globals;
