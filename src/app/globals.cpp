@@ -14,6 +14,9 @@
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "classes/LFDownloader.h"
+#include "classes/Loader.h"
+#include "engine/Http.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 

@@ -1,5 +1,7 @@
 #include "scenes/sceneRegistry.h"
 
+#include "scenes/appIntro.h"
+#include "scenes/avatarSelect.h"
 #include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
 
@@ -7,4 +9,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
   composer.registerScene("scenes.interim", makeInterimScene);
   composer.registerScene("scenes.setPlayerName", makeSetPlayerNameScene);
+  composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
+  composer.registerScene("scenes.appIntro", makeAppIntroScene);
 }
