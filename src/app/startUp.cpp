@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/appSettings.h"
+#include "app/componentWiring.h"
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
@@ -167,6 +168,7 @@ void startProcedure() {
     if (!appSettings::isProVersion)
       globals().adService = std::make_unique<AdService>(eng::engine(), loader(), adSettings);
     makeLaterServices();
+    linkComponents();
     persistentData().set("internetFailChecksRemaining", 2);
     loader().startConnectivityLoop();
     eng::engine().platform().appEvent("app_start");

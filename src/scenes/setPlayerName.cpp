@@ -75,6 +75,12 @@ class SetPlayerNameScene : public eng::Scene {
     const float formH = hintH + 20 + fieldH + 20 + submitH;
     const float formTop = static_cast<float>(vp.originY + vp.height / 2) - formH / 2;
 
+    // A soft backdrop so the white texts read on any background.
+    auto* panel = view.add<eng::RoundedRect>(formW, formH + 110, 24);
+    panel->setFillColor(eng::Color::rgb(0.25f, 0.12f, 0.45f, 0.45f));
+    panel->setPosition(cx, formTop - 80 + (formH + 110) / 2);
+    panel->name = "setPlayerName.panel";
+
     eng::TextStyle ts;
     ts.font = menu::boldFont();
     ts.fontSize = 40;
@@ -91,9 +97,9 @@ class SetPlayerNameScene : public eng::Scene {
 
     field_ = view.add<eng::TextField>(fieldW, fieldH, "no-emoji");
     field_->name = "setPlayerName.field";
-    field_->anchorX = field_->anchorY = 0;
     field_->setFont(menu::font(constants().fonts.VAGRounded), fieldH * 0.5f);
-    field_->setPosition(cx - fieldW / 2, formTop + hintH + 20);
+    // The field's box is centred on its position.
+    field_->setPosition(cx, formTop + hintH + 20 + fieldH / 2);
     field_->setUserInputListener([this](const eng::TextFieldEvent& ev) { userInput(ev); });
 
     MenuButton::Options submit;
