@@ -525,8 +525,10 @@ class ChallengeSegwayScene : public eng::Scene {
       std::vector<std::string> pool;
       for (const std::string& id : inventoryService().getUnlockedWobbetIDList())
         if (has(id)) pool.push_back(id);
-      // Nothing to draw from: no guide on this visit.
-      if (pool.empty()) return std::nullopt;
+      // None on the device yet: draw among the child's pets (the download
+      // below fetches the sheets), or take the first pet.
+      if (pool.empty()) pool = inventoryService().getUnlockedWobbetIDList();
+      if (pool.empty()) pool.push_back(constants().wobbetList.front());
       stored = pool[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pool.size()) - 1))];
       pd.set("wobbetOfTheDay", stored);
     }
