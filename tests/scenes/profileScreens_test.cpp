@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "classes/UserDataService.h"
+#include "components/ParentalGate.h"
+#include "components/PromptWindow.h"
+#include "engine/Files.h"
 #include "engine/TextField.h"
 #include "scenes/menuFixture.h"
 #include "scenes/setPlayerName.h"
@@ -88,4 +91,116 @@ TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
   EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
   EXPECT_FLOAT_EQ(view->y, 0);
   EXPECT_EQ(m.current(), "scenes.setPlayerName");
+}
+
+namespace {
+
+// From the name form (first run) to the avatar chooser.
+void toChooser(MenuApp& m, const std::string& name = "Sam") {
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  typeName(m, name);
+  ASSERT_TRUE(m.reach("scenes.avatarSelect"));
+}
+
+void tapAvatar(MenuApp& m, const std::string& id) {
+  eng::DisplayObject* cell = m.find("avatarSelect.avatar." + id);
+  ASSERT_NE(cell, nullptr);
+  m.app->tap(*cell);
+  m.app->advance(50);
+}
+
+}  // namespace
+
+TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
+  MenuApp m;
+  toChooser(m, "Mary Ann");
+  m.screenshot("avatarSelect");
+  tapAvatar(m, "pig");
+  ASSERT_TRUE(m.reach("scenes.appIntro", 60000));
+  EXPECT_EQ(userDataService().currentUser().name, "Mary Ann");
+  EXPECT_EQ(userDataService().currentUser().avatar, "pig");
+  EXPECT_FALSE(profile().isTrue("firstCreate"));
+  EXPECT_FALSE(profile().isTrue("create"));
+  EXPECT_TRUE(eng::files::isFile(m.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
+
+  // Free edition: the consent prompt; a wrong gate answer brings it back.
+  ASSERT_NE(m.find("appIntro.consent"), nullptr);
+  EXPECT_TRUE(m.find("appIntro.consent")->isVisible);
+  m.screenshot("appIntro");
+  m.app->tap(*dynamic_cast<PromptWindow*>(m.find("appIntro.consent"))->yesButton()->face());
+  m.app->advance(50);
+  auto* gate = dynamic_cast<ParentalGate*>(m.find("appIntro.gate"));
+  ASSERT_NE(gate, nullptr);
+  m.app->tap(*gate->field());
+  m.app->advance(300);
+  m.app->typeText("1000");
+  m.app->tap(*gate->submitButton()->face());
+  m.app->advance(100);
+  EXPECT_TRUE(m.find("appIntro.consent")->isVisible);
+  EXPECT_FALSE(userDataService().hasUserAgreedToAds());
+  // The right answer stores the consent and goes on.
+  m.app->tap(*dynamic_cast<PromptWindow*>(m.find("appIntro.consent"))->yesButton()->face());
+  m.app->advance(50);
+  gate = dynamic_cast<ParentalGate*>(m.find("appIntro.gate"));
+  ASSERT_NE(gate, nullptr);
+  m.app->tap(*gate->field());
+  m.app->advance(300);
+  m.app->typeText(ParentalGate::questions()[gate->questionIndex()].answer);
+  m.app->tap(*gate->submitButton()->face());
+  EXPECT_TRUE(m.reach("scenes.mainMenu"));
+  EXPECT_TRUE(userDataService().hasUserAgreedToAds());
+}
+
+TEST(AvatarChooser, FailedDownloadSaysSoAndLetsTheChildGoOn) {
+  MenuApp m(false);
+  toChooser(m);
+  m.server.setFault("*", testsupport::Fault{404});
+  tapAvatar(m, "cat");
+  ASSERT_TRUE(m.app->runUntil([&] { return m.find("avatarSelect.prompt")->isVisible; }, 30000));
+  auto* prompt = dynamic_cast<PromptWindow*>(m.find("avatarSelect.prompt"));
+  EXPECT_EQ(prompt->heading()->text(), "Download Failed");
+  EXPECT_FALSE(m.find("avatarSelect.loadingWindow")->isVisible);
+  // Back does nothing while the prompt stands.
+  m.key("back");
+  EXPECT_EQ(m.current(), "scenes.avatarSelect");
+  m.app->tap(*prompt->yesButton()->face());
+  m.app->advance(150);
+  EXPECT_FALSE(prompt->isVisible);
+  EXPECT_EQ(userDataService().currentUser().userId, 0);
+  // After "OK": the back key leads back to the name form, empty again.
+  m.key("back");
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  EXPECT_EQ(dynamic_cast<eng::TextField*>(m.find("setPlayerName.field"))->text(), "");
+}
+
+// A creation started in the parent area leaves the name form's way back to
+// it; a later avatar change from the main menu must not take that way.
+TEST(AvatarChooser, ChangeAfterAParentAreaCreationDoesNotReachTheParentArea) {
+  MenuApp m(false);
+  toChooser(m);
+  tapAvatar(m, "pig");
+  ASSERT_TRUE(m.reach("scenes.appIntro", 60000));
+  userDataService().setUserPref(UserDataService::prefs.agreedToAds, 1, true);
+  // The parent area (behind its gate) adds a child.
+  sceneManager().gotoScene("scenes.parentMenu");
+  ASSERT_TRUE(m.reach("scenes.parentMenu"));
+  profile().set("create", true);
+  sceneManager().gotoScene("scenes.setPlayerName", "scenes.parentMenu", "scenes.parentMenu");
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  typeName(m, "Ben");
+  ASSERT_TRUE(m.reach("scenes.avatarSelect"));
+  tapAvatar(m, "cow");
+  ASSERT_TRUE(m.reach("scenes.parentMenu", 60000));
+  EXPECT_TRUE(persistentData().sub("parentMenu").isTrue("goToLearningSettings"));
+
+  // Later the child changes its avatar from the main menu and goes back.
+  sceneManager().gotoScene("scenes.mainMenu", "scenes.parentMenu");
+  ASSERT_TRUE(m.reach("scenes.mainMenu"));
+  profile().set("create", false);
+  sceneManager().gotoScene("scenes.avatarSelect", "scenes.mainMenu");
+  ASSERT_TRUE(m.reach("scenes.avatarSelect"));
+  m.key("back");
+  ASSERT_TRUE(m.reach("scenes.mainMenu"));
+  m.app->advance(500);
+  EXPECT_EQ(m.current(), "scenes.mainMenu");
 }
