@@ -8,6 +8,7 @@
 #include "demo/DemoContent.h"
 #include "demo/contentDb.h"
 #include "demo/menuArt.h"
+#include "demo/profileArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
   ok = ok && demo::writeMenuArt(res);
+  // The profile and result screens; the avatars' and pets' sheets and the speech on the server.
+  ok = ok && demo::profileArt::writeResourceFiles(res);
+  ok = ok && demo::profileArt::writeServerFiles(out + "/server");
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.
