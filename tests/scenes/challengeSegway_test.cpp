@@ -6,6 +6,7 @@
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"
+#include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "lib/sqliteDB.h"
 #include "scenes/challengeSegway.h"
@@ -164,4 +165,18 @@ TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
   EXPECT_TRUE(m.reach("scenes.mainMenu"));
   EXPECT_EQ(m.rewardResults("WOBBETREWARD"), before + 1);
   (void)pet;
+}
+
+TEST(InterstitialAd, TheParkedActivityStartsOnceTheAdHasGone) {
+  ResultScreen m;
+  auto cat = questionService().getCategory("REWARD03");
+  ASSERT_TRUE(cat.has_value());
+  Activity a;
+  a.category = *cat;
+  persistentData().sub("interstitialAd").set("activityOptions", ActivityService::toRecord(a));
+  sceneManager().gotoScene("scenes.interstitialAd");
+  ASSERT_TRUE(m.reach("scenes.interstitialAd"));
+  m.screenshot("interstitialAd");
+  const std::string game = constants().gameDefs.specialGameScenes.at("REWARD03");
+  EXPECT_TRUE(m.app->runUntil([&] { return sceneManager().loadingSceneName == game; }, 30000));
 }
