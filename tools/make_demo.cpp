@@ -1,6 +1,7 @@
 // Writes the demo content: make_demo OUTDIR gives OUTDIR/resources (the
 // resource folder), OUTDIR/server (the demo server's tree) and
-// OUTDIR/settings.json (loopback addresses and a desktop device).
+// OUTDIR/settings.json (every base address on the demo server, a desktop
+// device, demo ad settings).
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -9,6 +10,8 @@
 #include "demo/contentDb.h"
 #include "demo/menuArt.h"
 #include "demo/profileArt.h"
+#include "demo/bookMedia.h"
+#include "demo/serverTree.h"
 #include "engine/Files.h"
 
 namespace {
@@ -62,6 +65,15 @@ bool makeSettings(const std::string& out) {
         {"displayInches", 0},
         {"apiLevel", 0},
         {"timeZone", "UTC"}}},
+      // Demo values only; the simulated networks never show or print them.
+      {"ads",
+       {{"admobAppId", {{"android", "demo-android-app"}, {"apple", "demo-apple-app"}}},
+        {"admobIds",
+         {{"android", {{"banner", "demo-android-banner"}, {"interstitial", "demo-android-interstitial"}}},
+          {"apple", {{"banner", "demo-apple-banner"}, {"interstitial", "demo-apple-interstitial"}}}}},
+        {"kidozPublisherId", "demo-publisher"},
+        {"kidozSecurityToken", "demo0token0000000000000000000000"},
+        {"simulation", {{"initMs", 300}, {"loadMs", 400}, {"interstitialMs", 1500}}}}},
   };
   return eng::files::writeFile(out + "/settings.json", settings.dump(2) + "\n");
 }
@@ -79,13 +91,16 @@ int main(int argc, char** argv) {
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
   ok = ok && demo::writeMenuArt(res);
-  // The profile and result screens; the avatars' and pets' sheets and the speech on the server.
+  // The profile and result screens (their sheets and speech come with the server tree).
   ok = ok && demo::profileArt::writeResourceFiles(res);
-  ok = ok && demo::profileArt::writeServerFiles(out + "/server");
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.
   ok = ok && demo::writeResourceDatabases(res, 1);
+  ok = ok && demo::writeShippedAssetPack(res);
+  // What the demo server serves: downloads and newer versions of both archives.
+  ok = ok && demo::writeServerTree(out + "/server");
+  ok = ok && demo::writeBooksAndVideos(out + "/server");
   ok = ok && makeSettings(out);
   if (!ok) {
     std::fprintf(stderr, "make_demo: could not write the demo content into %s\n", out.c_str());

@@ -2,23 +2,23 @@
 
 #include <stdexcept>
 
-#include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/ApiService.h"
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/AutopilotService.h"
 #include "classes/OfflinePacks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
+#include "classes/LFDownloader.h"
+#include "classes/Loader.h"
 #include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "classes/LFDownloader.h"
-#include "classes/Loader.h"
-#include "engine/Http.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "engine/Http.h"
 
 namespace {
 AppGlobals g_globals;
@@ -33,14 +33,12 @@ T& need(const std::unique_ptr<T>& p, const char* name) {
 AppGlobals& globals() { return g_globals; }
 
 void resetGlobals() {
-  // The services before the links they hold a reference to, the later ones first.
-  g_globals.adService.reset();
-  g_globals.apiService.reset();
+  // The services before the links they hold a reference to.
   g_globals.activityService.reset();
   g_globals.autopilotService.reset();
   g_globals.offlinePacks.reset();
-  g_globals.loader.reset();
-  g_globals.lfDownloader.reset();
+  g_globals.adService.reset();
+  g_globals.apiService.reset();
   g_globals.learningSettingService.reset();
   g_globals.inventoryService.reset();
   g_globals.gameResultService.reset();

@@ -19,11 +19,11 @@ class InventoryService;
 class LearningSettingService;
 class Loader;
 class LFDownloader;
+class ApiService;
+class AdService;
 class OfflinePacks;
 class AutopilotService;
 class ActivityService;
-class ApiService;
-class AdService;
 namespace eng {
 class Http;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/constants.h"
+#include "app/globals.h"
 #include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
@@ -35,9 +36,8 @@ void readNumber(const PlainRecord& r, const char* key, std::optional<int64_t>& o
 
 }  // namespace
 
-ActivityService::ActivityService(DataLinks& links, SceneManager& scenes, AutopilotService& autopilot, Loader* loader,
-                                 OfflinePacks* packs)
-    : links_(links), scenes_(scenes), autopilot_(autopilot), loader_(loader), packs_(packs) {}
+ActivityService::ActivityService(DataLinks& links, AutopilotService& autopilot, Loader* loader, OfflinePacks* packs)
+    : links_(links), autopilot_(autopilot), loader_(loader), packs_(packs) {}
 
 std::shared_ptr<PlainRecord> ActivityService::toRecord(const Activity& a) {
   auto r = PlainRecord::make();
@@ -120,7 +120,7 @@ bool ActivityService::checkCanAccessContent(const std::string& sceneToRemove) {
     pd.sub("criticalDownloadError").set("error", true);
     pd.sub("criticalDownloadError").set("errorType", type);
   }
-  scenes_.gotoScene("scenes.mainMenu", sceneToRemove);
+  sceneManager().gotoScene("scenes.mainMenu", sceneToRemove);
   return false;
 }
 
@@ -176,13 +176,11 @@ bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& scen
   pd.set("activitiesPlayed", played);
 
   if (!links_.pro()) {
-    const InterstitialRule rule = interstitialRule ? interstitialRule() : InterstitialRule{};
-    double freq = rule.interstitialFrequency;
-    if (!std::isfinite(freq) || freq < 1) freq = 1;
-    freq = std::floor(freq);
-    if (rule.showInterstitial && std::fmod(played, freq + 1) == 0) {
+    static const AdServeConfig defaults;
+    const AdServeConfig* config = adServeConfig ? adServeConfig() : nullptr;
+    if ((config ? *config : defaults).interstitialDue(static_cast<int64_t>(played))) {
       pd.sub("interstitialAd").set("activityOptions", toRecord(*d));
-      scenes_.gotoScene("scenes.interstitialAd", sceneToRemove);
+      sceneManager().gotoScene("scenes.interstitialAd", sceneToRemove);
       return true;
     }
   }
@@ -203,7 +201,7 @@ bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& scen
     return true;
   }
   if (auto scene = sceneFor(*d))
-    scenes_.gotoScene(*scene, sceneToRemove);
+    sceneManager().gotoScene(*scene, sceneToRemove);
   else
     std::printf("[ActivityService] %s: no scene for template \"%s\"\n", d->category.categoryCode.c_str(),
                 d->category.templateCode.value_or("").c_str());
@@ -248,7 +246,7 @@ bool ActivityService::goToNextChallenge(const std::string& sceneToRemove, const 
   if (links_.gameResultService) links_.gameResultService->storeResult(r);
   if (d->item && d->item->inventorySlot)
     links_.persistentData->sub("wobbetRoom").set("selectedWobbet", *d->item->inventorySlot);
-  scenes_.gotoScene("scenes.wobbetRoom", sceneToRemove);
+  sceneManager().gotoScene("scenes.wobbetRoom", sceneToRemove);
   return true;
 }
 
@@ -256,7 +254,7 @@ bool ActivityService::showChallengeResult(const std::string& sceneToRemove) {
   if (!checkCanAccessContent(sceneToRemove)) return false;
   autopilot_.downloadOnlineChallenges();
   if (packs_) packs_->resumeAnyPendingAssetPackDownloads();
-  scenes_.gotoScene("scenes.challengeSegway", sceneToRemove);
+  sceneManager().gotoScene("scenes.challengeSegway", sceneToRemove);
   return true;
 }
 

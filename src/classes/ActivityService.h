@@ -8,28 +8,23 @@
 #include <optional>
 #include <string>
 
+#include "classes/AdService.h"
 #include "classes/AutopilotService.h"
 #include "classes/PersistentData.h"
 
 struct DataLinks;
-class SceneManager;
 class Loader;
 class OfflinePacks;
 
 class ActivityService {
  public:
-  // The interstitial fields of the ad-serve settings.
-  struct InterstitialRule {
-    bool showInterstitial = true;
-    double interstitialFrequency = 5;
-  };
-
-  ActivityService(DataLinks& links, SceneManager& scenes, AutopilotService& autopilot, Loader* loader = nullptr,
+  // Scene changes go through the global scene changer.
+  ActivityService(DataLinks& links, AutopilotService& autopilot, Loader* loader = nullptr,
                   OfflinePacks* packs = nullptr);
 
-  // The ad service's settings in use; nothing set: the defaults. A frequency
-  // below 1 counts as 1, so the repeated start after an ad always goes through.
-  std::function<InterstitialRule()> interstitialRule;
+  // The ad service's settings in use (its interstitial rule); nothing set or
+  // nothing given: the defaults.
+  std::function<const AdServeConfig*()> adServeConfig;
 
   // false when the content cannot be reached; true otherwise.
   bool goToActivity(const ActivityPtr& descriptor, const std::string& sceneToRemove);
@@ -57,7 +52,6 @@ class ActivityService {
   void fillSelection(const char* key, const Activity& a, bool withTemplate);
 
   DataLinks& links_;
-  SceneManager& scenes_;
   AutopilotService& autopilot_;
   Loader* loader_;
   OfflinePacks* packs_;

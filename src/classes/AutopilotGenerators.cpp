@@ -32,6 +32,23 @@ const std::vector<AutopilotService::SubjectChance>& AutopilotService::subjectCha
   return table;
 }
 
+std::vector<AutopilotService::SubjectChance> AutopilotService::chancesWith(
+    const std::vector<LearningSetting>& settings) {
+  std::vector<SubjectChance> chances = subjectChances();
+  for (const auto& s : settings)
+    for (auto& row : chances)
+      if (row.subject == s.subject && row.type == s.type) {
+        const int base = row.chance;
+        if (s.frequency == 0)
+          row.chance = 0;
+        else if (s.frequency == 1)
+          row.chance = (base + 3) / 4;
+        else
+          row.chance = base;
+      }
+  return chances;
+}
+
 std::vector<std::string> AutopilotService::getPlayedCategories() {
   std::vector<std::string> out;
   for (const auto& r : links_.userDataService->query("SELECT Category FROM GameResult WHERE UserId = ? ORDER BY rowid",
@@ -74,20 +91,8 @@ void AutopilotService::nextChallengesPaidOnline(int size, std::vector<std::strin
     if (auto game = nextGame(preferredSubjects, exclude)) take(*game);
   if (auto song = nextSongOfTheDay()) take(*song);
 
-  std::vector<SubjectChance> chances = subjectChances();
-  const auto settings = links_.learningSettingService ? links_.learningSettingService->getAll()
-                                                      : std::vector<LearningSetting>{};
-  for (const auto& s : settings)
-    for (auto& row : chances)
-      if (row.subject == s.subject && row.type == s.type) {
-        const int base = row.chance;
-        if (s.frequency == 0)
-          row.chance = 0;
-        else if (s.frequency == 1)
-          row.chance = (base + 3) / 4;  // the ceiling of a quarter
-        else
-          row.chance = base;
-      }
+  const std::vector<SubjectChance> chances = chancesWith(
+      links_.learningSettingService ? links_.learningSettingService->getAll() : std::vector<LearningSetting>{});
   int total = 0;
   for (const auto& row : chances) total += row.chance;
   if (total <= 0) return;
@@ -174,6 +179,7 @@ void AutopilotService::nextChallengesPaidOffline(int size, std::vector<std::stri
 void AutopilotService::downloadOnlineChallenges() {
   PersistentData& pd = *links_.persistentData;
   if (!loader_ || !isConnectedToInternet_) return;
+  checkItemOwner();  // the pet sheets fetched are those of the current child's item
   if (pd.contains("challengeDownloader") && !utils::isEmpty(pd.get("challengeDownloader"))) return;
 
   Loader* loader = loader_;
@@ -213,8 +219,10 @@ void AutopilotService::downloadOnlineChallenges() {
   PersistentData* store = &pd;
   auto clearOwn = [store, weakHandle] {
     auto own = weakHandle.lock();
-    if (own && store->contains("challengeDownloader") && store->get("challengeDownloader").record() == own)
+    if (own && store->contains("challengeDownloader") && store->get("challengeDownloader").record() == own) {
       store->clear("challengeDownloader");
+      std::printf("[AutopilotService] prefetch ended\n");
+    }
   };
   handle->on("cancel", std::function<void()>([run, clearOwn] {
     run->cancelled = true;
@@ -222,6 +230,7 @@ void AutopilotService::downloadOnlineChallenges() {
     if (run->series) run->series->cancel();
   }));
   pd.set("challengeDownloader", handle);
+  std::printf("[AutopilotService] prefetch of %zu downloads started\n", tasks.size());
   for (auto& t : tasks)
     t = [run, inner = std::move(t)](utils::async::Continuation next) {
       if (run->cancelled) return;  // the series stops here

@@ -62,13 +62,10 @@ void AutopilotService::refreshTodayRewards() {
 
 void AutopilotService::checkItemOwner() {
   if (!wobbetItem_ || wobbetItemChild_ == currentChild()) return;
+  // Chosen for another child: choose again for the child now playing, and
+  // give a pet reward already in the list the new item.
   wobbetItem_.reset();
-  // A pet reward already in the list gets an item of the child now playing.
-  bool listHasPetReward = false;
-  for (auto& a : challenges_)
-    if (a->category.type == "Wobbet Reward") listHasPetReward = true;
-  if (!listHasPetReward || !links_.inventoryService) return;
-  wobbetItem_ = links_.inventoryService->wobbetReward(isConnectedToInternet_);
+  if (links_.inventoryService) wobbetItem_ = links_.inventoryService->wobbetReward(isConnectedToInternet_);
   wobbetItemChild_ = currentChild();
   for (auto& a : challenges_)
     if (a->category.type == "Wobbet Reward") a->item = wobbetItem_;
@@ -105,6 +102,10 @@ const ActivityList& AutopilotService::nextChallenges(const std::vector<std::stri
   } else {
     nextChallengesPaidOffline(size, excl);
   }
+  std::string codes;
+  for (const auto& a : challenges_) codes += (codes.empty() ? "" : ", ") + a->category.categoryCode;
+  std::printf("[AutopilotService] %s round of %zu for child %lld: %s\n", online ? "online" : "offline",
+              challenges_.size(), static_cast<long long>(currentChild()), codes.c_str());
   if (online) downloadOnlineChallenges();
   return challenges_;
 }

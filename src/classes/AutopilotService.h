@@ -39,6 +39,9 @@ class AutopilotService : public LearningPathHooks {
   };
   // The online generator's base chances, in draw order (they sum to 96).
   static const std::vector<SubjectChance>& subjectChances();
+  // A build's own copy of the table under the child's learning settings:
+  // Frequency 0 takes a row out, 1 leaves a quarter (rounded up), 2 the base.
+  static std::vector<SubjectChance> chancesWith(const std::vector<LearningSetting>& settings);
   // A build gives up after this many draws that fill no place, whatever is left.
   static constexpr int maxDrawsPerBuild = 2000;
 

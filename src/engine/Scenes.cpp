@@ -30,6 +30,7 @@ Scene* Composer::loadScene(const std::string& name) {
   view->name = name;
   view->isVisible = false;  // hidden until shown
   scene->view = stage_.insert(std::move(view));
+  scene->viewLife_ = scene->view->token();
   Scene* raw = scene.get();
   scenes_[name] = std::move(scene);
   Engine::current().safeCall("scene create", [&] { raw->create(*raw->view); });
@@ -45,13 +46,17 @@ Scene* Composer::gotoScene(const std::string& name) {
   const LifeToken nextLife = next->token();
   if (prev) eng.safeCall("scene hide", [&] { prev->hide(Phase::Will); });
   if (nextLife.expired()) return nullptr;
+  if (!next->viewAlive()) {
+    std::fprintf(stderr, "[scenes] the view of \"%s\" was removed by someone else\n", name.c_str());
+    return nullptr;
+  }
   next->view->isVisible = true;
   next->view->toFront();
   eng.safeCall("scene show", [&] { next->show(Phase::Will); });
   if (nextLife.expired()) return nullptr;
   current_ = next;
   if (prev && prev->alive()) {
-    prev->view->isVisible = false;
+    if (prev->viewAlive()) prev->view->isVisible = false;
     eng.safeCall("scene hide", [&] { prev->hide(Phase::Did); });
   }
   // The "did" phase may itself start another change; `current_` is already set.
@@ -72,7 +77,7 @@ void Composer::removeScene(const std::string& name) {
     current_ = nullptr;
   }
   eng.safeCall("scene destroy", [&] { raw->destroy(); });
-  if (raw->view) raw->view->removeSelf();
+  if (raw->viewAlive()) raw->view->removeSelf();
   raw->view = nullptr;
   raw->life_.end();
   graveyard_.push_back(std::move(scene));

@@ -32,6 +32,8 @@ class Scene {
   friend class Composer;
   std::string name_;
   Lifetime life_;
+  LifeToken viewLife_;  // the view may be removed by others (a cleared stage)
+  bool viewAlive() const { return view && !viewLife_.expired(); }
 };
 
 class Composer {

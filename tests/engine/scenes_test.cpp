@@ -92,3 +92,14 @@ TEST(Scenes, ASceneWhoseCreateThrowsIsReported) {
   EXPECT_FALSE(s->loaded);
   EXPECT_EQ(app.engine().errorCount(), 1u);
 }
+
+TEST(Scenes, RemovingASceneWhoseViewWasClearedByOthersIsSafe) {
+  HeadlessApp app;
+  auto& c = app.engine().composer();
+  registerProbes(c);
+  c.gotoScene("a");
+  app.engine().stage().removeAll();  // the view goes with the stage's children
+  app.advance(20);                   // and is freed after the frame
+  c.removeScene("a");
+  EXPECT_EQ(c.getScene("a"), nullptr);
+}

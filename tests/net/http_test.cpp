@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 
 #include "engine/Files.h"
@@ -165,17 +167,21 @@ TEST_F(HttpTest, RequestHoldsTheClockAndEndsWithItsOwner) {
   EXPECT_EQ(http.inFlight(), 0u);
   EXPECT_EQ(app.engine().workInFlight(), 0);
 
-  // Without an owner it answers, and while it ran the virtual clock kept to
-  // real time, so a 300 ms delay cannot arrive within 100 ms of app time.
+  // Without an owner it answers, and while it ran the virtual clock never ran
+  // ahead of real time (on a loaded machine it may fall behind, never ahead).
   const double start = app.engine().nowMs();
+  const auto realStart = std::chrono::steady_clock::now();
   eng::HttpResponse got;
   http.get(server.url("slow"), [&](const eng::HttpResponse& r) {
     called = true;
     got = r;
   });
   ASSERT_TRUE(app.runUntil([&] { return called; }));
+  const double realMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - realStart).count();
   EXPECT_EQ(got.status, 200);
-  EXPECT_GE(app.engine().nowMs() - start, 250);
+  EXPECT_GE(realMs, 300);
+  EXPECT_LE(app.engine().nowMs() - start, realMs + 1000.0 / 60.0);
 }
 
 TEST_F(HttpTest, CallbackMayStartTheNextRequest) {

@@ -1,0 +1,167 @@
+// Renders one scene with every shared component into a PNG for a person to
+// look at; the test prints where the picture is.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "componentTestSupport.h"
+#include "components/CountDownSprite.h"
+#include "components/CustomParticleEmitter.h"
+#include "components/HandPointer.h"
+#include "components/LoadingWindow.h"
+#include "components/MenuAvatarSprite.h"
+#include "components/ParentalGate.h"
+#include "components/ParticleEffect.h"
+#include "components/PromptWindow.h"
+#include "components/RepeatingImage.h"
+#include "components/RotatingImage.h"
+#include "components/SlickProgressBar.h"
+#include "components/WobbetCheerleader.h"
+#include "components/WobbetMC.h"
+#include "../../tools/demo/DemoContent.h"
+#include "engine/Files.h"
+#include "engine/RichText.h"
+#include "engine/TextField.h"
+#include "support/AppFixture.h"
+
+using testsupport::AppFixture;
+
+namespace {
+
+// A sheet whose frames show a moving dot on a coloured card.
+void writeSheet(const std::string& path, int fw, int fh, int frames, demo::Rgba card) {
+  const int cols = std::min(frames, 10), rows = (frames + cols - 1) / cols;
+  SDL_Surface* s = demo::newSurface(fw * cols, fh * rows, {0, 0, 0, 0});
+  for (int f = 0; f < frames; ++f) {
+    const int x = (f % cols) * fw, y = (f / cols) * fh;
+    demo::fillRect(s, x + 4, y + 4, fw - 8, fh - 8, card);
+    const float t = frames > 1 ? static_cast<float>(f) / (frames - 1) : 0;
+    demo::fillCircle(s, x + fw * (0.2f + 0.6f * t), y + fh * 0.5f, fw * 0.12f, {255, 255, 255, 255});
+  }
+  demo::savePng(s, path);
+  SDL_FreeSurface(s);
+}
+
+TEST(ComponentScreenshot, EveryComponentInOneScene) {
+  testsupport::HeadlessOptions opts;
+  opts.draw = true;
+  AppFixture app(opts);
+  writeComponentAssets(app.resources(), app.documents());
+  const std::string d = app.documents();
+  writeSheet(d + "/assets/sprites/WOBBET29/lobbyScreen.png", 258, 258, 94, {230, 120, 180, 255});
+  writeSheet(d + "/assets/sprites/WOBBET29/idle.png", 258, 258, 37, {120, 160, 230, 255});
+  writeSheet(d + "/assets/sprites/WOBBET29/speaking.png", 258, 258, 37, {90, 200, 140, 255});
+  writeSheet(d + "/assets/sprites/avatarSprites/pig/lobbyScreen.png", 258, 258, 94, {250, 180, 90, 255});
+  writeSheet(d + "/assets/sprites/tap_tap.png", 113, 120, 2, {250, 230, 200, 255});
+  writeSheet(app.resources() + "/assets/img/game/countdown.png", 300, 315, 3, {255, 140, 0, 255});
+  demo::writeSolidPng(app.resources() + "/assets/img/general/square_mask.png", 64, 64, {255, 255, 255, 255});
+  eng::files::writeFile(app.resources() + "/assets/img/particles/star.json",
+                        R"({"maxParticles": 80, "particleLifespan": 1.5, "speed": 90, "angleVariance": 180,
+                            "startParticleSize": 20, "finishParticleSize": 4, "startColorRed": 1,
+                            "startColorGreen": 0.9, "startColorBlue": 0.2, "finishColorAlpha": 0,
+                            "blendFuncDestination": 1, "textureFileName": "dot.png"})");
+
+  // Its own layer: the scene views on the stage stay the composer's.
+  eng::Group& stage = *app.engine().stage().add<eng::Group>();
+  auto* bg = stage.insert(std::make_unique<RepeatingImage>("assets/img/menu/BG.png", constants().viewDefs.screen, false));
+  bg->update(100);
+  auto* cloud = stage.insert(
+      std::make_unique<RotatingImage>("assets/img/menu/BG-Chars.png", constants().viewDefs.screen));
+  cloud->image()->setScale(0.5f);
+  cloud->y = 10;
+
+  auto* pet = stage.insert(WobbetCheerleader::create("WOBBET29"));
+  pet->setPosition(120, 200);
+  pet->setScale(0.6f);
+  auto* mc = stage.insert(WobbetMC::create("WOBBET29"));
+  mc->setPosition(300, 200);
+  mc->setScale(0.6f);
+  mc->isVisible = true;
+  mc->talk();
+  auto* avatar = stage.insert(MenuAvatarSprite::create("pig"));
+  avatar->setPosition(480, 200);
+  avatar->setScale(0.6f);
+  avatar->grayscale = true;
+  avatar->setMask(app.resources() + "/assets/img/general/square_mask.png");
+  avatar->maskScaleX = avatar->maskScaleY = 2;
+  avatar->maskY = 90;  // the lower part shows, like a gauge
+  auto* hand = stage.insert(HandPointer::create());
+  hand->setPosition(620, 200);
+  hand->point();
+
+  ParticleEffect stars("star.json");
+  auto* em = stage.insert(stars.createEmitter({}, true));
+  em->setPosition(800, 160);
+  CustomParticleEmitter::Options co;
+  co.images = {"assets/img/particles/dot.png"};
+  co.speed = 30;
+  co.angleMin = -120;
+  co.angleMax = -60;
+  co.emitInterval = 200;
+  co.vAlpha = -0.03f;
+  auto* qm = stage.insert(std::make_unique<CustomParticleEmitter>(co));
+  qm->setPos(880, 330);
+  qm->start();
+
+  auto* cd = stage.insert(std::make_unique<CountDownSprite>());
+  cd->setPosition(120, 480);
+  cd->setScale(0.5f);
+  cd->run();
+
+  auto* bar = stage.insert(std::make_unique<SlickProgressBar>(6));
+  bar->setPosition(480, 600);
+  bar->setProgress(4);
+  auto* lw = stage.insert(std::make_unique<LoadingWindow>());
+  lw->setScale(0.4f);
+  lw->setPosition(760, 560);
+  lw->isVisible = true;
+  lw->fileStatus = {100, 60};
+  lw->updateProgress();
+
+  eng::RichTextOptions ro;
+  ro.font = app.resources() + "/" + constants().fonts.BPReplayBold;
+  ro.fontSize = 26;
+  ro.width = 360;
+  auto* rich = stage.insert(eng::renderRichText(
+      "Enter Name - <span style='color:rgb(1,0.3,0.3);'>Minimum 1 character</span><br>"
+      "<span style='font-size:18px;color:rgb(0.6,1,0.6)'>rich text, wrapped to a width</span>",
+      ro));
+  rich->setPosition(300, 360);
+  auto* field = stage.insert(std::make_unique<eng::TextField>(250.f, 50.f, "number"));
+  field->setFont(app.resources() + "/" + constants().fonts.VAGRounded, 30);
+  field->setPosition(440, 500);
+  app.engine().input().setKeyboardFocus(field);
+  app.typeText("56");
+
+  app.advance(1200);
+
+  // The windows go on a second picture, since each covers the screen.
+  const std::string shot1 = app.resources() + "/components.png";
+  ASSERT_TRUE(app.screenshot(shot1));
+  std::printf("screenshot: %s\n", shot1.c_str());
+
+  stage.removeAll();
+  auto* view = stage.add<eng::Group>();
+  auto* gate = view->insert(std::make_unique<ParentalGate>(*view, [](bool) {}, true));
+  gate->setScale(0.5f);
+  gate->setPosition(240, 160);
+  PromptWindow::Options po;
+  po.headingText = "No Internet";
+  po.subText = "Connect to the internet and try again.";
+  po.yesBtnCB = [] {};
+  po.noBtnCB = [] {};
+  auto* pw = view->insert(std::make_unique<PromptWindow>(po));
+  pw->setScale(0.6f);
+  pw->setPosition(720, 480);
+  pw->isVisible = true;
+  app.advance(100);
+  const std::string shot2 = app.resources() + "/windows.png";
+  ASSERT_TRUE(app.screenshot(shot2));
+  std::printf("screenshot: %s\n", shot2.c_str());
+  if (const char* keep = std::getenv("WOBBET_KEEP_SCREENSHOTS")) {
+    eng::files::copy(shot1, std::string(keep) + "/components.png");
+    eng::files::copy(shot2, std::string(keep) + "/windows.png");
+  }
+}
+
+}  // namespace

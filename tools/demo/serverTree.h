@@ -1,0 +1,229 @@
+#pragma once
+// The demo server's tree: what the app downloads from the asset and sprite
+// servers (question pictures and sounds, speech clips, sprite sheets, the
+// ad-serve settings) and newer versions of both archives, so that a second
+// start installs an update. Paths follow the app's address templates, filled
+// with the demo base addresses. Header-only (tools are single-file programs).
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Settings.h"
+#include "app/constants.h"
+#include "DemoContent.h"
+#include "contentDb.h"
+#include "engine/Zip.h"
+#include "lib/sqliteDB.h"
+
+namespace demo {
+
+// Where a filled address lands in the server tree ("%20" back to a blank).
+inline std::string treePath(const std::string& serverDir, const std::string& base, const std::string& url) {
+  std::string rel = url.substr(base.size());
+  std::string out;
+  for (size_t i = 0; i < rel.size(); ++i) {
+    if (rel[i] == '%' && i + 2 < rel.size()) {
+      out += static_cast<char>(std::stoi(rel.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += rel[i];
+    }
+  }
+  return serverDir + "/" + out;
+}
+
+// A colour of its own for each name, so pictures tell apart.
+inline Rgba colourOf(const std::string& name, uint8_t alpha = 255) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return {static_cast<uint8_t>(90 + h % 150), static_cast<uint8_t>(90 + (h >> 8) % 150),
+          static_cast<uint8_t>(90 + (h >> 16) % 150), alpha};
+}
+
+inline bool saveJpg(SDL_Surface* s, const std::string& path) {
+  if (!s || !ensureParent(path)) return false;
+  if (IMG_SaveJPG(s, path.c_str(), 85) != 0) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
+// A question picture: a disc on a pale ground, in the name's colour.
+inline bool writeQuestionPicture(const std::string& path, const std::string& name) {
+  SDL_Surface* s = newSurface(256, 256, {250, 248, 240, 255});
+  if (!s) return false;
+  fillCircle(s, 128, 128, 90, colourOf(name));
+  fillCircle(s, 100, 100, 22, {255, 255, 255, 200});
+  bool ok = saveJpg(s, path);
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+// A sprite sheet of `frames` frames of size × size in rows of `columns`: a
+// character that bobs up and down, so every sequence visibly moves.
+inline bool writeSpriteSheet(const std::string& path, int frames, int size, int columns, Rgba body) {
+  const int rows = (frames + columns - 1) / columns;
+  SDL_Surface* s = newSurface(columns * size, rows * size, {0, 0, 0, 0});
+  if (!s) return false;
+  for (int f = 0; f < frames; ++f) {
+    const float x = (f % columns) * size + size / 2.0f, y = (f / columns) * size + size / 2.0f;
+    const float bob = std::sin(f * 0.5f) * size * 0.08f;
+    fillCircle(s, x, y + bob + size * 0.05f, size * 0.34f, body);
+    fillCircle(s, x - size * 0.12f, y + bob - size * 0.08f, size * 0.07f, {255, 255, 255, 255});
+    fillCircle(s, x + size * 0.12f, y + bob - size * 0.08f, size * 0.07f, {255, 255, 255, 255});
+    fillCircle(s, x - size * 0.12f, y + bob - size * 0.07f, size * 0.03f, {30, 30, 30, 255});
+    fillCircle(s, x + size * 0.12f, y + bob - size * 0.07f, size * 0.03f, {30, 30, 30, 255});
+  }
+  bool ok = savePng(s, path);
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+// The same sheet for many characters: one file on disk, linked where it can be.
+inline bool linkOrCopy(const std::string& from, const std::string& to) {
+  if (!ensureParent(to)) return false;
+  std::error_code ec;
+  std::filesystem::remove(to, ec);
+  std::filesystem::create_hard_link(from, to, ec);
+  return !ec || eng::files::copy(from, to);
+}
+
+struct ServerTreeOptions {
+  std::string base = "http://127.0.0.1:8089/";
+  int exportVersion = 2;    // newer than the shipped asset pack (1)
+  int staticDbVersion = 2;  // newer than the shipped content database (1)
+};
+
+// Names of the content that the app fetches one by one.
+struct DownloadNames {
+  std::set<std::string> pictures, questionSounds, speech;
+};
+
+inline DownloadNames downloadNames(const std::string& contentDb) {
+  DownloadNames n;
+  db::Database d;
+  if (!d.open(contentDb, db::Database::Mode::ReadOnly)) return n;
+  auto plain = [](const std::optional<std::string>& v) {
+    return v && !v->empty() && v->find("#(") == std::string::npos && v->find(',') == std::string::npos;
+  };
+  for (const auto& r : d.query("SELECT QuestionGraphic, AnswerGraphic, DistractorGraphic, QuestionAudio FROM Question")) {
+    for (const char* col : {"QuestionGraphic", "AnswerGraphic", "DistractorGraphic"})
+      if (plain(r.text(col))) n.pictures.insert(*r.text(col));
+    if (plain(r.text("QuestionAudio"))) n.questionSounds.insert(*r.text("QuestionAudio"));
+  }
+  auto speechList = [&](const std::optional<std::string>& v) {
+    if (!v) return;
+    std::string cur;
+    for (char c : *v + "|") {
+      if (c == '|' || c == '.') {
+        if (!cur.empty()) n.speech.insert(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+  };
+  for (const auto& r : d.query("SELECT PreAudio, PostAudio FROM Category")) {
+    speechList(r.text("PreAudio"));
+    speechList(r.text("PostAudio"));
+  }
+  for (const auto& r : d.query("SELECT Audio FROM Inventory")) speechList(r.text("Audio"));
+  const auto& a = constants().challenges.audios;
+  for (const auto* list : {&a.rewardGameCountdowns, &a.wobbetRewardCountdowns, &a.roomRewardCountdowns, &a.greatJob})
+    n.speech.insert(list->begin(), list->end());
+  n.speech.insert(a.reminder);
+  n.speech.insert(a.leftRightAnswerGamesIntro);
+  return n;
+}
+
+// The asset pack of a version: a note of its version under "assets/".
+inline bool writeAssetPack(const std::string& archive, const std::string& work, int version) {
+  const std::string note = work + "/pack-note.txt";
+  return writeText(note, "demo asset pack, version " + std::to_string(version) + "\n") &&
+         ensureParent(archive) && eng::zip::createArchive(archive, {{"assets/demo/pack-note.txt", note}});
+}
+
+// The shipped asset pack and its version, for the resource folder.
+inline bool writeShippedAssetPack(const std::string& resDir) {
+  const std::string work = resDir + "/.pack-work";
+  bool ok = eng::files::createFolders(work) && writeAssetPack(resDir + "/exports.zip", work, 1) &&
+            writeText(resDir + "/assets/export-version.txt", "1\n");
+  eng::files::remove(work);
+  return ok;
+}
+
+inline bool writeServerTree(const std::string& serverDir, const ServerTreeOptions& o = {}) {
+  // The app's own templates, filled with the demo addresses.
+  Settings s;
+  s.apiURL = o.base + "api/v2/";
+  s.assetServer = o.base + "assets/";
+  s.spriteServer = o.base + "sprites/";
+  s.videoServer = o.base + "videos/";
+  s.bookStorageServer = o.base + "books/";
+  s.bookService = o.base + "book-service/";
+  initConstants(s, 0.0, 0.0);
+  const Constants& c = constants();
+  const auto& r = c.remotePaths;
+  auto at = [&](const std::string& url) { return treePath(serverDir, o.base, url); };
+  auto staticFile = [&](const std::string& name) { return at(r.staticFilesPath.fill(name)); };
+
+  const std::string work = serverDir + "/../.tree-work";
+  bool ok = eng::files::createFolders(work);
+
+  // Newer archives and their versions, and the ad-serve settings.
+  ok = ok && writeAssetPack(staticFile("exports.zip"), work, o.exportVersion);
+  ok = ok && writeText(staticFile("export-version.txt"), std::to_string(o.exportVersion) + "\n");
+  ContentOptions newer;
+  newer.extraCategories = 2;  // the update shows as two more racing games
+  ok = ok && writeContentDatabase(work + "/static.db", newer) &&
+       zipSingle(staticFile("static.db.zip"), "static.db", work + "/static.db");
+  ok = ok && writeText(staticFile("staticdb-version.txt"), std::to_string(o.staticDbVersion) + "\n");
+  ok = ok && writeText(staticFile("adConfig.json"),
+                       R"({"video": {"show": true, "type": "banner"}, "book": {"show": true},)"
+                       R"( "showInterstitial": true, "interstitialFrequency": 5})"
+                       "\n");
+
+  // Pictures and sounds named by the content (the newer database names more).
+  const DownloadNames names = downloadNames(work + "/static.db");
+  for (const auto& p : names.pictures) ok = ok && writeQuestionPicture(at(r.questionImg.fill(p)), p);
+  int tone = 0;
+  for (const auto& a : names.questionSounds)
+    ok = ok && writeWav(at(r.audio.fill(a)), {Note{330.0 + 20 * (tone++ % 12), 400}});
+  for (const auto& a : names.speech)
+    ok = ok && writeWav(at(r.speechAudio.fill(a)), {Note{500, 150}, Note{0, 80}, Note{620, 250}});
+
+  // Sprite sheets: one drawing per animation, copied for every character of it.
+  struct Sheet {
+    const RemoteTemplate* tmpl;
+    int frames;
+  };
+  auto sheets = [&](const std::vector<Sheet>& list, const std::vector<std::string>& ids, const char* kind) {
+    int n = 0;
+    for (const Sheet& sh : list) {
+      const std::string master = serverDir + "/sprites/.masters/" + kind + std::to_string(n++) + ".png";
+      if (!writeSpriteSheet(master, sh.frames, 258, 12, colourOf(std::string(kind) + std::to_string(n))))
+        return false;
+      for (const auto& id : ids)
+        if (!linkOrCopy(master, at(sh.tmpl->fill(id)))) return false;
+    }
+    return true;
+  };
+  const auto& w = r.wobbetSprites;
+  std::vector<std::string> pets(petIds().begin(), petIds().end());
+  ok = ok && sheets({{&w.racingGame, 94}, {&w.lobbyScreen, 94}, {&w.speaking, 60}, {&w.idle, 60},
+                     {&w.snackGame, 133}, {&w.giggleLeft, 60}},
+                    pets, "pet");
+  const auto& av = r.avatarSprites;
+  ok = ok && sheets({{&av.racingGame, 94}, {&av.lobbyScreen, 94}, {&av.sprintingGame, 73}}, c.avatars, "avatar");
+  const auto& t = r.turvelSprites;
+  std::vector<std::string> turvels;  // each pet's id with "WOBBET" as "TURVEL"
+  for (const auto& p : pets) turvels.push_back("TURVEL" + p.substr(6));
+  ok = ok && sheets({{&t.idle, 60}, {&t.sleeping, 60}, {&t.squiggle, 60}}, turvels, "turvel");
+
+  eng::files::remove(work);
+  if (!ok) std::fprintf(stderr, "demo: could not write the server tree into %s\n", serverDir.c_str());
+  return ok;
+}
+
+}  // namespace demo
