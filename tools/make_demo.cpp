@@ -10,8 +10,9 @@
 #include "demo/basicGameArt.h"
 #include "demo/contentDb.h"
 #include "demo/bookMedia.h"
-#include "demo/serverTree.h"
 #include "demo/menuArt.h"
+#include "demo/profileArt.h"
+#include "demo/serverTree.h"
 #include "engine/Files.h"
 
 namespace {
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeBasicGamePictures(res);
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && demo::writeMenuArt(res);
+  // The profile and result screens (their sheets and speech come with the server tree).
+  ok = ok && demo::profileArt::writeResourceFiles(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.

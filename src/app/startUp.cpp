@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/appSettings.h"
+#include "app/componentWiring.h"
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/AdService.h"
@@ -189,6 +190,7 @@ void startProcedure() {
       made("adService");
     }
     makeLaterServices();
+    linkComponents();
     persistentData().set("internetFailChecksRemaining", 2);
     loader().startConnectivityLoop();
     made("connectivity loop");

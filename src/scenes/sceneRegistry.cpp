@@ -3,6 +3,10 @@
 #include "scenes/basicGame.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
+#include "scenes/appIntro.h"
+#include "scenes/avatarSelect.h"
+#include "scenes/challengeSegway.h"
+#include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
 
 void registerScenes(eng::Composer& composer) {
@@ -11,4 +15,9 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.basicGame", makeBasicGameScene);
   composer.registerScene("scenes.mainMenu", makeMainMenuScene);
   composer.registerScene("scenes.categorySelect", makeCategorySelectScene);
+  composer.registerScene("scenes.interstitialAd", makeInterstitialAdScene);
+  composer.registerScene("scenes.setPlayerName", makeSetPlayerNameScene);
+  composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
+  composer.registerScene("scenes.appIntro", makeAppIntroScene);
+  composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
 }
