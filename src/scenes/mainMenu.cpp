@@ -6,6 +6,7 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
+#include "classes/ApiService.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
 #include "classes/OfflinePacks.h"
@@ -424,7 +425,7 @@ void MainMenuScene::goToAvatarSelect() {
 void MainMenuScene::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
   offlinePacks().resumeAnyPendingAssetPackDownloads();
-  // The server sync (syncAll of the sync service) starts here once that service is in the build.
+  apiService().syncAll();  // not awaited
   PersistentData& pd = persistentData();
   pd.clear("challenges");
   pd.clear("selectedCategory");
