@@ -7,6 +7,7 @@
 #include <string>
 
 #include "demo/DemoContent.h"
+#include "demo/componentArt.h"
 #include "demo/contentDb.h"
 #include "demo/serverTree.h"
 #include "engine/Files.h"
@@ -17,7 +18,8 @@ bool makeImages(const std::string& res) {
   SDL_Surface* tile = demo::drawBgTile(128);
   bool ok = demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
   if (tile) SDL_FreeSurface(tile);
-  return ok;
+  // The built-in pictures and particle files of the shared components.
+  return demo::writeComponentArt(res) && ok;
 }
 
 bool makeFonts(const std::string& res) {
