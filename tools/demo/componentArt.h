@@ -418,9 +418,9 @@ inline SDL_Surface* drawSoftParticle(int size) {
   return s;
 }
 
-inline SDL_Surface* drawStarParticle(int size) {
+inline SDL_Surface* drawStarParticle(int size, int points = 5, float inner = 0.2f) {
   SDL_Surface* s = newSurface(size, size, {255, 255, 255, 0});
-  if (s) fillStar(s, size / 2.0f, size / 2.0f, size / 2.0f - 1, size * 0.2f, 5, {255, 255, 255, 255});
+  if (s) fillStar(s, size / 2.0f, size / 2.0f, size / 2.0f - 1, size * inner, points, {255, 255, 255, 255});
   return s;
 }
 
@@ -541,7 +541,7 @@ inline bool writeComponentArt(const std::string& res) {
   const std::string particles = d.particles;
   put(drawSoftParticle(64), particles + "lava_particle.png");
   put(drawStarParticle(64), particles + "star.png");
-  put(drawStarParticle(64), particles + "star2.png");
+  put(drawStarParticle(64, 4, 0.1f), particles + "star2.png");  // a sparkle
   put(drawDropParticle(32), particles + "drop.png");
   put(drawBubbleParticle(64), particles + "bubble.png");
   put(drawLetterParticle(64, "z", {255, 255, 255, 255}), particles + "z.png");
