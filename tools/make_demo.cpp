@@ -7,9 +7,12 @@
 #include <string>
 
 #include "demo/DemoContent.h"
+#include "demo/basicGameArt.h"
 #include "demo/componentArt.h"
 #include "demo/contentDb.h"
+#include "demo/bookMedia.h"
 #include "demo/serverTree.h"
+#include "demo/menuArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -89,6 +92,9 @@ int main(int argc, char** argv) {
   const std::string res = out + "/resources";
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
+  ok = ok && demo::writeBasicGamePictures(res);
+  ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
+  ok = ok && demo::writeMenuArt(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.
@@ -96,6 +102,7 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeShippedAssetPack(res);
   // What the demo server serves: downloads and newer versions of both archives.
   ok = ok && demo::writeServerTree(out + "/server");
+  ok = ok && demo::writeBooksAndVideos(out + "/server");
   ok = ok && makeSettings(out);
   if (!ok) {
     std::fprintf(stderr, "make_demo: could not write the demo content into %s\n", out.c_str());

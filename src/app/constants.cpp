@@ -75,6 +75,7 @@ void initConstants(const Settings& settings, double screenOriginX, double screen
   r.storlux.audio = {video, "diduvereziruzo/audio/%s.mp3"};
   r.storlux.highlight = {video, "diduvereziruzo/highlight/%s.hi"};
   r.storlux.lipsync = {video, "diduvereziruzo/lipsync/%s.sil"};
+  r.storlux.pages = {settings.bookService, "api/v1/books/%s/versions/3/pages"};
   r.avatarSprites.racingGame = {sprite, spriteSheet("Frimble_PlatformGame2")};
   r.avatarSprites.lobbyScreen = {sprite, spriteSheet("Frimble_LobbyScreen")};
   r.avatarSprites.sprintingGame = {sprite, spriteSheet("Frimble_PlatformGame")};

@@ -57,6 +57,7 @@ struct Constants {
     RemoteTemplate video;  // plain HTTP; the file name is appended to address()
     struct Storlux {
       RemoteTemplate image, audio, highlight, lipsync;
+      RemoteTemplate pages;  // the book service's page list of book "%s"
     } storlux;
     struct AvatarSprites {
       RemoteTemplate racingGame, lobbyScreen, sprintingGame;

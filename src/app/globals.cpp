@@ -4,7 +4,10 @@
 
 #include "classes/AdService.h"
 #include "classes/ApiService.h"
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
+#include "classes/AutopilotService.h"
+#include "classes/OfflinePacks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
@@ -31,6 +34,9 @@ AppGlobals& globals() { return g_globals; }
 
 void resetGlobals() {
   // The services before the links they hold a reference to.
+  g_globals.activityService.reset();
+  g_globals.autopilotService.reset();
+  g_globals.offlinePacks.reset();
   g_globals.adService.reset();
   g_globals.apiService.reset();
   g_globals.learningSettingService.reset();
@@ -54,6 +60,9 @@ LearningSettingService& learningSettingService() {
   return need(g_globals.learningSettingService, "learningSettingService");
 }
 DataLinks& dataLinks() { return g_globals.dataLinks; }
+OfflinePacks& offlinePacks() { return need(g_globals.offlinePacks, "offlinePacks"); }
+AutopilotService& autopilotService() { return need(g_globals.autopilotService, "autopilotService"); }
+ActivityService& activityService() { return need(g_globals.activityService, "activityService"); }
 Loader& loader() { return need(g_globals.loader, "loader"); }
 LFDownloader& lfDownloader() { return need(g_globals.lfDownloader, "lfDownloader"); }
 ApiService& apiService() { return need(g_globals.apiService, "apiService"); }

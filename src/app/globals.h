@@ -21,6 +21,9 @@ class Loader;
 class LFDownloader;
 class ApiService;
 class AdService;
+class OfflinePacks;
+class AutopilotService;
+class ActivityService;
 namespace eng {
 class Http;
 }
@@ -41,11 +44,15 @@ struct AppGlobals {
   std::unique_ptr<GameResultService> gameResultService;
   std::unique_ptr<InventoryService> inventoryService;
   std::unique_ptr<LearningSettingService> learningSettingService;
+  // The learning path.
+  std::unique_ptr<AutopilotService> autopilotService;
+  std::unique_ptr<ActivityService> activityService;
   // The network layer, reset after the services above; the HTTP client last.
   std::unique_ptr<ApiService> apiService;
   std::unique_ptr<AdService> adService;  // free edition only
   std::unique_ptr<LFDownloader> lfDownloader;
   std::unique_ptr<Loader> loader;
+  std::unique_ptr<OfflinePacks> offlinePacks;  // the loader's offline packs
   std::unique_ptr<eng::Http> http;
 };
 
@@ -64,6 +71,9 @@ InventoryService& inventoryService();
 LearningSettingService& learningSettingService();
 DataLinks& dataLinks();
 Loader& loader();
+OfflinePacks& offlinePacks();
+AutopilotService& autopilotService();
+ActivityService& activityService();
 LFDownloader& lfDownloader();
 ApiService& apiService();
 // Only in the free edition: callers test `isProVersion` first.

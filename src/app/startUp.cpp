@@ -4,11 +4,15 @@
 #include <cstdio>
 
 #include "app/appSettings.h"
+#include "app/componentWiring.h"
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/AdService.h"
 #include "classes/ApiService.h"
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
+#include "classes/AutopilotService.h"
+#include "classes/OfflinePacks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
@@ -26,6 +30,9 @@
 #include "scenes/sceneRegistry.h"
 
 namespace {
+
+// The services come into being in a fixed order; the console shows it.
+void made(const char* name) { std::printf("[startUp] %s\n", name); }
 
 // The "ads" block of the settings file, for the ad service made later.
 nlohmann::json adSettings = nlohmann::json::object();
@@ -68,12 +75,26 @@ void makeLaterServices() {
   DataLinks& links = g.dataLinks;
   g.manifestService = std::make_unique<ManifestService>(links);
   links.manifestService = g.manifestService.get();
+  made("manifestService");
   g.gameResultService = std::make_unique<GameResultService>(links);
   links.gameResultService = g.gameResultService.get();
+  made("gameResultService");
+  eng::Engine& e = eng::engine();
+  g.autopilotService = std::make_unique<AutopilotService>(links, g.loader.get(), e.random(), e.wallClock());
+  links.learningPath = g.autopilotService.get();
+  made("autopilotService");
   g.inventoryService = std::make_unique<InventoryService>(links);
   links.inventoryService = g.inventoryService.get();
+  made("inventoryService");
+  g.activityService = std::make_unique<ActivityService>(links, *g.autopilotService, g.loader.get(), g.offlinePacks.get());
+  if (g.adService) {
+    AdService* ads = g.adService.get();
+    g.activityService->adServeConfig = [ads]() -> const AdServeConfig* { return &ads->adServeConfig(); };
+  }
+  made("activityService");
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
+  made("learningSettingService");
 }
 
 void startProcedure() {
@@ -88,17 +109,21 @@ void startProcedure() {
   }
   AppGlobals& g = globals();
   g.sceneManager = std::make_unique<SceneManager>();
+  made("sceneManager");
   g.mainBG = tileBG();
   g.mainBG->addTapListener([](eng::TapEvent&) {
     eng::engine().input().setKeyboardFocus(nullptr);  // closes the on-screen keyboard
     return true;
   });
   g.persistentData = std::make_unique<PersistentData>();
+  made("persistentData");
   g.http = std::make_unique<eng::Http>(e);
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
   g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
+  made("lfDownloader");
   g.audioHandler = std::make_unique<AudioHandler>();
+  made("audioHandler");
   if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
   if (device.platform == "ios") platform.setHomeIndicatorAutoHidden(true);
 
@@ -121,6 +146,7 @@ void startProcedure() {
     id.appVersionNumber = g.appVersionNumber;
     id.timeZone = device.timeZone;
     g.apiService = std::make_unique<ApiService>(*g.http, g.dataLinks, std::move(id));
+    made("apiService");
   }
   g.isLowEndDevice = isLowEndDevice(device.architecture);
 
@@ -136,12 +162,15 @@ void startProcedure() {
           [](utils::async::Continuation next) {
             AppGlobals& g = globals();
             g.loader = std::make_unique<Loader>(eng::engine(), *g.http, g.dataLinks, g.lfDownloader.get());
+            g.offlinePacks = std::make_unique<OfflinePacks>(g.dataLinks, *g.loader, *g.http, g.lfDownloader.get());
+            made("loader");
             g.loader->init(std::move(next));
           },
           [](utils::async::Continuation next) {
             AppGlobals& g = globals();
             g.userDataService = std::make_unique<UserDataService>(g.dataLinks);
             g.dataLinks.userDataService = g.userDataService.get();
+            made("userDataService");
             g.userDataService->init(std::move(next));
           },
           [](utils::async::Continuation next) {
@@ -151,15 +180,20 @@ void startProcedure() {
             g.questionService->setBackgroundCheck([] {
               loader().stageUpdate("staticdb-version.txt", "static.db.zip", constants().docPath.staticDBVersionFile);
             });
+            made("questionService");
             g.questionService->init(std::move(next));
           },
       },
       [] {
-    if (!appSettings::isProVersion)
+    if (!appSettings::isProVersion) {
       globals().adService = std::make_unique<AdService>(eng::engine(), loader(), adSettings);
+      made("adService");
+    }
     makeLaterServices();
+    linkComponents();
     persistentData().set("internetFailChecksRemaining", 2);
     loader().startConnectivityLoop();
+    made("connectivity loop");
     eng::engine().platform().appEvent("app_start");
     openFirstScene();
   });

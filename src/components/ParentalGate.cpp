@@ -7,7 +7,7 @@
 #include "engine/Engine.h"
 
 const std::vector<ParentalGate::Question>& ParentalGate::questions() {
-  static const std::vector<Question> q = {{"7 x 8", "56"}, {"9 x 6", "54"}, {"8 x 9", "72"}, {"7 x 1", "7"}};
+  static const std::vector<Question> q = {{"7 x 8", "56"}, {"9 x 6", "54"}, {"8 x 9", "72"}, {"6 x 7", "42"}};
   return q;
 }
 

@@ -190,6 +190,11 @@ class Group : public DisplayObject {
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
   bool isGroup() const override { return true; }
 
+  // When set, children show and take touches only inside `clipBox` (the
+  // group's own coordinates): the frame of a scroll view.
+  bool clipsChildren = false;
+  Bounds clipBox;
+
   const std::vector<std::unique_ptr<DisplayObject>>& children() const { return children_; }
 
  protected:

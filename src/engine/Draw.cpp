@@ -36,10 +36,12 @@ void DisplayObject::draw(DrawContext&, const Affine&, float) const {}
 void Group::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {
   const float a = ownAlpha(*this, parentAlpha);
   if (!isVisible || a <= 0) return;
+  if (clipsChildren && !ctx.pushClip(toContent, clipBox)) return;
   for (const auto& child : children_) {
     if (!child->isVisible || !(child->alpha > 0)) continue;
     child->draw(ctx, toContent * child->localTransform(), a);
   }
+  if (clipsChildren) ctx.popClip();
 }
 
 void Rect::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {

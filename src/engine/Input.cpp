@@ -15,6 +15,14 @@ bool walkHits(const DisplayObject& obj, float x, float y, bool parentShown, Visi
   const bool shown = parentShown && obj.isVisible && obj.alpha > 0;
   if (!shown && !obj.isHitTestable) return false;
   if (obj.isGroup()) {
+    const Group& g = static_cast<const Group&>(obj);
+    if (g.clipsChildren) {
+      // What is clipped away cannot be touched either.
+      Vec2 local;
+      if (!g.contentToLocal(x, y, local)) return false;
+      const Bounds& c = g.clipBox;
+      if (local.x < c.xMin || local.x > c.xMax || local.y < c.yMin || local.y > c.yMax) return false;
+    }
     // A listener may change or remove the tree: walk a snapshot and skip the dead.
     std::vector<std::pair<const DisplayObject*, LifeToken>> kids;
     for (const auto& c : static_cast<const Group&>(obj).children()) kids.emplace_back(c.get(), c->token());

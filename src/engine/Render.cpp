@@ -22,6 +22,7 @@ struct RendererState {
   std::vector<SDL_Vertex> verts;
   std::vector<int> indices;
   std::vector<Vec2> outline, clipA, clipB;
+  std::vector<SDL_Rect> clips;  // the clip stack of the frame being drawn
 
   void dropTextures() {
     for (auto& [path, t] : textures)
@@ -147,6 +148,38 @@ void fan(RendererState& s, int first, int count) {
 DrawContext::DrawContext(SDL_Renderer* renderer, float originX, float originY, float pixelsPerUnit)
     : renderer_(renderer), state_(&stateFor(renderer)), ppu_(pixelsPerUnit) {
   contentToPixels_ = Affine{ppu_, 0, 0, ppu_, -originX * ppu_, -originY * ppu_};
+}
+
+bool DrawContext::pushClip(const Affine& toContent, const Bounds& box) {
+  const Affine m = toPixels(toContent);
+  const Vec2 p0 = m.apply({box.xMin, box.yMin});
+  Bounds b{p0.x, p0.y, p0.x, p0.y};
+  b.include(m.apply({box.xMax, box.yMin}));
+  b.include(m.apply({box.xMin, box.yMax}));
+  b.include(m.apply({box.xMax, box.yMax}));
+  if (!std::isfinite(b.xMin) || !std::isfinite(b.yMin) || !std::isfinite(b.xMax) || !std::isfinite(b.yMax))
+    return false;
+  // Whole pixels, rounded to the nearest edge so that abutting clips neither overlap nor gap.
+  SDL_Rect r{static_cast<int>(std::lround(b.xMin)), static_cast<int>(std::lround(b.yMin)), 0, 0};
+  r.w = static_cast<int>(std::lround(b.xMax)) - r.x;
+  r.h = static_cast<int>(std::lround(b.yMax)) - r.y;
+  std::vector<SDL_Rect>& stack = state_->clips;
+  if (!stack.empty()) {
+    SDL_Rect both;
+    if (!SDL_IntersectRect(&stack.back(), &r, &both)) return false;
+    r = both;
+  }
+  if (r.w <= 0 || r.h <= 0) return false;
+  stack.push_back(r);
+  SDL_RenderSetClipRect(renderer_, &r);
+  return true;
+}
+
+void DrawContext::popClip() {
+  std::vector<SDL_Rect>& stack = state_->clips;
+  if (stack.empty()) return;
+  stack.pop_back();
+  SDL_RenderSetClipRect(renderer_, stack.empty() ? nullptr : &stack.back());
 }
 
 std::vector<Vec2>& DrawContext::outline() {
@@ -595,6 +628,8 @@ void drawStage(Engine& engine, SDL_Renderer* renderer) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   DrawContext ctx(renderer, engine.screenOriginX(), engine.screenOriginY(), engine.pixelsPerUnit());
+  stateFor(renderer).clips.clear();
+  SDL_RenderSetClipRect(renderer, nullptr);
   const Group& stage = engine.stage();
   if (stage.isVisible) stage.draw(ctx, stage.localTransform(), 1.f);
 }

@@ -70,6 +70,12 @@ class DrawContext {
   void drawQuads(const Texture& tex, const Affine& toContent, const std::vector<Quad>& quads, bool additive,
                  float alpha);
 
+  // Limits drawing to `box` (own coordinates; a rotated box clips to its
+  // upright bounds) within any clip already in force. False, with nothing
+  // pushed, when nothing of the box is left to draw into.
+  bool pushClip(const Affine& toContent, const Bounds& box);
+  void popClip();
+
   // Reusable outline storage (no allocation once grown).
   std::vector<Vec2>& outline();
   // Number of segments that make a smooth arc of `radius` own units and `radians`.

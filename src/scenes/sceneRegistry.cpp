@@ -1,8 +1,23 @@
 #include "scenes/sceneRegistry.h"
 
+#include "scenes/basicGame.h"
+#include "scenes/categorySelect.h"
+#include "scenes/mainMenu.h"
+#include "scenes/appIntro.h"
+#include "scenes/avatarSelect.h"
+#include "scenes/challengeSegway.h"
+#include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
   composer.registerScene("scenes.interim", makeInterimScene);
+  composer.registerScene("scenes.basicGame", makeBasicGameScene);
+  composer.registerScene("scenes.mainMenu", makeMainMenuScene);
+  composer.registerScene("scenes.categorySelect", makeCategorySelectScene);
+  composer.registerScene("scenes.interstitialAd", makeInterstitialAdScene);
+  composer.registerScene("scenes.setPlayerName", makeSetPlayerNameScene);
+  composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
+  composer.registerScene("scenes.appIntro", makeAppIntroScene);
+  composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
 }

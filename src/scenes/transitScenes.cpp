@@ -1,7 +1,11 @@
 #include "scenes/transitScenes.h"
 
+#include <cstdio>
+
 #include "app/constants.h"
 #include "app/globals.h"
+#include "classes/ActivityService.h"
+#include "classes/AdService.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
@@ -95,7 +99,44 @@ class InterimScene : public PulsingWordScene {
   }
 };
 
+// The free edition's full-screen ad before an activity; the activity parked
+// in the store starts 100 ms after the ad has closed or failed.
+class InterstitialAdScene : public PulsingWordScene {
+ public:
+  void show(eng::Phase p) override {
+    if (p != eng::Phase::Did) return;
+    startPulse();
+    eng::LifeToken alive = token();
+    auto closed = [this, alive] {
+      if (alive.expired() || closed_) return;
+      closed_ = true;
+      eng::engine().timers().performWithDelay(100, [] { startActivity(); }, 1, token());
+    };
+    if (globals().adService)
+      adService().showAdmobInterstitial(closed);
+    else
+      closed();
+  }
+  void destroy() override {
+    stopPulse();
+    if (globals().adService) adService().removeCurAd();
+  }
+
+ private:
+  static void startActivity() {
+    auto rec = persistentData().sub("interstitialAd").get("activityOptions").record();
+    if (!rec) {
+      std::fprintf(stderr, "[interstitialAd] no activity was parked behind the ad\n");
+      sceneManager().gotoScene("scenes.mainMenu", "scenes.interstitialAd");
+      return;
+    }
+    activityService().goToActivity(ActivityService::fromRecord(*rec), "scenes.interstitialAd");
+  }
+  bool closed_ = false;
+};
+
 }  // namespace
 
+std::unique_ptr<eng::Scene> makeInterstitialAdScene() { return std::make_unique<InterstitialAdScene>(); }
 std::unique_ptr<eng::Scene> makeLoadingScene() { return std::make_unique<LoadingScene>(); }
 std::unique_ptr<eng::Scene> makeInterimScene() { return std::make_unique<InterimScene>(); }

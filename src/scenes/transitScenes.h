@@ -7,3 +7,5 @@
 std::unique_ptr<eng::Scene> makeLoadingScene();
 // "scenes.interim": rebuilds a scene from scratch (refreshScene passes through it).
 std::unique_ptr<eng::Scene> makeInterimScene();
+// "scenes.interstitialAd": the free edition's full-screen ad before an activity.
+std::unique_ptr<eng::Scene> makeInterstitialAdScene();

@@ -64,7 +64,7 @@ TEST(StartUp, FirstRunGoesToTheNameFormWithTheFirstRunKeys) {
   ASSERT_NE(globals().mainBG, nullptr);
   EXPECT_EQ(app.engine().stage().indexOf(globals().mainBG), 0);
   app.advance(500);
-  EXPECT_EQ(app.engine().composer().currentName(), "scenes.loading");
+  EXPECT_EQ(app.engine().composer().currentName(), "scenes.setPlayerName");
 }
 
 TEST(StartUp, UncaughtErrorsGoToAnalyticsAsACrash) {

@@ -113,8 +113,8 @@ TEST(ParentalGate, AnswerTable) {
     bool result;
   } cases[] = {
       {true, 0, "56", 1, true},   {true, 0, "57", 1, false}, {true, 0, " 56", 1, false},
-      {true, 3, "07", 1, false},  {true, 3, "7", 1, true},   {false, 0, "56", 1, true},
-      {false, 0, "55", 0, false}, {false, 3, "07", 0, false},
+      {true, 3, "042", 1, false}, {true, 3, "42", 1, true},  {false, 0, "56", 1, true},
+      {false, 0, "55", 0, false}, {false, 3, "042", 0, false}, {true, 0, "056", 1, false},
   };
   for (const Case& c : cases) {
     App app;

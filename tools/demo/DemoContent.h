@@ -159,4 +159,47 @@ inline bool copyInto(const std::string& from, const std::string& to) {
 inline const char* const dejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* const dejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
+// A point of a drawn polygon.
+struct Pt {
+  float x, y;
+};
+
+// A filled polygon (even-odd rule, four samples a pixel).
+inline void fillPolygon(SDL_Surface* s, const std::vector<Pt>& pts, Rgba c) {
+  if (pts.size() < 3) return;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (auto [px, py] : pts) {
+    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+  }
+  auto in = [&](float px, float py) {
+    bool odd = false;
+    for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+      const auto [xi, yi] = pts[i];
+      const auto [xj, yj] = pts[j];
+      if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) odd = !odd;
+    }
+    return odd;
+  };
+  SDL_LockSurface(s);
+  for (int py = std::max(0, static_cast<int>(y0)); py <= std::min(s->h - 1, static_cast<int>(y1)); ++py)
+    for (int px = std::max(0, static_cast<int>(x0)); px <= std::min(s->w - 1, static_cast<int>(x1)); ++px) {
+      int hits = 0;
+      for (float oy : {0.25f, 0.75f})
+        for (float ox : {0.25f, 0.75f}) hits += in(px + ox, py + oy);
+      if (hits) blendPixel(s, px, py, c, hits / 4.f);
+    }
+  SDL_UnlockSurface(s);
+}
+
+// The corners of a star with `tips` points, the first pointing up.
+inline std::vector<Pt> starPoints(float cx, float cy, float outer, float inner, int tips = 5) {
+  std::vector<Pt> p;
+  for (int i = 0; i < tips * 2; ++i) {
+    const float a = -std::numbers::pi_v<float> / 2 + i * std::numbers::pi_v<float> / tips;
+    const float r = i % 2 ? inner : outer;
+    p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return p;
+}
+
 }  // namespace demo

@@ -13,6 +13,8 @@
 #include "engine/Zip.h"
 #include "lib/sqliteDB.h"
 
+#include "basicGameContent.h"
+
 namespace demo {
 
 // Every table and column of the content database that the app reads.
@@ -224,6 +226,7 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
                "R1", 10, 5);
     ok &= i % 2 ? addNumberQuestions(d, code, n, qid) : addLetterQuestions(d, code, n, qid, false);
   }
+  ok &= addBasicGameCategories(d, order, qid);
   // Puzzles, one per special template.
   for (const char* t : {"M1", "M2", "M3", "P11", "R10", "R6", "B18", "R7"})
     ok &= addCategory(d, categorySpec(std::string("B") + t, std::string("Puzzle ") + t, "en_brn", "Puzzles", "Activity",

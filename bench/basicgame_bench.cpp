@@ -1,0 +1,149 @@
+// Frame benchmark of the two-choice game: the demo content on a loopback
+// server, a child answering right every 700 ms through real touches, and the
+// update (an engine step) and drawing (the offscreen software renderer) of
+// each frame of play. Usage: basicgame_bench [FRAMES]
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../tools/demo/basicGameArt.h"
+#include "../tools/demo/contentDb.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "app/startUp.h"
+#include "classes/ManifestService.h"
+#include "classes/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "components/AnswerPanel.h"
+#include "engine/Engine.h"
+#include "engine/Render.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+struct Stats {
+  double median, p99;
+};
+Stats stats(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t p = std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99));
+  return {v[v.size() / 2], v[p]};
+}
+
+struct StubScene : eng::Scene {
+  void create(eng::Group&) override { loaded = true; }
+};
+
+bool runUntil(eng::Engine& e, const std::function<bool()>& pred, double ms) {
+  const double end = e.nowMs() + ms;
+  while (e.nowMs() < end) {
+    if (pred()) return true;
+    e.step();
+  }
+  return pred();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1200;
+  testsupport::TempDir docs, res, serverRoot;
+  if (!demo::writeResourceDatabases(res.path(), 1) || !demo::writeBasicGamePictures(res.path()) ||
+      !demo::copyInto(demo::dejaVuSansBold, res.path() + "/BPReplayBold.ttf") ||
+      !demo::writeBasicGameServerFiles(serverRoot.path() + "/assets")) {
+    std::fprintf(stderr, "basicgame_bench: the demo content could not be written\n");
+    return 1;
+  }
+  using N = demo::Note;
+  for (const char* s : {"correct.mp3", "incorrect.mp3", "bgloop.mp3"})
+    demo::writeWav(res.path() + "/assets/audio/game/" + s, {N{440, 400}});
+  demo::writeWav(res.path() + "/assets/audio/game/go321.mp3", {N{520, 3400}});
+  testsupport::LoopbackServer server;
+  server.serveFolder("/", serverRoot.path());
+
+  eng::EngineConfig cfg;
+  cfg.resourceDir = res.path();
+  cfg.documentsDir = docs.path();
+  cfg.seed = 7;
+  cfg.wallClock = std::make_unique<eng::FakeWallClock>();
+  eng::BackendOptions bo;
+  cfg.backend = eng::makeHeadlessBackend(bo);
+  int status = 0;
+  {
+    eng::Engine e(std::move(cfg));
+    Settings s;
+    s.apiURL = server.url("api/v2/");
+    s.assetServer = server.url("assets/");
+    s.spriteServer = server.url("sprites/");
+    s.videoServer = server.url("videos/");
+    s.bookStorageServer = server.url("books/");
+    s.bookService = server.url("book-service/");
+    e.platform().device = s.device;
+    startApp(s);
+    for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
+      e.composer().registerScene(name, [] { return std::make_unique<StubScene>(); });
+    runUntil(e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
+    userDataService().createUser("Ada", "pig");
+    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
+    PersistentData& game = persistentData().sub("selectedGame");
+    game.set("course", "en_read");
+    game.set("category", "BG101");
+    game.set("template", "P3");
+    game.set("gameOverride", constants().gameOverride.Quest);
+    sceneManager().gotoScene("scenes.basicGame", "scenes.setPlayerName");
+    if (!runUntil(e, [&] { return e.composer().currentName() == "scenes.basicGame"; }, 20000)) {
+      std::fprintf(stderr, "basicgame_bench: the game did not open\n");
+      status = 1;
+    } else {
+      auto* left = dynamic_cast<AnswerButton*>(e.stage().findByName("answerPanel.left"));
+      auto* right = dynamic_cast<AnswerButton*>(e.stage().findByName("answerPanel.right"));
+      e.advance(3600);
+      SDL_Surface* surface =
+          SDL_CreateRGBSurfaceWithFormat(0, e.pixelWidth(), e.pixelHeight(), 32, SDL_PIXELFORMAT_ARGB8888);
+      SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
+      std::vector<double> update, draw;
+      int64_t touch = 1;
+      int answered = 0;
+      for (int f = 0; f < frames; ++f) {
+        // Eleven right answers 700 ms apart, then the game goes on unanswered.
+        if (f % 42 == 0 && answered < 11) {
+          AnswerButton* b = left->isCorrect ? left : right;
+          const eng::Bounds bb = b->face()->contentBounds();
+          const float x = (bb.xMin + bb.xMax) / 2, y = (bb.yMin + bb.yMax) / 2;
+          e.input().touch(eng::TouchPhase::Began, touch, x, y, e.nowMs());
+          e.input().touch(eng::TouchPhase::Ended, touch++, x, y, e.nowMs());
+          ++answered;
+        }
+        const auto t0 = Clock::now();
+        e.step();
+        update.push_back(msSince(t0));
+        const auto t1 = Clock::now();
+        eng::drawStage(e, soft);
+        draw.push_back(msSince(t1));
+      }
+      const Stats u = stats(update), d = stats(draw);
+      std::printf("frames: %d frames\n", frames);
+      std::printf("basicgame_update_median: %.3f ms\n", u.median);
+      std::printf("basicgame_update_p99: %.3f ms\n", u.p99);
+      std::printf("basicgame_draw_software_median: %.3f ms\n", d.median);
+      std::printf("basicgame_draw_software_p99: %.3f ms\n", d.p99);
+      std::fflush(stdout);
+      eng::releaseRenderer(soft);
+      SDL_DestroyRenderer(soft);
+      SDL_FreeSurface(surface);
+    }
+    e.exit();
+    resetGlobals();
+  }
+  return status;
+}

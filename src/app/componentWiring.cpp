@@ -1,0 +1,61 @@
+#include "app/componentWiring.h"
+
+#include <cstdio>
+#include <map>
+
+#include "app/globals.h"
+#include "classes/Loader.h"
+#include "classes/ManifestService.h"
+#include "classes/QuestionService.h"
+#include "classes/UserDataService.h"
+#include "components/componentLinks.h"
+
+namespace {
+std::optional<Loader::AssetType> assetTypeOf(const std::string& kind) {
+  static const std::map<std::string, Loader::AssetType> kinds = {
+      {"speechAudio", Loader::AssetType::speechAudio},   {"questionAudio", Loader::AssetType::questionAudio},
+      {"avatarSprite", Loader::AssetType::avatarSprite}, {"wobbetSprite", Loader::AssetType::wobbetSprite},
+      {"turvelSprite", Loader::AssetType::turvelSprite}, {"questionGraphic", Loader::AssetType::questionGraphic},
+  };
+  auto it = kinds.find(kind);
+  if (it == kinds.end()) return std::nullopt;
+  return it->second;
+}
+}  // namespace
+
+void linkComponents() {
+  ComponentLinks& l = componentLinks();
+  l.downloadFiles = [](const std::string& code, const std::string& kind, ComponentLinks::DoneFn done,
+                       ComponentLinks::ProgressFn progress) {
+    auto type = assetTypeOf(kind);
+    if (!type || !globals().loader) {
+      std::fprintf(stderr, "[components] cannot download \"%s\" of kind \"%s\"\n", code.c_str(), kind.c_str());
+      if (done) done(false);
+      return;
+    }
+    loader().downloadFiles(
+        code, *type, [done](bool ok, int64_t) { if (done) done(ok); },
+        [progress](uint64_t expected, uint64_t received) { if (progress) progress(expected, received); });
+  };
+  l.downloadedWobbetIds = [] {
+    return globals().manifestService ? manifestService().getWobbetIDList() : std::vector<std::string>{};
+  };
+  l.currentAvatar = []() -> std::optional<std::string> {
+    if (!globals().userDataService) return std::nullopt;
+    const std::string& a = userDataService().currentUser().avatar;
+    if (a.empty()) return std::nullopt;
+    return a;
+  };
+  l.getCategory = [](const std::string& code) -> std::optional<IntroCategory> {
+    if (!globals().questionService) return std::nullopt;
+    auto c = questionService().getCategory(code);
+    if (!c) return std::nullopt;
+    return IntroCategory{c->course, c->templateCode, c->postAudio};
+  };
+  l.totalGames = [](const std::string& code) -> std::optional<int64_t> {
+    if (!globals().userDataService) return std::nullopt;
+    auto s = userDataService().getStatisticCategory(code);
+    if (!s) return std::nullopt;
+    return s->totalGames;
+  };
+}

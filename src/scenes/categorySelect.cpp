@@ -1,0 +1,334 @@
+#include "scenes/categorySelect.h"
+
+#include <cmath>
+
+#include "app/constants.h"
+#include "app/globals.h"
+#include "classes/ActivityService.h"
+#include "classes/AutopilotService.h"
+#include "classes/Loader.h"
+#include "classes/PersistentData.h"
+#include "classes/QuestionService.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "components/MenuButton.h"
+#include "components/PromptWindow.h"
+#include "engine/Button.h"
+#include "engine/Engine.h"
+#include "engine/ScrollView.h"
+
+namespace {
+
+const char* const self = "scenes.categorySelect";
+const char* const colours[] = {"btn-read.png",   "btn-blue.png", "btn-green.png",
+                               "btn-orange.png", "btn-pink.png", "btn-teal.png"};
+
+std::unique_ptr<eng::Image> menuPicture(const std::string& file) {
+  return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.menu + file));
+}
+
+eng::TextStyle bold(float size) {
+  eng::TextStyle s;
+  s.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
+  s.fontSize = size;
+  s.align = eng::TextAlign::Center;
+  return s;
+}
+
+}  // namespace
+
+void CategorySelectScene::create(eng::Group& view) {
+  const auto& sc = constants().viewDefs.screen;
+  PersistentData& sel = persistentData().sub("selectedCategory");
+  course_ = sel.text("course");
+  kind_ = course_ == "en_video" ? Kind::Video : course_ == "en_book" ? Kind::Book : Kind::Game;
+  root_ = view.add<eng::Group>();
+  root_->name = "categorySelect";
+  createTopPanel();
+
+  std::optional<std::string> subject;
+  if (kind_ != Kind::Game) subject = sel.text("subject");
+  rows_ = questionService().getCourseCategories(course_, subject);
+  for (const StatisticRecord& s : userDataService().getStatisticCourse(course_)) mastery_[s.category] = s;
+
+  const float W = 0.9f * static_cast<float>(sc.width);
+  gap_ = 0.05f * static_cast<float>(sc.height);
+  tileW_ = (W - 0.1f * static_cast<float>(sc.height)) / 3;
+  gridX_ = (static_cast<float>(sc.width) - W) / 2;
+  band_ = kind_ == Kind::Game ? 50.f : 10.f;
+
+  eng::ScrollViewOptions o;
+  o.width = static_cast<float>(sc.width);
+  o.height = static_cast<float>(sc.height) - barH_;
+  o.horizontalScrollDisabled = true;
+  scroll_ = root_->add<eng::ScrollView>(o);
+  scroll_->setPosition(static_cast<float>(sc.originX), static_cast<float>(sc.originY) + barH_);
+  scroll_->name = "categorySelect.grid";
+
+  createCategoryBtns(false);
+  const int gridRows = static_cast<int>(std::ceil(rows_.size() / 3.0));
+  scroll_->setScrollHeight(gridRows * (tileH_ + band_ + gap_) + 20);
+  topPanel_->toFront();
+  loaded = true;
+}
+
+void CategorySelectScene::createTopPanel() {
+  const auto& sc = constants().viewDefs.screen;
+  const float sx = static_cast<float>(sc.originX), sy = static_cast<float>(sc.originY);
+  topPanel_ = root_->add<eng::Group>();
+  topPanel_->name = "categorySelect.topPanel";
+  const float H = kind_ == Kind::Game ? 0.15f * static_cast<float>(constants().viewDefs.viewPort.height) : 0;
+  barH_ = H;
+  if (kind_ == Kind::Game) {
+    if (auto bar = menuPicture("bg-bar.png")) {
+      bar->anchorX = bar->anchorY = 0;
+      utils::scaleDispObjToSizes(*bar, 1.25 * H, sc.width);
+      bar->setPosition(sx, sy);
+      topPanel_->insert(std::move(bar));
+    }
+    auto* title =
+        topPanel_->add<eng::Text>(persistentData().sub("selectedCategory").text("courseTitle"), bold(60));
+    title->setPosition(sx + static_cast<float>(sc.width) / 2, sy + H / 2);
+    title->name = "categorySelect.title";
+  }
+  MenuButton::Options b;
+  b.clickCB = [this, alive = token()] {
+    if (!alive.expired() && isInteractionEnabled) goBack();
+  };
+  b.btnOptions.defaultFile = eng::engine().resourcePath(constants().assetsDir.general + "back.png");
+  auto back = MenuButton::create(b);
+  if (back) {
+    const float side = kind_ == Kind::Game ? H - 20 : 0.15f * static_cast<float>(constants().viewDefs.viewPort.height) - 20;
+    utils::scaleDispObjByHeight(*back, side);
+    back->setPosition(sx + 10, sy + 10);
+    back->name = "categorySelect.back";
+    topPanel_->insert(std::move(back));
+  }
+}
+
+void CategorySelectScene::createCategoryBtns(bool chained) {
+  nextBatch_ = 0;
+  if (leaving_) return;
+  const size_t first = static_cast<size_t>(batches_) * batchSize;
+  if (first >= rows_.size()) {
+    if (!thumbTasks_.empty() && !thumbsStarted_) {
+      thumbsStarted_ = true;
+      thumbSeries_ = utils::async::series(thumbTasks_);
+    }
+    return;
+  }
+  ++batches_;
+  const size_t last = std::min(rows_.size(), first + batchSize);
+  for (size_t i = first; i < last && !leaving_; ++i) buildTile(rows_[i], static_cast<int>(i) + 1);
+  if (batches_ == 1) topPanel_->toFront();
+  if (chained)
+    nextBatch_ = eng::engine().timers().performWithDelay(500, [this] { createCategoryBtns(true); }, 1, token());
+}
+
+void CategorySelectScene::buildTile(const Category& row, int n) {
+  Tile tile;
+  tile.row = row;
+  auto* g = scroll_->content().add<eng::Group>();
+  g->name = "categorySelect.tile." + row.categoryCode;
+  tile.group = g;
+  const bool released = row.released.value_or(0) == 1;
+  float picH = 0;
+  if (kind_ == Kind::Game) {
+    auto img = menuPicture(colours[(colourIndex_ - 1) % 6]);
+    if (img) {
+      img->anchorX = img->anchorY = 0;
+      utils::scaleDispObjByWidth(*img, tileW_);
+      picH = img->height() * img->yScale;
+      tile.picture = g->insert(std::move(img));
+    }
+    auto* title = g->add<eng::Text>(row.title.value_or(""), bold(60));
+    utils::adjustFontSizeOfText(*title, 0.7 * tileW_, 0.5 * picH);
+    title->setPosition(tileW_ / 2, picH / 2);
+    if (!released) {
+      if (auto soon = menuPicture("Coming-Soon.png")) {
+        utils::scaleDispObjByMinSide(*soon, picH, tileW_);
+        soon->setPosition(tileW_ / 2, picH / 2);
+        soon->name = g->name + ".comingSoon";
+        g->insert(std::move(soon));
+      }
+    }
+    if (tileH_ == 0) tileH_ = 0.9f * picH;
+  } else if (kind_ == Kind::Video) {
+    auto img = menuPicture("video-placeholder.jpg");
+    if (img) {
+      img->anchorX = img->anchorY = 0;
+      utils::scaleDispObjByWidth(*img, tileW_);
+      picH = img->height() * img->yScale;
+      tile.picture = g->insert(std::move(img));
+    }
+    eng::TextStyle st = bold(20);
+    st.wrapWidth = tileW_;
+    auto* title = g->add<eng::Text>(row.title.value_or(""), st);
+    title->anchorY = 0;
+    title->setPosition(tileW_ / 2, picH + 10);
+    if (tileH_ == 0) tileH_ = g->localBounds().height();
+    if (row.thumbnail) {
+      const std::string code = row.categoryCode;
+      eng::Group* group = g;
+      thumbTasks_.push_back([this, code, group, alive = token()](utils::async::Continuation next) {
+        Loader::Extra extra;
+        extra.categoryCode = code;
+        loader().downloadFiles(
+            code, Loader::AssetType::videoThumbnail,
+            [this, code, group, alive, next](bool ok, int64_t) {
+              if (ok && !alive.expired() && !leaving_) {
+                const std::string path = eng::engine().documentsPath(fillTemplate(constants().docPath.videoThumbnail, code));
+                if (auto thumb = eng::Image::load(path)) {
+                  thumb->anchorX = thumb->anchorY = 0;
+                  utils::scaleDispObjByWidth(*thumb, tileW_);
+                  group->insert(std::move(thumb), 1);
+                }
+              }
+              next();
+            },
+            {}, false, extra);
+      });
+    }
+  } else {
+    auto img = menuPicture("book-placeholder.jpg");
+    if (img) {
+      utils::scaleDispObjByHeight(*img, 350);
+      picH = 350;
+      img->setPosition(tileW_ / 2, picH / 2);
+      tile.picture = g->insert(std::move(img));
+    }
+    if (tileH_ == 0) tileH_ = picH;
+    const std::string code = row.categoryCode;
+    eng::Group* group = g;
+    const bool hd = persistentData().isTrue("isTabletMode");
+    thumbTasks_.push_back([this, code, group, hd, alive = token()](utils::async::Continuation next) {
+      loader().downloadFiles(code, hd ? Loader::AssetType::bookThumbnailHD : Loader::AssetType::bookThumbnail,
+                             [this, code, group, hd, alive, next](bool ok, int64_t) {
+                               if (ok && !alive.expired() && !leaving_) {
+                                 const Constants::DocPath& d = constants().docPath;
+                                 const std::string id = utils::getBookIDFromCode(code, false);
+                                 const std::string path = eng::engine().documentsPath(
+                                     fillTemplate(hd ? d.bookThumbnailHD : d.bookThumbnail, id));
+                                 if (auto thumb = eng::Image::load(path)) {
+                                   utils::scaleDispObjByHeight(*thumb, 350);
+                                   thumb->setPosition(tileW_ / 2, 175);
+                                   group->insert(std::move(thumb), 1);
+                                 }
+                               }
+                               next();
+                             });
+    });
+  }
+  const float bandTop = kind_ == Kind::Game ? tileH_ : picH;
+
+  // Info mark with its window.
+  if (auto info = menuPicture("info.png")) {
+    utils::scaleDispObjByMinSide(*info, band_, 0.2 * tileW_);
+    info->anchorX = 0;
+    info->setPosition(0.05f * tileW_, bandTop + band_ / 2);
+    info->name = g->name + ".info";
+    tile.info = g->insert(std::move(info));
+    if (!row.descriptor || row.course.value_or("") == "en_video") {
+      tile.info->isVisible = false;
+    } else {
+      PromptWindow::Options o;
+      o.headingText = row.title.value_or("");
+      o.subText = *row.descriptor;
+      // Closing hides the window and lets the grid answer again 100 ms later.
+      auto holder = std::make_shared<PromptWindow*>(nullptr);
+      o.closeBtnCB = [this, holder, alive = token()] {
+        if (alive.expired() || !*holder) return;
+        (*holder)->isVisible = false;
+        eng::engine().timers().performWithDelay(100, [this] { isInteractionEnabled = true; }, 1, token());
+      };
+      PromptWindow* window = root_->insert(std::make_unique<PromptWindow>(o));
+      *holder = window;
+      window->name = g->name + ".infoWindow";
+      tile.infoWindow = window;
+      tile.info->addTapListener([this, window](eng::TapEvent&) {
+        if (!isInteractionEnabled) return true;
+        isInteractionEnabled = false;
+        window->isVisible = true;
+        window->toFront();
+        return true;
+      });
+    }
+  }
+
+  // Stars by mastery.
+  if (kind_ == Kind::Game) {
+    auto it = mastery_.find(row.categoryCode);
+    const int k = it == mastery_.end() ? 0 : utils::getStarsForMasteryLevel(static_cast<double>(it->second.masteryLevel));
+    std::vector<std::unique_ptr<eng::Image>> stars;
+    for (int s = 0; s < 3; ++s)
+      if (auto st = menuPicture("star.png")) {
+        utils::scaleDispObjByMinSide(*st, band_, 0.1 * tileW_);
+        stars.push_back(std::move(st));
+      }
+    if (!stars.empty()) {
+      const float sw = stars[0]->width() * stars[0]->xScale;
+      const float rowW = 3 * sw + 20;
+      for (int s = 0; s < static_cast<int>(stars.size()); ++s) {
+        stars[s]->setPosition(tileW_ / 2 - rowW / 2 + sw / 2 + s * (sw + 10), bandTop + band_ / 2);
+        stars[s]->alpha = s < k ? 1.f : 0.4f;
+        stars[s]->name = g->name + ".star" + std::to_string(s + 1);
+        tile.stars.push_back(g->insert(std::move(stars[s])));
+      }
+    }
+  }
+
+  if (released && tile.picture) {
+    const Category r = row;
+    tile.picture->addTapListener([this, r](eng::TapEvent&) {
+      if (isInteractionEnabled && !leaving_) tapTile(r);
+      return true;
+    });
+  }
+  ++colourIndex_;
+  const int col = (n - 1) % 3, rowIdx = (n - 1) / 3;
+  g->setPosition(gridX_ + col * (tileW_ + gap_), 20 + rowIdx * (tileH_ + band_ + gap_));
+  tiles_.push_back(tile);
+}
+
+void CategorySelectScene::tapTile(const Category& row) {
+  auto a = std::make_shared<Activity>();
+  a->category = row;
+  a->gameOverride = constants().gameOverride.Custom;
+  leave();
+  activityService().goToActivity(a, self);
+}
+
+void CategorySelectScene::leave() {
+  leaving_ = true;
+  if (thumbSeries_) thumbSeries_->cancel();
+  if (keyListener_) eng::engine().input().removeKeyListener(keyListener_);
+  keyListener_ = 0;
+}
+
+void CategorySelectScene::goBack() {
+  if (leaving_) return;
+  leave();
+  sceneManager().gotoScene("scenes.mainMenu", self);
+}
+
+void CategorySelectScene::show(eng::Phase phase) {
+  if (phase != eng::Phase::Did) return;
+  if (!keyListener_)
+    keyListener_ = eng::engine().input().pushKeyListener([this, alive = token()](const eng::KeyEvent& k) {
+      if (alive.expired() || k.keyName != "back") return false;
+      if (persistentData().isTrue("isScreenShiftedUp")) return false;
+      if (k.phase == "down") goBack();
+      return true;
+    });
+  isInteractionEnabled = true;
+  nextBatch_ = eng::engine().timers().performWithDelay(100, [this] { createCategoryBtns(true); }, 1, token());
+}
+
+void CategorySelectScene::destroy() {
+  if (nextBatch_) eng::engine().timers().cancel(nextBatch_);
+  if (thumbSeries_) thumbSeries_->cancel();
+  if (keyListener_) eng::engine().input().removeKeyListener(keyListener_);
+  keyListener_ = 0;
+}
+
+std::unique_ptr<eng::Scene> makeCategorySelectScene() { return std::make_unique<CategorySelectScene>(); }

@@ -1,0 +1,684 @@
+#include "scenes/challengeSegway.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/constants.h"
+#include "app/globals.h"
+#include "classes/ActivityService.h"
+#include "classes/ApiService.h"
+#include "classes/AudioHandler.h"
+#include "classes/AutopilotService.h"
+#include "classes/GameResultService.h"
+#include "classes/InventoryService.h"
+#include "classes/Loader.h"
+#include "classes/ManifestService.h"
+#include "classes/PersistentData.h"
+#include "classes/QuestionService.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "components/ChallengeProgressIndicator.h"
+#include "components/ParticleEffect.h"
+#include "components/WobbetMC.h"
+#include "engine/Engine.h"
+#include "engine/Files.h"
+#include "engine/Particles.h"
+#include "lib/stringAdditions.h"
+#include "lib/utils.h"
+#include "lib/uuid.h"
+#include "scenes/menuHelpers.h"
+
+namespace {
+
+const char* const sceneName_ = "scenes.challengeSegway";
+
+std::string challengesImage(const std::string& file) { return menu::image(constants().assetsDir.challenges, file); }
+
+// An image that takes taps, or an empty group when the picture is missing.
+eng::DisplayObject* addPicture(eng::Group& parent, const std::string& path, const std::string& name) {
+  eng::DisplayObject* o = menu::addImage(parent, path);
+  o->name = name;
+  return o;
+}
+
+class ChallengeSegwayScene : public eng::Scene {
+ public:
+  void create(eng::Group& v) override {
+    const auto& screen = constants().viewDefs.screen;
+    sx_ = static_cast<float>(screen.originX);
+    sy_ = static_cast<float>(screen.originY);
+    sw_ = static_cast<float>(screen.width);
+    sh_ = static_cast<float>(screen.height);
+
+    list_ = autopilotService().nextChallenges();
+    if (list_.empty()) {
+      loaded = true;
+      return;
+    }
+    next_ = list_.front();
+    last_ = list_.back();
+    before_ = static_cast<int>(list_.size()) - 1;
+    readLastResult();
+
+    addBanner(v);
+    addStars(v);
+    addButtons(v);
+    pendingIndex_ = autopilotService().getPendingChallengeIndex();
+    petItem_ = autopilotService().nextWobbetItem();
+    addNextButton(v);
+    addBoard(v);
+
+    const std::string nextType = next_->category.type.value_or("");
+    if (nextType == "Reward")
+      createGameRewardNotif(v);
+    else if (nextType == "Wobbet Reward")
+      createWobbetRewardNotif(v, next_->item);
+
+    if (panel_ != Panel::None) {
+      loadWobbetMC([this] {
+        if (panel_ == Panel::Pet) storePetReward();
+        loaded = true;
+      });
+    } else {
+      loaded = true;
+    }
+    persistentData().clear("challengesSegway");
+  }
+
+  void show(eng::Phase p) override {
+    if (p != eng::Phase::Did) return;
+    if (globals().apiService) apiService().syncAll();
+    backKey_.listen([this](const eng::KeyEvent& e) {
+      if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
+      if (e.phase == "up") exit();
+      return true;
+    });
+    if (list_.empty()) {
+      backKey_.stop();
+      sceneManager().gotoScene("scenes.mainMenu", sceneName_);
+      return;
+    }
+    wobble();
+    if (panel_ != Panel::None)
+      wobbetMCHandler();
+    else
+      loadWobbetMC([this] { wobbetMCHandler(); });
+    if (!stars_.empty()) popStar(0);
+  }
+
+  void hide(eng::Phase p) override {
+    if (p == eng::Phase::Did) backKey_.stop();
+  }
+
+  void destroy() override {
+    done_ = true;
+    backKey_.stop();
+    if (board_) board_->endAnimate();
+    eng::Engine& e = eng::engine();
+    if (nextBtn_) e.transitions().cancel(nextBtn_);
+    if (wobbleTimer_) e.timers().cancel(wobbleTimer_);
+    if (reminderTimer_) e.timers().cancel(reminderTimer_);
+    stopSpeech();
+    for (const Star& s : stars_) endAnim(s);
+  }
+
+ private:
+  enum class Panel { None, Games, Pet };
+  struct Star {
+    eng::DisplayObject* star = nullptr;
+    eng::DisplayObject* glow = nullptr;
+    eng::Emitter* emitter = nullptr;
+  };
+
+  // ---- the result ---------------------------------------------------------
+
+  void readLastResult() {
+    if (!persistentData().sub("challengesSegway").isTrue("noLastResult")) {
+      lastResult_ = userDataService().getLatestStatisticCategory();
+      if (lastResult_) lastCategory_ = questionService().getCategory(lastResult_->category);
+    }
+    const std::string type = lastCategory_ ? lastCategory_->type.value_or("") : "";
+    showResult_ = lastResult_ && lastResult_->course != "en_rew" && type != "Video" && type != "Book";
+    stars_count_ = showResult_ ? utils::getStarsForMasteryLevel(static_cast<double>(lastResult_->masteryLevel)) : 3;
+    stars_count_ = std::clamp(stars_count_, 0, 3);
+  }
+
+  void addBanner(eng::Group& v) {
+    banner_ = v.add<eng::Group>();
+    banner_->name = "challengeSegway.banner";
+    eng::DisplayObject* rainbow = addPicture(*banner_, challengesImage("Rainbow.png"), "challengeSegway.rainbow");
+    const char* file = stars_count_ == 1 ? "Nice-Try.png" : stars_count_ == 2 ? "Well-Done.png" : "Fantastic.png";
+    if (lastResult_ && lastResult_->course == "en_rew") file = "Fantastic.png";
+    bannerFile_ = file;
+    eng::DisplayObject* label = addPicture(*banner_, challengesImage(file), "challengeSegway.bannerText");
+    label->setPosition(0, 0);
+    rainbow->setPosition(0, 0);
+    const eng::Bounds b = banner_->localBounds();
+    // Top-left of the screen, 10 units down.
+    banner_->setPosition(sx_ - b.xMin, sy_ + 10 - b.yMin);
+    banner_->isVisible = lastResult_.has_value();
+    const eng::Bounds cb = banner_->contentBounds();
+    bannerCx_ = (cb.xMin + cb.xMax) / 2;
+    bannerCy_ = (cb.yMin + cb.yMax) / 2;
+    bannerH_ = cb.height();
+  }
+
+  void addStars(eng::Group& v) {
+    row_ = v.add<eng::Group>();
+    row_->name = "challengeSegway.stars";
+    float x = 0;
+    std::vector<eng::DisplayObject*> empties;
+    for (int k = 0; k < 3; ++k) {
+      eng::DisplayObject* e = addPicture(*row_, challengesImage("Star-Empty.png"), "challengeSegway.starEmpty");
+      e->anchorX = 0;
+      e->anchorY = 0;
+      e->setPosition(x, 0);
+      x += e->width();
+      empties.push_back(e);
+    }
+    for (int k = 0; k < stars_count_; ++k) {
+      const eng::Bounds b = empties[k]->localBounds();
+      const float cx = empties[k]->x + (b.xMin + b.xMax) / 2, cy = empties[k]->y + (b.yMin + b.yMax) / 2;
+      Star s;
+      ParticleEffect lava("lava_flow.json");
+      s.emitter = row_->insert(lava.createEmitter());
+      s.emitter->setPosition(cx, cy);
+      s.glow = addPicture(*row_, challengesImage("Star-BG.png"), "challengeSegway.starGlow" + std::to_string(k + 1));
+      s.star = addPicture(*row_, challengesImage("Star.png"), "challengeSegway.star" + std::to_string(k + 1));
+      for (eng::DisplayObject* o : {s.glow, s.star}) {
+        o->setPosition(cx, cy);
+        o->isVisible = false;
+        o->setScale(0.001f);
+      }
+      stars_.push_back(s);
+    }
+    row_->setPosition(bannerCx_ - x / 2, bannerCy_ + 0.3f * bannerH_);
+    row_->isVisible = showResult_;
+  }
+
+  void popStar(size_t k) {
+    if (k >= stars_.size()) return;
+    eng::Engine& e = eng::engine();
+    Star s = stars_[k];
+    s.star->isVisible = true;
+    e.transitions().to(s.star, eng::TransitionParams().scale(1).ms(200).then([this, s, k] {
+      if (s.emitter) s.emitter->start();
+      if (!done_) popStar(k + 1);
+    }));
+    s.glow->isVisible = true;
+    e.transitions().to(s.glow, eng::TransitionParams().scale(1).ms(200).then([this, s] { turnGlow(s.glow); }));
+  }
+
+  void turnGlow(eng::DisplayObject* glow) {
+    glow->rotation = 0;
+    eng::engine().transitions().to(glow, eng::TransitionParams().rotation(360).ms(3000).then([this, glow] {
+      turnGlow(glow);
+    }));
+  }
+
+  void endAnim(const Star& s) {
+    eng::Engine& e = eng::engine();
+    if (s.star) e.transitions().cancel(s.star);
+    if (s.glow) e.transitions().cancel(s.glow);
+  }
+
+  // ---- the buttons ----------------------------------------------------------
+
+  void addButtons(eng::Group& v) {
+    home_ = addPicture(v, challengesImage("Home.png"), "challengeSegway.home");
+    home_->setScale(0.8f);
+    home_->setPosition(bannerCx_, sy_ + sh_ - 20 - home_->height() * 0.8f / 2);
+    home_->addTapListener([this](eng::TapEvent&) {
+      if (interactionEnabled_) exit();
+      return true;
+    });
+    if (lastResult_ && lastResult_->course != "en_rew") {
+      home_->x += home_->width() * 0.8f / 2;
+      replay_ = addPicture(v, challengesImage("Replay.png"), "challengeSegway.replay");
+      replay_->setScale(1.3f);
+      const float homeLeft = home_->x - home_->width() * 0.8f / 2;
+      replay_->setPosition(homeLeft - 20 - replay_->width() * 1.3f / 2, home_->y);
+      replay_->addTapListener([this](eng::TapEvent&) {
+        if (interactionEnabled_) replayTapped();
+        return true;
+      });
+    }
+  }
+
+  void replayTapped() {
+    if (leaving_ || !lastCategory_) return;
+    leaving_ = true;
+    persistentData().sub("challenges").set("isChallenge", true);
+    auto activity = std::make_shared<Activity>();
+    activity->category = *lastCategory_;
+    activity->gameOverride = constants().gameOverride.Replay;
+    backKey_.stop();
+    if (!activityService().goToActivity(activity, sceneName_)) leaving_ = false;
+  }
+
+  void addNextButton(eng::Group& v) {
+    nextBtn_ = addPicture(v, challengesImage(pendingIndex_ == 1 ? "Start.png" : "Next.png"),
+                          pendingIndex_ == 1 ? "challengeSegway.start" : "challengeSegway.next");
+    nextBtn_->setPosition(sx_ + sw_ * 0.75f, sy_ + sh_ * 0.25f);
+    nextBtn_->addTapListener([this](eng::TapEvent&) {
+      if (interactionEnabled_ && !leaving_) {
+        leaving_ = true;
+        backKey_.stop();
+        if (!activityService().goToNextChallenge(sceneName_)) leaving_ = false;
+      }
+      return true;
+    });
+  }
+
+  // Three wobbles (+5, -5, 0 degrees), a pause of 3000 ms, and again.
+  void wobble(int n = 0) {
+    if (done_) return;
+    if (n == 3) {
+      wobbleTimer_ = eng::engine().timers().performWithDelay(3000, [this] { wobble(0); }, 1, token());
+      return;
+    }
+    eng::Transitions& t = eng::engine().transitions();
+    t.to(nextBtn_, eng::TransitionParams().rotation(5).ms(100).then([this, n] {
+      eng::engine().transitions().to(nextBtn_, eng::TransitionParams().rotation(-5).ms(200).then([this, n] {
+        eng::engine().transitions().to(nextBtn_,
+                                       eng::TransitionParams().rotation(0).ms(100).then([this, n] { wobble(n + 1); }));
+      }));
+    }));
+  }
+
+  void addBoard(eng::Group& v) {
+    auto board = ChallengeProgressIndicator::create(pendingIndex_, petItem_.has_value());
+    board_ = v.insert(std::move(board));
+    board_->name = "challengeSegway.board";
+    const eng::Bounds b = board_->localBounds();
+    const float s = std::min(sw_ * 0.4f / std::max(1.f, b.width()), sh_ * 0.6f / std::max(1.f, b.height()));
+    board_->setScale(s);
+    board_->setPosition(sx_ + sw_ * 0.75f - s * (b.xMin + b.xMax) / 2, sy_ + sh_ * 0.75f - s * (b.yMin + b.yMax) / 2);
+  }
+
+  // ---- the panels -----------------------------------------------------------
+
+  void createGameRewardNotif(eng::Group& v) {
+    interactionEnabled_ = false;
+    panel_ = Panel::Games;
+    panelGroup_ = v.add<eng::Group>();
+    panelGroup_->name = "challengeSegway.rewardChooser";
+    eng::DisplayObject* bg = addPicture(*panelGroup_, challengesImage("rewards/Reward-Select-BG.jpg"),
+                                        "challengeSegway.rewardChooser.bg");
+    bg->anchorX = bg->anchorY = 0;
+    bg->setPosition(sx_, sy_);
+    bg->setWidth(sw_);
+    bg->setHeight(sh_);
+    // The chooser swallows touches meant for the screen below.
+    bg->addTapListener([](eng::TapEvent&) { return true; });
+    bg->addTouchListener([](eng::TouchEvent&) { return true; });
+    eng::DisplayObject* rainbow = addPicture(*panelGroup_, challengesImage("Rainbow.png"), "");
+    const float rw = std::max(1.f, rainbow->width());
+    rainbow->setScale(1.1f * sw_ / rw);
+    rainbow->anchorY = 0;
+    rainbow->setPosition(sx_ + sw_ / 2, sy_);
+    const float rainbowBottom = sy_ + rainbow->height() * rainbow->yScale;
+    eng::DisplayObject* title = addPicture(*panelGroup_, challengesImage("rewards/Reward-Select.png"), "");
+    title->anchorY = 0;
+    title->setPosition(sx_ + sw_ * 0.75f, rainbowBottom);
+
+    const char* codes[2][2] = {{"REWARD03", "REWARD04"}, {"REWARD02", "REWARD01"}};
+    std::vector<eng::DisplayObject*> cells;
+    float cellW = 0, cellH = 0;
+    for (auto& row : codes)
+      for (const char* code : row) {
+        eng::DisplayObject* o = addPicture(*panelGroup_, challengesImage(std::string("rewards/") + code + ".png"),
+                                           std::string("challengeSegway.reward.") + code);
+        cellW = std::max(cellW, o->width());
+        cellH = std::max(cellH, o->height());
+        const std::string c = code;
+        o->addTapListener([this, c](eng::TapEvent&) {
+          if (!done_) rewardGameHandler(c);
+          return true;
+        });
+        rewardPictures_.push_back({c, o});
+        cells.push_back(o);
+      }
+    const float cx = sx_ + sw_ * 0.25f, cy = (rainbowBottom + sy_ + sh_) / 2;
+    for (int i = 0; i < 4; ++i) {
+      const float dx = (i % 2 == 0 ? -1 : 1) * (cellW + 20) / 2, dy = (i < 2 ? -1 : 1) * (cellH + 20) / 2;
+      cells[i]->setPosition(cx + dx, cy + dy);
+    }
+    chooserW_ = sw_;
+    chooserH_ = sh_;
+  }
+
+  void rewardGameHandler(const std::string& code) {
+    done_ = true;
+    stopSpeech();
+    if (guide_) guide_->idle();
+    auto stat = userDataService().getStatisticCategory(code);
+    auto cat = questionService().getCategory(code);
+    const bool speaks = (!stat || stat->totalGames < 2) && cat && cat->postAudio && !cat->postAudio->empty();
+    if (!speaks) {
+      startRewardGame(code);
+      return;
+    }
+    for (auto& [c, pic] : rewardPictures_)
+      if (c != code)
+        if (auto* img = dynamic_cast<eng::Image*>(pic)) img->grayscale = true;
+    const std::string speech = *cat->postAudio;
+    eng::LifeToken alive = token();
+    loader().downloadFiles(speech, Loader::AssetType::speechAudio, [this, alive, code, speech](bool ok, int64_t) {
+      if (alive.expired()) return;
+      if (!ok) {
+        startRewardGame(code);
+        return;
+      }
+      eng::Sound sound = audioHandler().loadSound(fillTemplate(constants().docPath.speechAudio, speech),
+                                                  eng::engine().documentsDir());
+      if (guide_) guide_->talk();
+      eng::PlayOptions po;
+      po.onComplete = [this, alive, code](bool) {
+        if (alive.expired()) return;
+        if (guide_) guide_->idle();
+        startRewardGame(code);
+      };
+      speechChannel_ = eng::engine().audio().play(sound, std::move(po));
+    });
+  }
+
+  void startRewardGame(const std::string& code) {
+    if (leaving_) return;
+    leaving_ = true;
+    backKey_.stop();
+    auto extra = PlainRecord::make();
+    extra->set("CategoryCode", code);
+    if (!activityService().goToNextChallenge(sceneName_, extra)) leaving_ = false;
+  }
+
+  void createWobbetRewardNotif(eng::Group& v, const std::optional<Inventory>& item) {
+    // Nothing left to unlock: no item, so no panel (the reward is still
+    // stored as a result when the screen is left through Next).
+    if (!item || !item->inventorySlot || item->inventorySlot->empty()) {
+      std::fprintf(stderr, "[challengeSegway] the pet reward has no item to give; no panel\n");
+      return;
+    }
+    interactionEnabled_ = false;
+    panel_ = Panel::Pet;
+    const std::string pet = *item->inventorySlot;
+    panelGroup_ = v.add<eng::Group>();
+    panelGroup_->name = "challengeSegway.petReward";
+    eng::DisplayObject* bg = addPicture(*panelGroup_, challengesImage("Congrats.png"), "challengeSegway.petReward.bg");
+    bg->anchorX = bg->anchorY = 0;
+    bg->addTapListener([](eng::TapEvent&) { return true; });
+    const float pw = bg->width(), ph = bg->height();
+    eng::DisplayObject* still =
+        addPicture(*panelGroup_, menu::image(constants().assetsDir.wobbet_stills, pet + ".png"), "");
+    still->setPosition(130, 330);
+    // The house comes with the installed content; without it the panel shows none.
+    eng::DisplayObject* house = addPicture(*panelGroup_, menu::docFile("assets/img/wobbet-houses/" + pet + ".png"), "");
+    house->setPosition(700, 330);
+    house->setScale(1.2f);
+    eng::DisplayObject* play = addPicture(*panelGroup_, challengesImage("Play.png"), "challengeSegway.petReward.play");
+    play->setPosition(pw / 2, ph * 0.95f);
+    play->addTapListener([this, pet](eng::TapEvent&) {
+      if (leaving_) return true;
+      leaving_ = true;
+      persistentData().sub("wobbetRoom").set("selectedWobbet", pet);
+      backKey_.stop();
+      sceneManager().gotoScene("scenes.wobbetRoom", sceneName_);
+      return true;
+    });
+    auto* closer = panelGroup_->add<eng::Rect>(150, 150);
+    closer->name = "challengeSegway.petReward.close";
+    closer->setPosition(800, 80);
+    closer->isVisible = false;
+    closer->isHitTestable = true;
+    closer->addTapListener([this](eng::TapEvent&) {
+      panelGroup_->isVisible = false;
+      interactionEnabled_ = true;
+      return true;
+    });
+    panelGroup_->setPosition(sx_ + sw_ / 2 - pw / 2, sy_ + sh_ / 2 - ph / 2);
+    chooserW_ = pw;
+    chooserH_ = ph;
+  }
+
+  // Stored once, before the screen shows.
+  void storePetReward() {
+    if (petStored_) return;
+    petStored_ = true;
+    ResultRecord r;
+    r.userId = userDataService().currentUser().userId;
+    r.gameId = utils::uuid4();
+    r.course = next_->category.course.value_or("");
+    r.category = next_->category.categoryCode;
+    const auto& item = next_->item;
+    r.playerScore = !item ? 1 : item->inventoryCategory.value_or("") == "wobbet" ? 3 : 2;
+    r.correctAnswers = r.incorrectAnswers = r.totalAnswers = 0;
+    r.playingTime = 1;
+    r.gameOverride = constants().gameOverride.Quest;
+    r.position = 0;
+    if (!gameResultService().storeResult(r)) std::fprintf(stderr, "[challengeSegway] the pet reward was not stored\n");
+  }
+
+  void exit() {
+    if (leaving_) return;
+    leaving_ = true;
+    backKey_.stop();
+    PersistentData& pd = persistentData();
+    const bool toMenu = pd.sub("challenges").isTrue("isChallenge") || pd.sub("selectedCategory").text("course").empty();
+    sceneManager().gotoScene(toMenu ? "scenes.mainMenu" : "scenes.categorySelect", sceneName_);
+  }
+
+  // ---- the guide and its speech -------------------------------------------
+
+  void loadWobbetMC(std::function<void()> onDone) {
+    GuidePlaylistInput in;
+    in.hasLastResult = lastResult_.has_value();
+    in.showResult = showResult_;
+    in.stars = stars_count_;
+    in.nextPreAudio = next_->category.preAudio;
+    in.lastType = last_->category.type.value_or("");
+    in.lastItemIsPet = last_->item && last_->item->inventoryCategory.value_or("") == "wobbet";
+    in.before = before_;
+    if (next_->item) in.nextItemAudio = next_->item->audio;
+    playlist_ = buildGuidePlaylist(in, eng::engine().random());
+    sounds_.assign(playlist_.size(), nullptr);
+    if (playlist_.empty()) {
+      onDone();
+      return;
+    }
+    const std::optional<std::string> pet = chooseGuide();
+    eng::LifeToken alive = token();
+    std::vector<utils::async::Task> tasks;
+    if (pet) {
+      tasks.push_back([this, alive, pet](utils::async::Continuation next) {
+        loader().downloadFiles(*pet, Loader::AssetType::wobbetSprite, [this, alive, pet, next](bool ok, int64_t) {
+          if (!alive.expired() && ok && !done_) makeGuide(*pet);
+          next();
+        });
+      });
+    }
+    for (size_t i = 0; i < playlist_.size(); ++i) {
+      const std::string code = playlist_[i];
+      tasks.push_back([this, alive, code, i](utils::async::Continuation next) {
+        loader().downloadFiles(code, Loader::AssetType::speechAudio, [this, alive, code, i, next](bool ok, int64_t) {
+          if (!alive.expired() && ok && !done_)
+            sounds_[i] = audioHandler().loadSound(fillTemplate(constants().docPath.speechAudio, code),
+                                                  eng::engine().documentsDir());
+          next();
+        });
+      });
+    }
+    utils::async::parallel(std::move(tasks), [alive, onDone] {
+      if (!alive.expired()) onDone();
+    });
+  }
+
+  // The run's pet (drawn once), or the pet whose reward is next.
+  std::optional<std::string> chooseGuide() {
+    const std::vector<std::string> downloaded = manifestService().getWobbetIDList();
+    auto has = [&](const std::string& id) { return std::find(downloaded.begin(), downloaded.end(), id) != downloaded.end(); };
+    if (next_->category.type.value_or("") == "Wobbet Reward" && petItem_ && petItem_->inventorySlot &&
+        has(*petItem_->inventorySlot))
+      return *petItem_->inventorySlot;
+    PersistentData& pd = persistentData();
+    std::string stored = pd.text("wobbetOfTheDay");
+    if (stored.empty()) {
+      std::vector<std::string> pool;
+      for (const std::string& id : inventoryService().getUnlockedWobbetIDList())
+        if (has(id)) pool.push_back(id);
+      // None on the device yet: draw among the child's pets (the download
+      // below fetches the sheets), or take the first pet.
+      if (pool.empty()) pool = inventoryService().getUnlockedWobbetIDList();
+      if (pool.empty()) pool.push_back(constants().wobbetList.front());
+      stored = pool[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pool.size()) - 1))];
+      pd.set("wobbetOfTheDay", stored);
+    }
+    return stored;
+  }
+
+  void makeGuide(const std::string& pet) {
+    auto mc = WobbetMC::create(pet);
+    if (!mc) return;
+    guide_ = view->insert(std::move(mc));
+    guide_->name = "challengeSegway.guide";
+    guide_->setScale(1.5f);
+    guide_->anchorY = 0.6f;
+    if (panel_ == Panel::Games) {
+      guide_->x = sx_ + chooserW_ * 0.75f;
+      guide_->y = sy_ + chooserH_ * 0.95f - guide_->height() * 1.5f / 2;
+    } else if (panel_ == Panel::Pet) {
+      const eng::Bounds b = panelGroup_->contentBounds();
+      guide_->setPosition((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    } else {
+      const auto& vp = constants().viewDefs.viewPort;
+      guide_->setPosition(bannerCx_, static_cast<float>(vp.originY + vp.height / 2));
+    }
+    guide_->isVisible = false;
+  }
+
+  void wobbetMCHandler() {
+    const bool anySound = std::any_of(sounds_.begin(), sounds_.end(), [](const eng::Sound& s) { return s != nullptr; });
+    if (!guide_ || !anySound) return;
+    guide_->toFront();
+    guide_->popUp([this] {
+      if (done_) return;
+      guide_->talk();
+      playPosition_ = 0;
+      playWobbetAudios([this] {
+        if (done_) return;
+        guide_->idle();
+        if (panel_ == Panel::None) armReminder();
+      });
+    });
+  }
+
+  void playWobbetAudios(std::function<void()> onDone) {
+    while (true) {
+      ++playPosition_;
+      if (playPosition_ > sounds_.size()) {
+        onDone();
+        return;
+      }
+      if (sounds_[playPosition_ - 1]) break;
+    }
+    eng::LifeToken alive = token();
+    eng::PlayOptions po;
+    po.onComplete = [this, alive, onDone](bool) {
+      if (alive.expired() || done_) return;
+      playWobbetAudios(onDone);
+    };
+    speechChannel_ = eng::engine().audio().play(sounds_[playPosition_ - 1], std::move(po));
+  }
+
+  void armReminder() {
+    reminderTimer_ = eng::engine().timers().performWithDelay(20000, [this] {
+      reminderTimer_ = 0;
+      const std::string code = constants().challenges.audios.reminder;
+      const std::string rel = fillTemplate(constants().docPath.speechAudio, code);
+      // Expected with the installed content; a missing file means no reminder.
+      if (!eng::files::isFile(eng::engine().documentsPath(rel))) return;
+      eng::Sound s = audioHandler().loadSound(rel, eng::engine().documentsDir());
+      if (done_ || !guide_) return;
+      guide_->talk();
+      eng::LifeToken alive = token();
+      eng::PlayOptions po;
+      po.onComplete = [this, alive](bool) {
+        if (!alive.expired() && !done_ && guide_) guide_->idle();
+      };
+      speechChannel_ = eng::engine().audio().play(s, std::move(po));
+    }, 1, token());
+  }
+
+  void stopSpeech() {
+    if (speechChannel_ > 0 && eng::Engine::exists()) eng::engine().audio().stop(speechChannel_);
+    speechChannel_ = 0;
+  }
+
+  float sx_ = 0, sy_ = 0, sw_ = 960, sh_ = 640;
+  ActivityList list_;
+  ActivityPtr next_, last_;
+  int before_ = 0;
+  std::optional<StatisticRecord> lastResult_;
+  std::optional<Category> lastCategory_;
+  bool showResult_ = false;
+  int stars_count_ = 3;
+  std::string bannerFile_;
+  int pendingIndex_ = 1;
+  std::optional<Inventory> petItem_;
+
+  eng::Group* banner_ = nullptr;
+  eng::Group* row_ = nullptr;
+  float bannerCx_ = 0, bannerCy_ = 0, bannerH_ = 0;
+  std::vector<Star> stars_;
+  eng::DisplayObject* home_ = nullptr;
+  eng::DisplayObject* replay_ = nullptr;
+  eng::DisplayObject* nextBtn_ = nullptr;
+  ChallengeProgressIndicator* board_ = nullptr;
+  Panel panel_ = Panel::None;
+  eng::Group* panelGroup_ = nullptr;
+  float chooserW_ = 0, chooserH_ = 0;
+  std::vector<std::pair<std::string, eng::DisplayObject*>> rewardPictures_;
+
+  WobbetMC* guide_ = nullptr;
+  std::vector<std::string> playlist_;
+  std::vector<eng::Sound> sounds_;
+  size_t playPosition_ = 0;
+  int speechChannel_ = 0;
+  eng::TimerId wobbleTimer_ = 0, reminderTimer_ = 0;
+
+  menu::BackKey backKey_;
+  bool interactionEnabled_ = true;
+  bool leaving_ = false;
+  bool done_ = false;
+  bool petStored_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> buildGuidePlaylist(const GuidePlaylistInput& in, eng::Random& random) {
+  const auto& audios = constants().challenges.audios;
+  std::vector<std::string> list;
+  auto add = [&](const std::string& code) {
+    if (!code.empty() && std::find(list.begin(), list.end(), code) == list.end()) list.push_back(code);
+  };
+  if (in.hasLastResult && (!in.showResult || in.stars > 1))
+    add(audios.greatJob[static_cast<size_t>(random.range(0, static_cast<int64_t>(audios.greatJob.size()) - 1))]);
+  if (in.nextPreAudio && !in.nextPreAudio->empty()) {
+    const auto alternatives = wob::split(*in.nextPreAudio, "|");
+    if (!alternatives.empty()) {
+      const auto& pick = alternatives[static_cast<size_t>(random.range(0, static_cast<int64_t>(alternatives.size()) - 1))];
+      for (const std::string& code : wob::split(pick, ".")) add(code);
+    }
+  }
+  if (random.uniform() < 0.7 && in.before >= 1 && in.before <= 3) {
+    const std::vector<std::string>* countdown = nullptr;
+    if (in.lastType == "Reward")
+      countdown = &audios.rewardGameCountdowns;
+    else if (in.lastType == "Wobbet Reward")
+      countdown = in.lastItemIsPet ? &audios.wobbetRewardCountdowns : &audios.roomRewardCountdowns;
+    if (countdown && static_cast<size_t>(in.before) <= countdown->size()) add((*countdown)[in.before - 1]);
+  }
+  if (in.nextItemAudio && !in.nextItemAudio->empty()) add(*in.nextItemAudio);
+  return list;
+}
+
+std::unique_ptr<eng::Scene> makeChallengeSegwayScene() { return std::make_unique<ChallengeSegwayScene>(); }

@@ -1,0 +1,365 @@
+// The two-choice game played headless through real taps on the virtual
+// clock, against a real user database and the demo content on a loopback
+// server.
+#include "scenes/basicGame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../tools/demo/basicGameArt.h"
+#include "../../tools/demo/contentDb.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "app/startUp.h"
+#include "classes/GameResultService.h"
+#include "classes/Loader.h"
+#include "classes/ManifestService.h"
+#include "classes/PersistentData.h"
+#include "classes/QuestionService.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "components/AnswerPanel.h"
+#include "components/ScoreTrack.h"
+#include "support/HeadlessApp.h"
+#include "support/LoopbackServer.h"
+#include "support/fixtures.h"
+
+namespace {
+
+struct StubScene : eng::Scene {
+  void create(eng::Group&) override { loaded = true; }
+};
+
+struct RecordingPath : LearningPathHooks {
+  std::vector<std::string> finished;
+  void finishChallenge(const std::string& code) override { finished.push_back(code); }
+  void resetChallenges() override {}
+};
+
+struct GameOptions {
+  std::string category = "BG101";
+  std::string course = "en_read";
+  bool music = true;
+  bool draw = false;
+};
+
+// The app started on the demo content, a child made, a pet downloaded and the
+// category selected; the game scene is opened and shown.
+class BasicGameWorld {
+ public:
+  explicit BasicGameWorld(const GameOptions& o = {}) : app_(headlessOptions(o)) {
+    const std::string res = app_.resources();
+    EXPECT_TRUE(demo::writeResourceDatabases(res, 1));
+    EXPECT_TRUE(demo::writeBasicGamePictures(res));
+    SDL_Surface* tile = demo::drawBgTile(128);
+    demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
+    SDL_FreeSurface(tile);
+    EXPECT_FALSE(fixtures::copyFont(res, "BPReplayBold.ttf", true).empty());
+    const std::string sounds = res + "/assets/audio/game/";
+    using N = demo::Note;
+    demo::writeWav(sounds + "correct.mp3", {N{660, 300}});
+    demo::writeWav(sounds + "incorrect.mp3", {N{300, 400}});
+    demo::writeWav(sounds + "go321.mp3", {N{520, 3400}});
+    demo::writeWav(sounds + "bgloop.mp3", {N{392, 1200}});
+    EXPECT_TRUE(demo::writeBasicGameServerFiles(serverRoot_.path() + "/assets"));
+    server_.serveFolder("/", serverRoot_.path());
+
+    Settings s;
+    s.apiURL = server_.url("api/v2/");
+    s.assetServer = server_.url("assets/");
+    s.spriteServer = server_.url("sprites/");
+    s.videoServer = server_.url("videos/");
+    s.bookStorageServer = server_.url("books/");
+    s.bookService = server_.url("book-service/");
+    app_.engine().platform().device = s.device;
+    startApp(s);
+    eng::Composer& composer = app_.engine().composer();
+    for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
+      composer.registerScene(name, [] { return std::make_unique<StubScene>(); });
+    EXPECT_TRUE(app_.runUntil([&] { return composer.currentName() == "scenes.setPlayerName"; }, 20000));
+    dataLinks().learningPath = &path;
+
+    auto id = userDataService().createUser("Ada", "pig");
+    EXPECT_TRUE(id);
+    if (!o.music) userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
+    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
+    PersistentData& game = persistentData().sub("selectedGame");
+    game.set("course", o.course);
+    game.set("category", o.category);
+    game.set("template", "P3");
+    game.set("gameOverride", constants().gameOverride.Quest);
+    sceneManager().gotoScene("scenes.basicGame", "scenes.setPlayerName");
+    EXPECT_TRUE(app_.runUntil(
+        [&] { return composer.currentName() == "scenes.basicGame" || composer.currentName() == "scenes.mainMenu"; },
+        20000));
+    if (composer.currentName() != "scenes.basicGame") return;
+    panel_left = dynamic_cast<AnswerButton*>(app_.find("answerPanel.left"));
+    panel_right = dynamic_cast<AnswerButton*>(app_.find("answerPanel.right"));
+    EXPECT_TRUE(panel_left && panel_right);
+    shownAt = app_.engine().nowMs();
+  }
+  ~BasicGameWorld() {
+    dataLinks().learningPath = nullptr;
+    resetGlobals();
+  }
+
+  testsupport::HeadlessApp& app() { return app_; }
+  AnswerButton* correct() const { return panel_left->isCorrect ? panel_left : panel_right; }
+  AnswerButton* wrong() const { return panel_left->isCorrect ? panel_right : panel_left; }
+  void tap(AnswerButton* b) { app_.tap(*b->face()); }
+  // Until play has started (3500 ms after the countdown, which starts when shown).
+  void untilPlay() { app_.advance(3500 - (app_.engine().nowMs() - shownAt) + 20); }
+  ScoreTrack* track() { return dynamic_cast<ScoreTrack*>(app_.find("basicGame.track")); }
+  int livesLost() {
+    int n = 0;
+    for (auto& c : static_cast<eng::Group*>(app_.find("basicGame.game"))->children())
+      if (c->name == "basicGame.life" && c->alpha == 1) ++n;
+    return n;
+  }
+  bool noticeShown(const char* file) {
+    auto* n = app_.find(std::string("basicGame.") + file);
+    return n && n->isVisible;
+  }
+  int playingChannels() {
+    int n = 0;
+    for (int ch = 1; ch <= eng::Audio::channelCount; ++ch) n += app_.engine().audio().isPlaying(ch);
+    return n;
+  }
+  std::string sceneNow() { return app_.engine().composer().currentName(); }
+  void screenshot(const std::string& name) {
+    std::filesystem::create_directories("screens");
+    app_.screenshot("screens/" + name);
+  }
+
+  RecordingPath path;
+  AnswerButton* panel_left = nullptr;
+  AnswerButton* panel_right = nullptr;
+  double shownAt = 0;
+
+ private:
+  static testsupport::HeadlessOptions headlessOptions(const GameOptions& o) {
+    testsupport::HeadlessOptions h;
+    h.draw = o.draw;
+    return h;
+  }
+  testsupport::TempDir serverRoot_;
+  testsupport::LoopbackServer server_;
+  testsupport::HeadlessApp app_;
+};
+
+std::vector<int64_t> questionIds(const std::string& category) {
+  std::vector<int64_t> ids;
+  const auto questions = questionService().getQuestions(category);
+  for (const auto& q : questions.value_or(std::vector<Question>{})) ids.push_back(q.questionId);
+  return ids;
+}
+
+TEST(BasicGame, TwelveRightAnswersWinAndAreStored) {
+  BasicGameWorld w({.draw = true});
+  w.untilPlay();
+  w.screenshot("scenes.basicGame.png");
+  std::vector<const eng::DisplayObject*> shown;
+  for (int i = 0; i < 12; ++i) {
+    w.tap(w.correct());
+    EXPECT_EQ(w.track()->revealed(), i + 1);
+    if (i == 5) w.screenshot("scenes.basicGame.midgame.png");
+    if (i < 11) w.app().advance(700);  // 100 ms, then the fade and 500 ms to the next question
+  }
+  EXPECT_TRUE(w.noticeShown("notice_win.png"));
+  EXPECT_FALSE(w.noticeShown("notice_gt.png"));
+  EXPECT_FALSE(w.panel_left->isVisible || w.panel_right->isVisible);
+  w.screenshot("scenes.basicGame.end.png");
+
+  auto& db = userDataService().db();
+  auto results = db.query("SELECT * FROM GameResult");
+  ASSERT_EQ(results.size(), 1u);
+  const auto r = GameResultRecord::fromRow(results[0]);
+  EXPECT_EQ(r.category, "BG101");
+  EXPECT_EQ(r.score, 12);
+  EXPECT_EQ(r.correctAnswers, 12);
+  EXPECT_EQ(r.incorrectAnswers, 0);
+  EXPECT_EQ(r.totalAnswers, 12);
+  EXPECT_EQ(r.gameOverride, 7);
+  EXPECT_EQ(r.position, 1);
+  const auto ids = questionIds("BG101");
+  ASSERT_EQ(ids.size(), 5u);
+  auto answers = db.query("SELECT * FROM Answer ORDER BY AnswerOrder");
+  ASSERT_EQ(answers.size(), 12u);
+  int64_t total = 0;
+  for (size_t i = 0; i < 12; ++i) {
+    const auto a = AnswerRecord::fromRow(answers[i]);
+    total += a.answerTime;
+    EXPECT_EQ(a.gameId, r.gameId);
+    EXPECT_EQ(a.questionId, ids[i % 5]) << i;
+    EXPECT_EQ(a.correct, 1);
+    EXPECT_EQ(a.answerOrder, static_cast<int64_t>(i + 1));
+    if (i > 0) {
+      EXPECT_NEAR(a.answerTime, 725, 30);
+    }
+  }
+  // The answer times add up to the time since play started.
+  EXPECT_EQ(r.playingTime, total / 1000);
+  auto stats = userDataService().getStatisticCategory("BG101");
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->totalGames, 1);
+  EXPECT_EQ(stats->correctAnswers, 12);
+  EXPECT_EQ(w.path.finished, std::vector<std::string>{"BG101"});
+
+  // 2000 ms after the end the result screen is on its way.
+  w.app().advance(1900);
+  EXPECT_EQ(w.sceneNow(), "scenes.basicGame");
+  EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 2000));
+}
+
+TEST(BasicGame, AWrongAnswerKeepsTheQuestionAndThreeEndTheGame) {
+  BasicGameWorld w;
+  w.untilPlay();
+  for (int i = 0; i < 11; ++i) {
+    w.tap(w.correct());
+    w.app().advance(700);
+  }
+  for (int lost = 1; lost <= 3; ++lost) {
+    AnswerButton* right = w.correct();
+    const eng::DisplayObject* rightObj = right->answerObj();
+    const eng::DisplayObject* wrongObj = w.wrong()->answerObj();
+    AnswerButton* tapped = w.wrong();
+    w.tap(tapped);
+    EXPECT_EQ(w.livesLost(), lost);
+    const auto* cross = w.app().find("answerPanel.cross");
+    EXPECT_EQ(cross->parent(), tapped);
+    EXPECT_TRUE(cross->isVisible);
+    if (lost == 3) break;
+    w.app().advance(1150);  // 600 ms, then the fade and 500 ms
+    // The same question, with its answers on the same sides.
+    EXPECT_EQ(w.correct(), right);
+    EXPECT_EQ(right->answerObj(), rightObj);
+    EXPECT_EQ(w.wrong()->answerObj(), wrongObj);
+  }
+  EXPECT_TRUE(w.noticeShown("notice_gt.png"));
+  EXPECT_FALSE(w.noticeShown("notice_win.png"));
+  auto r = GameResultRecord::fromRow(userDataService().db().query("SELECT * FROM GameResult")[0]);
+  EXPECT_EQ(r.correctAnswers, 11);
+  EXPECT_EQ(r.incorrectAnswers, 3);
+  EXPECT_EQ(r.score, 11);  // a wrong answer costs nothing in this game
+  EXPECT_EQ(w.track()->revealed(), 11);
+}
+
+TEST(BasicGame, NoAnswerAtAll) {
+  BasicGameWorld w({.music = false});
+  w.untilPlay();
+  const double playStart = w.app().engine().nowMs() - 20;
+  int plays = 0;
+  bool playing = false;
+  double hintAt = -1;
+  double endAt = -1;
+  while (w.app().engine().nowMs() - playStart < 70000) {
+    w.app().engine().step();
+    const bool now = w.playingChannels() > 0;
+    if (now && !playing) ++plays;
+    playing = now;
+    if (hintAt < 0 && w.correct()->isWobbling()) hintAt = w.app().engine().nowMs() - playStart;
+    if (w.noticeShown("notice_gt.png")) {
+      endAt = w.app().engine().nowMs() - playStart;
+      break;
+    }
+  }
+  EXPECT_EQ(plays, 5);
+  // The third play starts after two plays of 900 ms and two waits of 4000 ms.
+  EXPECT_NEAR(hintAt, 2 * 900 + 2 * 4000, 40);
+  EXPECT_NEAR(endAt, 60000, 40);
+  EXPECT_TRUE(userDataService().db().query("SELECT * FROM Answer").empty());
+  auto r = GameResultRecord::fromRow(userDataService().db().query("SELECT * FROM GameResult")[0]);
+  EXPECT_EQ(r.totalAnswers, 0);
+  EXPECT_EQ(r.playingTime, 60);
+}
+
+TEST(BasicGame, WithoutAClipTheIdleGameEndsAMinuteAfterTheLastAnswer) {
+  BasicGameWorld w({.category = "BG105"});
+  w.untilPlay();
+  w.app().advance(20000);
+  w.tap(w.correct());
+  const double answeredAt = w.app().engine().nowMs();
+  EXPECT_TRUE(w.app().runUntil([&] { return w.noticeShown("notice_gt.png"); }, 70000));
+  EXPECT_NEAR(w.app().engine().nowMs() - answeredAt, 60000, 40);
+}
+
+TEST(BasicGame, ACountingQuestionLeftAlone) {
+  BasicGameWorld w({.category = "BG103", .course = "en_math", .draw = true});
+  w.untilPlay();
+  w.screenshot("scenes.basicGame.counting.png");
+  AnswerButton* right = w.correct();
+  AnswerButton* wrong = w.wrong();
+  w.app().advance(10100);
+  EXPECT_TRUE(right->isWobbling());
+  w.app().advance(2850);
+  EXPECT_EQ(w.livesLost(), 0);
+  w.app().advance(100);
+  // Counted as wrong: the cross shows on the button with the wrong answer.
+  EXPECT_EQ(w.livesLost(), 1);
+  const auto* cross = w.app().find("answerPanel.cross");
+  EXPECT_EQ(cross->parent(), wrong);
+  EXPECT_TRUE(cross->isVisible);
+  EXPECT_FALSE(right->isWobbling());
+}
+
+TEST(BasicGame, ARightAnswerAfterTheCountingHintIsNotFollowedByAWrongOne) {
+  BasicGameWorld w({.category = "BG103", .course = "en_math"});
+  w.untilPlay();
+  w.app().advance(11000);  // hinted, 2000 ms of the grace left
+  ASSERT_TRUE(w.correct()->isWobbling());
+  w.tap(w.correct());
+  w.app().advance(4000);
+  EXPECT_EQ(w.livesLost(), 0);
+  EXPECT_EQ(w.track()->revealed(), 1);
+}
+
+TEST(BasicGame, TapsDuringTheCountdownAndTheFeedbackAreIgnored) {
+  BasicGameWorld w({.category = "BG103", .course = "en_math"});
+  // The counting board shows at once, so its buttons can be tapped during the countdown.
+  w.app().advance(1000);
+  w.tap(w.correct());
+  w.tap(w.wrong());
+  EXPECT_EQ(w.track()->revealed(), 0);
+  EXPECT_EQ(w.livesLost(), 0);
+  w.untilPlay();
+  w.tap(w.correct());
+  w.app().advance(50);
+  w.tap(w.wrong());
+  w.tap(w.correct());
+  EXPECT_EQ(w.track()->revealed(), 1);
+  EXPECT_EQ(w.livesLost(), 0);
+}
+
+TEST(BasicGame, MusicFollowsTheChildsSetting) {
+  for (bool music : {true, false}) {
+    BasicGameWorld w({.music = music});
+    w.untilPlay();
+    w.app().advance(2000);  // the first clip (900 ms) is over, the replay wait runs
+    EXPECT_EQ(w.playingChannels(), music ? 1 : 0) << music;
+  }
+}
+
+TEST(BasicGame, TwelveRightWithoutStatisticsShowTheGreatTryNotice) {
+  // Without a course no statistics record comes back from storing the result.
+  BasicGameWorld w({.course = ""});
+  w.untilPlay();
+  for (int i = 0; i < 12; ++i) {
+    w.tap(w.correct());
+    w.app().advance(700);
+  }
+  EXPECT_TRUE(w.noticeShown("notice_gt.png"));
+  EXPECT_EQ(userDataService().db().query("SELECT * FROM GameResult").size(), 1u);
+}
+
+TEST(BasicGame, AFailedDownloadLandsOnTheMainMenu) {
+  // The pictures of this category are not on the server.
+  BasicGameWorld w({.category = "CC101"});
+  EXPECT_EQ(w.sceneNow(), "scenes.mainMenu");
+  EXPECT_TRUE(loader().hasCriticalDownloadError().hasError);
+}
+
+}  // namespace

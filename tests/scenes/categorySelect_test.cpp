@@ -1,0 +1,129 @@
+#include "scenes/categorySelect.h"
+
+#include "classes/PersistentData.h"
+#include "classes/QuestionService.h"
+#include "components/PromptWindow.h"
+#include "engine/ScrollView.h"
+#include "scenes/menuFixture.h"
+
+using menutest::MenuApp;
+using menutest::MenuAppOptions;
+
+namespace {
+CategorySelectScene* grid(MenuApp& app) {
+  return dynamic_cast<CategorySelectScene*>(app.engine().composer().getScene("scenes.categorySelect"));
+}
+
+void select(const std::string& course, const std::string& title, const std::string& subject = {}) {
+  persistentData().clear("selectedCategory");
+  PersistentData& sel = persistentData().sub("selectedCategory");
+  sel.set("course", course);
+  sel.set("courseTitle", title);
+  if (!subject.empty()) sel.set("subject", subject);
+}
+}  // namespace
+
+// More than 24 literacy rows: 24 tiles at once, the rest 100 ms after the show.
+TEST(CategoryGrid, BuildsInBatchesOf24) {
+  MenuAppOptions o;
+  o.content.extraCategories = 50;  // half of them literacy
+  MenuApp app(o);
+  select("en_read", "Literacy");
+  sceneManager().gotoScene("scenes.categorySelect");
+  ASSERT_TRUE(app.runUntil([&] { return grid(app) && grid(app)->loaded; }));
+  CategorySelectScene* g = grid(app);
+  const size_t rows = g->rows().size();
+  ASSERT_GT(rows, 24u);
+  ASSERT_LE(rows, 48u);
+  EXPECT_EQ(g->tiles().size(), 24u);
+  EXPECT_EQ(g->batchesBuilt(), 1);
+  ASSERT_TRUE(app.settle("scenes.categorySelect"));
+  EXPECT_EQ(g->tiles().size(), 24u);
+  app.advance(120);
+  EXPECT_EQ(g->tiles().size(), rows);
+  EXPECT_EQ(g->batchesBuilt(), 2);
+  // Tiles stand three to a row in sorted order; the content holds every row.
+  const auto& t = g->tiles();
+  EXPECT_FLOAT_EQ(t[0].group->y, t[2].group->y);
+  EXPECT_LT(t[0].group->x, t[1].group->x);
+  EXPECT_GT(t[3].group->y, t[0].group->y);
+  EXPECT_GE(g->scrollView()->scrollHeight(), t.back().group->y);
+  app.shot("categorySelect");
+  // The grid scrolls up under the bar; the drag starts no game.
+  app.drag({{480, 560}, {480, 400}, {480, 200}});
+  EXPECT_LT(g->scrollView()->getContentPosition().y, 0);
+  EXPECT_EQ(app.current(), "scenes.categorySelect");
+  // Back leaves once for the main menu.
+  app.key("back");
+  app.key("back");
+  EXPECT_TRUE(app.settle("scenes.mainMenu"));
+}
+
+TEST(CategoryGrid, StarsFollowMastery) {
+  MenuApp app;
+  const int64_t user = userDataService().currentUser().userId;
+  struct Case {
+    const char* code;
+    int mastery;
+    int stars;
+  };
+  // Mastery 29 gives no star, 30 one, 60 two, 90 three; unplayed none.
+  const std::vector<Case> cases = {{"10984", 29, 0}, {"CC101", 30, 1}, {"L201", 60, 2}, {"L202", 90, 3}};
+  for (const Case& c : cases)
+    ASSERT_TRUE(userDataService().exec(
+        "INSERT INTO StatisticCategory (UserId, Course, Category, MasteryLevel) VALUES (?, 'en_read', ?, ?)",
+        {user, std::string(c.code), static_cast<int64_t>(c.mastery)}));
+  select("en_read", "Literacy");
+  ASSERT_TRUE(app.open("scenes.categorySelect"));
+  std::map<std::string, int> want;  // unplayed categories have no star
+  for (const Case& c : cases) want[c.code] = c.stars;
+  for (const auto& tile : grid(app)->tiles()) {
+    SCOPED_TRACE(tile.row.categoryCode);
+    ASSERT_EQ(tile.stars.size(), 3u);
+    const auto found = want.find(tile.row.categoryCode);
+    const int k = found == want.end() ? 0 : found->second;
+    for (int s = 0; s < 3; ++s) EXPECT_FLOAT_EQ(tile.stars[s]->alpha, s < k ? 1.f : 0.4f);
+  }
+  app.shot("categorySelect.stars");
+}
+
+TEST(CategoryGrid, UnreleasedTilesIgnoreTapsAndInfoWindowsHoldTheGrid) {
+  MenuApp app;
+  select("en_math", "Numeracy");
+  ASSERT_TRUE(app.open("scenes.categorySelect"));
+  CategorySelectScene* g = grid(app);
+  const CategorySelectScene::Tile* soon = nullptr;
+  const CategorySelectScene::Tile* info = nullptr;
+  for (const auto& t : g->tiles()) {
+    if (t.row.released.value_or(0) == 0) soon = &t;
+    if (t.infoWindow && !info) info = &t;
+  }
+  ASSERT_NE(soon, nullptr);
+  EXPECT_NE(app.find(soon->group->name + ".comingSoon"), nullptr);
+  app.tap(*soon->picture);
+  EXPECT_EQ(app.current(), "scenes.categorySelect");
+  EXPECT_FALSE(sceneManager().inTransition);
+  ASSERT_NE(info, nullptr);
+  app.tap(*info->info);
+  EXPECT_TRUE(info->infoWindow->isVisible);
+  EXPECT_FALSE(g->isInteractionEnabled);
+  app.shot("categorySelect.info");
+  ASSERT_NE(info->infoWindow->closeButton(), nullptr);
+  app.tap(*info->infoWindow->closeButton());
+  EXPECT_FALSE(info->infoWindow->isVisible);
+  app.advance(120);
+  EXPECT_TRUE(g->isInteractionEnabled);
+}
+
+TEST(CategoryGrid, BooksAndVideosQueueTheirThumbnails) {
+  MenuApp app;
+  select("en_book", "Story Time", "Story Time");
+  ASSERT_TRUE(app.open("scenes.categorySelect"));
+  CategorySelectScene* g = grid(app);
+  EXPECT_EQ(g->tiles().size(), 3u);
+  EXPECT_EQ(g->queuedThumbnails(), 3u) << "every book queues its thumbnail";
+  app.advance(120);
+  EXPECT_TRUE(g->thumbnailsStarted());
+  for (const auto& t : g->tiles()) EXPECT_TRUE(t.stars.empty());
+  app.shot("categorySelect.books");
+}

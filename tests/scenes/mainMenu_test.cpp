@@ -1,0 +1,153 @@
+#include "scenes/mainMenu.h"
+
+#include "classes/AutopilotService.h"
+#include "classes/Loader.h"
+#include "components/ChallengeProgressIndicator.h"
+#include "components/HallOfFameViewer.h"
+#include "components/PromptWindow.h"
+#include "engine/ScrollView.h"
+#include "scenes/menuFixture.h"
+
+using menutest::MenuApp;
+
+namespace {
+MainMenuScene* menu(MenuApp& app) {
+  return dynamic_cast<MainMenuScene*>(app.engine().composer().getScene("scenes.mainMenu"));
+}
+}  // namespace
+
+TEST(MainMenu, ShowsTheDayAndTakesTheChildToACourse) {
+  MenuApp app;
+  ASSERT_TRUE(app.open("scenes.mainMenu"));
+  MainMenuScene* m = menu(app);
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->isInteractionEnabled);
+  // The play picture and the board follow the challenge list.
+  const int pending = autopilotService().getPendingChallengeIndex();
+  ASSERT_NE(m->tutorialElems.playChallengeBtn, nullptr);
+  EXPECT_EQ(m->tutorialElems.playChallengeBtn->name, pending == 1 ? "mainMenu.play.Start" : "mainMenu.play.Next");
+  EXPECT_NE(m->tutorialElems.challengeProgressIndicator->place(pending).burst, nullptr);
+  EXPECT_EQ(m->tutorialElems.categoryBtns.size(), 9u);
+  EXPECT_FALSE(m->downloadPrompt()->isVisible);
+  EXPECT_EQ(app.find("mainMenu.switchChild"), nullptr) << "the free edition never switches children";
+  // Podium of "Sam": 1 + (83 + 97 + 109) mod 5 = 5.
+  EXPECT_NE(app.find("avatarOnPodium.platform5"), nullptr);
+  app.advance(500);
+  app.shot("mainMenu");
+
+  // The course bar scrolls sideways; a drag along it starts nothing.
+  eng::ScrollView* bar = m->tutorialElems.bottomPanel;
+  const eng::Bounds bb = bar->contentBounds();
+  const float y = (bb.yMin + bb.yMax) / 2;
+  app.drag({{bb.xMax - 50, y}, {bb.xMax - 200, y}, {bb.xMax - 400, y}});
+  EXPECT_LT(bar->getContentPosition().x, 0);
+  EXPECT_EQ(app.current(), "scenes.mainMenu");
+  EXPECT_FALSE(sceneManager().inTransition);
+  bar->scrollToPosition(0.f, std::nullopt, 0);
+
+  // A tap on the numbers icon fills the selection and opens the grid.
+  app.tap(*m->tutorialElems.categoryBtns[1]);
+  PersistentData& sel = persistentData().sub("selectedCategory");
+  EXPECT_EQ(sel.text("course"), "en_math");
+  EXPECT_EQ(sel.text("courseTitle"), "Numeracy");
+  EXPECT_TRUE(app.settle("scenes.categorySelect"));
+}
+
+// Each pending error type lands on the main menu with its own prompt; the
+// record is cleared, so the next visit shows none.
+TEST(MainMenu, CriticalDownloadErrorLandsHereWithItsPrompt) {
+  struct Case {
+    std::string type;
+    std::optional<std::string> heading, sub;
+    std::string promptName, wantHeading;
+  };
+  const std::vector<Case> cases = {
+      {"download", std::nullopt, std::nullopt, "mainMenu.prompt.download", "Download Error"},
+      {"download", "Book Missing", "Try again later.", "mainMenu.prompt.download", "Book Missing"},
+      {"downloadOffline", std::nullopt, std::nullopt, "mainMenu.prompt.downloadOffline",
+       "Offline Content Not Downloaded"},
+      {"onlineRequired", std::nullopt, std::nullopt, "mainMenu.prompt.onlineRequired",
+       "Internet Connection Required"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.wantHeading);
+    MenuApp app;
+    ASSERT_TRUE(app.open("scenes.mainMenu"));
+    ASSERT_TRUE(app.open("scenes.avatarSelect", "scenes.mainMenu"));
+    loader().setCriticalDownloadError(c.heading, c.sub, c.type);
+    // Any change of scene now lands on the main menu instead.
+    sceneManager().gotoScene("scenes.parentMenu", "scenes.avatarSelect");
+    ASSERT_TRUE(app.settle("scenes.mainMenu"));
+    MainMenuScene* m = menu(app);
+    auto* prompt = dynamic_cast<PromptWindow*>(app.find(c.promptName));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->isVisible);
+    EXPECT_EQ(prompt->heading()->text(), c.wantHeading);
+    if (c.sub) {
+      EXPECT_EQ(prompt->subheading()->text(), *c.sub);
+    }
+    EXPECT_FALSE(m->isInteractionEnabled);
+    EXPECT_FALSE(loader().hasCriticalDownloadError().hasError) << "the record is cleared";
+    if (c.type == "download" && !c.heading) {
+      EXPECT_NE(prompt->subheading()->text().find("make sure that you are connected"), std::string::npos);
+      app.shot("mainMenu.downloadError");
+    }
+    if (c.type == "onlineRequired") {
+      ASSERT_NE(prompt->noButton(), nullptr);
+      EXPECT_EQ(prompt->noButton()->label(), "Get PRO");
+      app.shot("mainMenu.onlineRequired");
+    }
+    // OK hides the prompt and the controls answer again 100 ms later.
+    ASSERT_NE(prompt->yesButton(), nullptr);
+    app.tap(*prompt->yesButton());
+    EXPECT_FALSE(prompt->isVisible);
+    app.advance(120);
+    EXPECT_TRUE(m->isInteractionEnabled);
+    // Coming back later shows no prompt.
+    ASSERT_TRUE(app.open("scenes.avatarSelect", "scenes.mainMenu"));
+    ASSERT_TRUE(app.open("scenes.mainMenu", "scenes.avatarSelect"));
+    EXPECT_FALSE(dynamic_cast<PromptWindow*>(app.find(c.promptName))->isVisible);
+    EXPECT_TRUE(menu(app)->isInteractionEnabled);
+  }
+}
+
+TEST(MainMenu, AvatarAndPodiumOpenTheChildsOwnScreensWithoutAWayBack) {
+  MenuApp app;
+  // Once the avatar chooser was opened from the parent area...
+  sceneManager().sceneToReturn["scenes.avatarSelect"] = "scenes.parentMenu";
+  ASSERT_TRUE(app.open("scenes.mainMenu"));
+  app.tap(*app.find("avatarOnPodium.hitArea"));
+  ASSERT_TRUE(app.settle("scenes.avatarSelect"));
+  // ...the main menu's way there has no return scene: the back key cannot reach the parent area.
+  EXPECT_EQ(sceneManager().sceneToReturn["scenes.avatarSelect"], "");
+  EXPECT_FALSE(persistentData().sub("playerProfile").isTrue("create"));
+  ASSERT_TRUE(app.open("scenes.mainMenu", "scenes.avatarSelect"));
+  app.tap(*app.find("mainMenu.podium.tap"));
+  ASSERT_TRUE(app.settle("scenes.setPlayerName"));
+  EXPECT_EQ(sceneManager().sceneToReturn["scenes.setPlayerName"], "");
+}
+
+TEST(MainMenu, ParentsNeedTheGate) {
+  MenuApp app;
+  ASSERT_TRUE(app.open("scenes.mainMenu"));
+  MainMenuScene* m = menu(app);
+  app.tap(*app.find("mainMenu.parents.tap"));
+  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_NE(app.find("mainMenu.gate"), nullptr);
+  EXPECT_FALSE(m->isInteractionEnabled);
+  // While the gate is up nothing below answers.
+  app.tap(*m->tutorialElems.categoryBtns[0]);
+  EXPECT_EQ(app.current(), "scenes.mainMenu");
+  app.shot("mainMenu.gate");
+}
+
+TEST(MainMenu, HallOfFameCyclesAndDestroyEndsIt) {
+  MenuApp app;
+  ASSERT_TRUE(app.open("scenes.mainMenu"));
+  HallOfFameViewer* hof = menu(app)->tutorialElems.hof;
+  app.advance(450);
+  EXPECT_EQ(hof->currentIndex(), 0);
+  EXPECT_FLOAT_EQ(hof->cards()[0]->alpha, 1);
+  ASSERT_TRUE(app.open("scenes.avatarSelect", "scenes.mainMenu"));
+  EXPECT_EQ(app.engine().composer().getScene("scenes.mainMenu"), nullptr);
+}

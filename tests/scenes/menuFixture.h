@@ -1,0 +1,86 @@
+#pragma once
+// The real start-up on a headless engine with the demo content and pictures,
+// a child named and made current, and stand-in scenes for the screens that
+// are built elsewhere, so the menus can be driven through real input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../../tools/demo/contentDb.h"
+#include "../../tools/demo/menuArt.h"
+#include "app/globals.h"
+#include "app/startUp.h"
+#include "classes/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "engine/Engine.h"
+#include "support/HeadlessApp.h"
+#include "support/fixtures.h"
+
+namespace menutest {
+
+// A scene that only says it is there.
+class StandIn : public eng::Scene {
+ public:
+  void create(eng::Group& view) override {
+    view.add<eng::Group>()->name = "standIn." + sceneName();
+    loaded = true;
+  }
+};
+
+struct MenuAppOptions {
+  demo::ContentOptions content;
+  std::string childName = "Sam";
+  std::string avatar = "pig";
+};
+
+class MenuApp : public testsupport::HeadlessApp {
+ public:
+  explicit MenuApp(MenuAppOptions o = {}, Settings settings = {})
+      : HeadlessApp(drawing()) {
+    const std::string& res = resources();
+    fixtures::copyFont(res, "BPReplayBold.ttf", true);
+    fixtures::copyFont(res, "VAGRounded.ttf");
+    fixtures::copyFont(res, "VAGRoundedBold.ttf", true);
+    EXPECT_TRUE(demo::writeMenuArt(res));
+    SDL_Surface* bg = demo::drawBgTile(128);
+    EXPECT_TRUE(demo::savePng(bg, res + "/assets/img/general/bg-tile.png"));
+    if (bg) SDL_FreeSurface(bg);
+    EXPECT_TRUE(demo::writeResourceDatabases(res, 1, o.content));
+    engine().platform().device = settings.device;
+    startApp(settings);
+    for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.avatarSelect", "scenes.parentMenu",
+                             "scenes.challengeSegway", "scenes.wobbetRoomSelect", "scenes.demoSelect"})
+      if (!engine().composer().isRegistered(name))
+        engine().composer().registerScene(name, [] { return std::make_unique<StandIn>(); });
+    EXPECT_TRUE(runUntil([] { return globals().activityService != nullptr && !sceneManager().inTransition; }, 20000));
+    EXPECT_TRUE(userDataService().createUser(o.childName, o.avatar).has_value());
+  }
+  ~MenuApp() { resetGlobals(); }
+
+  static testsupport::HeadlessOptions drawing() {
+    testsupport::HeadlessOptions h;
+    h.draw = true;
+    return h;
+  }
+
+  // Goes to the scene through the scene changer and waits until it shows.
+  bool open(const std::string& scene, const std::string& toRemove = {}) {
+    sceneManager().gotoScene(scene, toRemove);
+    return settle(scene);
+  }
+  bool settle(const std::string& scene) {
+    return runUntil([&] { return !sceneManager().inTransition && engine().composer().currentName() == scene; },
+                    20000);
+  }
+  std::string current() { return engine().composer().currentName(); }
+
+  // A picture of the screen in the build folder, for people to look at.
+  void shot(const std::string& name) {
+    std::filesystem::create_directories("screens");
+    EXPECT_TRUE(screenshot("screens/" + name + ".png"));
+  }
+};
+
+}  // namespace menutest

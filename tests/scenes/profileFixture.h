@@ -1,0 +1,113 @@
+#pragma once
+// The real start-up on a headless engine with fonts, pictures and a loopback
+// server for the sprite sheets and speech; the main menu and the parent area
+// stand in as plain scenes so a test can see where a flow lands.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Settings.h"
+#include "app/globals.h"
+#include "classes/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "engine/Engine.h"
+#include "support/AppFixture.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+#include "support/fixtures.h"
+#include "../../tools/demo/contentDb.h"
+#include "../../tools/demo/menuArt.h"
+#include "../../tools/demo/profileArt.h"
+#include "app/startUp.h"
+
+namespace profiletest {
+
+// A scene that only says it is there.
+class StandInScene : public eng::Scene {
+ public:
+  void create(eng::Group&) override { loaded = true; }
+};
+
+inline Settings serverSettings(const testsupport::LoopbackServer& server, bool draw) {
+  (void)draw;
+  Settings s;
+  s.apiURL = server.url("api/v2/");
+  s.assetServer = server.url("assets/");
+  s.spriteServer = server.url("sprites/");
+  s.videoServer = server.url("videos/");
+  s.bookStorageServer = server.url("books/");
+  s.bookService = server.url("book-service/");
+  return s;
+}
+
+// The demo server's tree, drawn once for the whole test run.
+inline const std::string& serverTreePath() {
+  static testsupport::TempDir tree;
+  static bool written = demo::profileArt::writeServerFiles(tree.path(), /*small=*/true);
+  (void)written;
+  return tree.path();
+}
+
+// The app's start-up on a headless engine whose resource folder holds the
+// demo databases, fonts and pictures.
+class MenuHeadless : public testsupport::HeadlessApp {
+ public:
+  MenuHeadless(testsupport::HeadlessOptions o, const Settings& s, bool pro) : HeadlessApp(o) {
+    const std::string res = resources();
+    demo::writeResourceDatabases(res, 1);
+    fixtures::copyFont(res, "BPReplayBold.ttf", true);
+    fixtures::copyFont(res, "VAGRounded.ttf");
+    fixtures::copyFont(res, "VAGRoundedBold.ttf", true);
+    demo::writeMenuArt(res);
+    demo::profileArt::writeResourceFiles(res);
+    demo::writeSolidPng(res + "/assets/img/general/bg-tile.png", 64, 64, {255, 246, 226, 255});
+    (void)pro;
+    engine().platform().device = s.device;
+    startApp(s);
+  }
+  ~MenuHeadless() { resetGlobals(); }
+};
+
+struct MenuApp {
+  testsupport::LoopbackServer server;
+  std::unique_ptr<MenuHeadless> app;
+
+  explicit MenuApp(bool draw = true, bool standIns = true) {
+    const std::string& tree = serverTreePath();
+    server.serveFolder("/sprites/", tree + "/sprites");
+    server.serveFolder("/assets/", tree + "/assets");
+    server.addRoute("/assets/", "ok", "text/plain");
+    server.addHandler("/api/", [](const testsupport::LoggedRequest&) { return testsupport::Reply{200, "{}"}; });
+    testsupport::HeadlessOptions o;
+    o.draw = draw;
+    app = std::make_unique<MenuHeadless>(o, serverSettings(server, draw), false);
+    if (standIns)
+      for (const char* name : {"scenes.mainMenu", "scenes.parentMenu"})
+        app->engine().composer().registerScene(name, [] { return std::make_unique<StandInScene>(); });
+  }
+
+  eng::Engine& engine() { return app->engine(); }
+  std::string current() { return engine().composer().currentName(); }
+  // Runs until the named scene is shown and no change is running.
+  bool reach(const std::string& scene, double ms = 20000) {
+    return app->runUntil([&] { return current() == scene && !sceneManager().inTransition; }, ms);
+  }
+  eng::DisplayObject* find(const std::string& name) { return app->find(name); }
+  void tap(const std::string& name) {
+    eng::DisplayObject* o = find(name);
+    if (o) app->tap(*o);
+    app->advance(50);
+  }
+  void key(const std::string& k) {
+    app->key(k);
+    app->advance(50);
+  }
+  // Into the build folder, for a person to look at.
+  void screenshot(const std::string& scene) {
+    std::filesystem::create_directories("screens");
+    app->advance(600);
+    app->screenshot("screens/" + scene + ".png");
+  }
+};
+
+}  // namespace profiletest

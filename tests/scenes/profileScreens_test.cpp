@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "classes/UserDataService.h"
+#include "components/ParentalGate.h"
+#include "components/PromptWindow.h"
+#include "engine/Files.h"
+#include "engine/TextField.h"
+#include "scenes/profileFixture.h"
+#include "scenes/setPlayerName.h"
+
+using profiletest::MenuApp;
+
+namespace {
+
+PersistentData& profile() { return persistentData().sub("playerProfile"); }
+
+// Types into the name form's field as a child would: tap, clear, type, submit.
+void typeName(MenuApp& m, const std::string& text) {
+  auto* field = dynamic_cast<eng::TextField*>(m.find("setPlayerName.field"));
+  ASSERT_NE(field, nullptr);
+  m.app->tap(*field);
+  m.app->advance(50);
+  for (size_t i = 0; i < 40; ++i) m.app->key("backspace");
+  m.app->typeText(text);
+  m.app->advance(50);
+  eng::engine().input().setKeyboardFocus(nullptr);
+  m.app->advance(50);
+  m.tap("setPlayerName.submit.face");
+}
+
+std::string visibleHint(MenuApp& m) {
+  std::string shown;
+  for (const char* k : {"base", "tooShort", "badChars", "tooLong"}) {
+    eng::DisplayObject* o = m.find(std::string("setPlayerName.hint.") + k);
+    if (o && o->isVisible) shown += k;
+  }
+  return shown.empty() ? "none" : shown;
+}
+
+}  // namespace
+
+TEST(NameForm, RuleTable) {
+  struct Case {
+    const char* typed;
+    const char* hint;  // the variant the form shows; "none" when accepted
+  } cases[] = {
+      {"", "tooShort"},
+      {"    ", "tooShort"},
+      {"Sam1", "badChars"},
+      {"O'Neil", "badChars"},
+      {"Zo\xc3\xab", "badChars"},
+      {"abcdefghijklmnopqrstuvwxyz", "tooLong"},
+      // 13 accented letters are 26 bytes: the length comes first.
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+       "tooLong"},
+  };
+  MenuApp m(false);
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  for (const Case& c : cases) {
+    typeName(m, c.typed);
+    EXPECT_EQ(visibleHint(m), c.hint) << "typed \"" << c.typed << "\"";
+    EXPECT_EQ(m.current(), "scenes.setPlayerName");
+    EXPECT_TRUE(profile().text("name").empty());
+  }
+  // What is accepted, and what is stored of it.
+  EXPECT_EQ(checkName(trimName("Mary Ann")), NameCheck::Accepted);
+  EXPECT_EQ(checkName(trimName("abcdefghijklmnopqrstuvwxy")), NameCheck::Accepted);
+  typeName(m, "  Sam  ");
+  EXPECT_EQ(visibleHint(m), "none");
+  EXPECT_EQ(profile().text("name"), "Sam");
+  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.avatarSelect");
+}
+
+TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
+  MenuApp m;
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  EXPECT_FALSE(m.find("setPlayerName.back")->isVisible);
+  m.screenshot("setPlayerName");
+  m.key("back");
+  m.app->advance(500);
+  EXPECT_EQ(m.current(), "scenes.setPlayerName");
+  EXPECT_FALSE(sceneManager().inTransition);
+
+  // The keyboard shifts the view up; back closes it and puts the view back.
+  eng::Group* view = eng::engine().composer().current()->view;
+  m.tap("setPlayerName.field");
+  m.app->advance(300);
+  EXPECT_TRUE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FLOAT_EQ(view->y, -165);
+  m.key("back");
+  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FLOAT_EQ(view->y, 0);
+  EXPECT_EQ(m.current(), "scenes.setPlayerName");
+}
+
+namespace {
+
+// From the name form (first run) to the avatar chooser.
+void toChooser(MenuApp& m, const std::string& name = "Sam") {
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  typeName(m, name);
+  ASSERT_TRUE(m.reach("scenes.avatarSelect"));
+}
+
+void tapAvatar(MenuApp& m, const std::string& id) {
+  eng::DisplayObject* cell = m.find("avatarSelect.avatar." + id);
+  ASSERT_NE(cell, nullptr);
+  m.app->tap(*cell);
+  m.app->advance(50);
+}
+
+}  // namespace
+
+TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
+  MenuApp m;
+  toChooser(m, "Mary Ann");
+  m.screenshot("avatarSelect");
+  tapAvatar(m, "pig");
+  ASSERT_TRUE(m.reach("scenes.appIntro", 60000));
+  EXPECT_EQ(userDataService().currentUser().name, "Mary Ann");
+  EXPECT_EQ(userDataService().currentUser().avatar, "pig");
+  EXPECT_FALSE(profile().isTrue("firstCreate"));
+  EXPECT_FALSE(profile().isTrue("create"));
+  EXPECT_TRUE(eng::files::isFile(m.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
+
+  // Free edition: the consent prompt; a wrong gate answer brings it back.
+  ASSERT_NE(m.find("appIntro.consent"), nullptr);
+  EXPECT_TRUE(m.find("appIntro.consent")->isVisible);
+  m.screenshot("appIntro");
+  m.app->tap(*dynamic_cast<PromptWindow*>(m.find("appIntro.consent"))->yesButton()->face());
+  m.app->advance(50);
+  auto* gate = dynamic_cast<ParentalGate*>(m.find("appIntro.gate"));
+  ASSERT_NE(gate, nullptr);
+  m.app->tap(*gate->field());
+  m.app->advance(300);
+  m.app->typeText("1000");
+  m.app->tap(*gate->submitButton()->face());
+  m.app->advance(100);
+  EXPECT_TRUE(m.find("appIntro.consent")->isVisible);
+  EXPECT_FALSE(userDataService().hasUserAgreedToAds());
+  // The right answer stores the consent and goes on.
+  m.app->tap(*dynamic_cast<PromptWindow*>(m.find("appIntro.consent"))->yesButton()->face());
+  m.app->advance(50);
+  gate = dynamic_cast<ParentalGate*>(m.find("appIntro.gate"));
+  ASSERT_NE(gate, nullptr);
+  m.app->tap(*gate->field());
+  m.app->advance(300);
+  m.app->typeText(ParentalGate::questions()[gate->questionIndex()].answer);
+  m.app->tap(*gate->submitButton()->face());
+  EXPECT_TRUE(m.reach("scenes.mainMenu"));
+  EXPECT_TRUE(userDataService().hasUserAgreedToAds());
+}
+
+TEST(AvatarChooser, FailedDownloadSaysSoAndLetsTheChildGoOn) {
+  MenuApp m(false);
+  toChooser(m);
+  m.server.setFault("*", testsupport::Fault{404});
+  tapAvatar(m, "cat");
+  ASSERT_TRUE(m.app->runUntil([&] { return m.find("avatarSelect.prompt")->isVisible; }, 30000));
+  auto* prompt = dynamic_cast<PromptWindow*>(m.find("avatarSelect.prompt"));
+  EXPECT_EQ(prompt->heading()->text(), "Download Failed");
+  EXPECT_FALSE(m.find("avatarSelect.loadingWindow")->isVisible);
+  // Back does nothing while the prompt stands.
+  m.key("back");
+  EXPECT_EQ(m.current(), "scenes.avatarSelect");
+  m.app->tap(*prompt->yesButton()->face());
+  m.app->advance(150);
+  EXPECT_FALSE(prompt->isVisible);
+  EXPECT_EQ(userDataService().currentUser().userId, 0);
+  // After "OK": the back key leads back to the name form, empty again.
+  m.key("back");
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  EXPECT_EQ(dynamic_cast<eng::TextField*>(m.find("setPlayerName.field"))->text(), "");
+}
+
+// A creation started in the parent area leaves the name form's way back to
+// it; a later avatar change from the main menu must not take that way.
+TEST(AvatarChooser, ChangeAfterAParentAreaCreationDoesNotReachTheParentArea) {
+  MenuApp m(false);
+  toChooser(m);
+  tapAvatar(m, "pig");
+  ASSERT_TRUE(m.reach("scenes.appIntro", 60000));
+  userDataService().setUserPref(UserDataService::prefs.agreedToAds, 1, true);
+  // The parent area (behind its gate) adds a child.
+  sceneManager().gotoScene("scenes.parentMenu");
+  ASSERT_TRUE(m.reach("scenes.parentMenu"));
+  profile().set("create", true);
+  sceneManager().gotoScene("scenes.setPlayerName", "scenes.parentMenu", "scenes.parentMenu");
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  typeName(m, "Ben");
+  ASSERT_TRUE(m.reach("scenes.avatarSelect"));
+  tapAvatar(m, "cow");
+  ASSERT_TRUE(m.reach("scenes.parentMenu", 60000));
+  EXPECT_TRUE(persistentData().sub("parentMenu").isTrue("goToLearningSettings"));
+
+  // Later the child changes its avatar from the main menu and goes back.
+  sceneManager().gotoScene("scenes.mainMenu", "scenes.parentMenu");
+  ASSERT_TRUE(m.reach("scenes.mainMenu"));
+  profile().set("create", false);
+  sceneManager().gotoScene("scenes.avatarSelect", "scenes.mainMenu");
+  ASSERT_TRUE(m.reach("scenes.avatarSelect"));
+  m.key("back");
+  ASSERT_TRUE(m.reach("scenes.mainMenu"));
+  m.app->advance(500);
+  EXPECT_EQ(m.current(), "scenes.mainMenu");
+}
