@@ -68,35 +68,15 @@ inline void strokeRing(SDL_Surface* s, float cx, float cy, float radius, float w
                  [=](float px, float py) { return std::fabs(std::hypot(px - cx, py - cy) - radius) - width / 2; });
 }
 
-// A filled polygon: the signed distance to its nearest edge gives the coverage.
-inline void fillPolygon(SDL_Surface* s, const std::vector<float>& xs, const std::vector<float>& ys, Rgba c) {
-  if (xs.size() < 3 || xs.size() != ys.size()) return;
-  const auto [x0, x1] = std::minmax_element(xs.begin(), xs.end());
-  const auto [y0, y1] = std::minmax_element(ys.begin(), ys.end());
-  const size_t n = xs.size();
-  fillByDistance(s, *x0, *y0, *x1, *y1, c, [&](float px, float py) {
-    bool in = false;
-    float best = 1e30f;
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-      const float ax = xs[j], ay = ys[j], dx = xs[i] - ax, dy = ys[i] - ay, len2 = dx * dx + dy * dy;
-      if ((ys[i] > py) != (ay > py) && px < dx * (py - ay) / dy + ax) in = !in;
-      const float t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0f, 1.0f) : 0;
-      best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
-    }
-    return in ? -best : best;
-  });
-}
-
-// A star of `points` points.
+// A star of `points` points, turned by `turn` radians.
 inline void fillStar(SDL_Surface* s, float cx, float cy, float outer, float inner, int points, Rgba c, float turn = 0) {
-  std::vector<float> xs, ys;
-  for (int i = 0; i < points * 2; ++i) {
-    const float a = turn - std::numbers::pi_v<float> / 2 + i * std::numbers::pi_v<float> / points;
-    const float r = i % 2 ? inner : outer;
-    xs.push_back(cx + r * std::cos(a));
-    ys.push_back(cy + r * std::sin(a));
-  }
-  fillPolygon(s, xs, ys, c);
+  std::vector<Pt> p = starPoints(cx, cy, outer, inner, points);
+  if (turn != 0)
+    for (Pt& q : p) {
+      const float dx = q.x - cx, dy = q.y - cy;
+      q = {cx + dx * std::cos(turn) - dy * std::sin(turn), cy + dx * std::sin(turn) + dy * std::cos(turn)};
+    }
+  fillPolygon(s, p, c);
 }
 
 // A disc that fades from `c` in the middle to nothing at its rim.
@@ -459,19 +439,21 @@ struct ParticleFile {
 inline std::vector<ParticleFile> particleFiles() {
   using J = nlohmann::json;
   return {
-      // A warm trail of glowing sparks (score tracks, letter tracing, dragons).
+      // A short burst of glowing sparks (score tracks and the challenge
+      // screen start it and never stop it; tracing and dragons override it).
       {"lava_flow.json",
-       J{{"emitterType", 0}, {"maxParticles", 250}, {"duration", -1}, {"angle", 90}, {"angleVariance", 25},
-         {"speed", 140}, {"speedVariance", 40}, {"particleLifespan", 1.1}, {"particleLifespanVariance", 0.4},
-         {"startParticleSize", 48}, {"startParticleSizeVariance", 12}, {"finishParticleSize", 8},
+       J{{"emitterType", 0}, {"maxParticles", 60}, {"duration", 0.6}, {"angle", 90}, {"angleVariance", 180},
+         {"speed", 140}, {"speedVariance", 40}, {"particleLifespan", 0.9}, {"particleLifespanVariance", 0.3},
+         {"startParticleSize", 28}, {"startParticleSizeVariance", 8}, {"finishParticleSize", 6},
          {"startColorRed", 1}, {"startColorGreen", 0.45}, {"startColorBlue", 0.1}, {"startColorAlpha", 0.9},
          {"startColorVarianceGreen", 0.2}, {"finishColorRed", 1}, {"finishColorGreen", 0.9}, {"finishColorBlue", 0.3},
          {"finishColorAlpha", 0}, {"sourcePositionVariancex", 8}, {"sourcePositionVariancey", 8},
          {"gravityx", 0}, {"gravityy", -120}, {"tangentialAcceleration", 0}, {"tangentialAccelVariance", 30},
          {"blendFuncSource", 770}, {"blendFuncDestination", 1}, {"textureFileName", "lava_particle.png"}}},
-      // A burst of spinning gold stars that fall (result screens, room intro).
+      // A burst of spinning gold stars that fall (result screens; the room
+      // intro shortens it).
       {"star.json",
-       J{{"emitterType", 0}, {"maxParticles", 80}, {"duration", -1}, {"angle", 90}, {"angleVariance", 180},
+       J{{"emitterType", 0}, {"maxParticles", 80}, {"duration", 1.5}, {"angle", 90}, {"angleVariance", 180},
          {"speed", 220}, {"speedVariance", 60}, {"particleLifespan", 1.4}, {"particleLifespanVariance", 0.3},
          {"startParticleSize", 40}, {"startParticleSizeVariance", 10}, {"finishParticleSize", 14},
          {"startColorRed", 1}, {"startColorGreen", 0.85}, {"startColorBlue", 0.2}, {"startColorAlpha", 1},
