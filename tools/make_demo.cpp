@@ -8,11 +8,11 @@
 
 #include "demo/DemoContent.h"
 #include "demo/basicGameArt.h"
+#include "demo/componentArt.h"
 #include "demo/contentDb.h"
 #include "demo/bookMedia.h"
-#include "demo/menuArt.h"
-#include "demo/profileArt.h"
 #include "demo/serverTree.h"
+#include "demo/menuArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -21,7 +21,8 @@ bool makeImages(const std::string& res) {
   SDL_Surface* tile = demo::drawBgTile(128);
   bool ok = demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
   if (tile) SDL_FreeSurface(tile);
-  return ok;
+  // The built-in pictures and particle files of the shared components.
+  return demo::writeComponentArt(res) && ok;
 }
 
 bool makeFonts(const std::string& res) {
@@ -94,8 +95,6 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeBasicGamePictures(res);
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && demo::writeMenuArt(res);
-  // The profile and result screens (their sheets and speech come with the server tree).
-  ok = ok && demo::profileArt::writeResourceFiles(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.

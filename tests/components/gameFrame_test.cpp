@@ -129,7 +129,7 @@ TEST(CountDownSprite, DigitsEverySecondThenGoThenFade) {
 TEST(ParticleEffect, OverridesPersistIntoLaterEmitters) {
   App app;
   eng::files::writeFile(app.resources() + "/assets/img/particles/bubbles.json",
-                        R"({"maxParticles": 50, "speed": 80, "particleLifespan": 2, "textureFileName": "dot.png"})");
+                        R"({"maxParticles": 50, "speed": 80, "particleLifespan": 2, "textureFileName": "bubble.png"})");
   ParticleEffect fx("bubbles.json");
   ASSERT_TRUE(fx.isValid());
   auto first = fx.createEmitter({{"maxParticles", 10}, {"speed", 30}, {"particleLifespan", 1.2}});
@@ -137,7 +137,7 @@ TEST(ParticleEffect, OverridesPersistIntoLaterEmitters) {
   EXPECT_EQ(second->params().maxParticles, 3);
   EXPECT_EQ(second->params().speed, 30);
   EXPECT_EQ(second->params().particleLifespan, 1.2);
-  EXPECT_EQ(first->texturePath(), app.resources() + "/assets/img/particles/dot.png");
+  EXPECT_EQ(first->texturePath(), app.resources() + "/assets/img/particles/bubble.png");
   EXPECT_EQ(second->texturePath(), app.resources() + "/assets/img/particles/z.png");
   auto refused = fx.createEmitter({{"speed", "fast"}});  // refused: the table keeps what it had
   EXPECT_EQ(refused->params().speed, 30);
@@ -150,7 +150,7 @@ TEST(ParticleEffect, OverridesPersistIntoLaterEmitters) {
 TEST(CustomParticleEmitter, FadingParticleIsGoneAfter556Frames) {
   App app;
   CustomParticleEmitter::Options o;
-  o.images = {"assets/img/particles/dot.png"};
+  o.images = {"assets/img/particles/qmark1.png"};
   o.speed = 0;
   o.vAlpha = -0.03f;
   o.emitInterval = 100000;
@@ -167,7 +167,7 @@ TEST(CustomParticleEmitter, FadingParticleIsGoneAfter556Frames) {
 TEST(CustomParticleEmitter, StartPauseStartKeepsOneMoverAndOneTimer) {
   App app;
   CustomParticleEmitter::Options o;
-  o.images = {"assets/img/particles/dot.png"};
+  o.images = {"assets/img/particles/qmark1.png"};
   o.speed = 30;
   o.angleMin = -90;
   o.angleMax = -90;

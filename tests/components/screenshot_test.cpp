@@ -18,7 +18,6 @@
 #include "components/SlickProgressBar.h"
 #include "components/WobbetCheerleader.h"
 #include "components/WobbetMC.h"
-#include "../../tools/demo/DemoContent.h"
 #include "engine/Files.h"
 #include "engine/RichText.h"
 #include "engine/TextField.h"
@@ -28,38 +27,21 @@ using testsupport::AppFixture;
 
 namespace {
 
-// A sheet whose frames show a moving dot on a coloured card.
-void writeSheet(const std::string& path, int fw, int fh, int frames, demo::Rgba card) {
-  const int cols = std::min(frames, 10), rows = (frames + cols - 1) / cols;
-  SDL_Surface* s = demo::newSurface(fw * cols, fh * rows, {0, 0, 0, 0});
-  for (int f = 0; f < frames; ++f) {
-    const int x = (f % cols) * fw, y = (f / cols) * fh;
-    demo::fillRect(s, x + 4, y + 4, fw - 8, fh - 8, card);
-    const float t = frames > 1 ? static_cast<float>(f) / (frames - 1) : 0;
-    demo::fillCircle(s, x + fw * (0.2f + 0.6f * t), y + fh * 0.5f, fw * 0.12f, {255, 255, 255, 255});
-  }
-  demo::savePng(s, path);
-  SDL_FreeSurface(s);
-}
-
 TEST(ComponentScreenshot, EveryComponentInOneScene) {
   testsupport::HeadlessOptions opts;
   opts.draw = true;
   AppFixture app(opts);
   writeComponentAssets(app.resources(), app.documents());
   const std::string d = app.documents();
-  writeSheet(d + "/assets/sprites/WOBBET29/lobbyScreen.png", 258, 258, 94, {230, 120, 180, 255});
-  writeSheet(d + "/assets/sprites/WOBBET29/idle.png", 258, 258, 37, {120, 160, 230, 255});
-  writeSheet(d + "/assets/sprites/WOBBET29/speaking.png", 258, 258, 37, {90, 200, 140, 255});
-  writeSheet(d + "/assets/sprites/avatarSprites/pig/lobbyScreen.png", 258, 258, 94, {250, 180, 90, 255});
-  writeSheet(d + "/assets/sprites/tap_tap.png", 113, 120, 2, {250, 230, 200, 255});
-  writeSheet(app.resources() + "/assets/img/game/countdown.png", 300, 315, 3, {255, 140, 0, 255});
+  // The downloaded sheets of one pet and one avatar, as the demo server has them.
+  auto sheet = [](const std::string& path, int frames, demo::Rgba body, const char* label) {
+    demo::writeSheet(path, demo::SheetArt{258, 258, frames, 12, body, label});
+  };
+  sheet(d + "/assets/sprites/WOBBET29/lobbyScreen.png", 94, {230, 120, 180, 255}, "lobbyScreen");
+  sheet(d + "/assets/sprites/WOBBET29/idle.png", 37, {120, 160, 230, 255}, "idle");
+  sheet(d + "/assets/sprites/WOBBET29/speaking.png", 37, {90, 200, 140, 255}, "speaking");
+  sheet(d + "/assets/sprites/avatarSprites/pig/lobbyScreen.png", 94, {250, 180, 90, 255}, "lobbyScreen");
   demo::writeSolidPng(app.resources() + "/assets/img/general/square_mask.png", 64, 64, {255, 255, 255, 255});
-  eng::files::writeFile(app.resources() + "/assets/img/particles/star.json",
-                        R"({"maxParticles": 80, "particleLifespan": 1.5, "speed": 90, "angleVariance": 180,
-                            "startParticleSize": 20, "finishParticleSize": 4, "startColorRed": 1,
-                            "startColorGreen": 0.9, "startColorBlue": 0.2, "finishColorAlpha": 0,
-                            "blendFuncDestination": 1, "textureFileName": "dot.png"})");
 
   // Its own layer: the scene views on the stage stay the composer's.
   eng::Group& stage = *app.engine().stage().add<eng::Group>();
@@ -93,7 +75,7 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
   auto* em = stage.insert(stars.createEmitter({}, true));
   em->setPosition(800, 160);
   CustomParticleEmitter::Options co;
-  co.images = {"assets/img/particles/dot.png"};
+  co.images = {"assets/img/particles/qmark1.png", "assets/img/particles/qmark4.png"};
   co.speed = 30;
   co.angleMin = -120;
   co.angleMax = -60;

@@ -55,6 +55,7 @@ class BasicGameWorld {
     const std::string res = app_.resources();
     EXPECT_TRUE(demo::writeResourceDatabases(res, 1));
     EXPECT_TRUE(demo::writeBasicGamePictures(res));
+    EXPECT_TRUE(fixtures::copyComponentArt(res, app_.documents()));
     SDL_Surface* tile = demo::drawBgTile(128);
     demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
     SDL_FreeSurface(tile);

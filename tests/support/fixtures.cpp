@@ -1,6 +1,10 @@
 #include "support/fixtures.h"
 
+#include <filesystem>
+
 #include "../../tools/demo/DemoContent.h"
+#include "../../tools/demo/componentArt.h"
+#include "support/TempDir.h"
 
 namespace fixtures {
 
@@ -17,6 +21,22 @@ bool writeWav(const std::string& path, double ms, double hz) {
 std::string copyFont(const std::string& folder, const std::string& name, bool bold) {
   std::string to = folder + "/" + name;
   return demo::copyInto(bold ? demo::dejaVuSansBold : demo::dejaVuSans, to) ? to : std::string();
+}
+
+bool copyComponentArt(const std::string& res, const std::string& docs) {
+  static const testsupport::TempDir cache;
+  static const bool drawn = [] {
+    bool ok = demo::writeComponentArt(cache.path() + "/res");
+    demo::writePackArt(cache.path() + "/docs", ok);
+    return ok;
+  }();
+  if (!drawn) return false;
+  namespace fs = std::filesystem;
+  const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+  std::error_code resErr, docsErr;
+  fs::copy(cache.path() + "/res", res, opts, resErr);
+  fs::copy(cache.path() + "/docs", docs, opts, docsErr);
+  return !resErr && !docsErr;
 }
 
 }  // namespace fixtures

@@ -13,4 +13,10 @@ bool writeWav(const std::string& path, double ms, double hz = 440);
 std::string copyFont(const std::string& folder, const std::string& name = "DejaVuSans.ttf",
                      bool bold = false);
 
+// The shared components' built-in pictures and particle files into the
+// resource folder `res`, and the asset pack's hand sheet into the documents
+// folder `docs`, as the demo content draws them. Drawn once per test run and
+// copied after that; false when drawing or copying failed.
+bool copyComponentArt(const std::string& res, const std::string& docs);
+
 }  // namespace fixtures

@@ -171,28 +171,8 @@ inline bool writeBasicGamePictures(const std::string& res) {
   ok &= picture(challenges + "Star-BG.png", 200, 200, [](SDL_Surface* s) {
     fillPolygon(s, starPoints(100, 100, 98, 55, 8), {255, 235, 120, 200});
   });
-  // The countdown's sheet (3, 2, 1 in frames of 300 × 315) and its GO.
-  ok &= picture(game + "countdown.png", 900, 315, [](SDL_Surface* s) {
-    for (int i = 0; i < 3; ++i) {
-      fillCircle(s, 150 + 300.f * i, 157, 140, {255, 140, 60, 255});
-      drawLabel(s, std::to_string(3 - i), 200, {255, 255, 255, 255}, 150 + 300.f * i, 150);
-    }
-  });
-  ok &= picture(game + "countdown_go.png", 400, 240, [](SDL_Surface* s) {
-    roundRect(s, 0, 0, 400, 240, 70, {90, 190, 80, 255});
-    drawLabel(s, "GO!", 150, {255, 255, 255, 255}, 200, 115);
-  });
-  // The sparkles behind a revealed character of the score track.
-  const std::string particles = res + "/assets/img/particles/";
-  ok &= picture(particles + "spark.png", 32, 32, [](SDL_Surface* s) { fillCircle(s, 16, 16, 14, {255, 255, 255, 255}); });
-  ok &= writeText(particles + "lava_flow.json",
-                  R"({"emitterType": 0, "maxParticles": 40, "duration": 0.6, "angle": 90, "angleVariance": 180,
-  "speed": 120, "speedVariance": 40, "particleLifespan": 0.8, "particleLifespanVariance": 0.2,
-  "startParticleSize": 18, "finishParticleSize": 4, "startColorRed": 1, "startColorGreen": 0.8,
-  "startColorBlue": 0.3, "startColorAlpha": 1, "finishColorRed": 1, "finishColorGreen": 0.4,
-  "finishColorBlue": 0.1, "finishColorAlpha": 0, "gravityx": 0, "gravityy": -150,
-  "textureFileName": "spark.png"}
-)");
+  // The countdown, the GO and the score track's sparkles ("lava_flow.json")
+  // are the shared components' pictures: writeComponentArt draws them.
   // The eight pets and the four hosts.
   const char* ids[] = {"WOBBET29", "WOBBET66", "WOBBET60", "WOBBET20", "WOBBET17", "WOBBET58",
                        "WOBBET42", "WOBBET30", "Dovri",    "Pimzy",    "Zamble",   "Bimbly"};

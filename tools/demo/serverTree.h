@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "app/constants.h"
 #include "DemoContent.h"
+#include "componentArt.h"
 #include "contentDb.h"
 #include "engine/Zip.h"
 #include "lib/sqliteDB.h"
@@ -60,24 +61,11 @@ inline bool writeQuestionPicture(const std::string& path, const std::string& nam
   return ok;
 }
 
-// A sprite sheet of `frames` frames of size × size in rows of `columns`: a
-// character that bobs up and down, so every sequence visibly moves.
-inline bool writeSpriteSheet(const std::string& path, int frames, int size, int columns, Rgba body) {
-  const int rows = (frames + columns - 1) / columns;
-  SDL_Surface* s = newSurface(columns * size, rows * size, {0, 0, 0, 0});
-  if (!s) return false;
-  for (int f = 0; f < frames; ++f) {
-    const float x = (f % columns) * size + size / 2.0f, y = (f / columns) * size + size / 2.0f;
-    const float bob = std::sin(f * 0.5f) * size * 0.08f;
-    fillCircle(s, x, y + bob + size * 0.05f, size * 0.34f, body);
-    fillCircle(s, x - size * 0.12f, y + bob - size * 0.08f, size * 0.07f, {255, 255, 255, 255});
-    fillCircle(s, x + size * 0.12f, y + bob - size * 0.08f, size * 0.07f, {255, 255, 255, 255});
-    fillCircle(s, x - size * 0.12f, y + bob - size * 0.07f, size * 0.03f, {30, 30, 30, 255});
-    fillCircle(s, x + size * 0.12f, y + bob - size * 0.07f, size * 0.03f, {30, 30, 30, 255});
-  }
-  bool ok = savePng(s, path);
-  SDL_FreeSurface(s);
-  return ok;
+// A sprite sheet of `frames` frames of size × size in rows of `columns`,
+// drawn by the shared sheet painter (frame numbers and a moving character).
+inline bool writeSpriteSheet(const std::string& path, int frames, int size, int columns, Rgba body,
+                             const std::string& label = {}) {
+  return writeSheet(path, SheetArt{size, size, frames, columns, body, label});
 }
 
 // The same sheet for many characters: one file on disk, linked where it can be.
@@ -137,11 +125,14 @@ inline DownloadNames downloadNames(const std::string& contentDb) {
   return n;
 }
 
-// The asset pack of a version: a note of its version under "assets/".
+// The asset pack of a version: a note of its version under "assets/" and the
+// built-in pictures that are read from the documents folder (the hand's sheet).
 inline bool writeAssetPack(const std::string& archive, const std::string& work, int version) {
   const std::string note = work + "/pack-note.txt";
-  return writeText(note, "demo asset pack, version " + std::to_string(version) + "\n") &&
-         ensureParent(archive) && eng::zip::createArchive(archive, {{"assets/demo/pack-note.txt", note}});
+  bool ok = writeText(note, "demo asset pack, version " + std::to_string(version) + "\n");
+  std::vector<eng::zip::ArchiveEntry> entries = writePackArt(work, ok);
+  entries.push_back({"assets/demo/pack-note.txt", note});
+  return ok && ensureParent(archive) && eng::zip::createArchive(archive, entries);
 }
 
 // The shipped asset pack and its version, for the resource folder.
@@ -197,12 +188,13 @@ inline bool writeServerTree(const std::string& serverDir, const ServerTreeOption
   struct Sheet {
     const RemoteTemplate* tmpl;
     int frames;
+    const char* name;  // the animation, shown on every frame
   };
   auto sheets = [&](const std::vector<Sheet>& list, const std::vector<std::string>& ids, const char* kind) {
     int n = 0;
     for (const Sheet& sh : list) {
       const std::string master = serverDir + "/sprites/.masters/" + kind + std::to_string(n++) + ".png";
-      if (!writeSpriteSheet(master, sh.frames, 258, 12, colourOf(std::string(kind) + std::to_string(n))))
+      if (!writeSpriteSheet(master, sh.frames, 258, 12, colourOf(std::string(kind) + std::to_string(n)), sh.name))
         return false;
       for (const auto& id : ids)
         if (!linkOrCopy(master, at(sh.tmpl->fill(id)))) return false;
@@ -211,15 +203,21 @@ inline bool writeServerTree(const std::string& serverDir, const ServerTreeOption
   };
   const auto& w = r.wobbetSprites;
   std::vector<std::string> pets(petIds().begin(), petIds().end());
-  ok = ok && sheets({{&w.racingGame, 94}, {&w.lobbyScreen, 94}, {&w.speaking, 60}, {&w.idle, 60},
-                     {&w.snackGame, 133}, {&w.giggleLeft, 60}},
+  // Frame counts as the sprites read them; idle and speaking match, so the
+  // host can switch between them at the same frame.
+  ok = ok && sheets({{&w.racingGame, 84, "racingGame"}, {&w.lobbyScreen, 94, "lobbyScreen"},
+                     {&w.speaking, 37, "speaking"}, {&w.idle, 37, "idle"}, {&w.snackGame, 133, "snackGame"},
+                     {&w.giggleLeft, 60, "giggleLeft"}},
                     pets, "pet");
   const auto& av = r.avatarSprites;
-  ok = ok && sheets({{&av.racingGame, 94}, {&av.lobbyScreen, 94}, {&av.sprintingGame, 73}}, c.avatars, "avatar");
+  ok = ok && sheets({{&av.racingGame, 84, "racingGame"}, {&av.lobbyScreen, 94, "lobbyScreen"},
+                     {&av.sprintingGame, 73, "sprintingGame"}},
+                    c.avatars, "avatar");
   const auto& t = r.turvelSprites;
   std::vector<std::string> turvels;  // each pet's id with "WOBBET" as "TURVEL"
   for (const auto& p : pets) turvels.push_back("TURVEL" + p.substr(6));
-  ok = ok && sheets({{&t.idle, 60}, {&t.sleeping, 60}, {&t.squiggle, 60}}, turvels, "turvel");
+  ok = ok && sheets({{&t.idle, 40, "idle"}, {&t.sleeping, 60, "sleeping"}, {&t.squiggle, 60, "squiggle"}},
+                    turvels, "turvel");
 
   eng::files::remove(work);
   if (!ok) std::fprintf(stderr, "demo: could not write the server tree into %s\n", serverDir.c_str());
