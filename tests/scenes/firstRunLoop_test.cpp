@@ -1,0 +1,164 @@
+// The first run of the free edition as a child and a parent go through it,
+// driven only by taps, typing and keys on what the screens show: name form,
+// avatar (its sheets downloaded), consent behind the gate, main menu, the
+// literacy grid, a two-choice game won, the result screen and on to the next
+// challenge. A picture of each step goes to screens/firstRun-NN-<scene>.png.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "classes/PersistentData.h"
+#include "classes/UserDataService.h"
+#include "components/AnswerPanel.h"
+#include "components/PromptWindow.h"
+#include "engine/Files.h"
+#include "engine/TextField.h"
+#include "scenes/firstRun.h"
+
+using firstrun::FirstRunApp;
+
+namespace {
+
+// "What is 7 x 8?" → "56"; empty when the text holds no product.
+std::string product(const std::string& question) {
+  const size_t digit = question.find_first_of("0123456789");
+  int a = 0, b = 0;
+  if (digit == std::string::npos || std::sscanf(question.c_str() + digit, "%d x %d", &a, &b) != 2) return {};
+  return std::to_string(a * b);
+}
+
+bool shown(eng::DisplayObject* o) {
+  for (; o; o = o->parent())
+    if (!o->isVisible) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
+  FirstRunApp app;
+
+  // The name form: type a name and submit it.
+  ASSERT_TRUE(app.reach("scenes.setPlayerName"));
+  app.advance(500);
+  app.shot("scenes.setPlayerName");
+  app.tapOn(*app.need("setPlayerName.field"));
+  app.advance(400);
+  app.typed("Sam");
+  app.advance(200);
+  app.tapOn(*app.need("setPlayerName.submit"));
+
+  // The avatar chooser: the pig's sheets come from the demo server.
+  ASSERT_TRUE(app.reach("scenes.avatarSelect"));
+  app.advance(500);
+  app.shot("scenes.avatarSelect");
+  app.tapOn(*app.need("avatarSelect.avatar.pig"));
+  ASSERT_TRUE(app.reach("scenes.appIntro", 60000));
+  EXPECT_EQ(userDataService().currentUser().name, "Sam");
+  EXPECT_EQ(userDataService().currentUser().avatar, "pig");
+  EXPECT_TRUE(eng::files::isFile(app.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
+
+  // Free edition: consent, behind the gate; the parent reads the sum and answers.
+  auto* consent = dynamic_cast<PromptWindow*>(app.need("appIntro.consent"));
+  ASSERT_NE(consent, nullptr);
+  ASSERT_TRUE(app.runUntil([&] { return shown(consent); }, 5000));
+  app.advance(500);
+  app.shot("scenes.appIntro");
+  app.tapOn(*consent->yesButton()->face());
+  app.advance(300);
+  auto* question = dynamic_cast<eng::Text*>(app.need("parentalGate.question"));
+  ASSERT_NE(question, nullptr);
+  const std::string answer = product(question->text());
+  ASSERT_FALSE(answer.empty()) << question->text();
+  app.tapOn(*app.need("parentalGate.field"));
+  app.advance(400);
+  app.typed(answer);
+  app.advance(200);
+  app.shot("scenes.appIntro-gate");
+  auto* submit = dynamic_cast<eng::Button*>(app.need("parentalGate.submit"));
+  ASSERT_NE(submit, nullptr);
+  app.tapOn(*submit->face());
+
+  // The main menu, then the literacy course and its grid.
+  ASSERT_TRUE(app.reach("scenes.mainMenu"));
+  EXPECT_TRUE(userDataService().hasUserAgreedToAds());
+  app.advance(1000);
+  app.shot("scenes.mainMenu");
+  app.tapOn(*app.need("mainMenu.course.reading.png"));
+  ASSERT_TRUE(app.reach("scenes.categorySelect"));
+  app.advance(1000);
+  app.shot("scenes.categorySelect");
+  auto* tile = dynamic_cast<eng::Group*>(app.need("categorySelect.tile.BG101"));
+  ASSERT_NE(tile, nullptr);
+  ASSERT_FALSE(tile->children().empty());
+  eng::DisplayObject* picture = tile->children().front().get();
+  const eng::Bounds pb = picture->contentBounds();
+  ASSERT_LT(pb.yMax, 640) << "the tile is on the first screen of the grid";
+  app.tapOn(*picture);
+
+  // The two-choice game: twelve right answers. Which button holds the right
+  // answer is read from the panel; the tap is a finger's.
+  ASSERT_TRUE(app.reach("scenes.basicGame"));
+  auto* left = dynamic_cast<AnswerButton*>(app.need("answerPanel.left"));
+  auto* right = dynamic_cast<AnswerButton*>(app.need("answerPanel.right"));
+  ASSERT_TRUE(left && right);
+  // Ready for an answer: the panel faded in, no tick or cross standing, and a
+  // new question on the buttons (no two questions in a row are the same).
+  eng::DisplayObject* panel = app.need("answerPanel");
+  eng::DisplayObject* tick = app.need("answerPanel.tick");
+  eng::DisplayObject* cross = app.need("answerPanel.cross");
+  ASSERT_TRUE(panel && tick && cross);
+  const eng::DisplayObject* lastShown = nullptr;
+  auto ready = [&] {
+    return panel->alpha == 1 && !(tick->isVisible && tick->alpha > 0) && !(cross->isVisible && cross->alpha > 0) &&
+           left->answerObj() != lastShown && left->isEnabled && right->isEnabled;
+  };
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(app.runUntil(ready, 20000)) << "question " << i + 1;
+    app.advance(200);
+    if (i == 0) app.shot("scenes.basicGame");
+    if (i == 6) app.shot("scenes.basicGame-midgame");
+    ASSERT_NE(left->isCorrect, right->isCorrect);
+    AnswerButton* correct = left->isCorrect ? left : right;
+    lastShown = left->answerObj();
+    app.tapOn(*correct->face());
+    ASSERT_TRUE(tick->isVisible && tick->alpha > 0) << "answer " << i + 1 << " was taken as right";
+  }
+  app.advance(1000);
+  app.shot("scenes.basicGame-won");
+  auto results = userDataService().db().query("SELECT Score FROM GameResult WHERE Category = 'BG101'");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].integerOr("Score", 0), 12);
+
+  // The result screen, reached through whatever the free edition puts between.
+  std::set<std::string> between;
+  ASSERT_TRUE(app.runUntil(
+      [&] {
+        const std::string now = app.current();
+        if (now != "scenes.basicGame" && now != "scenes.challengeSegway" && between.insert(now).second) app.shot(now);
+        return now == "scenes.challengeSegway" && !sceneManager().inTransition;
+      },
+      60000));
+  app.advance(2000);
+  app.shot("scenes.challengeSegway");
+  eng::DisplayObject* next = app.find("challengeSegway.next");
+  if (!next) next = app.find("challengeSegway.start");
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(app.runUntil([&] { return shown(next); }, 10000));
+  app.tapOn(*next);
+  ASSERT_TRUE(app.runUntil([&] { return sceneManager().loadingSceneName != "scenes.challengeSegway"; }, 5000));
+  const std::string target = sceneManager().loadingSceneName;
+  if (app.engine().composer().isRegistered(target)) {
+    ASSERT_TRUE(app.reach(target, 60000));
+  } else {
+    // The day's next challenge needs a screen this build does not have yet:
+    // the scene changer gives up on it and shows the main menu.
+    std::printf("[firstRunLoop] the next challenge opens %s, which is not built yet\n", target.c_str());
+    ASSERT_TRUE(app.reach("scenes.mainMenu", SceneManager::loadTimeoutMs + 5000));
+  }
+  app.advance(1500);
+  app.shot(app.current());
+
+  std::ofstream("screens/firstRun.input") << app.script();
+}
