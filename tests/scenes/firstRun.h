@@ -14,6 +14,7 @@
 
 #include "../../tools/demo/DemoContent.h"
 #include "../../tools/demo/basicGameArt.h"
+#include "../../tools/demo/componentArt.h"
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/menuArt.h"
 #include "../../tools/demo/profileArt.h"
@@ -45,7 +46,7 @@ inline bool writeDemoResources(const std::string& res) {
   SDL_Surface* tile = demo::drawBgTile(128);
   bool ok = demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
   if (tile) SDL_FreeSurface(tile);
-  ok = ok && demo::writeBasicGamePictures(res) && demo::writeMenuArt(res) &&
+  ok = ok && demo::writeComponentArt(res) && demo::writeBasicGamePictures(res) && demo::writeMenuArt(res) &&
        demo::profileArt::writeResourceFiles(res);
   ok = ok && !fixtures::copyFont(res, "BPReplayBold.ttf", true).empty() &&
        !fixtures::copyFont(res, "VAGRounded.ttf").empty() && !fixtures::copyFont(res, "VAGRoundedBold.ttf", true).empty();

@@ -127,22 +127,6 @@ inline bool writeMenuArt(const std::string& res) {
   if (!std::filesystem::exists(general + "close_btn-2.png"))
     ok &= tile(general + "close_btn-2.png", 80, 80, {240, 90, 90, 255}, "X", 44);
 
-  // The parental gate: its backdrop, the characters along its foot, its submit button.
-  ok &= save(newSurface(960, 640, {70, 110, 190, 255}), menu + "BG.png");
-  {
-    SDL_Surface* s = newSurface(960, 180, {0, 0, 0, 0});
-    static const Rgba body[] = {{240, 90, 90, 255}, {60, 140, 220, 255}, {70, 180, 110, 255}, {250, 150, 50, 255}};
-    if (s)
-      for (int i = 0; i < 4; ++i) {
-        const float cx = 120 + i * 240.f;
-        fillCircle(s, cx, 120, 60, body[i]);
-        fillCircle(s, cx - 20, 105, 9, {255, 255, 255, 255});
-        fillCircle(s, cx + 20, 105, 9, {255, 255, 255, 255});
-      }
-    ok &= save(s, menu + "BG-Chars.png");
-  }
-  ok &= tile(general + "submit-btn.png", 240, 80, {50, 185, 65, 255}, "Submit", 40);
-
   // The course bar's icons.
   struct Icon {
     const char* file;
