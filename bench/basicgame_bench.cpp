@@ -81,13 +81,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     eng::Engine e(std::move(cfg));
-    Settings s;
-    s.apiURL = server.url("api/v2/");
-    s.assetServer = server.url("assets/");
-    s.spriteServer = server.url("sprites/");
-    s.videoServer = server.url("videos/");
-    s.bookStorageServer = server.url("books/");
-    s.bookService = server.url("book-service/");
+    Settings s = testsupport::settingsFor(server);
     e.platform().device = s.device;
     startApp(s);
     for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})

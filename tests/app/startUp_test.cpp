@@ -41,7 +41,7 @@ TEST(AppVersion, NumberIsTheVersionWithoutItsDots) {
 }
 
 TEST(StartUp, FirstRunGoesToTheNameFormWithTheFirstRunKeys) {
-  Settings s;
+  Settings s = testsupport::unreachableServerSettings();
   s.device.appVersion = "1.0.1";
   testsupport::StartedApp app({}, s);
   PersistentData& pd = persistentData();
@@ -80,7 +80,7 @@ TEST(StartUp, UncaughtErrorsGoToAnalyticsAsACrash) {
 
 TEST(StartUp, AndroidStoragePermissionGate) {
   for (bool grant : {false, true}) {
-    Settings s;
+    Settings s = testsupport::unreachableServerSettings();
     s.device.platform = "android";
     s.device.targetStore = "google";
     s.device.apiLevel = 23;
@@ -98,7 +98,7 @@ TEST(StartUp, AndroidStoragePermissionGate) {
 }
 
 TEST(StartUp, AndroidSuspendExits) {
-  Settings s;
+  Settings s = testsupport::unreachableServerSettings();
   s.device.platform = "android";
   s.device.apiLevel = 22;
   s.device.deniedPermissions = {"android.permission.WRITE_EXTERNAL_STORAGE"};  // below 23: no gate

@@ -34,13 +34,7 @@ struct NetFixture {
   std::unique_ptr<Loader> loader;
 
   NetFixture() {
-    Settings s;
-    s.apiURL = server.url("api/v2/");
-    s.assetServer = server.url("assets/");
-    s.spriteServer = server.url("sprites/");
-    s.videoServer = server.url("videos/");
-    s.bookStorageServer = server.url("books/");
-    s.bookService = server.url("book-service/");
+    Settings s = testsupport::settingsFor(server);
     initConstants(s, app.engine());
     eng::HttpTimeouts t;
     t.connectMs = 2000;

@@ -34,16 +34,7 @@
 
 namespace pathtest {
 
-inline Settings serverSettings(const testsupport::LoopbackServer& s) {
-  Settings st;
-  st.apiURL = s.url("api/v2/");
-  st.assetServer = s.url("assets/");
-  st.spriteServer = s.url("sprites/");
-  st.videoServer = s.url("videos/");
-  st.bookStorageServer = s.url("books/");
-  st.bookService = s.url("book-service/");
-  return st;
-}
+inline Settings serverSettings(const testsupport::LoopbackServer& s) { return testsupport::settingsFor(s); }
 
 struct ServerFirst {
   testsupport::LoopbackServer server;

@@ -69,13 +69,7 @@ class BasicGameWorld {
     EXPECT_TRUE(demo::writeBasicGameServerFiles(serverRoot_.path() + "/assets"));
     server_.serveFolder("/", serverRoot_.path());
 
-    Settings s;
-    s.apiURL = server_.url("api/v2/");
-    s.assetServer = server_.url("assets/");
-    s.spriteServer = server_.url("sprites/");
-    s.videoServer = server_.url("videos/");
-    s.bookStorageServer = server_.url("books/");
-    s.bookService = server_.url("book-service/");
+    Settings s = testsupport::settingsFor(server_);
     app_.engine().platform().device = s.device;
     startApp(s);
     eng::Composer& composer = app_.engine().composer();

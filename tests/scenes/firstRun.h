@@ -69,13 +69,7 @@ class FirstRunApp : public testsupport::HeadlessApp {
       return testsupport::Reply{200, R"({"status":"ok"})"};
     });
     EXPECT_TRUE(writeDemoResources(resources()));
-    Settings s;
-    s.apiURL = server_.url("api/v2/");
-    s.assetServer = server_.url("assets/");
-    s.spriteServer = server_.url("sprites/");
-    s.videoServer = server_.url("videos/");
-    s.bookStorageServer = server_.url("books/");
-    s.bookService = server_.url("book-service/");
+    Settings s = testsupport::settingsFor(server_);
     s.ads = {{"simulation", {{"initMs", 300}, {"loadMs", 400}, {"interstitialMs", 1500}}}};
     engine().platform().device = s.device;
     startApp(s);

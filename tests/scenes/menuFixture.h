@@ -16,6 +16,7 @@
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"
 #include "support/HeadlessApp.h"
+#include "support/LoopbackServer.h"
 #include "support/fixtures.h"
 
 namespace menutest {
@@ -37,7 +38,7 @@ struct MenuAppOptions {
 
 class MenuApp : public testsupport::HeadlessApp {
  public:
-  explicit MenuApp(MenuAppOptions o = {}, Settings settings = {})
+  explicit MenuApp(MenuAppOptions o = {}, Settings settings = testsupport::unreachableServerSettings())
       : HeadlessApp(drawing()) {
     const std::string& res = resources();
     fixtures::copyFont(res, "BPReplayBold.ttf", true);

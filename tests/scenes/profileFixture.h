@@ -30,14 +30,7 @@ class StandInScene : public eng::Scene {
 
 inline Settings serverSettings(const testsupport::LoopbackServer& server, bool draw) {
   (void)draw;
-  Settings s;
-  s.apiURL = server.url("api/v2/");
-  s.assetServer = server.url("assets/");
-  s.spriteServer = server.url("sprites/");
-  s.videoServer = server.url("videos/");
-  s.bookStorageServer = server.url("books/");
-  s.bookService = server.url("book-service/");
-  return s;
+  return testsupport::settingsFor(server);
 }
 
 // The demo server's tree, drawn once for the whole test run.

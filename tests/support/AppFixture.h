@@ -6,6 +6,7 @@
 
 #include "app/Settings.h"
 #include "support/HeadlessApp.h"
+#include "support/LoopbackServer.h"
 
 namespace testsupport {
 
@@ -19,7 +20,7 @@ class AppFixture : public HeadlessApp {
 // Runs the real start-up on a fresh headless engine.
 class StartedApp : public HeadlessApp {
  public:
-  explicit StartedApp(HeadlessOptions opts = {}, Settings settings = {});
+  explicit StartedApp(HeadlessOptions opts = {}, Settings settings = unreachableServerSettings());
   ~StartedApp();
 };
 

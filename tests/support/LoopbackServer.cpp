@@ -298,4 +298,23 @@ int closedPort() {
   return port;
 }
 
+namespace {
+Settings settingsUnder(const std::string& base) {
+  Settings s;
+  s.apiURL = base + "api/v2/";
+  s.assetServer = base + "assets/";
+  s.spriteServer = base + "sprites/";
+  s.videoServer = base + "videos/";
+  s.bookStorageServer = base + "books/";
+  s.bookService = base + "book-service/";
+  return s;
+}
+}  // namespace
+
+Settings settingsFor(const LoopbackServer& server) { return settingsUnder(server.url("")); }
+
+Settings unreachableServerSettings() {
+  return settingsUnder("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
+}
+
 }  // namespace testsupport

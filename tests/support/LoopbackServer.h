@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/Settings.h"
+
 namespace testsupport {
 
 struct Fault {
@@ -82,5 +84,10 @@ class LoopbackServer {
 
 // A port on 127.0.0.1 where nothing listens (for "connection refused").
 int closedPort();
+
+// Settings whose every base address points at the server (or, without one, at
+// a closed port), laid out as the demo server's tree.
+Settings settingsFor(const LoopbackServer& server);
+Settings unreachableServerSettings();
 
 }  // namespace testsupport
