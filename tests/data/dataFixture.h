@@ -16,6 +16,7 @@
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "support/HeadlessApp.h"
+#include "support/dataServices.h"
 
 namespace datatest {
 
@@ -31,24 +32,9 @@ struct DataFixture {
   // content: fills the content database; nothing: the demo catalogue.
   explicit DataFixture(std::function<bool(db::Database&)> content = {}, testsupport::HeadlessOptions opts = {})
       : app(opts) {
-    links.persistentData = &store;
-    links.questionService = &questions;
-    links.userDataService = &users;
-    links.gameResultService = &results;
-    links.inventoryService = &inventory;
-    links.learningSettingService = &settings;
-    links.manifestService = &manifest;
-    links.learningPath = &path;
-    links.isConnected = [this] { return online; };
-    links.isProVersion = false;
-    {
-      db::Database d;
-      d.open(app.documents() + "/static.db", db::Database::Mode::ReadWriteCreate);
-      if (content)
-        d.transaction([&] { return demo::createContentSchema(d) && content(d); });
-      else
-        d.transaction([&] { return demo::fillContent(d); });
-    }
+    testsupport::linkDataServices(links, store, {questions, users, results, inventory, settings, manifest}, &path,
+                                  [this] { return online; });
+    testsupport::writeTestContent(app.documents() + "/static.db", content);
     questions.connectDB();
     users.connectDB();
   }

@@ -31,6 +31,7 @@
 #include "engine/Random.h"
 #include "support/AppFixture.h"
 #include "support/LoopbackServer.h"
+#include "support/dataServices.h"
 
 namespace pathtest {
 
@@ -50,24 +51,9 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
     t.connectMs = 2000;
     t.lowSpeedSeconds = 2;
     http.setDefaultTimeouts(t);
-    links.persistentData = &persistentData();
-    links.questionService = &questions;
-    links.userDataService = &users;
-    links.gameResultService = &results;
-    links.inventoryService = &inventory;
-    links.learningSettingService = &settings;
-    links.manifestService = &manifest;
-    links.learningPath = &autopilot;
-    links.isConnected = [this] { return online; };
-    links.isProVersion = false;
-    {
-      db::Database d;
-      d.open(documents() + "/static.db", db::Database::Mode::ReadWriteCreate);
-      if (content)
-        d.transaction([&] { return demo::createContentSchema(d) && content(d); });
-      else
-        d.transaction([&] { return demo::fillContent(d); });
-    }
+    testsupport::linkDataServices(links, persistentData(), {questions, users, results, inventory, settings, manifest},
+                                  &autopilot, [this] { return online; });
+    testsupport::writeTestContent(documents() + "/static.db", content);
     questions.connectDB();
     users.connectDB();
   }
