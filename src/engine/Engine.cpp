@@ -68,7 +68,8 @@ void Engine::setScreenPixels(int w, int h) {
 
 int Engine::addFrameListener(std::function<void()> fn, LifeToken owner) {
   const int id = nextListenerId_++;
-  frameListeners_.push_back({id, std::move(fn), std::move(owner), false});
+  frameListeners_.push_back(
+      {id, std::make_shared<const std::function<void()>>(std::move(fn)), std::move(owner), false});
   return id;
 }
 
@@ -79,12 +80,14 @@ void Engine::removeFrameListener(int id) {
 
 int Engine::addPhaseHook(FramePhase phase, std::function<void()> fn) {
   const int id = nextListenerId_++;
-  phaseHooks_.push_back({id, {phase, std::move(fn)}});
+  phaseHooks_.push_back({id, phase, std::make_shared<const std::function<void()>>(std::move(fn))});
   return id;
 }
 
 void Engine::removePhaseHook(int id) {
-  std::erase_if(phaseHooks_, [id](const auto& h) { return h.first == id; });
+  // Only marked here: the list may be being walked; it is compacted after the frame.
+  for (auto& h : phaseHooks_)
+    if (h.id == id) h.fn.reset();
 }
 
 int Engine::addSystemListener(std::function<void(const SystemEvent&)> fn) {
@@ -249,8 +252,9 @@ void Engine::step() {
       frameListeners_[i].removed = true;
       continue;
     }
-    auto fn = frameListeners_[i].fn;
-    safeCall("frame listener", fn);
+    // Held while it runs: the listener may remove itself or add others.
+    const auto fn = frameListeners_[i].fn;
+    safeCall("frame listener", *fn);
   }
   std::erase_if(frameListeners_, [](const FrameListener& l) { return l.removed; });
   // 5. Physics, 6. sprite frames.
@@ -258,14 +262,19 @@ void Engine::step() {
   runPhaseHooks(FramePhase::Sprites);
   // 7. Drawing.
   backend_->present(*this);
+  std::erase_if(phaseHooks_, [](const PhaseHook& h) { return !h.fn; });
   graveyard_.clear();
   composer_->collectGarbage();
 }
 
 void Engine::runPhaseHooks(FramePhase phase) {
-  auto hooks = phaseHooks_;
-  for (auto& [id, h] : hooks)
-    if (h.first == phase) safeCall("frame phase", h.second);
+  // Hooks added while the phase runs wait for the next frame; removed ones stop at once.
+  const size_t n = phaseHooks_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (phaseHooks_[i].phase != phase || !phaseHooks_[i].fn) continue;
+    const auto fn = phaseHooks_[i].fn;  // held while it runs
+    safeCall("frame phase", *fn);
+  }
 }
 
 void Engine::advance(double ms) {

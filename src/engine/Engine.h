@@ -175,12 +175,17 @@ class Engine {
 
   struct FrameListener {
     int id;
-    std::function<void()> fn;
+    std::shared_ptr<const std::function<void()>> fn;
     LifeToken owner;
     bool removed = false;
   };
   std::vector<FrameListener> frameListeners_;
-  std::vector<std::pair<int, std::pair<FramePhase, std::function<void()>>>> phaseHooks_;
+  struct PhaseHook {
+    int id;
+    FramePhase phase;
+    std::shared_ptr<const std::function<void()>> fn;  // shared, so a frame takes no copy of the callable
+  };
+  std::vector<PhaseHook> phaseHooks_;
   std::vector<std::pair<int, std::function<void(const SystemEvent&)>>> systemListeners_;
   std::vector<std::pair<int, std::function<void(const std::string&)>>> textListeners_;
   int nextListenerId_ = 1;

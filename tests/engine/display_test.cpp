@@ -157,3 +157,20 @@ TEST(Frame, ClockCountsWholeMicrosecondsWithoutDrift) {
   for (int i = 0; i < 600; ++i) app.engine().step();
   EXPECT_EQ(app.engine().nowUs(), 10000000);
 }
+
+TEST(Frame, PhaseHookRemovedDuringItsPhaseDoesNotRun) {
+  HeadlessApp app;
+  auto& e = app.engine();
+  int second = 0, added = 0;
+  int idSecond = 0;
+  e.addPhaseHook(eng::FramePhase::Sprites, [&] {
+    e.removePhaseHook(idSecond);
+    e.addPhaseHook(eng::FramePhase::Sprites, [&] { ++added; });
+  });
+  idSecond = e.addPhaseHook(eng::FramePhase::Sprites, [&] { ++second; });
+  e.step();
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(added, 0);  // starts with the next frame
+  e.step();
+  EXPECT_EQ(added, 1);
+}
