@@ -627,6 +627,9 @@ void drawStage(Engine& engine, SDL_Renderer* renderer) {
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
+  // Untextured geometry takes the draw blend mode: translucent fills must blend
+  // in the window's renderer as they do in the software one.
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   DrawContext ctx(renderer, engine.screenOriginX(), engine.screenOriginY(), engine.pixelsPerUnit());
   stateFor(renderer).clips.clear();
   SDL_RenderSetClipRect(renderer, nullptr);

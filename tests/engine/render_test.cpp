@@ -138,6 +138,21 @@ TEST(Render, AlphaMultipliesDownTheTreeAndHiddenObjectsAreSkipped) {
   }
 }
 
+TEST(Render, TranslucentShapesBlendWithWhatLiesBelow) {
+  HeadlessApp app;
+  auto& stage = app.engine().stage();
+  addRect(stage, 10, 10, 60, 60, eng::Color::rgb(1, 0, 0));
+  addRect(stage, 10, 10, 60, 60, eng::Color::rgb(0, 0, 1, 0.5f));
+  auto* disc = stage.add<eng::Circle>(20.f);
+  disc->x = 40;
+  disc->y = 40;
+  disc->setFillColor(eng::Color::rgb(0, 1, 0, 0.5f));
+  Target t(app.engine());
+  t.draw();
+  EXPECT_TRUE(near(t.at(15, 15), {128, 0, 128}, 4));  // red under half blue
+  EXPECT_TRUE(near(t.at(40, 40), {64, 128, 64}, 4));  // and half green over that
+}
+
 TEST(Render, MirroredAndRotatedImagesFlip) {
   HeadlessApp app;
   const std::string path = writeHalves(app.resources());
