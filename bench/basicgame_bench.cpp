@@ -21,6 +21,7 @@
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "components/AnswerPanel.h"
+#include "benchStats.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
 #include "support/LoopbackServer.h"
@@ -28,17 +29,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-struct Stats {
-  double median, p99;
-};
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t p = std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99));
-  return {v[v.size() / 2], v[p]};
-}
+using bench::Clock;
+using bench::msSince;
+using bench::Stats;
+using bench::stats;
 
 struct StubScene : eng::Scene {
   void create(eng::Group&) override { loaded = true; }

@@ -18,20 +18,16 @@
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "benchStats.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 
 namespace {
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
-
 void print(const char* name, const std::vector<double>& ms) {
-  std::printf("%s_median: %.3f ms\n", name, percentile(ms, 0.5));
-  std::printf("%s_p99: %.3f ms\n", name, percentile(ms, 0.99));
+  const bench::Stats s = bench::stats(ms);
+  std::printf("%s_median: %.3f ms\n", name, s.median);
+  std::printf("%s_p99: %.3f ms\n", name, s.p99);
 }
 
 }  // namespace

@@ -16,23 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "benchStats.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-struct Stats {
-  double median, p99;
-};
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t p = std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99));
-  return {v[v.size() / 2], v[p]};
-}
+using bench::Clock;
+using bench::msSince;
+using bench::Stats;
+using bench::stats;
 
 std::string makePicture(const std::string& dir, int i) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
