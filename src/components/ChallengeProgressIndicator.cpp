@@ -63,6 +63,19 @@ void ChallengeProgressIndicator::turn(eng::Image* burst) {
   eng::engine().transitions().to(burst, std::move(p));
 }
 
+std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::emptyBoard(const std::string& name) {
+  auto board = std::make_unique<ChallengeProgressIndicator>();
+  board->name = name;
+  if (auto bg = eng::Image::load(picture("progress-bg.png"))) {
+    bg->anchorX = bg->anchorY = 0;
+    bg->name = "cpi.board";
+    board->insert(std::move(bg));
+  }
+  board->bursts_ = board->add<eng::Group>();
+  board->blips_ = board->add<eng::Group>();
+  return board;
+}
+
 std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::create(int pendingIndex,
                                                                                bool petItemPending) {
   auto board = std::make_unique<ChallengeProgressIndicator>();
@@ -95,16 +108,8 @@ std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::create()
 }
 
 std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::tutorialView() {
-  auto board = std::make_unique<ChallengeProgressIndicator>();
-  board->name = "challengeProgressIndicator.tutorial";
+  auto board = emptyBoard("challengeProgressIndicator.tutorial");
   board->tutorial_ = true;
-  if (auto bg = eng::Image::load(picture("progress-bg.png"))) {
-    bg->anchorX = bg->anchorY = 0;
-    bg->name = "cpi.board";
-    board->insert(std::move(bg));
-  }
-  board->bursts_ = board->add<eng::Group>();
-  board->blips_ = board->add<eng::Group>();
   for (int i = 1; i <= places; ++i) {
     if (i == places / 2) {
       board->addRewardGamePicture(i);

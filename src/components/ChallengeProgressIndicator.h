@@ -46,6 +46,8 @@ class ChallengeProgressIndicator : public eng::Group {
 
  private:
   static std::string picture(const std::string& file);
+  // The board picture with the layers for bursts and blips, before any place is drawn.
+  static std::unique_ptr<ChallengeProgressIndicator> emptyBoard(const std::string& name);
   eng::Image* addPicture(eng::Group& layer, const std::string& file, int place);
   void addRewardGamePicture(int place);
   eng::Image* addBurst(int place);
