@@ -50,7 +50,7 @@ inline std::string readerPageHtml() {
 #text { font-size: 40px; line-height: 1.35; text-align: center; margin-top: 26px; max-width: 100%; }
 #text span { padding: 0 4px; border-radius: 10px; transition: background .1s; }
 #text span.on { background: #ffd54f; }
-#prev, #next { top: calc(50% - 46px); background: #ff8a65; }
+#prev, #next { top: calc(50% - 46px); background: #ff8a65; font-size: 34px; font-family: sans-serif; }
 #prev { left: 22px; } #next { right: 22px; }
 #prev[disabled], #next[disabled] { opacity: .35; }
 #reader { position: absolute; left: 26px; bottom: 22px; width: 110px; height: 110px; border-radius: 50%;
@@ -63,8 +63,8 @@ inline std::string readerPageHtml() {
 )CSS" + R"HTML(</style></head>
 <body>
 <div id="stage"><img id="pic" alt=""><div id="text"></div></div>
-<button id="prev" class="round" aria-label="back">&#8249;</button>
-<button id="next" class="round" aria-label="next">&#8250;</button>
+<button id="prev" class="round" aria-label="back">&#9664;</button>
+<button id="next" class="round" aria-label="next">&#9654;</button>
 <button id="close" class="round" aria-label="close">&#10005;</button>
 <div id="reader"><div class="eye l"></div><div class="eye r"></div><div id="mouth"></div></div>
 <div id="count"></div>
