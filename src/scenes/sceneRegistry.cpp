@@ -8,6 +8,8 @@
 #include "scenes/challengeSegway.h"
 #include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
+#include "scenes/turvelCrunch.h"
+#include "scenes/wobbetSnack.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -20,4 +22,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
   composer.registerScene("scenes.appIntro", makeAppIntroScene);
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
+  composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
+  composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
 }
