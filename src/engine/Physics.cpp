@@ -170,9 +170,10 @@ Physics::~Physics() {
 
 void Physics::start() {
   running_ = true;
-  if (!hookId_) hookId_ = engine().addPhaseHook(FramePhase::Physics, [this] {
-    if (running_) step();
-  });
+  if (!hookId_)
+    hookId_ = engine().addPhaseHook(FramePhase::Physics, [this] {
+      if (running_) step();
+    });
 }
 
 void Physics::pause() { running_ = false; }
@@ -193,9 +194,10 @@ Vec2 Physics::gravity() const {
 
 bool Physics::addBody(DisplayObject& obj, const BodyOptions& o) {
   if (obj.isRemoved()) return false;
-  if (!finite({o.density, o.friction, o.bounce, o.gravityScale, o.halfWidth, o.halfHeight, o.offsetX, o.offsetY,
-               o.radius, obj.x, obj.y, obj.rotation, obj.xScale, obj.yScale}) ||
-      o.density < 0 || o.friction < 0 || o.bounce < 0 || o.halfWidth < 0 || o.halfHeight < 0 || o.radius < 0) {
+  if (!finite({o.density, o.friction, o.bounce, o.gravityScale, o.halfWidth, o.halfHeight, o.offsetX,
+               o.offsetY, o.radius, obj.x, obj.y, obj.rotation, obj.xScale, obj.yScale}) ||
+      o.density < 0 || o.friction < 0 || o.bounce < 0 || o.halfWidth < 0 || o.halfHeight < 0 ||
+      o.radius < 0) {
     std::fprintf(stderr, "[physics] body for \"%s\" refused: a value is out of range\n", obj.name.c_str());
     return false;
   }
@@ -215,8 +217,9 @@ bool Physics::addBody(DisplayObject& obj, const BodyOptions& o) {
 
   auto entry = std::make_unique<Impl::Entry>(Impl::Entry{&obj, obj.token(), nullptr, o.type});
   b2BodyDef def;
-  def.type = o.type == BodyType::Static ? b2_staticBody : o.type == BodyType::Kinematic ? b2_kinematicBody
-                                                                                           : b2_dynamicBody;
+  def.type = o.type == BodyType::Static      ? b2_staticBody
+             : o.type == BodyType::Kinematic ? b2_kinematicBody
+                                             : b2_dynamicBody;
   def.position.Set(toMetres(obj.x), toMetres(obj.y));
   def.angle = obj.rotation / degPerRad;
   def.fixedRotation = o.isFixedRotation;
@@ -313,7 +316,8 @@ int Physics::addCollisionListener(std::function<void(const Collision&)> fn) {
   return id;
 }
 
-int Physics::addCollisionListener(DisplayObject& obj, std::function<void(DisplayObject&, DisplayObject&)> fn) {
+int Physics::addCollisionListener(DisplayObject& obj,
+                                  std::function<void(DisplayObject&, DisplayObject&)> fn) {
   const int id = impl_->nextListener++;
   impl_->listeners.push_back({id, {}, std::move(fn), &obj, obj.token()});
   return id;

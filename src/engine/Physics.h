@@ -91,7 +91,8 @@ class Physics {
   // Listeners for every "began" contact of the world, or of one object (its
   // listener hears the contact with itself as `self`).
   int addCollisionListener(std::function<void(const Collision&)> fn);
-  int addCollisionListener(DisplayObject& obj, std::function<void(DisplayObject& self, DisplayObject& other)> fn);
+  int addCollisionListener(DisplayObject& obj,
+                           std::function<void(DisplayObject& self, DisplayObject& other)> fn);
   void removeCollisionListener(int id);
 
   // One fixed step, whether running or not (the physics phase calls it).

@@ -41,14 +41,16 @@ std::vector<std::string> splitValues(const std::optional<std::string>& list) {
 std::string drawSpriteSet(int64_t manifestType, const std::string& fallback, const char* game) {
   const auto rows = manifestService().getAllOfType(manifestType);
   if (!rows.empty())
-    return rows[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(rows.size()) - 1))].id;
+    return rows[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(rows.size()) - 1))]
+        .id;
   std::fprintf(stderr, "[%s] no sprite set of kind %lld on the device: \"%s\" is downloaded\n", game,
                static_cast<long long>(manifestType), fallback.c_str());
   return fallback;
 }
 
 void downloadBeforePlay(const std::optional<std::string>& questionAudio, const std::string& spriteId,
-                        Loader::AssetType spriteKind, eng::LifeToken owner, std::function<void(bool ok)> done) {
+                        Loader::AssetType spriteKind, eng::LifeToken owner,
+                        std::function<void(bool ok)> done) {
   auto ok = std::make_shared<bool>(true);
   std::vector<utils::async::Task> steps;
   const std::string clip = questionAudio.value_or("");
@@ -102,8 +104,8 @@ eng::Text* addTimeLabel(eng::Group& layer, const std::string& prefix, float font
   return t;
 }
 
-std::unique_ptr<eng::DisplayObject> builtInPicture(const std::string& folder, const std::string& file, float w,
-                                                   float h) {
+std::unique_ptr<eng::DisplayObject> builtInPicture(const std::string& folder, const std::string& file,
+                                                   float w, float h) {
   if (auto img = eng::Image::load(eng::engine().resourcePath(folder + file))) return img;
   auto stand = std::make_unique<eng::RoundedRect>(w, h, 12);
   stand->setFillColor(eng::Color::rgb(0.95f, 0.85f, 0.6f));
@@ -116,7 +118,8 @@ void showEndNotice(eng::Group& layer, const std::optional<StatisticRecord>& stat
   const bool won = stats && stats->masteryLevel > 40;
   auto img = builtInPicture(c.assetsDir.game, won ? "notice_win.png" : "notice_gt.png", 400, 200);
   const auto& vp = c.viewDefs.viewPort;
-  img->setPosition(static_cast<float>(vp.originX + vp.width / 2), static_cast<float>(vp.originY + vp.height / 2));
+  img->setPosition(static_cast<float>(vp.originX + vp.width / 2),
+                   static_cast<float>(vp.originY + vp.height / 2));
   img->name = won ? "timedGame.noticeWin" : "timedGame.noticeGt";
   eng::DisplayObject* notice = layer.insert(std::move(img));
   auto& yoyo = FancyAnimationHelper::addYoyo(*notice);

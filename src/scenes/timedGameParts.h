@@ -29,7 +29,8 @@ std::string drawSpriteSet(int64_t manifestType, const std::string& fallback, con
 // after the other. `done` hears whether every step succeeded; it runs only
 // while `owner` lives.
 void downloadBeforePlay(const std::optional<std::string>& questionAudio, const std::string& spriteId,
-                        Loader::AssetType spriteKind, eng::LifeToken owner, std::function<void(bool ok)> done);
+                        Loader::AssetType spriteKind, eng::LifeToken owner,
+                        std::function<void(bool ok)> done);
 
 // The purple badge at the top-left corner with the score "0"; returns its number.
 eng::Text* addScoreBadge(eng::Group& layer, const std::string& prefix);
@@ -43,7 +44,7 @@ void showEndNotice(eng::Group& layer, const std::optional<StatisticRecord>& stat
                    const std::string& sceneName, eng::LifeToken owner);
 
 // The built-in picture of a game folder, or a plain stand-in when it is missing.
-std::unique_ptr<eng::DisplayObject> builtInPicture(const std::string& folder, const std::string& file, float w,
-                                                   float h);
+std::unique_ptr<eng::DisplayObject> builtInPicture(const std::string& folder, const std::string& file,
+                                                   float w, float h);
 
 }  // namespace timedGame

@@ -25,7 +25,9 @@ constexpr double leaveAfterMs = 3000;
 // searched in order (a question whose values are all equal has none).
 constexpr int maxRedraws = 24;
 // A pet's Turvel shares its number: "WOBBET29" has "TURVEL29".
-std::string turvelOf(const std::string& pet) { return pet.rfind("WOBBET", 0) == 0 ? "TURVEL" + pet.substr(6) : pet; }
+std::string turvelOf(const std::string& pet) {
+  return pet.rfind("WOBBET", 0) == 0 ? "TURVEL" + pet.substr(6) : pet;
+}
 }  // namespace
 
 // The cookie -----------------------------------------------------------------
@@ -60,10 +62,10 @@ void TurvelCrunchCookie::die(std::function<void()> callback, double delayMs) {
       delayMs,
       [this, callback] {
         dieTimer_ = 0;
-        eng::engine().transitions().to(this, eng::TransitionParams().scale(0.01f).ms(500).ease(eng::easing::outCubic).then(
-                                                 [callback] {
-                                                   if (callback) callback();
-                                                 }));
+        eng::engine().transitions().to(
+            this, eng::TransitionParams().scale(0.01f).ms(500).ease(eng::easing::outCubic).then([callback] {
+              if (callback) callback();
+            }));
       },
       1, token());
 }
@@ -100,7 +102,7 @@ struct TurvelCrunchScene::Impl {
   int totalRight = 0, totalWrong = 0;
   int badge = 0;
   int timeLeft = gameDuration;
-  bool started = false, finished = false;
+  bool started = false, inPlay = false, finished = false;
   std::string turvelId;
   std::optional<std::string> petId;
 
@@ -135,8 +137,8 @@ struct TurvelCrunchScene::Impl {
   void count(bool right, int by) { (right ? totalRight : totalWrong) += by; }
 };
 
-std::vector<TurvelCrunchScene::Entry> TurvelCrunchScene::makeEntries(const std::vector<std::string>& rightIn,
-                                                                     const std::vector<std::string>& wrongIn) {
+std::vector<TurvelCrunchScene::Entry> TurvelCrunchScene::makeEntries(
+    const std::vector<std::string>& rightIn, const std::vector<std::string>& wrongIn) {
   std::vector<Entry> out;
   if (rightIn.empty()) return out;
   auto three = [](std::vector<std::string> v) {
@@ -148,7 +150,8 @@ std::vector<TurvelCrunchScene::Entry> TurvelCrunchScene::makeEntries(const std::
   for (const auto& v : three(rightIn)) out.push_back({v, true});
   if (wrongIn.empty()) {
     // No distractors: the ring carries right values only rather than none.
-    std::fprintf(stderr, "[turvelCrunch] the question has no distractors: every cookie carries a right value\n");
+    std::fprintf(stderr,
+                 "[turvelCrunch] the question has no distractors: every cookie carries a right value\n");
     for (const auto& v : three(rightIn)) out.push_back({v, true});
   } else {
     for (const auto& v : three(wrongIn)) out.push_back({v, false});
@@ -159,7 +162,7 @@ std::vector<TurvelCrunchScene::Entry> TurvelCrunchScene::makeEntries(const std::
 
 TurvelCrunchScene::TurvelCrunchScene() : impl_(std::make_unique<Impl>(*this)) {}
 TurvelCrunchScene::~TurvelCrunchScene() = default;
-bool TurvelCrunchScene::playing() const { return impl_->started && !impl_->finished; }
+bool TurvelCrunchScene::playing() const { return impl_->inPlay && !impl_->finished; }
 int TurvelCrunchScene::totalRight() const { return impl_->totalRight; }
 int TurvelCrunchScene::totalWrong() const { return impl_->totalWrong; }
 const std::vector<TurvelCrunchCookie*>& TurvelCrunchScene::cookies() const { return impl_->cookies; }
@@ -180,12 +183,12 @@ void TurvelCrunchScene::create(eng::Group&) {
   // sets, else the Turvel of that pet (or of the first pet).
   const auto pets = manifestService().getWobbetIDList();
   if (!pets.empty())
-    m.petId = pets[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pets.size()) - 1))];
+    m.petId =
+        pets[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pets.size()) - 1))];
   const std::string pet = m.petId.value_or(constants().wobbetList.front());
-  m.turvelId = timedGame::drawSpriteSet(ManifestService::Types::turvel, turvelOf(pet),
-                                        "turvelCrunch");
-  timedGame::downloadBeforePlay(m.question->questionAudio, m.turvelId, Loader::AssetType::turvelSprite, token(),
-                                [this](bool ok) {
+  m.turvelId = timedGame::drawSpriteSet(ManifestService::Types::turvel, turvelOf(pet), "turvelCrunch");
+  timedGame::downloadBeforePlay(m.question->questionAudio, m.turvelId, Loader::AssetType::turvelSprite,
+                                token(), [this](bool ok) {
                                   if (!ok) return impl_->fail();
                                   impl_->init();
                                 });
@@ -235,7 +238,8 @@ void TurvelCrunchScene::Impl::init() {
   };
   const auto& tp = c.docPath.turvelSprites;
   turvel = game->insert(AnimatedSprite::create(
-      {fillTemplate(tp.idle, turvelId), fillTemplate(tp.squiggle, turvelId)}, {{258, 258, 40}, {258, 258, 60}},
+      {fillTemplate(tp.idle, turvelId), fillTemplate(tp.squiggle, turvelId)},
+      {{258, 258, 40}, {258, 258, 60}},
       {seq("idle", 1, 40, 900, 0), seq("yum", 1, 40, 200, 4), seq("yuck", 2, 60, 1000, 1)}));
   turvel->name = "turvelCrunch.turvel";
   turvel->setPosition(cx(), cy());
@@ -307,17 +311,28 @@ void TurvelCrunchScene::Impl::entrance() {
     k->setScale(0.01f);
     k->setPosition(cx(), cy());
     eng::TransitionParams p;
-    p.x(k->px).y(k->py).scale(1).ms(400).after(150.0 * static_cast<double>(i + 1)).ease(eng::easing::outCubic);
+    p.x(k->px)
+        .y(k->py)
+        .scale(1)
+        .ms(400)
+        .after(150.0 * static_cast<double>(i + 1))
+        .ease(eng::easing::outCubic);
     if (i + 1 == cookies.size())
       p.then(eng::guarded(scene.token(), [this] {
-        eng::engine().transitions().to(turvel, eng::TransitionParams().scale(1.5f).alpha(1).ms(400).ease(eng::easing::outCubic).then(
-                                                   eng::guarded(scene.token(), [this] { startGame(); })));
+        eng::engine().transitions().to(turvel,
+                                       eng::TransitionParams()
+                                           .scale(1.5f)
+                                           .alpha(1)
+                                           .ms(400)
+                                           .ease(eng::easing::outCubic)
+                                           .then(eng::guarded(scene.token(), [this] { startGame(); })));
       }));
     e.transitions().to(k, p);
   }
 }
 
 void TurvelCrunchScene::Impl::startGame() {
+  inPlay = true;
   clockTimer = eng::engine().timers().performWithDelay(
       1000,
       [this] {
@@ -344,9 +359,14 @@ void TurvelCrunchScene::Impl::tap(TurvelCrunchCookie& k) {
   k.kill();
   k.state = TurvelCrunchCookie::State::Flying;
   TurvelCrunchCookie* kp = &k;
-  eng::engine().transitions().to(
-      kp, eng::TransitionParams().x(cx()).y(cy()).alpha(0.2f).scale(0.3f).ms(800).ease(eng::easing::outCubic).then(
-              eng::guarded(scene.token(), [this, kp] { arrived(*kp); })));
+  eng::engine().transitions().to(kp, eng::TransitionParams()
+                                         .x(cx())
+                                         .y(cy())
+                                         .alpha(0.2f)
+                                         .scale(0.3f)
+                                         .ms(800)
+                                         .ease(eng::easing::outCubic)
+                                         .then(eng::guarded(scene.token(), [this, kp] { arrived(*kp); })));
 }
 
 void TurvelCrunchScene::Impl::arrived(TurvelCrunchCookie& k) {

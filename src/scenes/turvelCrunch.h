@@ -63,7 +63,8 @@ class TurvelCrunchScene : public eng::Scene {
   // Three right and three wrong values from the answer and distractor lists
   // (each filled up from its first piece after shuffling); a missing kind is
   // made up from the other. Nothing when there is no right value at all.
-  static std::vector<Entry> makeEntries(const std::vector<std::string>& right, const std::vector<std::string>& wrong);
+  static std::vector<Entry> makeEntries(const std::vector<std::string>& right,
+                                        const std::vector<std::string>& wrong);
 
  private:
   struct Impl;

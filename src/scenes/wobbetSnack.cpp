@@ -133,7 +133,8 @@ void WobbetSnackScene::create(eng::Group&) {
   if (m.distractors.empty())
     std::fprintf(stderr, "[wobbetSnack] the question of \"%s\" has no distractors: only right items fall\n",
                  category.c_str());
-  m.petId = timedGame::drawSpriteSet(ManifestService::Types::wobbet, constants().wobbetList.front(), "wobbetSnack");
+  m.petId =
+      timedGame::drawSpriteSet(ManifestService::Types::wobbet, constants().wobbetList.front(), "wobbetSnack");
   timedGame::downloadBeforePlay(q.questionAudio, m.petId, Loader::AssetType::wobbetSprite, token(),
                                 [this](bool ok) {
                                   if (!ok) return impl_->fail();
@@ -146,7 +147,8 @@ void WobbetSnackScene::Impl::init(eng::Group& view) {
   const Constants& c = constants();
   const auto& sc = c.viewDefs.screen;
   const auto& vp = c.viewDefs.viewPort;
-  const float cx = static_cast<float>(vp.originX + vp.width / 2), cy = static_cast<float>(vp.originY + vp.height / 2);
+  const float cx = static_cast<float>(vp.originX + vp.width / 2),
+              cy = static_cast<float>(vp.originY + vp.height / 2);
   const float bottom = static_cast<float>(sc.originY + sc.height);
 
   game = view.add<eng::Group>();
@@ -157,7 +159,8 @@ void WobbetSnackScene::Impl::init(eng::Group& view) {
     auto bg = timedGame::builtInPicture(c.assetsDir.wobbet_snack, world, 960, 640);
     bg->setWidth(static_cast<float>(sc.width));
     bg->setHeight(static_cast<float>(sc.height));
-    bg->setPosition(static_cast<float>(sc.originX + sc.width / 2), static_cast<float>(sc.originY + sc.height / 2));
+    bg->setPosition(static_cast<float>(sc.originX + sc.width / 2),
+                    static_cast<float>(sc.originY + sc.height / 2));
     bg->name = "wobbetSnack.background";
     game->insert(std::move(bg));
   }
@@ -217,8 +220,9 @@ void WobbetSnackScene::Impl::init(eng::Group& view) {
   eat = ah.loadSound("assets/audio/wobbet-snack/eat.mp3");
   incorrect = ah.loadSound("assets/audio/game/incorrect.mp3");
   const auto& tracks = c.musicFiles.racing_tracks;
-  music = ah.loadSound("assets/audio/racing-tracks/" +
-                       tracks[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
+  music =
+      ah.loadSound("assets/audio/racing-tracks/" +
+                   tracks[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
 
   intro = view.add<eng::Group>();
   intro->name = "wobbetSnack.intro";
@@ -270,16 +274,19 @@ void WobbetSnackScene::Impl::startPlay() {
 
 void WobbetSnackScene::Impl::startSpawning() {
   eng::Engine& e = eng::engine();
-  scene.spawnCookie(correct, true);
-  wrongTimer = after(
-      wrongEveryMs,
-      [this] {
-        if (distractors.empty()) return;
-        const auto i = eng::engine().random().range(0, static_cast<int64_t>(distractors.size()) - 1);
-        scene.spawnCookie(distractors[static_cast<size_t>(i)], false);
-      },
-      eng::Timers::forever);
-  rightTimer = after(rightEveryMs, [this] { scene.spawnCookie(correct, true); }, gameDuration / 3 - 2);
+  if (scene.autoSpawn) {
+    scene.spawnCookie(correct, true);
+    wrongTimer = after(
+        wrongEveryMs,
+        [this] {
+          if (distractors.empty()) return;
+          const auto i = eng::engine().random().range(0, static_cast<int64_t>(distractors.size()) - 1);
+          scene.spawnCookie(distractors[static_cast<size_t>(i)], false);
+        },
+        eng::Timers::forever);
+    rightTimer = after(
+        rightEveryMs, [this] { scene.spawnCookie(correct, true); }, gameDuration / 3 - 2);
+  }
   clockTimer = after(
       1000,
       [this] {
@@ -289,10 +296,13 @@ void WobbetSnackScene::Impl::startSpawning() {
       },
       gameDuration);
   for (int i = 0; i < 2; ++i)
-    e.transitions().to(arrows[i], eng::TransitionParams().alpha(0.6f).x(arrows[i]->x + (i == 0 ? -1 : 1) * arrowSlide).ms(300));
+    e.transitions().to(
+        arrows[i],
+        eng::TransitionParams().alpha(0.6f).x(arrows[i]->x + (i == 0 ? -1 : 1) * arrowSlide).ms(300));
 }
 
-eng::DisplayObject* WobbetSnackScene::spawnCookie(const std::string& value, bool isCorrect, std::optional<float> x) {
+eng::DisplayObject* WobbetSnackScene::spawnCookie(const std::string& value, bool isCorrect,
+                                                  std::optional<float> x) {
   Impl& m = *impl_;
   if (!m.game || m.over) return nullptr;
   const Constants& c = constants();
@@ -326,7 +336,8 @@ void WobbetSnackScene::Impl::onTouch(const eng::TouchEvent& t) {
     moving = true;
     direction = t.x > pet->x ? "right" : "left";
     pet->animPlay("run_" + direction);
-  } else if ((t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Cancelled) && t.id == touchId) {
+  } else if ((t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Cancelled) &&
+             t.id == touchId) {
     // A cancelled touch stops the pet as an ended one does.
     touchId = -1;
     moving = false;

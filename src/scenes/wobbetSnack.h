@@ -22,9 +22,12 @@ class WobbetSnackScene : public eng::Scene {
 
   // Drops one item of the value just above the screen at x (the scene draws x
   // when it is absent) and returns it.
-  eng::DisplayObject* spawnCookie(const std::string& value, bool isCorrect, std::optional<float> x = std::nullopt);
+  eng::DisplayObject* spawnCookie(const std::string& value, bool isCorrect,
+                                  std::optional<float> x = std::nullopt);
   void timeOver();
   bool playing() const;
+  // Off: play runs its clock but drops nothing of itself (tests drop their own).
+  bool autoSpawn = true;
 
  private:
   struct Impl;

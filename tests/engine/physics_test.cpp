@@ -1,10 +1,11 @@
+#include "engine/Physics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "engine/Physics.h"
 #include "support/HeadlessApp.h"
 
 using testsupport::HeadlessApp;
@@ -121,7 +122,8 @@ TEST(Physics, BodiesMovedByCodeAreTeleportedAndStaticOnesWakeWhatTheyMoveInto) {
   so.isSensor = true;
   physics.addBody(*bar, so);
   int touched = 0;
-  physics.addCollisionListener(*bar, [&](eng::DisplayObject&, eng::DisplayObject& other) { touched += &other == box; });
+  physics.addCollisionListener(
+      *bar, [&](eng::DisplayObject&, eng::DisplayObject& other) { touched += &other == box; });
   app.advance(100);
   EXPECT_EQ(touched, 0);
   bar->x = 0;

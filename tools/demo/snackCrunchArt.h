@@ -5,9 +5,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,8 +54,8 @@ inline bool renderClipArt(const ClipArtPick& p, const std::string& out, bool str
     if (!eng::files::writeFile(svg, text)) return false;
   }
   const bool ok = runTool("rsvg-convert " + std::string(stretch ? "" : "--keep-aspect-ratio ") + "-w " +
-                              std::to_string(p.w) + " -h " + std::to_string(p.h) + " -o " + shellQuoted(out) + " " +
-                              shellQuoted(svg),
+                              std::to_string(p.w) + " -h " + std::to_string(p.h) + " -o " + shellQuoted(out) +
+                              " " + shellQuoted(svg),
                           out);
   if (!p.recolour.empty()) eng::files::remove(svg);
   return ok;
@@ -63,7 +63,10 @@ inline bool renderClipArt(const ClipArtPick& p, const std::string& out, bool str
 
 // A golden chocolate-chip cookie (the flat icon, recoloured).
 inline ClipArtPick cookiePick(int size) {
-  return {"cookie", "computer/icons/flat-theme/applications/cookie.svg", size, size,
+  return {"cookie",
+          "computer/icons/flat-theme/applications/cookie.svg",
+          size,
+          size,
           {{"#b3b3b3", "#f1c27d"}, {"#4c4c4c", "#b97a45"}, {"#333333", "#8a5a2b"}}};
 }
 
@@ -121,15 +124,16 @@ inline bool writeSnackShape(const std::string& path, const std::string& name) {
 // A landscape behind play, tinted per world so no two look the same.
 inline bool writeWorld(const std::string& path, int n) {
   const std::string png = path + ".png";
-  if (!renderClipArt({"world", "unsorted/landscape_near_the_river_01.svg", 960, 640, {}}, png, true)) return false;
+  if (!renderClipArt({"world", "unsorted/landscape_near_the_river_01.svg", 960, 640, {}}, png, true))
+    return false;
   SDL_Surface* raw = IMG_Load(png.c_str());
   eng::files::remove(png);
   if (!raw) return false;
   SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
   if (!s) return false;
-  static const float tints[9][3] = {{1, 1, 1},       {1.1f, 0.9f, 0.8f}, {0.85f, 0.95f, 1.1f},
-                                    {1, 1.05f, 0.8f}, {1.1f, 0.85f, 1},   {0.9f, 1.1f, 0.95f},
+  static const float tints[9][3] = {{1, 1, 1},        {1.1f, 0.9f, 0.8f},   {0.85f, 0.95f, 1.1f},
+                                    {1, 1.05f, 0.8f}, {1.1f, 0.85f, 1},     {0.9f, 1.1f, 0.95f},
                                     {1.05f, 1, 1.1f}, {1.15f, 0.95f, 0.7f}, {0.8f, 0.9f, 1.15f}};
   const float* t = tints[(n - 1) % 9];
   SDL_LockSurface(s);
@@ -137,7 +141,8 @@ inline bool writeWorld(const std::string& path, int n) {
     auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
     for (int x = 0; x < s->w; ++x, p += 4) {
       // A soft white veil keeps the words and items in front readable.
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::min(255.f, (p[k] * t[k]) * 0.75f + 255 * 0.25f));
+      for (int k = 0; k < 3; ++k)
+        p[k] = static_cast<uint8_t>(std::min(255.f, (p[k] * t[k]) * 0.75f + 255 * 0.25f));
       p[3] = 255;
     }
   }
@@ -160,7 +165,8 @@ inline bool writeMp3(const std::string& path, const std::vector<Note>& notes) {
 // Spoken words (espeak-ng) to MP3.
 inline bool writeSpeechMp3(const std::string& path, const std::string& words) {
   const std::string wav = path + ".wav";
-  if (!ensureParent(path) || !runTool("espeak-ng -v en-us -s 150 -w " + shellQuoted(wav) + " " + shellQuoted(words), wav))
+  if (!ensureParent(path) ||
+      !runTool("espeak-ng -v en-us -s 150 -w " + shellQuoted(wav) + " " + shellQuoted(words), wav))
     return false;
   const bool ok = runTool("lame --quiet " + shellQuoted(wav) + " " + shellQuoted(path), path);
   eng::files::remove(wav);
@@ -172,9 +178,10 @@ inline bool writeSnackCrunchArt(const std::string& res) {
   bool ok = true;
   ok &= renderClipArt(cookiePick(110), snack + "blank.png");
   ok &= renderClipArt(cookiePick(170), crunch + "cookie.png");
-  ok &= renderClipArt({"arrow", "shapes/arrows/arrow-left-green_benji_p_01.svg", 110, 80, {}}, snack + "arrow.png");
-  for (const char* n : {"blue", "circle", "green", "heart", "orange", "pink", "purple", "rectangle", "red", "square",
-                        "star", "triangle", "yellow"})
+  ok &= renderClipArt({"arrow", "shapes/arrows/arrow-left-green_benji_p_01.svg", 110, 80, {}},
+                      snack + "arrow.png");
+  for (const char* n : {"blue", "circle", "green", "heart", "orange", "pink", "purple", "rectangle", "red",
+                        "square", "star", "triangle", "yellow"})
     ok &= writeSnackShape(snack + n + ".png", n);
   for (int i = 1; i <= 9; ++i) ok &= writeWorld(snack + "worlds/world" + std::to_string(i) + ".jpg", i);
   for (int i = 3; i <= 8; ++i) ok &= writeWorld(crunch + "worlds/world" + std::to_string(i) + ".jpg", i);
@@ -182,15 +189,18 @@ inline bool writeSnackCrunchArt(const std::string& res) {
   const std::string audio = res + "/assets/audio/";
   ok &= writeSpeechMp3(audio + "wobbet-snack/eat.mp3", "yum!");
   using N = Note;
-  ok &= writeMp3(audio + "wobbet-snack/bgloop.mp3", {N{523, 220}, N{659, 220}, N{784, 220}, N{659, 220}, N{587, 220},
-                                                     N{698, 220}, N{880, 220}, N{698, 220}, N{0, 200}});
+  ok &= writeMp3(audio + "wobbet-snack/bgloop.mp3",
+                 {N{523, 220}, N{659, 220}, N{784, 220}, N{659, 220}, N{587, 220}, N{698, 220}, N{880, 220},
+                  N{698, 220}, N{0, 200}});
   // The racing tracks: six short tunes on different scales.
   const double roots[] = {262, 294, 330, 349, 392, 440};
-  const char* tracks[] = {"music2.mp3", "music4.mp3", "music5.mp3", "music12.mp3", "music13.mp3", "GLOWWORM.mp3"};
+  const char* tracks[] = {"music2.mp3",  "music4.mp3",  "music5.mp3",
+                          "music12.mp3", "music13.mp3", "GLOWWORM.mp3"};
   for (int t = 0; t < 6; ++t) {
     const double r = roots[t];
-    ok &= writeMp3(audio + "racing-tracks/" + tracks[t], {N{r, 200}, N{r * 1.25, 200}, N{r * 1.5, 200}, N{r * 2, 300},
-                                                          N{r * 1.5, 200}, N{r * 1.25, 200}, N{r, 300}, N{0, 150}});
+    ok &= writeMp3(audio + "racing-tracks/" + tracks[t],
+                   {N{r, 200}, N{r * 1.25, 200}, N{r * 1.5, 200}, N{r * 2, 300}, N{r * 1.5, 200},
+                    N{r * 1.25, 200}, N{r, 300}, N{0, 150}});
   }
   return ok;
 }

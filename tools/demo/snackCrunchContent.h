@@ -13,19 +13,22 @@ inline bool addSnackCrunchCategories(db::Database& d, int& order, int64_t& qid) 
   auto category = [&](const std::string& code, const std::string& title, const std::string& course,
                       const std::string& subject, const std::string& tmpl) {
     return d.exec(
-        "INSERT OR REPLACE INTO Category (CategoryCode, Title, Course, Subject, Type, Template, \"Order\", Released, "
+        "INSERT OR REPLACE INTO Category (CategoryCode, Title, Course, Subject, Type, Template, \"Order\", "
+        "Released, "
         "OrderRules, StandardHighScore, StandardLowScore, Descriptor, Prepackaged) "
         "VALUES (?, ?, ?, ?, 'Activity', ?, ?, 1, 1, 12, 4, ?, 0)",
         {code, title, course, subject, tmpl, order++, "Play " + title});
   };
   auto question = [&](const std::string& code, const std::string& text, const std::string& audio,
-                      const std::string& answerText, const std::string& answerGraphic, const std::string& wrongText,
-                      const std::string& wrongGraphic) {
+                      const std::string& answerText, const std::string& answerGraphic,
+                      const std::string& wrongText, const std::string& wrongGraphic) {
     auto opt = [](const std::string& s) { return s.empty() ? db::Param() : db::Param(s); };
     return d.exec(
-        "INSERT INTO Question (QuestionID, CategoryCode, QuestionText, QuestionAudio, AnswerText, AnswerGraphic, "
+        "INSERT INTO Question (QuestionID, CategoryCode, QuestionText, QuestionAudio, AnswerText, "
+        "AnswerGraphic, "
         "DistractorText, DistractorGraphic) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {qid++, code, opt(text), opt(audio), opt(answerText), opt(answerGraphic), opt(wrongText), opt(wrongGraphic)});
+        {qid++, code, opt(text), opt(audio), opt(answerText), opt(answerGraphic), opt(wrongText),
+         opt(wrongGraphic)});
   };
   bool ok = true;
   ok &= category("SN101", "Catch the Word", "en_read", "Literacy", "E4");
