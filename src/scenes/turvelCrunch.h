@@ -14,7 +14,7 @@
 #include "engine/Transitions.h"
 
 // One cookie. It owns its timers and transitions: they end with it, and
-// `kill` ends them at once.
+// `kill` ends its timers at once.
 class TurvelCrunchCookie : public eng::Group {
  public:
   enum class State { Hidden, Standing, Dying, Flying };
@@ -26,7 +26,7 @@ class TurvelCrunchCookie : public eng::Group {
   void die(std::function<void()> callback, double delayMs);
   // A new life of 3 to 5 s; at its end it dies after up to 1 s and `onDie` runs.
   void respawnAfterSomeTime();
-  // Cancels its life, its dying and its moves.
+  // Cancels its life and a pending death.
   void kill();
 
   std::string lastValue;

@@ -64,7 +64,7 @@ struct WobbetSnackScene::Impl {
   eng::Physics physics;
 
   int timeLeft = gameDuration;
-  bool moving = false, eating = false, started = false, over = false;
+  bool moving = false, eating = false, introRun = false, started = false, over = false;
   std::string direction = "right";
   int64_t touchId = -1;
   int touchListener = 0, frameListener = 0;
@@ -242,7 +242,8 @@ void WobbetSnackScene::Impl::init(eng::Group& view) {
 
 void WobbetSnackScene::show(eng::Phase phase) {
   Impl& m = *impl_;
-  if (phase != eng::Phase::Did || !m.game || m.started) return;
+  if (phase != eng::Phase::Did || !m.game || m.introRun) return;
+  m.introRun = true;
   m.host->run(eng::guarded(token(), [this] { impl_->startPlay(); }));
 }
 
@@ -346,7 +347,15 @@ void WobbetSnackScene::Impl::onTouch(const eng::TouchEvent& t) {
 }
 
 void WobbetSnackScene::Impl::onFrame() {
-  if (!moving || eating || over) return;
+  if (over) return;
+  // Items that fell past the pet go once they are well below the screen.
+  const auto& sc = constants().viewDefs.screen;
+  const float below = static_cast<float>(sc.originY + sc.height) + 300;
+  std::vector<eng::DisplayObject*> gone;
+  for (const auto& c : game->children())
+    if (c->y > below && c->name.starts_with("wobbetSnack.item.")) gone.push_back(c.get());
+  for (eng::DisplayObject* c : gone) c->removeSelf();
+  if (!moving || eating) return;
   const float lo = screenLeft() + frameSize / 2, hi = screenRight() - frameSize / 2;
   const float nx = std::clamp(pet->x + (direction == "right" ? petStep : -petStep), lo, hi);
   const float dx = nx - pet->x;

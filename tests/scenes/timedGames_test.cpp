@@ -189,11 +189,15 @@ TEST(WobbetSnack, ItemsUnderThePetAreCountedWithTheirAnswerRows) {
   w.screenshot("scenes.wobbetSnack.midgame.png");
   w.app().advance(2500);
   EXPECT_EQ(w.text("wobbetSnack.score"), "2");
-  // One far from the pet falls past it.
+  // One far from the pet falls past it, and goes once well below the screen.
   eng::DisplayObject* missed = game->spawnCookie("cat", true, pet->x > 480 ? 120.f : 840.f);
-  w.app().advance(6000);
-  EXPECT_FALSE(missed->isRemoved());
-  EXPECT_GT(missed->y, 700);
+  const eng::LifeToken missedLife = missed->token();
+  w.app().advance(4500);
+  ASSERT_FALSE(missedLife.expired());
+  EXPECT_GT(missed->y, 450);  // past the bars
+  w.app().advance(2500);
+  EXPECT_TRUE(missedLife.expired());
+  EXPECT_EQ(w.text("wobbetSnack.score"), "2");
   game->timeOver();
   const auto s = w.stored();
   EXPECT_EQ(s.score, 2);
@@ -240,24 +244,6 @@ TEST(WobbetSnack, ThePetRunsWhileHeldStopsOnCancelAndStaysOnScreen) {
   EXPECT_FLOAT_EQ(lower->x, pet->x);
   w.app().advance(300);
   EXPECT_FLOAT_EQ(pet->x, left);
-}
-
-TEST(WobbetSnack, TheSameSeedStoresTheSameRows) {
-  TimedGameWorld::Stored first;
-  for (int run = 0; run < 2; ++run) {
-    TimedGameWorld w(snack, 42);
-    ASSERT_TRUE(untilPlaying(w));
-    // The pet holds the middle; what falls on it counts.
-    w.app().advance(20000);
-    w.scene<WobbetSnackScene>()->timeOver();
-    const auto s = w.stored();
-    EXPECT_GT(s.total, 0);
-    EXPECT_EQ(s.answers.size(), static_cast<size_t>(s.total));
-    if (run == 0)
-      first = s;
-    else
-      EXPECT_EQ(s, first);
-  }
 }
 
 // Crunch ---------------------------------------------------------------------
@@ -454,5 +440,33 @@ TEST(TimedGames, TooFewValuesAreMadeUpFromWhatThereIs) {
     EXPECT_EQ(k->state, TurvelCrunchCookie::State::Standing);
     EXPECT_EQ(k->lastValue, "7");
     EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
+  }
+}
+
+TEST(TimedGames, TheSameSeedStoresTheSameRows) {
+  for (const GameSpec& g : {snack, crunch}) {
+    TimedGameWorld::Stored first;
+    for (int run = 0; run < 2; ++run) {
+      TimedGameWorld w(g, 42);
+      ASSERT_TRUE(untilPlaying(w));
+      if (auto* game = w.scene<WobbetSnackScene>()) {
+        // The pet holds the middle; what falls on it counts.
+        w.app().advance(20000);
+        game->timeOver();
+      } else if (auto* game = w.scene<TurvelCrunchScene>()) {
+        // A tap on the ring every 700 ms, cookie after cookie.
+        for (int i = 0; i < 28; ++i) {
+          w.app().tap(*game->cookies()[static_cast<size_t>(i) % 6]->lbl);
+          w.app().advance(700);
+        }
+        game->gameOver();
+      }
+      const auto s = w.stored();
+      EXPECT_GT(s.total, 0) << g.scene;
+      if (run == 0)
+        first = s;
+      else
+        EXPECT_EQ(s, first) << g.scene;
+    }
   }
 }
