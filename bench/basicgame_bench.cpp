@@ -64,16 +64,7 @@ int main(int argc, char** argv) {
       e.composer().registerScene(name, [] { return std::make_unique<StubScene>(); });
     runUntil(
         e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
-    userDataService().createUser("Ada", "pig");
-    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    PersistentData& game = persistentData().sub("selectedGame");
-    game.set("course", "en_read");
-    game.set("category", "BG101");
-    game.set("template", "P3");
-    game.set("gameOverride", constants().gameOverride.Quest);
-    sceneManager().gotoScene("scenes.basicGame", "scenes.setPlayerName");
-    if (!runUntil(
-            e, [&] { return e.composer().currentName() == "scenes.basicGame"; }, 20000)) {
+    if (!bench::openGame(e, "scenes.basicGame", "en_read", "BG101", "P3")) {
       std::fprintf(stderr, "basicgame_bench: the game did not open\n");
       status = 1;
     } else {

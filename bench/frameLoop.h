@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/constants.h"
 #include "benchStats.h"
+#include "classes/ManifestService.h"
+#include "classes/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
 
@@ -26,6 +31,22 @@ inline bool runUntil(eng::Engine& e, const std::function<bool()>& pred, double m
     e.step();
   }
   return pred();
+}
+
+// A child with a pet on the device opens the game scene on the category as a
+// challenge; false when it does not open.
+inline bool openGame(eng::Engine& e, const std::string& scene, const std::string& course,
+                     const std::string& category, const std::string& templateCode) {
+  userDataService().createUser("Ada", "pig");
+  manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
+  PersistentData& game = persistentData().sub("selectedGame");
+  game.set("course", course);
+  game.set("category", category);
+  game.set("template", templateCode);
+  game.set("gameOverride", constants().gameOverride.Quest);
+  sceneManager().gotoScene(scene, "scenes.setPlayerName");
+  return runUntil(
+      e, [&] { return e.composer().currentName() == scene; }, 20000);
 }
 
 // Steps `frames` frames, each after `input(frame)`, timing the update (an

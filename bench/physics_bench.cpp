@@ -116,16 +116,7 @@ int snackBench(int frames) {
       demo::writeSolidPng(path, 258 * 12, 258 * 12, {200, 140, 90, 255});
     }
     demo::writeWav(docs.path() + "/" + fillTemplate(c.docPath.audio, "SNQ1"), {demo::Note{440, 400}});
-    userDataService().createUser("Ada", "pig");
-    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    PersistentData& game = persistentData().sub("selectedGame");
-    game.set("course", "en_read");
-    game.set("category", "SN101");
-    game.set("template", "E4");
-    game.set("gameOverride", constants().gameOverride.Quest);
-    sceneManager().gotoScene("scenes.wobbetSnack", "scenes.setPlayerName");
-    if (!runUntil(
-            e, [&] { return e.composer().currentName() == "scenes.wobbetSnack"; }, 20000)) {
+    if (!bench::openGame(e, "scenes.wobbetSnack", "en_read", "SN101", "E4")) {
       std::fprintf(stderr, "physics_bench: the game did not open\n");
       status = 1;
     } else {
