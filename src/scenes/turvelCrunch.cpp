@@ -181,17 +181,20 @@ void TurvelCrunchScene::create(eng::Group&) {
   for (const Entry& e : m.entries) m.count(e.isCorrect, 1);
   // The host is one of the pets on the device; the Turvel one of the Turvel
   // sets, else the Turvel of that pet (or of the first pet).
-  const auto pets = manifestService().getWobbetIDList();
-  if (!pets.empty())
-    m.petId =
-        pets[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pets.size()) - 1))];
-  const std::string pet = m.petId.value_or(constants().wobbetList.front());
+  const std::string pet = timedGame::drawSpriteSet(ManifestService::Types::wobbet,
+                                                   constants().wobbetList.front(), "turvelCrunch");
   m.turvelId = timedGame::drawSpriteSet(ManifestService::Types::turvel, turvelOf(pet), "turvelCrunch");
-  timedGame::downloadBeforePlay(m.question->questionAudio, m.turvelId, Loader::AssetType::turvelSprite,
-                                token(), [this](bool ok) {
-                                  if (!ok) return impl_->fail();
-                                  impl_->init();
-                                });
+  // The host's pet first; without it the game goes on without its intro.
+  loader().downloadFiles(
+      pet, Loader::AssetType::wobbetSprite, eng::guarded(token(), [this, pet](bool ok, int64_t) {
+        Impl& m = *impl_;
+        if (ok) m.petId = pet;
+        timedGame::downloadBeforePlay(m.question->questionAudio, m.turvelId, Loader::AssetType::turvelSprite,
+                                      token(), [this](bool ok) {
+                                        if (!ok) return impl_->fail();
+                                        impl_->init();
+                                      });
+      }));
 }
 
 void TurvelCrunchScene::Impl::init() {
