@@ -12,6 +12,7 @@
 #include "demo/contentDb.h"
 #include "demo/bookMedia.h"
 #include "demo/serverTree.h"
+#include "demo/snackCrunchArt.h"
 #include "demo/menuArt.h"
 #include "engine/Files.h"
 
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeBasicGamePictures(res);
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && demo::writeMenuArt(res);
+  ok = ok && demo::writeSnackCrunchArt(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.

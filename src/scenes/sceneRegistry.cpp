@@ -10,6 +10,8 @@
 #include "scenes/challengeSegway.h"
 #include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
+#include "scenes/turvelCrunch.h"
+#include "scenes/wobbetSnack.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -24,4 +26,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
   composer.registerScene("scenes.bookViewer", makeBookViewerScene);
   composer.registerScene("scenes.videoViewer", makeVideoViewerScene);
+  composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
+  composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
 }
