@@ -26,9 +26,11 @@ TEST(ParentAreaPaid, TabsAndTheTabOpenedOnArrival) {
     bool learning, downloads;
     std::string opened;
   } cases[] = {{false, false, "Settings"}, {true, false, "Settings"}, {false, true, "Offline"}, {true, true, "Settings"}};
+  ParentApp app;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opened);
-    ParentApp app;
+    // Each visit builds the parent area afresh.
+    ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));
     if (c.learning) persistentData().sub("parentMenu").set("goToLearningSettings", true);
     if (c.downloads) persistentData().sub("parentMenu").set("goToDownloadOptions", true);
     ParentMenuScene* s = app.enter();

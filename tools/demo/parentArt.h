@@ -176,7 +176,7 @@ inline bool writeParentArt(const std::string& res) {
   put(drawLabelButton(170, 72, "Update", {60, 180, 80, 255}), p + "update-btn.png");
   put(drawLabelButton(200, 50, "Edit Avatar", {240, 150, 40, 255}), p + "Edit-Avatar.png");
   put(pack(600, 200, "Essentials", "Every game, book and pet", 4, false), p + "Essentials.png");
-  put(pack(600, 230, "Everything", "The essentials and every video", 6, true), p + "Everything.png");
+  put(pack(600, 230, "Everything", "The essentials and every video", 4, true), p + "Everything.png");
   put(downloadIcon(96), p + "Download.png");
   put(drawLabelButton(180, 68, "Pause", {250, 170, 40, 255}), p + "Pause.png");
   put(drawLabelButton(180, 68, "Stop", {220, 70, 70, 255}), p + "Stop.png");
