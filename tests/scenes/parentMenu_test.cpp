@@ -47,6 +47,14 @@ TEST(ParentArea, FreeEditionHasSettingsAndReportsAndKeepsTheTypedAddress) {
   EXPECT_TRUE(persistentData().isTrue("isScreenShiftedUp"));
   EXPECT_LT(s->view->y, 0) << "the view moves out of the keyboard's way";
   app.shot("parentMenu.reports");
+  // A tap on nothing closes the keyboard: the view is back at once and nothing is stored.
+  app.tapAt(900, 420);
+  app.advance(50);
+  EXPECT_FALSE(field->isFocused());
+  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FLOAT_EQ(s->view->y, 0);
+  app.tap(*field);
+  app.advance(300);
   // Another tab hides the field, ends the editing and puts the view back; the text stays.
   app.tapTab("Settings");
   EXPECT_FALSE(field->isVisible);
