@@ -47,7 +47,7 @@ void ParentMenuScene::create(eng::Group& v) {
 }
 
 ParentMenuScene::Tab& ParentMenuScene::getHeaderButton(const std::string& label, std::function<void()> on,
-                                                      std::function<void()> off) {
+                                                       std::function<void()> off) {
   auto tab = std::make_unique<Tab>();
   tab->label = label;
   tab->on = std::move(on);
@@ -95,11 +95,15 @@ void ParentMenuScene::createHeaderPanel() {
   // The panels are made after the header: the actions read them when they run.
   if (constants().isProVersion) {
     getHeaderButton("Reports", reportsOn, reportsOff);
-    getHeaderButton("Settings", [this] { enablePanel(settings_); }, [this] { disablePanel(settings_); });
-    getHeaderButton("Add-Child", [this] { enablePanel(addChild_); }, [this] { disablePanel(addChild_); });
-    getHeaderButton("Offline", [this] { enablePanel(offline_); }, [this] { disablePanel(offline_); });
+    getHeaderButton(
+        "Settings", [this] { enablePanel(settings_); }, [this] { disablePanel(settings_); });
+    getHeaderButton(
+        "Add-Child", [this] { enablePanel(addChild_); }, [this] { disablePanel(addChild_); });
+    getHeaderButton(
+        "Offline", [this] { enablePanel(offline_); }, [this] { disablePanel(offline_); });
   } else {
-    getHeaderButton("Settings", [this] { enablePanel(settings_); }, [this] { disablePanel(settings_); });
+    getHeaderButton(
+        "Settings", [this] { enablePanel(settings_); }, [this] { disablePanel(settings_); });
     getHeaderButton("Reports", reportsOn, reportsOff);
   }
   // Left to right from the screen's top-left corner, each laid out by its own size.
@@ -156,7 +160,8 @@ void ParentMenuScene::createLearningSettingsPanel() {
       w->isVisible = true;
     };
   };
-  settings_ = root_->add<LearningSettingsPanel>(info(&ParentMenuScene::musicInfo_), info(&ParentMenuScene::timerInfo_));
+  settings_ = root_->add<LearningSettingsPanel>(info(&ParentMenuScene::musicInfo_),
+                                                info(&ParentMenuScene::timerInfo_));
   placeCentred(*settings_);
   settings_->isVisible = false;
 }
@@ -170,7 +175,8 @@ void ParentMenuScene::createAddChildPanel() {
 void ParentMenuScene::createOfflinePanel() {
   const auto& sc = constants().viewDefs.screen;
   offline_ = root_->add<OfflinePanel>(*this);
-  offline_->setPosition(static_cast<float>(sc.originX + sc.width / 2), static_cast<float>(sc.originY) + band_ + 20);
+  offline_->setPosition(static_cast<float>(sc.originX + sc.width / 2),
+                        static_cast<float>(sc.originY) + band_ + 20);
   offline_->isVisible = false;
 }
 
@@ -191,14 +197,19 @@ void ParentMenuScene::createInfoWindows() {
     *slot = w;
   };
   make("Music During Lesson Activities",
-       "We find that music makes the learning experience more game-like and increases engagement and motivation. "
-       "Music also increases concentration levels as children work harder to focus on the question audio. These two "
-       "aspects combined lead to positive learning outcomes for most children. If the music is distracting for your "
+       "We find that music makes the learning experience more game-like and increases engagement and "
+       "motivation. "
+       "Music also increases concentration levels as children work harder to focus on the question audio. "
+       "These two "
+       "aspects combined lead to positive learning outcomes for most children. If the music is distracting "
+       "for your "
        "child then you may prefer to switch it off.",
        "music");
   make("Timer During Learning Games",
-       "We find that most children respond exceptionally well to short, sharp learning games. The timer brings about "
-       "added focus and motivation, which result in greater learning. If the timer is stressful for your child then "
+       "We find that most children respond exceptionally well to short, sharp learning games. The timer "
+       "brings about "
+       "added focus and motivation, which result in greater learning. If the timer is stressful for your "
+       "child then "
        "you may prefer to switch it off.",
        "timer");
 }
@@ -207,18 +218,24 @@ void ParentMenuScene::infoClosed(PromptWindow* window) {
   if (!window || !window->isVisible) return;
   window->isVisible = false;
   const eng::LifeToken alive = token();
-  eng::engine().timers().performWithDelay(100, [this, alive] {
-    if (alive.expired()) return;
-    isInteractionEnabled = true;
-    if (settings_) settings_->isInteractionEnabled = true;
-  }, 1, alive);
+  eng::engine().timers().performWithDelay(
+      100,
+      [this, alive] {
+        if (alive.expired()) return;
+        isInteractionEnabled = true;
+        if (settings_) settings_->isInteractionEnabled = true;
+      },
+      1, alive);
 }
 
 void ParentMenuScene::enableInteractionLater() {
   const eng::LifeToken alive = token();
-  eng::engine().timers().performWithDelay(100, [this, alive] {
-    if (!alive.expired()) isInteractionEnabled = true;
-  }, 1, alive);
+  eng::engine().timers().performWithDelay(
+      100,
+      [this, alive] {
+        if (!alive.expired()) isInteractionEnabled = true;
+      },
+      1, alive);
 }
 
 void ParentMenuScene::enablePanel(eng::Group* panel) {

@@ -25,7 +25,10 @@ TEST(ParentAreaPaid, TabsAndTheTabOpenedOnArrival) {
   struct Case {
     bool learning, downloads;
     std::string opened;
-  } cases[] = {{false, false, "Settings"}, {true, false, "Settings"}, {false, true, "Offline"}, {true, true, "Settings"}};
+  } cases[] = {{false, false, "Settings"},
+               {true, false, "Settings"},
+               {false, true, "Offline"},
+               {true, true, "Settings"}};
   ParentApp app;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opened);
@@ -70,7 +73,8 @@ TEST(ParentAreaPaid, ChildrenPanelSlotsAndItsWaysOut) {
   EXPECT_TRUE(persistentData().sub("playerProfile").isTrue("create"));
   EXPECT_EQ(sceneManager().sceneToReturn["scenes.setPlayerName"], ParentMenuScene::sceneName);
   app.key("back");
-  ASSERT_TRUE(app.settle(ParentMenuScene::sceneName)) << "the name form returns; no leftover listener left for the entry screen";
+  ASSERT_TRUE(app.settle(ParentMenuScene::sceneName))
+      << "the name form returns; no leftover listener left for the entry screen";
 
   const int64_t kim = *userDataService().createUser("Kim", "cow");
   userDataService().createUser("Lou", "cat");
@@ -115,8 +119,12 @@ TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
     std::string downloading, text;
   } logs[] = {
       {std::nullopt, std::nullopt, {}, "", "Downloaded 0 of 1 files\n"},
-      {5, 3, {"a", "b", "c", "d"}, "e",
-       "Downloaded 5 of 6 files\n\nCompleted downloading b\nCompleted downloading c\nCompleted downloading d\n"
+      {5,
+       3,
+       {"a", "b", "c", "d"},
+       "e",
+       "Downloaded 5 of 6 files\n\nCompleted downloading b\nCompleted downloading c\nCompleted downloading "
+       "d\n"
        "Downloading e"},
   };
   for (const auto& l : logs) {

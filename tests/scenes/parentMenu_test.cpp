@@ -106,11 +106,14 @@ TEST(ParentArea, EmailPanelStoresOneWholeAddress) {
   EXPECT_EQ(panel->caption()->text(), "Parent Email Updated");
   EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
   apiService().syncAll();
-  ASSERT_TRUE(app.runUntil([&] {
-    for (const auto& r : server.log())
-      if (r.body.find("mum@example.com") != std::string::npos) return true;
-    return false;
-  }, 20000)) << "the sync sends the stored address";
+  ASSERT_TRUE(app.runUntil(
+      [&] {
+        for (const auto& r : server.log())
+          if (r.body.find("mum@example.com") != std::string::npos) return true;
+        return false;
+      },
+      20000))
+      << "the sync sends the stored address";
 }
 
 TEST(ParentArea, LearningSettingsAreStoredForTheChildShown) {
@@ -145,7 +148,8 @@ TEST(ParentArea, LearningSettingsAreStoredForTheChildShown) {
   for (const auto& row : learningSettingService().getAll(lou))
     if (row.frequency == LearningSettingsPanel::little) ++stored;
   EXPECT_EQ(stored, 3) << "every pair of the area";
-  for (const auto& row : learningSettingService().getAll(sam)) EXPECT_NE(row.frequency, LearningSettingsPanel::little);
+  for (const auto& row : learningSettingService().getAll(sam))
+    EXPECT_NE(row.frequency, LearningSettingsPanel::little);
 
   // The boxes: both ticked without prefs; the timer box stores the inverse (easy mode).
   app.tapOn("learningSettings.nextChild");

@@ -53,8 +53,8 @@ inline SDL_Surface* background(int w, int h) {
   for (int y = 0; y < h; ++y) {
     const float t = static_cast<float>(y) / h;
     fillRect(s, 0, y, w, 1,
-             {static_cast<uint8_t>(96 - 40 * t), static_cast<uint8_t>(58 - 25 * t), static_cast<uint8_t>(150 - 40 * t),
-              255});
+             {static_cast<uint8_t>(96 - 40 * t), static_cast<uint8_t>(58 - 25 * t),
+              static_cast<uint8_t>(150 - 40 * t), 255});
   }
   const Pt spots[] = {{0.1f, 0.2f}, {0.85f, 0.15f}, {0.7f, 0.8f}, {0.2f, 0.85f}, {0.5f, 0.45f}};
   for (const Pt& p : spots) softDisc(s, p.x * w, p.y * h, h * 0.22f, {190, 140, 255, 60}, 0.3f);
@@ -71,7 +71,9 @@ inline SDL_Surface* arrow(int w, int h) {
 
 inline SDL_Surface* board(int w, int h) {
   SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
-  if (s) panel(s, 0, 0, static_cast<float>(w), static_cast<float>(h), 30, {60, 25, 100, 225}, {230, 200, 255, 255}, 5);
+  if (s)
+    panel(s, 0, 0, static_cast<float>(w), static_cast<float>(h), 30, {60, 25, 100, 225}, {230, 200, 255, 255},
+          5);
   return s;
 }
 
@@ -113,7 +115,7 @@ inline SDL_Surface* downloadIcon(int size) {
 
 // A stack of coloured books: one per bar, more for the larger pack.
 inline void books(SDL_Surface* s, float left, float bottom, float unit, int count) {
-  static const Rgba colours[] = {{240, 90, 90, 255}, {90, 160, 240, 255}, {250, 180, 50, 255},
+  static const Rgba colours[] = {{240, 90, 90, 255},  {90, 160, 240, 255},  {250, 180, 50, 255},
                                  {90, 200, 110, 255}, {190, 110, 230, 255}, {60, 200, 200, 255}};
   for (int i = 0; i < count; ++i) {
     const float w = unit * (3.2f - 0.25f * (i % 3)), h = unit * 0.7f;
@@ -124,23 +126,31 @@ inline void books(SDL_Surface* s, float left, float bottom, float unit, int coun
   }
 }
 
-inline SDL_Surface* pack(int w, int h, const std::string& title, const std::string& line, int bookCount, bool film) {
+inline SDL_Surface* pack(int w, int h, const std::string& title, const std::string& line, int bookCount,
+                         bool film) {
   SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
   if (!s) return nullptr;
-  panel(s, 0, 0, static_cast<float>(w), static_cast<float>(h), 28, {255, 255, 255, 240}, {40, 150, 80, 255}, 6);
+  panel(s, 0, 0, static_cast<float>(w), static_cast<float>(h), 28, {255, 255, 255, 240}, {40, 150, 80, 255},
+        6);
   // The left quarter keeps room for the download icon and its label.
   const float textX = w * 0.58f;
   drawText(s, title, h * 0.24f, textX, h * 0.3f, {30, 110, 50, 255}, {255, 255, 255, 255}, 0, w * 0.5f);
-  drawText(s, line, h * 0.12f, textX, h * 0.52f, {70, 70, 90, 255}, {255, 255, 255, 255}, 0, w * 0.52f, false);
+  drawText(s, line, h * 0.12f, textX, h * 0.52f, {70, 70, 90, 255}, {255, 255, 255, 255}, 0, w * 0.52f,
+           false);
   books(s, textX - w * 0.12f, h * 0.92f, h * 0.08f, bookCount);
   if (film) {
     const float fx = textX + w * 0.08f, fy = h * 0.66f, fw = w * 0.16f, fh = h * 0.22f;
     fillRoundRect(s, fx, fy, fw, fh, 6, {50, 50, 60, 255});
     for (int i = 0; i < 5; ++i) {
-      fillRect(s, static_cast<int>(fx + 6 + i * fw / 5), static_cast<int>(fy + 4), 8, 6, {230, 230, 230, 255});
-      fillRect(s, static_cast<int>(fx + 6 + i * fw / 5), static_cast<int>(fy + fh - 10), 8, 6, {230, 230, 230, 255});
+      fillRect(s, static_cast<int>(fx + 6 + i * fw / 5), static_cast<int>(fy + 4), 8, 6,
+               {230, 230, 230, 255});
+      fillRect(s, static_cast<int>(fx + 6 + i * fw / 5), static_cast<int>(fy + fh - 10), 8, 6,
+               {230, 230, 230, 255});
     }
-    fillPolygon(s, {{fx + fw * 0.42f, fy + fh * 0.3f}, {fx + fw * 0.62f, fy + fh * 0.5f}, {fx + fw * 0.42f, fy + fh * 0.7f}},
+    fillPolygon(s,
+                {{fx + fw * 0.42f, fy + fh * 0.3f},
+                 {fx + fw * 0.62f, fy + fh * 0.5f},
+                 {fx + fw * 0.42f, fy + fh * 0.7f}},
                 {255, 200, 70, 255});
   }
   return s;

@@ -16,7 +16,8 @@ const std::vector<LearningArea>& learningAreas() {
       {"Numeracy", {{"Numeracy", "Activity"}}},
       {"Step-by-Step Lessons", {{"Literacy", "Video"}, {"Numeracy", "Video"}, {"Drawing", "Video"}}},
       {"Brain Games", {{"Puzzles", "Activity"}}},
-      {"Stories and Learning Books", {{"Story Time", "Book"}, {"Our World", "Book"}, {"Quill & Poppo", "Video"}}},
+      {"Stories and Learning Books",
+       {{"Story Time", "Book"}, {"Our World", "Book"}, {"Quill & Poppo", "Video"}}},
       {"Songs", {{"Music", "Video"}}},
   };
   return areas;
@@ -49,7 +50,8 @@ std::string prefValue(int64_t userId, const char* pattern) {
 
 }  // namespace
 
-LearningSettingsPanel::LearningSettingsPanel(std::function<void()> onMusicInfo, std::function<void()> onTimerInfo) {
+LearningSettingsPanel::LearningSettingsPanel(std::function<void()> onMusicInfo,
+                                             std::function<void()> onTimerInfo) {
   name = "learningSettings";
   isInteractionEnabled = true;
   children_ = userDataService().getAllUsers();
@@ -208,7 +210,8 @@ void LearningSettingsPanel::reset() {
     const auto& first = areas[a].pairs.front();
     rows_[a].frequency = no;
     for (const auto& s : stored)
-      if (s.subject == first.first && s.type == first.second) rows_[a].frequency = std::clamp<int64_t>(s.frequency, no, yes);
+      if (s.subject == first.first && s.type == first.second)
+        rows_[a].frequency = std::clamp<int64_t>(s.frequency, no, yes);
     showChoice(a);
   }
   if (musicTick_) {

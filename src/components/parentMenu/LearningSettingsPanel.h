@@ -56,7 +56,8 @@ class LearningSettingsPanel : public eng::Group {
   };
   void createChildSelector();
   float createLearningSettingChoices(float top);
-  void createAdditionalChoices(float top, std::function<void()> onMusicInfo, std::function<void()> onTimerInfo);
+  void createAdditionalChoices(float top, std::function<void()> onMusicInfo,
+                               std::function<void()> onTimerInfo);
   void showChoice(size_t area);
 
   std::vector<UserRecord> children_;

@@ -169,7 +169,9 @@ OfflinePanel::OfflinePanel(ParentMenuScene& scene) : scene_(scene) {
   wifi_->name = "offline.wifiWindow";
 }
 
-bool OfflinePanel::onMobileData() const { return eng::Http::exists() && eng::Http::current().isOnMobileData(); }
+bool OfflinePanel::onMobileData() const {
+  return eng::Http::exists() && eng::Http::current().isOnMobileData();
+}
 
 void OfflinePanel::showWifiWindow() {
   wifi_->toFront();
@@ -240,12 +242,18 @@ void OfflinePanel::enableControls(bool paused) {
   cancelPolls();
   eng::Timers& t = eng::engine().timers();
   const eng::LifeToken alive = token();
-  progressTimer_ = t.performWithDelay(progressPollMs, [this, alive] {
-    if (!alive.expired()) updateProgress();
-  }, eng::Timers::forever, alive);
-  logTimer_ = t.performWithDelay(logPollMs, [this, alive] {
-    if (!alive.expired()) updateDownloadLog();
-  }, eng::Timers::forever, alive);
+  progressTimer_ = t.performWithDelay(
+      progressPollMs,
+      [this, alive] {
+        if (!alive.expired()) updateProgress();
+      },
+      eng::Timers::forever, alive);
+  logTimer_ = t.performWithDelay(
+      logPollMs,
+      [this, alive] {
+        if (!alive.expired()) updateDownloadLog();
+      },
+      eng::Timers::forever, alive);
   showPaused(paused);
   if (!paused) offlinePacks().downloadEverything(active_->optionID());
 }

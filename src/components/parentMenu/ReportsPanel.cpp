@@ -9,7 +9,8 @@
 #include "lib/utils.h"
 #include "scenes/menuHelpers.h"
 
-ReportsPanel::ReportsPanel(eng::Group& parentView) : parentView_(&parentView), parentAlive_(parentView.token()) {
+ReportsPanel::ReportsPanel(eng::Group& parentView)
+    : parentView_(&parentView), parentAlive_(parentView.token()) {
   name = "reports";
   const auto& vp = constants().viewDefs.viewPort;
   const float fw = static_cast<float>(0.7 * vp.width), fh = static_cast<float>(0.1 * vp.height);
@@ -24,7 +25,8 @@ ReportsPanel::ReportsPanel(eng::Group& parentView) : parentView_(&parentView), p
   caption_->y = -fh / 2 - 20;
 
   // The field and the button to its right form one row centred on 0.
-  eng::DisplayObject* button = menu::addImage(*this, menu::image(constants().assetsDir.parent, "update-btn.png"));
+  eng::DisplayObject* button =
+      menu::addImage(*this, menu::image(constants().assetsDir.parent, "update-btn.png"));
   const float bw = button->width(), gap = 20;
   const float left = -(fw + gap + bw) / 2;
   field_ = add<eng::TextField>(fw, fh, "email");
@@ -32,7 +34,8 @@ ReportsPanel::ReportsPanel(eng::Group& parentView) : parentView_(&parentView), p
   field_->setFont(eng::engine().resourcePath(constants().fonts.VAGRounded), fh * 0.5f);
   field_->setPlaceholder("Your email address");
   field_->x = left + fw / 2;
-  if (auto stored = userDataService().getUserPref(UserDataService::prefs.parentEmail); stored && stored->value)
+  if (auto stored = userDataService().getUserPref(UserDataService::prefs.parentEmail);
+      stored && stored->value)
     field_->setText(*stored->value);
   field_->isVisible = false;
   const eng::LifeToken alive = token();
