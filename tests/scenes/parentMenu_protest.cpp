@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
 #include "classes/UserDataService.h"
+#include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "engine/Http.h"
 #include "scenes/parentFixture.h"
@@ -207,4 +209,27 @@ TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
   manifestService().add("basic", Types::everythingDL, 100, Status::paused);
   app.advance(OfflinePanel::progressPollMs + 100);
   EXPECT_EQ(packStatus("basic"), Status::paused);
+}
+
+// The main menu's "Downloads" on its offline prompt leads through the gate to the Offline tab.
+TEST(ParentAreaPaid, DownloadsOfTheOfflinePromptOpenTheOfflineTab) {
+  ParentApp app;
+  ASSERT_TRUE(app.open("scenes.avatarSelect"));
+  // Offline content that is not on the device: the next change lands on the main menu.
+  loader().setCriticalDownloadError(std::nullopt, std::nullopt, "downloadOffline");
+  sceneManager().gotoScene("scenes.categorySelect", "scenes.avatarSelect");
+  ASSERT_TRUE(app.settle("scenes.mainMenu"));
+  auto* prompt = dynamic_cast<PromptWindow*>(app.find("mainMenu.prompt.downloadOffline"));
+  ASSERT_NE(prompt, nullptr);
+  ASSERT_TRUE(prompt->isVisible);
+  app.tap(*prompt->noButton()->face());
+  app.advance(50);
+  auto* gate = dynamic_cast<ParentalGate*>(app.find("mainMenu.gate"));
+  ASSERT_NE(gate, nullptr);
+  app.tap(*gate->field());
+  app.typeText(ParentalGate::questions()[gate->questionIndex()].answer);
+  app.tap(*gate->submitButton()->face());
+  ASSERT_TRUE(app.settle(ParentMenuScene::sceneName));
+  EXPECT_EQ(app.scene()->activeTab(), "Offline");
+  EXPECT_TRUE(app.scene()->offlinePanel()->isVisible);
 }
