@@ -53,6 +53,14 @@ TEST(ParentArea, FreeEditionHasSettingsAndReportsAndKeepsTheTypedAddress) {
   EXPECT_FALSE(field->isFocused());
   EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
   EXPECT_FLOAT_EQ(s->view->y, 0);
+  // With the keyboard up the back key only closes it.
+  app.tap(*field);
+  app.advance(300);
+  app.key("back");
+  app.advance(50);
+  EXPECT_FALSE(field->isFocused());
+  EXPECT_FALSE(s->isLeaving());
+  EXPECT_EQ(app.current(), ParentMenuScene::sceneName);
   app.tap(*field);
   app.advance(300);
   // Another tab hides the field, ends the editing and puts the view back; the text stays.
