@@ -20,11 +20,18 @@ namespace parenttest {
 
 class ParentApp : public menutest::MenuApp {
  public:
-  explicit ParentApp(menutest::MenuAppOptions o = {}, Settings s = testsupport::unreachableServerSettings())
+  explicit ParentApp(menutest::MenuAppOptions o = quiet(), Settings s = testsupport::unreachableServerSettings())
       : MenuApp(std::move(o), std::move(s)) {
     EXPECT_TRUE(demo::writeComponentArt(resources()));
     EXPECT_TRUE(demo::parentArt::writeParentArt(resources()));
     EXPECT_TRUE(demo::profileArt::writeResourceFiles(resources()));
+  }
+
+  // Drawn only for the screenshots.
+  static menutest::MenuAppOptions quiet() {
+    menutest::MenuAppOptions o;
+    o.drawEveryFrame = false;
+    return o;
   }
 
   ParentMenuScene* scene() {

@@ -80,7 +80,7 @@ TEST(ParentArea, EmailPanelStoresOneWholeAddress) {
   testsupport::LoopbackServer server;
   server.addHandler("/api/", [](const testsupport::LoggedRequest&) { return testsupport::Reply{200, "{}"}; });
   server.addRoute("/assets/", "ok", "text/plain");
-  ParentApp app({}, testsupport::settingsFor(server));
+  ParentApp app(ParentApp::quiet(), testsupport::settingsFor(server));
   ParentMenuScene* s = app.enter();
   ASSERT_NE(s, nullptr);
   app.tapTab("Reports");
