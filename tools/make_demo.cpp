@@ -14,6 +14,7 @@
 #include "demo/serverTree.h"
 #include "demo/snackCrunchArt.h"
 #include "demo/menuArt.h"
+#include "demo/parentArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && demo::writeMenuArt(res);
   ok = ok && demo::writeSnackCrunchArt(res);
+  ok = ok && demo::parentArt::writeParentArt(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.

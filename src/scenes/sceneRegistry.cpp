@@ -5,6 +5,7 @@
 #include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
+#include "scenes/parentMenu.h"
 #include "scenes/appIntro.h"
 #include "scenes/avatarSelect.h"
 #include "scenes/challengeSegway.h"
@@ -28,4 +29,5 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.videoViewer", makeVideoViewerScene);
   composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
+  composer.registerScene("scenes.parentMenu", makeParentMenuScene);
 }
