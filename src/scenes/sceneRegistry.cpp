@@ -3,6 +3,7 @@
 #include "scenes/basicGame.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
+#include "scenes/puzzles/puzzleScenes.h"
 #include "scenes/appIntro.h"
 #include "scenes/avatarSelect.h"
 #include "scenes/challengeSegway.h"
@@ -20,4 +21,5 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
   composer.registerScene("scenes.appIntro", makeAppIntroScene);
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
+  registerPuzzleScenes(composer);
 }

@@ -1,0 +1,71 @@
+#include "scenes/puzzles/puzzleKit.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/Engine.h"
+
+namespace puzzles {
+
+std::unique_ptr<eng::DisplayObject> image(const std::string& folder, const std::string& file, float fallbackW,
+                                          float fallbackH) {
+  if (auto img = eng::Image::load(eng::engine().resourcePath(folder + file))) return img;
+  std::fprintf(stderr, "[puzzles] the picture \"%s%s\" is missing\n", folder.c_str(), file.c_str());
+  auto box = std::make_unique<eng::Rect>(fallbackW, fallbackH);
+  box->setFillColor(eng::Color::rgb(0.6f, 0.6f, 0.6f));
+  return box;
+}
+
+namespace {
+eng::TextStyle style(const std::string& font, float size) {
+  eng::TextStyle s;
+  s.font = eng::engine().resourcePath(font);
+  s.fontSize = size;
+  s.align = eng::TextAlign::Center;
+  return s;
+}
+}  // namespace
+
+eng::TextStyle bold(float size) { return style(constants().fonts.BPReplayBold, size); }
+eng::TextStyle systemBold(float size) { return style(constants().fonts.VAGRoundedBold, size); }
+eng::TextStyle systemFont(float size) { return style(constants().fonts.VAGRounded, size); }
+const Constants::ViewRect& screen() { return constants().viewDefs.screen; }
+const Constants::ViewRect& viewPort() { return constants().viewDefs.viewPort; }
+
+int stepLevel(int level, std::optional<bool> lastRight, int lo, int hi) {
+  if (lastRight) level += *lastRight ? 1 : -1;
+  return std::clamp(level, lo, hi);
+}
+
+eng::Group* addGridLines(eng::Group& parent, float side, int n) {
+  eng::Group* lines = parent.add<eng::Group>();
+  const float cell = side / static_cast<float>(n), thick = 5;
+  for (int i = 0; i <= n; ++i) {
+    const float at = static_cast<float>(i) * cell;
+    auto* h = lines->add<eng::Rect>(side + thick, thick);
+    h->anchorX = h->anchorY = 0;
+    h->setPosition(-thick / 2, at - thick / 2);
+    auto* v = lines->add<eng::Rect>(thick, side + thick);
+    v->anchorX = v->anchorY = 0;
+    v->setPosition(at - thick / 2, -thick / 2);
+  }
+  return lines;
+}
+
+void flashMark(eng::DisplayObject& mark, float x, float y, double ms, std::function<void()> then) {
+  eng::Transitions& t = eng::engine().transitions();
+  t.cancel(&mark);
+  mark.setPosition(x, y);
+  mark.isVisible = true;
+  mark.alpha = 1;
+  mark.toFront();
+  t.to(&mark, eng::TransitionParams().alpha(0).ms(ms).then(std::move(then)));
+}
+
+Question questionRow(int64_t questionId) {
+  Question q;
+  q.questionId = questionId;
+  return q;
+}
+
+}  // namespace puzzles
