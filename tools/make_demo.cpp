@@ -13,6 +13,7 @@
 #include "demo/bookMedia.h"
 #include "demo/serverTree.h"
 #include "demo/menuArt.h"
+#include "demo/puzzleArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
   ok = ok && demo::writeBasicGamePictures(res);
+  ok = ok && demo::writePuzzleArt(res);
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && demo::writeMenuArt(res);
   ok = ok && makeFonts(res);
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeShippedAssetPack(res);
   // What the demo server serves: downloads and newer versions of both archives.
   ok = ok && demo::writeServerTree(out + "/server");
+  ok = ok && demo::writePuzzleSpeech(out + "/server", constants().remotePaths.speechAudio.path);
   ok = ok && demo::writeBooksAndVideos(out + "/server");
   ok = ok && makeSettings(out);
   if (!ok) {

@@ -27,6 +27,11 @@ eng::TextStyle style(const std::string& font, float size) {
 }  // namespace
 
 eng::TextStyle bold(float size) { return style(constants().fonts.BPReplayBold, size); }
+eng::TextStyle ink(float size) {
+  eng::TextStyle s = bold(size);
+  s.color = eng::Color::rgb(0.36f, 0.2f, 0.6f);
+  return s;
+}
 eng::TextStyle systemBold(float size) { return style(constants().fonts.VAGRoundedBold, size); }
 eng::TextStyle systemFont(float size) { return style(constants().fonts.VAGRounded, size); }
 const Constants::ViewRect& screen() { return constants().viewDefs.screen; }
@@ -40,6 +45,10 @@ int stepLevel(int level, std::optional<bool> lastRight, int lo, int hi) {
 eng::Group* addGridLines(eng::Group& parent, float side, int n) {
   eng::Group* lines = parent.add<eng::Group>();
   const float cell = side / static_cast<float>(n), thick = 5;
+  // A dark board under the white lines, so they read on the light background.
+  auto* board = lines->add<eng::Rect>(side, side);
+  board->anchorX = board->anchorY = 0;
+  board->setFillColor(eng::Color::rgb(0.16f, 0.2f, 0.36f, 0.85f));
   for (int i = 0; i <= n; ++i) {
     const float at = static_cast<float>(i) * cell;
     auto* h = lines->add<eng::Rect>(side + thick, thick);
