@@ -107,12 +107,10 @@ void ArrowMoveGame::buildGame(eng::Group& game) {
   area->isHitTestable = true;
   area->name = "arrowMove.hitArea";
   puzzles::addGridLines(*grid_, side, cells);
-  area->addTouchListener([this](eng::TouchEvent& e) {
-    if (e.phase != eng::TouchPhase::Began || !accepting_) return true;
+  puzzles::onTouchBegan({area}, [this](const eng::TouchEvent& e) {
     eng::Vec2 p;
-    if (!grid_->contentToLocal(e.x, e.y, p)) return true;
+    if (!accepting_ || !grid_->contentToLocal(e.x, e.y, p)) return;
     triggerAnswer({static_cast<int>(std::ceil(p.y / cell_)), static_cast<int>(std::ceil(p.x / cell_))});
-    return true;
   });
 
   question_ = game.add<eng::Text>("Where did Bimbly go after these moves?", puzzles::ink(45));

@@ -108,13 +108,12 @@ void GobbleBerryGame::buildGame(eng::Group& game) {
       cell->fill = eng::Fill::none();
       cell->strokeColor = eng::Color::rgb(0, 0, 0);
       cell->strokeWidth = 0.05f * (w + spacing);
-      g->insert(std::move(img));
+      eng::DisplayObject* picture = g->insert(std::move(img));
       FancyAnimationHelper::addWobble(*g);
       berries_.push_back({g, r, col, true});
       const int row = r, column = col;
-      g->addTouchListener([this, row, column](eng::TouchEvent& e) {
-        if (e.phase == eng::TouchPhase::Began && canTap_ && turn_ == Side::Child && playing()) takeTurn(row, column);
-        return true;
+      puzzles::onTouchBegan({cell, picture}, [this, row, column](const eng::TouchEvent&) {
+        if (canTap_ && turn_ == Side::Child && playing()) takeTurn(row, column);
       });
     }
   {

@@ -103,10 +103,7 @@ void MemoryCardsGame::buildGame(eng::Group& game) {
     // Column by column, each column from the top; the cards touch.
     const int col = static_cast<int>(i) / lv.rows, row = static_cast<int>(i) % lv.rows;
     card->setPosition((static_cast<float>(col) + 0.5f) * cardW, (static_cast<float>(row) + 0.5f) * cardH);
-    card->addTouchListener([this, card](eng::TouchEvent& e) {
-      if (e.phase == eng::TouchPhase::Began) picked(card);
-      return true;
-    });
+    puzzles::onTouchBegan({card->face, card->back}, [this, card](const eng::TouchEvent&) { picked(card); });
   }
   const auto& sc = puzzles::screen();
   const float w = cardW * static_cast<float>(lv.columns), h = cardH * static_cast<float>(lv.rows);

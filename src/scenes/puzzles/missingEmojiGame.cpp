@@ -172,9 +172,8 @@ void MissingEmojiGame::buildGame(eng::Group& game) {
     }
   for (Face& f : faces_) {
     Face* face = &f;
-    f.group->addTouchListener([this, face](eng::TouchEvent& e) {
-      if (e.phase == eng::TouchPhase::Began && face->isAnswerChoice && accepting_) triggerAnswer(*face);
-      return true;
+    puzzles::onTouchBegan({f.group->child(0)}, [this, face](const eng::TouchEvent&) {
+      if (face->isAnswerChoice && accepting_) triggerAnswer(*face);
     });
   }
   for (auto [file, slot] : {std::pair{"answer_check.png", &rightMark_}, std::pair{"answer_cross.png", &wrongMark_}}) {

@@ -95,12 +95,12 @@ void PatternBlitzGame::buildGame(eng::Group& game) {
     hit->isVisible = false;
     hit->isHitTestable = true;
     hit->name = "patternBlitz.cell" + std::to_string(idx);
-    hit->addTouchListener([this, idx](eng::TouchEvent& e) {
-      if (e.phase == eng::TouchPhase::Began && accepting_) tapCell(idx);
-      return true;
+    puzzles::onTouchBegan({hit}, [this, idx](const eng::TouchEvent&) {
+      if (accepting_) tapCell(idx);
     });
   }
   drawing_ = grid_->add<eng::Group>();
+  drawing_->name = "patternBlitz.shape";
 
   const float belowGrid = grid_->y + gridSide + 10;
   const float promptY = (belowGrid + static_cast<float>(sc.originY + sc.height) - 12) / 2;
@@ -111,9 +111,8 @@ void PatternBlitzGame::buildGame(eng::Group& game) {
   submit_->setPosition(prompt_->x, promptY);
   submit_->isVisible = false;
   submit_->name = "patternBlitz.submit";
-  submit_->addTouchListener([this](eng::TouchEvent& e) {
-    if (e.phase == eng::TouchPhase::Began && accepting_) submitAnswer();
-    return true;
+  puzzles::onTouchBegan({submit_}, [this](const eng::TouchEvent&) {
+    if (accepting_) submitAnswer();
   });
   for (auto [file, slot] : {std::pair{"answer_check.png", &rightMark_}, std::pair{"answer_cross.png", &wrongMark_}}) {
     *slot = game.insert(puzzles::image(c.assetsDir.game, file, 60, 60));

@@ -61,6 +61,14 @@ eng::Group* addGridLines(eng::Group& parent, float side, int n) {
   return lines;
 }
 
+void onTouchBegan(std::initializer_list<eng::DisplayObject*> objects, std::function<void(const eng::TouchEvent&)> fn) {
+  for (eng::DisplayObject* o : objects)
+    o->addTouchListener([fn](eng::TouchEvent& e) {
+      if (e.phase == eng::TouchPhase::Began) fn(e);
+      return true;
+    });
+}
+
 void flashMark(eng::DisplayObject& mark, float x, float y, double ms, std::function<void()> then) {
   eng::Transitions& t = eng::engine().transitions();
   t.cancel(&mark);

@@ -2,6 +2,7 @@
 // Small pieces the puzzles share: built-in pictures, text styles, the level
 // step, the white grid of the board puzzles and a fading mark.
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ int stepLevel(int level, std::optional<bool> lastRight, int lo, int hi);
 // Square grid lines: n + 1 white bars each way, 5 units thick and side + 5
 // long, one on every cell border; the group's origin is the grid's top left.
 eng::Group* addGridLines(eng::Group& parent, float side, int n);
+
+// Calls `fn` when a touch begins on any of the objects (each takes the touch).
+void onTouchBegan(std::initializer_list<eng::DisplayObject*> objects, std::function<void(const eng::TouchEvent&)> fn);
 
 // Shows the mark at full opacity at (x, y) and fades it out over `ms`.
 void flashMark(eng::DisplayObject& mark, float x, float y, double ms, std::function<void()> then = {});

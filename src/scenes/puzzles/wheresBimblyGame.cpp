@@ -83,24 +83,27 @@ void WheresBimblyGame::buildGame(eng::Group& game) {
   faceBox_ = target_->add<eng::Rect>(0.3f * pw, 0.2f * ph);
   faceBox_->y = -0.25f * ph;
   faceBox_->isVisible = false;
+  faceBox_->name = "wheresBimbly.faceBox";
+  picture_->name = "wheresBimbly.bimbly";
   target_->setScale(0.5f);
   target_->isVisible = false;
   // The objects take no touches, so a find counts under them too.
-  picture_->addTouchListener([this](eng::TouchEvent& e) {
-    if (e.phase == eng::TouchPhase::Began && playing()) foundBimbly();
-    return true;
+  puzzles::onTouchBegan({picture_}, [this](const eng::TouchEvent&) {
+    if (playing()) foundBimbly();
   });
 
   for (const char* name : pictures)
     for (int i = 0; i < copiesPerPicture; ++i) {
       auto img = puzzles::image(c.assetsDir.game, std::string(name) + ".png", 60, 60);
       img->isVisible = false;
+      img->name = "wheresBimbly.object";
       objects_.push_back(play_->insert(std::move(img)));
     }
 
   if (auto hand = HandPointer::create()) {
     hand_ = game.insert(std::move(hand));
     hand_->isVisible = false;
+    hand_->name = "wheresBimbly.hand";
   }
 
   title_ = game.add<eng::Group>();
