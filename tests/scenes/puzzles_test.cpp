@@ -83,6 +83,13 @@ TEST(MemoryCards, TheRememberedDeckWinsAndWrongPairsTurnBack) {
     w.app().tap(*a->back);
     w.app().tap(*b->back);
     w.app().advance(100);
+    if (i == 0) {
+      // The turn: the back shrinks away, the face grows in 700 ms.
+      w.app().advance(700);
+      EXPECT_FALSE(a->back->isVisible);
+      EXPECT_TRUE(a->face->isVisible);
+      EXPECT_FLOAT_EQ(a->face->xScale, 1);
+    }
     MemoryCardTile* third = differentFrom(b);
     w.app().tap(*third->back);
     EXPECT_FALSE(third->isRevealed);

@@ -179,21 +179,22 @@ void ArrowMoveGame::nextQuestion(std::optional<bool> lastRight) {
   if (row_) row_->removeSelf();
   row_ = game_->add<eng::Group>();
   row_->name = "arrowMove.route";
-  float x = 0, h = 0;
+  float x = 0;
   for (eng::DisplayObject* arrow : nextAnswerGrid()) {
     row_->insert(arrow);
     arrow->setPosition(x + arrow->width() / 2, 0);
     arrow->isVisible = true;
     x += arrow->width() + 20;
-    h = std::max(h, arrow->height());
   }
   const auto& sc = puzzles::screen();
   const float top = question_->y + question_->height();
   const float room = static_cast<float>(sc.originY + sc.height) - top - 10;
-  const float w = x - 20;
-  const float scale = h > room ? room / h : 1;
+  // The turned arrows reach beyond their images: fit what the row covers.
+  const eng::Bounds b = row_->localBounds();
+  const float scale = b.height() > room ? room / b.height() : 1;
   row_->setScale(scale);
-  row_->setPosition(static_cast<float>(sc.originX + sc.width / 2) - w * scale / 2, top + 5 + h * scale / 2);
+  row_->setPosition(static_cast<float>(sc.originX + sc.width / 2) - (b.xMin + b.xMax) / 2 * scale,
+                    top + 5 - b.yMin * scale);
 
   const eng::Vec2 s = centreOf(start_);
   host_->setPosition(s.x, s.y);
