@@ -8,7 +8,8 @@
 
 namespace {
 std::unique_ptr<eng::DisplayObject> cardImage(const std::string& file) {
-  if (auto img = eng::Image::load(eng::engine().resourcePath(constants().assetsDir.memory_cards + file))) return img;
+  if (auto img = eng::Image::load(eng::engine().resourcePath(constants().assetsDir.memory_cards + file)))
+    return img;
   std::fprintf(stderr, "[MemoryCardTile] the card picture \"%s\" is missing\n", file.c_str());
   auto box = std::make_unique<eng::RoundedRect>(150, 200, 16);
   box->setFillColor(eng::Color::rgb(0.85f, 0.85f, 0.9f));
@@ -32,9 +33,8 @@ void MemoryCardTile::turn(eng::DisplayObject* from, eng::DisplayObject* to, bool
   eng::Transitions& t = eng::engine().transitions();
   t.cancel(from);
   t.cancel(to);
-  t.to(from, eng::TransitionParams().xScale(0.001f).ms(animTime).then(eng::guarded(from->token(), [from] {
-    from->isVisible = false;
-  })));
+  t.to(from, eng::TransitionParams().xScale(0.001f).ms(animTime).then(
+                 eng::guarded(from->token(), [from] { from->isVisible = false; })));
   to->isVisible = true;
   to->xScale = 0.001f;
   eng::TransitionParams grow = eng::TransitionParams().xScale(1).ms(700 - animTime).after(animTime - 100);

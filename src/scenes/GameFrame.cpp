@@ -72,19 +72,20 @@ void GameFrame::create(eng::Group& view) {
   // The countdown and the notices stay above the game even when the game
   // group is transparent until play.
   countdown = view.insert(std::make_unique<CountDownSprite>());
-  countdown->setPosition(static_cast<float>(vp.originX + vp.width / 2), static_cast<float>(vp.originY + vp.height / 2));
-  for (auto [file, slot] : {std::pair{"notice_win.png", &noticeWin_}, std::pair{"notice_gt.png", &noticeGt_}}) {
+  countdown->setPosition(static_cast<float>(vp.originX + vp.width / 2),
+                         static_cast<float>(vp.originY + vp.height / 2));
+  for (auto [file, slot] :
+       {std::pair{"notice_win.png", &noticeWin_}, std::pair{"notice_gt.png", &noticeGt_}}) {
     std::unique_ptr<eng::DisplayObject> img = gameImage(file);
     if (!img) img = std::make_unique<eng::Rect>(400, 200);
-    img->setPosition(static_cast<float>(vp.originX + vp.width / 2), static_cast<float>(vp.originY + vp.height / 2));
+    img->setPosition(static_cast<float>(vp.originX + vp.width / 2),
+                     static_cast<float>(vp.originY + vp.height / 2));
     img->isVisible = false;
     img->name = options.namePrefix + "." + file;
     *slot = view.insert(std::move(img));
   }
 
-  auto ready = eng::guarded(token(), [this] {
-    prepare(eng::guarded(token(), [this] { loaded = true; }));
-  });
+  auto ready = eng::guarded(token(), [this] { prepare(eng::guarded(token(), [this] { loaded = true; })); });
   if (!options.intro) {
     ready();
     return;
@@ -195,9 +196,11 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
   notice_->toFront();
   notice_->isVisible = true;
   notice_->setScale(0.001f);
-  eng::engine().transitions().to(notice_, eng::TransitionParams().scale(1).ms(250).then(eng::guarded(token(), [this] {
-    pulse_ = eng::engine().timers().performWithDelay(300, [this] { pulseNotice(); }, eng::Timers::forever, token());
-  })));
+  eng::engine().transitions().to(notice_,
+                                 eng::TransitionParams().scale(1).ms(250).then(eng::guarded(token(), [this] {
+                                   pulse_ = eng::engine().timers().performWithDelay(
+                                       300, [this] { pulseNotice(); }, eng::Timers::forever, token());
+                                 })));
   const std::string name = options.sceneName;
   eng::engine().timers().performWithDelay(
       resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());

@@ -11,6 +11,7 @@
 
 #include "app/constants.h"
 #include "app/globals.h"
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/Loader.h"
@@ -18,7 +19,6 @@
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "classes/ActivityService.h"
 #include "components/AnswerPanel.h"
 #include "components/ScoreTrack.h"
 #include "components/WobbetCheerleader.h"
@@ -74,7 +74,9 @@ class BasicGame : public GameFrame {
   void startCountingTimeout();
   void answer(bool isCorrect);
   void endGame();
-  AnswerButton* correctButton() const { return panel_->leftBtn->isCorrect ? panel_->leftBtn : panel_->rightBtn; }
+  AnswerButton* correctButton() const {
+    return panel_->leftBtn->isCorrect ? panel_->leftBtn : panel_->rightBtn;
+  }
   AnswerButton* buttonFor(bool result) const {
     return panel_->leftBtn->isCorrect == result ? panel_->leftBtn : panel_->rightBtn;
   }
@@ -141,7 +143,8 @@ void BasicGame::buildGame(eng::Group& game) {
     if (auto rainbow = builtIn(c.assetsDir.challenges, "Rainbow.png")) {
       utils::scaleDispObjByWidth(*rainbow, screen.width * 1.1);
       rainbow->anchorY = 0;
-      rainbow->setPosition(static_cast<float>(screen.originX + screen.width / 2), static_cast<float>(screen.originY));
+      rainbow->setPosition(static_cast<float>(screen.originX + screen.width / 2),
+                           static_cast<float>(screen.originY));
       rainbow->name = "basicGame.rainbow";
       gameGroup_->insert(std::move(rainbow));
     }
@@ -158,7 +161,8 @@ void BasicGame::buildGame(eng::Group& game) {
   const float petX = static_cast<float>(screen.originX + screen.width / 8);
   float crossesBottom = panelMidY;
   if (!pets.empty()) {
-    const std::string petId = pets[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(pets.size()) - 1))];
+    const std::string petId =
+        pets[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(pets.size()) - 1))];
     pet_ = gameGroup_->insert(WobbetCheerleader::create(petId));
     pet_->name = "basicGame.pet";
     pet_->setPosition(petX, panelMidY);
@@ -199,7 +203,8 @@ void BasicGame::buildGame(eng::Group& game) {
     const eng::Bounds b = track_->localBounds();
     const float top = panel_->panelGroup->y + 0.9f * panel_->panelHeight;
     const float bottom = static_cast<float>(screen.originY + screen.height);
-    track_->x = static_cast<float>(screen.originX + screen.width / 2) - (b.xMin + b.xMax) / 2 * track_->xScale;
+    track_->x =
+        static_cast<float>(screen.originX + screen.width / 2) - (b.xMin + b.xMax) / 2 * track_->xScale;
     track_->y = (top + bottom) / 2 - (b.yMin + b.yMax) / 2 * track_->yScale;
   }
 }
@@ -220,9 +225,9 @@ void BasicGame::loadQuestionMedia(std::function<void()> then) {
     return;
   }
   loader().downloadRequiredFilesForCategory(category_, eng::guarded(token(), [this, then](bool, int64_t) {
-    if (!loader().hasCriticalDownloadError().hasError) buildMedia();
-    then();
-  }));
+                                              if (!loader().hasCriticalDownloadError().hasError) buildMedia();
+                                              then();
+                                            }));
 }
 
 eng::DisplayObject* BasicGame::park(std::unique_ptr<eng::DisplayObject> obj) {
@@ -231,7 +236,8 @@ eng::DisplayObject* BasicGame::park(std::unique_ptr<eng::DisplayObject> obj) {
 }
 
 std::unique_ptr<eng::DisplayObject> BasicGame::downloadedImage(const std::string& code) {
-  auto img = eng::Image::load(eng::engine().documentsPath(fillTemplate(constants().docPath.questionImg, code)));
+  auto img =
+      eng::Image::load(eng::engine().documentsPath(fillTemplate(constants().docPath.questionImg, code)));
   if (!img) std::fprintf(stderr, "[basicGame] the picture \"%s\" cannot be shown\n", code.c_str());
   return img;
 }
@@ -415,7 +421,9 @@ void BasicGame::answer(bool isCorrect) {
   });
 }
 
-void BasicGame::endGame() { GameFrame::endGame(std::floor(playMs() / 1000), answers().correctAnswers() >= winAnswers); }
+void BasicGame::endGame() {
+  GameFrame::endGame(std::floor(playMs() / 1000), answers().correctAnswers() >= winAnswers);
+}
 
 void BasicGame::onEnd() {
   accepting_ = false;

@@ -53,7 +53,8 @@ class PuzzleWorld {
     app_.engine().platform().device = s.device;
     startApp(s);
     eng::Composer& composer = app_.engine().composer();
-    for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
+    for (const char* name :
+         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
       composer.registerScene(name, [] { return std::make_unique<StubScene>(); });
     EXPECT_TRUE(app_.runUntil([&] { return composer.currentName() == "scenes.setPlayerName"; }, 20000));
     EXPECT_TRUE(userDataService().createUser("Ada", "pig"));
@@ -80,7 +81,8 @@ class PuzzleWorld {
   }
   std::vector<GameResultRecord> results() {
     std::vector<GameResultRecord> out;
-    for (const auto& r : userDataService().db().query("SELECT * FROM GameResult")) out.push_back(GameResultRecord::fromRow(r));
+    for (const auto& r : userDataService().db().query("SELECT * FROM GameResult"))
+      out.push_back(GameResultRecord::fromRow(r));
     return out;
   }
   std::vector<AnswerRecord> answerRows() {
@@ -112,7 +114,8 @@ class PuzzleWorld {
 };
 
 // Every object of the group (and below) with that name.
-inline void collect(eng::DisplayObject* root, const std::string& name, std::vector<eng::DisplayObject*>& out) {
+inline void collect(eng::DisplayObject* root, const std::string& name,
+                    std::vector<eng::DisplayObject*>& out) {
   if (!root) return;
   if (root->name == name) out.push_back(root);
   if (root->isGroup())

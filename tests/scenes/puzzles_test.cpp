@@ -56,7 +56,9 @@ TEST(MemoryCards, LevelsLayOutTheirGridsColumnByColumn) {
     std::set<int> kinds;
     for (const auto& [name, n] : count) {
       EXPECT_EQ(n, 2) << name;
-      kinds.insert(name.starts_with("WOBBET") ? 0 : std::isdigit(static_cast<unsigned char>(name[0])) ? 1 : 2);
+      kinds.insert(name.starts_with("WOBBET")                          ? 0
+                   : std::isdigit(static_cast<unsigned char>(name[0])) ? 1
+                                                                       : 2);
     }
     EXPECT_EQ(kinds.size(), 1u) << c.tmpl;
   }
@@ -145,8 +147,10 @@ TEST(WheresBimbly, FindsScatterAnewAndTheHandShowsTheWay) {
   // Nothing lies over the face box but the corners of turned objects.
   auto faceClear = [&] {
     const float s = target->xScale;
-    const float l = target->x + (faceBox->x - faceBox->width() / 2) * s, r = target->x + (faceBox->x + faceBox->width() / 2) * s;
-    const float t = target->y + (faceBox->y - faceBox->height() / 2) * s, b = target->y + (faceBox->y + faceBox->height() / 2) * s;
+    const float l = target->x + (faceBox->x - faceBox->width() / 2) * s,
+                r = target->x + (faceBox->x + faceBox->width() / 2) * s;
+    const float t = target->y + (faceBox->y - faceBox->height() / 2) * s,
+                b = target->y + (faceBox->y + faceBox->height() / 2) * s;
     std::vector<eng::DisplayObject*> objs;
     collect(w.find("wheresBimbly.play"), "wheresBimbly.object", objs);
     int over = 0;
@@ -197,7 +201,8 @@ struct ArrowBoard {
 };
 
 ArrowBoard arrowBoard(PuzzleWorld& w) {
-  return {static_cast<eng::Group*>(w.find("arrowMove.grid")), static_cast<float>(0.7 * screenRect().height / 5)};
+  return {static_cast<eng::Group*>(w.find("arrowMove.grid")),
+          static_cast<float>(0.7 * screenRect().height / 5)};
 }
 
 // The cell the route's arrows lead Bimbly to, read off the screen.
@@ -206,9 +211,9 @@ std::pair<int, int> routeTarget(PuzzleWorld& w, const ArrowBoard& b, int& moves)
   int col = static_cast<int>(std::ceil((host->x - b.grid->x) / b.cell));
   int row = static_cast<int>(std::ceil((host->y - b.grid->y) / b.cell));
   auto* route = static_cast<eng::Group*>(w.find("arrowMove.route"));
-  const std::map<int, std::pair<int, int>> shift = {{180, {0, -1}},  {0, {0, 1}},     {90, {-1, 0}},
-                                                    {-90, {1, 0}},   {135, {-1, -1}}, {-135, {1, -1}},
-                                                    {45, {-1, 1}},   {-45, {1, 1}}};
+  const std::map<int, std::pair<int, int>> shift = {{180, {0, -1}}, {0, {0, 1}},     {90, {-1, 0}},
+                                                    {-90, {1, 0}},  {135, {-1, -1}}, {-135, {1, -1}},
+                                                    {45, {-1, 1}},  {-45, {1, 1}}};
   moves = route->numChildren();
   for (const auto& arrow : route->children()) {
     const auto [dc, dr] = shift.at(static_cast<int>(std::lround(arrow->rotation)));
@@ -219,7 +224,8 @@ std::pair<int, int> routeTarget(PuzzleWorld& w, const ArrowBoard& b, int& moves)
 }
 
 void tapCell(PuzzleWorld& w, const ArrowBoard& b, int row, int col) {
-  const eng::Vec2 p = b.grid->localToContent((static_cast<float>(col) - 0.5f) * b.cell, (static_cast<float>(row) - 0.5f) * b.cell);
+  const eng::Vec2 p = b.grid->localToContent((static_cast<float>(col) - 0.5f) * b.cell,
+                                             (static_cast<float>(row) - 0.5f) * b.cell);
   w.app().tapAt(p.x, p.y);
 }
 
@@ -255,10 +261,12 @@ TEST(ArrowMove, FollowingTheArrowsRaisesTheMovesAndTheClockEndsTheGame) {
   EXPECT_GT(marker->alpha, 0);
 
   // An answer whose feedback outlasts the clock starts no new route.
-  EXPECT_TRUE(w.app().runUntil([&] {
-    auto* t = dynamic_cast<eng::Text*>(w.find("arrowMove.time"));
-    return t && t->text() == "1";
-  }, 60000));
+  EXPECT_TRUE(w.app().runUntil(
+      [&] {
+        auto* t = dynamic_cast<eng::Text*>(w.find("arrowMove.time"));
+        return t && t->text() == "1";
+      },
+      60000));
   w.app().advance(900);
   const auto [row, col] = routeTarget(w, b, moves);
   tapCell(w, b, row == 1 ? 2 : row - 1, col);  // wrong: 1000 ms of feedback
@@ -323,7 +331,9 @@ TEST(GobbleBerry, TheXorStrategyBeatsThePetTwiceWithTwoResults) {
     w.untilPlay();
     EXPECT_EQ(berries[0]->xScale, 1);
     auto eaten = [](eng::DisplayObject* b) { return b->xScale < 0.99f || !b->isVisible; };
-    auto over = [&] { return w.noticeShown("gobbleBerry", "notice_win.png") || w.noticeShown("gobbleBerry", "notice_gt.png"); };
+    auto over = [&] {
+      return w.noticeShown("gobbleBerry", "notice_win.png") || w.noticeShown("gobbleBerry", "notice_gt.png");
+    };
     auto eatenCount = [&] { return std::count_if(berries.begin(), berries.end(), eaten); };
     // The child's turn: the marker runs and the pet, which moves within 3000 ms, has not.
     auto untilChildsTurn = [&] {
@@ -377,14 +387,17 @@ TEST(MissingEmoji, ReadingTheWavesRepeatWinsWithTheQuestionIdsOnScreen) {
   const auto& sc = screenRect();
   const float s = static_cast<float>(std::min(0.12 * sc.height, 0.07 * sc.width));
   int answered = 0;
-  while (!w.noticeShown("missingEmoji", "notice_win.png") && !w.noticeShown("missingEmoji", "notice_gt.png")) {
+  while (!w.noticeShown("missingEmoji", "notice_win.png") &&
+         !w.noticeShown("missingEmoji", "notice_gt.png")) {
     w.app().advance(1600);  // the wave is built
-    if (w.noticeShown("missingEmoji", "notice_win.png") || w.noticeShown("missingEmoji", "notice_gt.png")) break;
+    if (w.noticeShown("missingEmoji", "notice_win.png") || w.noticeShown("missingEmoji", "notice_gt.png"))
+      break;
     std::map<int, std::string> colourAt;
     int missing = 0;
     for (const auto& f : static_cast<eng::Group*>(w.find("missingEmoji.wave"))->children()) {
       if (!f->isVisible) continue;
-      const int i = static_cast<int>(std::lround((f->x - s / 4 - 0.05 * sc.width) / (0.9 * sc.width / 16))) + 1;
+      const int i =
+          static_cast<int>(std::lround((f->x - s / 4 - 0.05 * sc.width) / (0.9 * sc.width / 16))) + 1;
       if (f->name == "missingEmoji.mystery")
         missing = i;
       else
@@ -410,7 +423,8 @@ TEST(MissingEmoji, ReadingTheWavesRepeatWinsWithTheQuestionIdsOnScreen) {
       }
     ASSERT_EQ(w.score("missingEmoji"), std::to_string(answered));
     for (const auto& f : static_cast<eng::Group*>(w.find("missingEmoji.choices"))->children())
-      if (f->isVisible && f->name == "missingEmoji.face." + answer) w.app().tap(*static_cast<eng::Group*>(f.get())->child(0));
+      if (f->isVisible && f->name == "missingEmoji.face." + answer)
+        w.app().tap(*static_cast<eng::Group*>(f.get())->child(0));
     ++answered;
     ASSERT_EQ(w.score("missingEmoji"), std::to_string(answered));
     w.app().advance(320);
@@ -441,7 +455,8 @@ std::set<int> shapeCells(PuzzleWorld& w) {
   const float cell = static_cast<float>(0.8 * screenRect().height / 6);
   std::set<int> out;
   for (const auto& g : static_cast<eng::Group*>(w.find("patternBlitz.shape"))->children()) {
-    const int col = static_cast<int>(std::lround(g->x / cell + 0.5f)), row = static_cast<int>(std::lround(g->y / cell + 0.5f));
+    const int col = static_cast<int>(std::lround(g->x / cell + 0.5f)),
+              row = static_cast<int>(std::lround(g->y / cell + 0.5f));
     out.insert(6 * (row - 1) + col);
   }
   return out;

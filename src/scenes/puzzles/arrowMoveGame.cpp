@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* thisScene = "scenes.puzzles.arrowMoveGame";
-constexpr int gameSeconds = 60, cells = 5, maxMoves = 5;
+constexpr int cells = 5, maxMoves = 5;
 constexpr double hintMs = 10000, blinkHalfMs = 750;
 
 struct Direction {
@@ -34,18 +34,12 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-class ArrowMoveGame : public GameFrame {
+class ArrowMoveGame : public puzzles::ClockedQuestions {
  public:
-  ArrowMoveGame() : GameFrame(frame()) {}
+  ArrowMoveGame() : ClockedQuestions(frame()) {}
 
   static GameFrameOptions frame() {
-    GameFrameOptions o;
-    o.sceneName = thisScene;
-    o.namePrefix = "arrowMove";
-    o.scoreFontSize = 55;
-    o.timeFontSize = 55;
-    o.answerOptions = {false, gameSeconds};
-    return o;
+    return puzzles::frameOptions(thisScene, "arrowMove", 55, 55, gameSeconds);
   }
 
   Cell target() const { return target_; }
@@ -54,24 +48,20 @@ class ArrowMoveGame : public GameFrame {
 
  protected:
   void buildGame(eng::Group& game) override;
-  void startPlay() override {
-    startClock(gameSeconds);
-    nextQuestion(std::nullopt);
-  }
-  void timeUp() override { endGame(gameSeconds, std::nullopt); }
   void onEnd() override {
     accepting_ = false;
     stopHint();
   }
 
  private:
-  void nextQuestion(std::optional<bool> lastRight);
+  void nextQuestion(std::optional<bool> lastRight) override;
   std::vector<eng::DisplayObject*> nextAnswerGrid();
   eng::DisplayObject* arrowFor(int dCol, int dRow);
   void triggerAnswer(Cell tapped);
   void stopHint();
   eng::Vec2 centreOf(Cell c) const {
-    return {grid_->x + (static_cast<float>(c.col) - 0.5f) * cell_, grid_->y + (static_cast<float>(c.row) - 0.5f) * cell_};
+    return {grid_->x + (static_cast<float>(c.col) - 0.5f) * cell_,
+            grid_->y + (static_cast<float>(c.row) - 0.5f) * cell_};
   }
 
   eng::Group* game_ = nullptr;
@@ -97,16 +87,13 @@ void ArrowMoveGame::buildGame(eng::Group& game) {
   game.alpha = 0;
   const float side = static_cast<float>(0.7 * sc.height);
   cell_ = side / cells;
-  grid_ = game.add<eng::Group>();
-  grid_->name = "arrowMove.grid";
-  grid_->setPosition(static_cast<float>(sc.originX + sc.width / 2) - side / 2, static_cast<float>(sc.originY + 20));
+  grid_ = puzzles::addBoard(game, side, cells, "arrowMove.grid");
   auto* area = grid_->add<eng::Rect>(side + 5, side + 5);
   area->anchorX = area->anchorY = 0;
   area->setPosition(-2.5f, -2.5f);
   area->isVisible = false;
   area->isHitTestable = true;
   area->name = "arrowMove.hitArea";
-  puzzles::addGridLines(*grid_, side, cells);
   puzzles::onTouchBegan({area}, [this](const eng::TouchEvent& e) {
     eng::Vec2 p;
     if (!accepting_ || !grid_->contentToLocal(e.x, e.y, p)) return;
@@ -206,7 +193,8 @@ void ArrowMoveGame::nextQuestion(std::optional<bool> lastRight) {
     marker_->alpha = 1;
     marker_->toFront();
     blink_ = every(blinkHalfMs, [this] {
-      eng::engine().transitions().to(marker_, eng::TransitionParams().alpha(marker_->alpha > 0.5f ? 0 : 1).ms(blinkHalfMs));
+      eng::engine().transitions().to(
+          marker_, eng::TransitionParams().alpha(marker_->alpha > 0.5f ? 0 : 1).ms(blinkHalfMs));
     });
   });
 }

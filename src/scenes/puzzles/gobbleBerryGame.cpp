@@ -8,10 +8,10 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
+#include "classes/FancyAnimationHelper.h"
 #include "classes/InventoryService.h"
 #include "classes/ManifestService.h"
 #include "classes/UserDataService.h"
-#include "classes/FancyAnimationHelper.h"
 #include "components/AvatarOnPodium.h"
 #include "components/CustomParticleEmitter.h"
 #include "components/MenuAvatarSprite.h"
@@ -43,9 +43,7 @@ class GobbleBerryGame : public GameFrame {
   }
 
   static GameFrameOptions frame() {
-    GameFrameOptions o;
-    o.sceneName = thisScene;
-    o.namePrefix = "gobbleBerry";
+    GameFrameOptions o = puzzles::frameOptions(thisScene, "gobbleBerry", 0, 0, 0);
     o.intro = false;
     o.musicLoop = "assets/audio/game/gobble-berry/MUSIC01.mp3";
     return o;
@@ -98,7 +96,8 @@ void GobbleBerryGame::buildGame(eng::Group& game) {
   int number = 1;
   for (int r = 1; r <= rows; ++r)
     for (int col = 1; col <= r; ++col, ++number) {
-      auto img = puzzles::image(c.assetsDir.game, "gobble-berry/Gobbleberry" + std::to_string(number) + ".png", 90, 90);
+      auto img = puzzles::image(c.assetsDir.game,
+                                "gobble-berry/Gobbleberry" + std::to_string(number) + ".png", 90, 90);
       const float w = img->width(), h = img->height();
       auto* g = triangle_->add<eng::Group>();
       g->name = "gobbleBerry.berry";
@@ -133,7 +132,8 @@ void GobbleBerryGame::buildGame(eng::Group& game) {
                     static_cast<float>(sc.originY + sc.height) - 10 - text->height() / 2);
 
   CustomParticleEmitter::Options po;
-  for (int i = 1; i <= 6; ++i) po.images.push_back(c.assetsDir.particles + "qmark" + std::to_string(i) + ".png");
+  for (int i = 1; i <= 6; ++i)
+    po.images.push_back(c.assetsDir.particles + "qmark" + std::to_string(i) + ".png");
   po.speed = 30;
   po.angleMin = -120;
   po.angleMax = -60;
@@ -158,16 +158,19 @@ eng::Group* GobbleBerryGame::addSide(eng::Group& game, Side side) {
     o.name = userDataService().currentUser().name;
   } else {
     const std::vector<std::string> pets = manifestService().getWobbetIDList();
-    const std::string petId =
-        pets.empty() ? constants().wobbetList.front()
-                     : pets[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pets.size()) - 1))];
-    if (pets.empty()) std::fprintf(stderr, "[gobbleBerry] no pet is downloaded: the opponent has no sprite\n");
+    const std::string petId = pets.empty() ? constants().wobbetList.front()
+                                           : pets[static_cast<size_t>(eng::engine().random().range(
+                                                 0, static_cast<int64_t>(pets.size()) - 1))];
+    if (pets.empty())
+      std::fprintf(stderr, "[gobbleBerry] no pet is downloaded: the opponent has no sprite\n");
     const auto item = inventoryService().getInventoryById(petId);
     std::string shown = item && item->displayName ? *item->displayName : petId;
     if (shown.starts_with("Princess")) shown = "Princess Orlette";
     o.name = shown;
     o.platform = utils::getPlatformByName(shown);
-    o.character = [petId]() -> std::unique_ptr<eng::DisplayObject> { return WobbetCheerleader::create(petId); };
+    o.character = [petId]() -> std::unique_ptr<eng::DisplayObject> {
+      return WobbetCheerleader::create(petId);
+    };
   }
   AvatarOnPodium::Parts parts = AvatarOnPodium::create(o);
   eng::Group* g = game.insert(std::move(parts.group));
@@ -178,7 +181,8 @@ eng::Group* GobbleBerryGame::addSide(eng::Group& game, Side side) {
   g->setScale(scale);
   const float bottom = triangle_->contentBounds().yMax;
   const double at = side == Side::Child ? 1.0 / 8 : 7.0 / 8;
-  g->setPosition(static_cast<float>(sc.originX + sc.width * at) - (b.xMin + b.xMax) / 2 * scale, bottom - b.yMax * scale);
+  g->setPosition(static_cast<float>(sc.originX + sc.width * at) - (b.xMin + b.xMax) / 2 * scale,
+                 bottom - b.yMax * scale);
   return g;
 }
 
@@ -225,10 +229,19 @@ void GobbleBerryGame::flyTo(eng::Group* berry, eng::Vec2 end) {
   const double up = std::sqrt(berry->y - apex), down = std::sqrt(end.y - apex);
   const double upMs = flightMs * up / (up + down);
   t.to(berry, eng::TransitionParams().x(end.x).ms(flightMs));
-  t.to(berry, eng::TransitionParams().y(apex).ms(upMs).ease(eng::easing::outQuad).then(eng::guarded(berry->token(), [berry, end, upMs] {
-    eng::engine().transitions().to(berry, eng::TransitionParams().y(end.y).ms(flightMs - upMs).ease(eng::easing::inQuad).then(
-        eng::guarded(berry->token(), [berry] { berry->isVisible = false; })));
-  })));
+  t.to(berry, eng::TransitionParams()
+                  .y(apex)
+                  .ms(upMs)
+                  .ease(eng::easing::outQuad)
+                  .then(eng::guarded(berry->token(), [berry, end, upMs] {
+                    eng::engine().transitions().to(
+                        berry,
+                        eng::TransitionParams()
+                            .y(end.y)
+                            .ms(flightMs - upMs)
+                            .ease(eng::easing::inQuad)
+                            .then(eng::guarded(berry->token(), [berry] { berry->isVisible = false; })));
+                  })));
 }
 
 void GobbleBerryGame::takeTurn(int row, int col) {
@@ -237,8 +250,9 @@ void GobbleBerryGame::takeTurn(int row, int col) {
   canTap_ = false;
   AnimatedSprite* eaterSprite = eaters_[eater == Side::Child ? 0 : 1];
   // Where the berries land: the eater, in the triangle's own coordinates.
-  const eng::Bounds eb = (eaterSprite ? static_cast<eng::DisplayObject*>(eaterSprite) : sides_[eater == Side::Child ? 0 : 1])
-                             ->contentBounds();
+  const eng::Bounds eb =
+      (eaterSprite ? static_cast<eng::DisplayObject*>(eaterSprite) : sides_[eater == Side::Child ? 0 : 1])
+          ->contentBounds();
   eng::Vec2 end;
   if (!triangle_->contentToLocal((eb.xMin + eb.xMax) / 2, (eb.yMin + eb.yMax) / 2, end)) end = {0, 0};
   eng::Transitions& t = eng::engine().transitions();

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/constants.h"
-#include "classes/PersistentData.h"
 #include "app/globals.h"
+#include "classes/PersistentData.h"
 #include "components/MemoryCardTile.h"
 #include "engine/Engine.h"
 #include "scenes/GameFrame.h"
@@ -27,13 +27,7 @@ class MemoryCardsGame : public GameFrame {
   MemoryCardsGame() : GameFrame(frame()) {}
 
   static GameFrameOptions frame() {
-    GameFrameOptions o;
-    o.sceneName = thisScene;
-    o.namePrefix = "memoryCards";
-    o.scoreFontSize = 60;
-    o.timeFontSize = 64;
-    o.answerOptions = {false, gameSeconds};
-    return o;
+    return puzzles::frameOptions(thisScene, "memoryCards", 60, 64, gameSeconds);
   }
 
   int level() const { return level_; }
@@ -70,7 +64,9 @@ std::vector<std::string> MemoryCardsGame::drawDeck(int pairs) {
   eng::Random& rnd = eng::engine().random();
   std::vector<std::string> set;
   switch (rnd.range(1, 3)) {
-    case 1: set = constants().wobbetList; break;
+    case 1:
+      set = constants().wobbetList;
+      break;
     case 2:
       for (char ch = 'a'; ch <= 'z'; ++ch) set.emplace_back(1, ch);
       break;
@@ -114,8 +110,10 @@ void MemoryCardsGame::buildGame(eng::Group& game) {
                      static_cast<float>(sc.originY + sc.height / 2) - h * scale / 2);
 
   for (int i = 0; i < 2; ++i) {
-    auto img = puzzles::image(constants().assetsDir.game, i == 0 ? "cheers/cheer1.png" : "cheers/cheer4.png", 300, 120);
-    img->setPosition(static_cast<float>(sc.originX + sc.width / 2), static_cast<float>(sc.originY + sc.height / 2));
+    auto img = puzzles::image(constants().assetsDir.game, i == 0 ? "cheers/cheer1.png" : "cheers/cheer4.png",
+                              300, 120);
+    img->setPosition(static_cast<float>(sc.originX + sc.width / 2),
+                     static_cast<float>(sc.originY + sc.height / 2));
     img->alpha = 0;
     img->name = "memoryCards.cheer";
     cheers_[i] = game.insert(std::move(img));
@@ -149,14 +147,14 @@ void MemoryCardsGame::picked(MemoryCardTile* card) {
   canTap_ = false;
   playSound(incorrectSnd);
   // The pair turns back even when the time runs out meanwhile; taps stay blocked then.
-  eng::engine().timers().performWithDelay(
-      mismatchMs,
-      eng::guarded(token(), [this, a, b] {
-        a->hide();
-        b->hide();
-        if (!ended()) canTap_ = true;
-      }),
-      1, token());
+  eng::engine().timers().performWithDelay(mismatchMs,
+                                          eng::guarded(token(),
+                                                       [this, a, b] {
+                                                         a->hide();
+                                                         b->hide();
+                                                         if (!ended()) canTap_ = true;
+                                                       }),
+                                          1, token());
 }
 
 void MemoryCardsGame::showCheer() {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* thisScene = "scenes.puzzles.missingEmojiGame";
-constexpr int gameSeconds = 60, places = 16;
+constexpr int places = 16;
 constexpr double buildStepMs = 100, firstHintMs = 10000, hintRepeatMs = 5000;
 const std::array<const char*, 6> colours = {"Blue", "Brown", "Green", "Orange", "Pink", "Purple"};
 
@@ -73,7 +73,8 @@ const std::map<int, std::vector<Record>>& records() {
     for (const auto& [level, list] : j.items())
       for (const auto& r : list) {
         Record rec;
-        for (int i = 0; i < places; ++i) rec.colourAt[static_cast<size_t>(i)] = r.at(std::to_string(i + 1)).get<std::string>();
+        for (int i = 0; i < places; ++i)
+          rec.colourAt[static_cast<size_t>(i)] = r.at(std::to_string(i + 1)).get<std::string>();
         for (const std::string& c : wob::split(r.at("Answer").get<std::string>(), ";"))
           rec.choices.push_back(wob::trim(c));
         rec.questionId = r.at("Question ID").get<int64_t>();
@@ -90,27 +91,16 @@ struct Face {
   bool isAnswerChoice = false;
 };
 
-class MissingEmojiGame : public GameFrame {
+class MissingEmojiGame : public puzzles::ClockedQuestions {
  public:
-  MissingEmojiGame() : GameFrame(frame()) {}
+  MissingEmojiGame() : ClockedQuestions(frame()) {}
 
   static GameFrameOptions frame() {
-    GameFrameOptions o;
-    o.sceneName = thisScene;
-    o.namePrefix = "missingEmoji";
-    o.scoreFontSize = 55;
-    o.timeFontSize = 55;
-    o.answerOptions = {false, gameSeconds};
-    return o;
+    return puzzles::frameOptions(thisScene, "missingEmoji", 55, 55, gameSeconds);
   }
 
  protected:
   void buildGame(eng::Group& game) override;
-  void startPlay() override {
-    startClock(gameSeconds);
-    nextQuestion(std::nullopt);
-  }
-  void timeUp() override { endGame(gameSeconds, std::nullopt); }
   void onEnd() override {
     accepting_ = false;
     clearFaceTimers();
@@ -120,7 +110,7 @@ class MissingEmojiGame : public GameFrame {
  private:
   void createQuestionArea(eng::Group& game);
   void createMysteryFace();
-  void nextQuestion(std::optional<bool> lastRight);
+  void nextQuestion(std::optional<bool> lastRight) override;
   void renderQuestion(const Record& r);
   Face* getFreeFace(const std::string& colour);
   void triggerAnswer(Face& tapped);
@@ -176,7 +166,8 @@ void MissingEmojiGame::buildGame(eng::Group& game) {
       if (face->isAnswerChoice && accepting_) triggerAnswer(*face);
     });
   }
-  for (auto [file, slot] : {std::pair{"answer_check.png", &rightMark_}, std::pair{"answer_cross.png", &wrongMark_}}) {
+  for (auto [file, slot] :
+       {std::pair{"answer_check.png", &rightMark_}, std::pair{"answer_cross.png", &wrongMark_}}) {
     *slot = game.insert(puzzles::image(c.assetsDir.game, file, 60, 60));
     (*slot)->alpha = 0;
   }
@@ -249,7 +240,8 @@ void MissingEmojiGame::nextQuestion(std::optional<bool> lastRight) {
   std::vector<const Record*> candidates;
   for (const Record& r : records().at(level_))
     if (!lastId_ || r.questionId != *lastId_) candidates.push_back(&r);
-  const Record& r = *candidates[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(candidates.size()) - 1))];
+  const Record& r = *candidates[static_cast<size_t>(
+      eng::engine().random().range(0, static_cast<int64_t>(candidates.size()) - 1))];
   lastId_ = questionId_ = r.questionId;
   renderQuestion(r);
   accepting_ = true;
@@ -296,8 +288,10 @@ void MissingEmojiGame::renderQuestion(const Record& r) {
       }
       if (!g) return;
       wave_->insert(g);
-      g->setPosition(s_ / 4 + static_cast<float>(0.05 * sc.width + (i - 1) * 0.9 * sc.width / places),
-                     0.55f * A + 0.297f * A * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(i - 1) / places));
+      g->setPosition(
+          s_ / 4 + static_cast<float>(0.05 * sc.width + (i - 1) * 0.9 * sc.width / places),
+          0.55f * A +
+              0.297f * A * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(i - 1) / places));
       g->isVisible = true;
     }));
   }

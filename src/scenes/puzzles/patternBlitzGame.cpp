@@ -22,17 +22,13 @@ class PatternBlitzGame : public GameFrame {
  public:
   PatternBlitzGame() : GameFrame(frame()) {}
 
-  static GameFrameOptions frame() {
-    GameFrameOptions o;
-    o.sceneName = thisScene;
-    o.namePrefix = "patternBlitz";
-    o.scoreFontSize = 60;
-    return o;
-  }
+  static GameFrameOptions frame() { return puzzles::frameOptions(thisScene, "patternBlitz", 60, 0, 0); }
 
   // Cells from 1, row by row.
   static int getIdxFromRowAndColIdx(int row, int col) { return side * (row - 1) + col; }
-  static std::pair<int, int> getRowAndColIdxFromArrIdx(int idx) { return {(idx + side - 1) / side, 1 + (idx - 1) % side}; }
+  static std::pair<int, int> getRowAndColIdxFromArrIdx(int idx) {
+    return {(idx + side - 1) / side, 1 + (idx - 1) % side};
+  }
 
  protected:
   void buildGame(eng::Group& game) override;
@@ -77,10 +73,7 @@ void PatternBlitzGame::buildGame(eng::Group& game) {
   game.alpha = 0;
   const float gridSide = static_cast<float>(0.8 * sc.height);
   cell_ = gridSide / side;
-  grid_ = game.add<eng::Group>();
-  grid_->name = "patternBlitz.grid";
-  grid_->setPosition(static_cast<float>(sc.originX + sc.width / 2) - gridSide / 2, static_cast<float>(sc.originY + 20));
-  puzzles::addGridLines(*grid_, gridSide, side);
+  grid_ = puzzles::addBoard(game, gridSide, side, "patternBlitz.grid");
   for (int idx = 1; idx <= cellCount; ++idx) {
     const auto [row, col] = getRowAndColIdxFromArrIdx(idx);
     const float cx = (static_cast<float>(col) - 0.5f) * cell_, cy = (static_cast<float>(row) - 0.5f) * cell_;
@@ -114,7 +107,8 @@ void PatternBlitzGame::buildGame(eng::Group& game) {
   puzzles::onTouchBegan({submit_}, [this](const eng::TouchEvent&) {
     if (accepting_) submitAnswer();
   });
-  for (auto [file, slot] : {std::pair{"answer_check.png", &rightMark_}, std::pair{"answer_cross.png", &wrongMark_}}) {
+  for (auto [file, slot] :
+       {std::pair{"answer_check.png", &rightMark_}, std::pair{"answer_cross.png", &wrongMark_}}) {
     *slot = game.insert(puzzles::image(c.assetsDir.game, file, 60, 60));
     (*slot)->setPosition(prompt_->x, promptY);
     (*slot)->alpha = 0;
@@ -133,21 +127,24 @@ void PatternBlitzGame::buildGame(eng::Group& game) {
   timeBar_ = game.add<eng::Rect>(static_cast<float>(sc.width / 2), 10);
   timeBar_->setFillColor(eng::Color::rgb(1, 0.9f, 0.1f));
   timeBar_->anchorY = 1;
-  timeBar_->setPosition(static_cast<float>(sc.originX + sc.width / 2), static_cast<float>(sc.originY + sc.height));
+  timeBar_->setPosition(static_cast<float>(sc.originX + sc.width / 2),
+                        static_cast<float>(sc.originY + sc.height));
   timeBar_->name = "patternBlitz.timeBar";
 }
 
 bool PatternBlitzGame::isRowColIdxFree(int row, int col, const std::vector<int>& excluded) const {
   if (row < 1 || row > side || col < 1 || col > side) return false;
   const int idx = getIdxFromRowAndColIdx(row, col);
-  return !shape_[static_cast<size_t>(idx)] && std::find(excluded.begin(), excluded.end(), idx) == excluded.end();
+  return !shape_[static_cast<size_t>(idx)] &&
+         std::find(excluded.begin(), excluded.end(), idx) == excluded.end();
 }
 
 std::vector<int> PatternBlitzGame::getFreeNeighbourNodes(int idx, const std::vector<int>& excluded) const {
   const auto [row, col] = getRowAndColIdxFromArrIdx(idx);
   std::vector<int> out;
   for (auto [dr, dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
-    if (isRowColIdxFree(row + dr, col + dc, excluded)) out.push_back(getIdxFromRowAndColIdx(row + dr, col + dc));
+    if (isRowColIdxFree(row + dr, col + dc, excluded))
+      out.push_back(getIdxFromRowAndColIdx(row + dr, col + dc));
   return out;
 }
 
@@ -163,7 +160,8 @@ void PatternBlitzGame::genPattern() {
   shape_.fill(false);
   answer_.fill(false);
   // One of the four centre cells.
-  const int start = getIdxFromRowAndColIdx(static_cast<int>(2 + rnd.range(1, 2)), static_cast<int>(2 + rnd.range(1, 2)));
+  const int start =
+      getIdxFromRowAndColIdx(static_cast<int>(2 + rnd.range(1, 2)), static_cast<int>(2 + rnd.range(1, 2)));
   std::vector<int> frontier = getFreeNeighbourNodes(start, {});
   shape_[static_cast<size_t>(start)] = true;
   int cells = 1;
@@ -214,7 +212,8 @@ void PatternBlitzGame::tapCell(int idx) {
     sq->isVisible = true;
     t.to(sq, eng::TransitionParams().scale(1).ms(200));
   } else {
-    t.to(sq, eng::TransitionParams().scale(0.0001f).ms(200).then(eng::guarded(sq->token(), [sq] { sq->isVisible = false; })));
+    t.to(sq, eng::TransitionParams().scale(0.0001f).ms(200).then(
+                 eng::guarded(sq->token(), [sq] { sq->isVisible = false; })));
   }
 }
 
@@ -243,7 +242,8 @@ void PatternBlitzGame::submitAnswer() {
 }
 
 void PatternBlitzGame::nextQuestion(std::optional<bool> lastRight) {
-  if (lastRight && (answers().correctAnswers() >= rightToWin || answers().incorrectAnswers() >= wrongToLose)) {
+  if (lastRight &&
+      (answers().correctAnswers() >= rightToWin || answers().incorrectAnswers() >= wrongToLose)) {
     endGame(std::floor(playMs() / 1000), *lastRight);
     return;
   }

@@ -37,9 +37,30 @@ eng::TextStyle systemFont(float size) { return style(constants().fonts.VAGRounde
 const Constants::ViewRect& screen() { return constants().viewDefs.screen; }
 const Constants::ViewRect& viewPort() { return constants().viewDefs.viewPort; }
 
+GameFrameOptions frameOptions(const char* sceneName, const char* prefix, float scoreSize, float timeSize,
+                              int seconds) {
+  GameFrameOptions o;
+  o.sceneName = sceneName;
+  o.namePrefix = prefix;
+  o.scoreFontSize = scoreSize;
+  o.timeFontSize = timeSize;
+  o.answerOptions = {false, seconds > 0 ? std::optional<double>(seconds) : std::nullopt};
+  return o;
+}
+
 int stepLevel(int level, std::optional<bool> lastRight, int lo, int hi) {
   if (lastRight) level += *lastRight ? 1 : -1;
   return std::clamp(level, lo, hi);
+}
+
+eng::Group* addBoard(eng::Group& parent, float side, int n, const std::string& name) {
+  const auto& sc = screen();
+  eng::Group* board = parent.add<eng::Group>();
+  board->name = name;
+  board->setPosition(static_cast<float>(sc.originX + sc.width / 2) - side / 2,
+                     static_cast<float>(sc.originY + 20));
+  addGridLines(*board, side, n);
+  return board;
 }
 
 eng::Group* addGridLines(eng::Group& parent, float side, int n) {
@@ -61,7 +82,8 @@ eng::Group* addGridLines(eng::Group& parent, float side, int n) {
   return lines;
 }
 
-void onTouchBegan(std::initializer_list<eng::DisplayObject*> objects, std::function<void(const eng::TouchEvent&)> fn) {
+void onTouchBegan(std::initializer_list<eng::DisplayObject*> objects,
+                  std::function<void(const eng::TouchEvent&)> fn) {
   for (eng::DisplayObject* o : objects)
     o->addTouchListener([fn](eng::TouchEvent& e) {
       if (e.phase == eng::TouchPhase::Began) fn(e);

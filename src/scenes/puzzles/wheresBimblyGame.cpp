@@ -18,22 +18,17 @@ constexpr int gameSeconds = 60;
 constexpr int copiesPerPicture = 50;
 constexpr float margin = 100;
 constexpr double firstHintMs = 1000, hintMs = 6000;
-const std::array<const char*, 10> pictures = {"CountingBear3", "CountingCat",  "CountingClover",   "CountingCrab",
-                                              "CountingDog",   "CountingElephant", "CountingFrog", "CountingHorse",
-                                              "CountingLeaf",  "CountingStar"};
+const std::array<const char*, 10> pictures = {
+    "CountingBear3",    "CountingCat",  "CountingClover", "CountingCrab", "CountingDog",
+    "CountingElephant", "CountingFrog", "CountingHorse",  "CountingLeaf", "CountingStar"};
 
 class WheresBimblyGame : public GameFrame {
  public:
   WheresBimblyGame() : GameFrame(frame()) {}
 
   static GameFrameOptions frame() {
-    GameFrameOptions o;
-    o.sceneName = thisScene;
-    o.namePrefix = "wheresBimbly";
-    o.scoreFontSize = 60;
-    o.timeFontSize = 64;
+    GameFrameOptions o = puzzles::frameOptions(thisScene, "wheresBimbly", 60, 64, gameSeconds);
     o.systemTimeFont = true;
-    o.answerOptions = {false, gameSeconds};
     return o;
   }
 
@@ -54,7 +49,8 @@ class WheresBimblyGame : public GameFrame {
   float playW() const { return static_cast<float>(puzzles::viewPort().width) - margin; }
   float playH() const { return static_cast<float>(puzzles::viewPort().height) - margin; }
   float randomIn(float lo, float hi) {
-    return static_cast<float>(eng::engine().random().range(static_cast<int64_t>(lo), static_cast<int64_t>(hi)));
+    return static_cast<float>(
+        eng::engine().random().range(static_cast<int64_t>(lo), static_cast<int64_t>(hi)));
   }
 
   eng::Group* play_ = nullptr;
@@ -138,9 +134,11 @@ void WheresBimblyGame::scatter() {
   hint_ = later(delay, [this] {
     if (!hand_) return;
     hand_->toFront();
-    const eng::Vec2 face = play_->localToContent(target_->x, target_->y - 0.2f * picture_->height() * target_->yScale);
+    const eng::Vec2 face =
+        play_->localToContent(target_->x, target_->y - 0.2f * picture_->height() * target_->yScale);
     eng::Vec2 at;
-    if (hand_->parent() && hand_->parent()->contentToLocal(face.x, face.y, at)) hand_->setPosition(at.x, at.y);
+    if (hand_->parent() && hand_->parent()->contentToLocal(face.x, face.y, at))
+      hand_->setPosition(at.x, at.y);
     hand_->point();
     hint_ = every(hintMs, [this] { hand_->point(); });
   });
