@@ -448,6 +448,33 @@ TEST(MissingEmoji, ReadingTheWavesRepeatWinsWithTheQuestionIdsOnScreen) {
   EXPECT_TRUE(w.leadsToResultScreen());
 }
 
+TEST(MissingEmoji, TheRightChoiceWobblesAt10SecondsThenEvery5UntilTapped) {
+  PuzzleWorld w({"BR10", "R10", "scenes.puzzles.missingEmojiGame"});
+  w.untilPlay();
+  auto* choices = static_cast<eng::Group*>(w.find("missingEmoji.choices"));
+  auto turning = [&]() -> eng::DisplayObject* {
+    for (const auto& f : choices->children())
+      if (f->isVisible && f->rotation != 0) return f.get();
+    return nullptr;
+  };
+  w.app().advance(9950);
+  EXPECT_EQ(turning(), nullptr);
+  ASSERT_TRUE(w.app().runUntil([&] { return turning() != nullptr; }, 200));
+  eng::DisplayObject* right = turning();
+  // The wobble has ended once the face has rested for 400 ms.
+  double still = w.app().engine().nowMs();
+  while (w.app().engine().nowMs() - still < 400) {
+    w.app().engine().step();
+    if (turning()) still = w.app().engine().nowMs();
+  }
+  ASSERT_TRUE(w.app().runUntil([&] { return turning() != nullptr; }, 6000));
+  EXPECT_NEAR(w.app().engine().nowMs() - still, 5000, 300);
+  EXPECT_EQ(turning(), right);
+  w.app().tap(*static_cast<eng::Group*>(right)->child(0));
+  EXPECT_EQ(right->rotation, 0);
+  EXPECT_EQ(w.score("missingEmoji"), "1");
+}
+
 // --- Pattern ------------------------------------------------------------------
 
 // The shape's cells, read while it shows.
