@@ -193,7 +193,7 @@ inline bool writePuzzleArt(const std::string& res) {
 // The spoken instructions, as the speech clips the demo server hands out.
 inline bool writePuzzleSpeech(const std::string& serverDir, const std::string& speechPathTemplate) {
   bool ok = true;
-  const std::string work = serverDir + "/../.puzzle-speech";
+  const std::string work = serverDir + ".speech-work";
   eng::files::createFolders(work);
   for (const PuzzleSpec& p : puzzleSpecs()) {
     std::string rel = speechPathTemplate;
