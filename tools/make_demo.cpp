@@ -15,6 +15,7 @@
 #include "demo/snackCrunchArt.h"
 #include "demo/menuArt.h"
 #include "demo/parentArt.h"
+#include "demo/puzzleArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
   ok = ok && demo::writeBasicGamePictures(res);
+  ok = ok && demo::writePuzzleArt(res);
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && demo::writeMenuArt(res);
   ok = ok && demo::writeSnackCrunchArt(res);
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeShippedAssetPack(res);
   // What the demo server serves: downloads and newer versions of both archives.
   ok = ok && demo::writeServerTree(out + "/server");
+  ok = ok && demo::writePuzzleSpeech(out + "/server", constants().remotePaths.speechAudio.path);
   ok = ok && demo::writeBooksAndVideos(out + "/server");
   ok = ok && makeSettings(out);
   if (!ok) {

@@ -6,6 +6,7 @@
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
 #include "scenes/parentMenu.h"
+#include "scenes/puzzles/puzzleScenes.h"
 #include "scenes/appIntro.h"
 #include "scenes/avatarSelect.h"
 #include "scenes/challengeSegway.h"
@@ -30,4 +31,5 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
+  registerPuzzleScenes(composer);
 }
