@@ -13,6 +13,7 @@
 #include "demo/bookMedia.h"
 #include "demo/serverTree.h"
 #include "demo/menuArt.h"
+#include "demo/racingDemo.h"
 #include "engine/Files.h"
 
 namespace {
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
   // What the demo server serves: downloads and newer versions of both archives.
   ok = ok && demo::writeServerTree(out + "/server");
   ok = ok && demo::writeBooksAndVideos(out + "/server");
+  ok = ok && demo::writeRacingDemo(res, out + "/server");
   ok = ok && makeSettings(out);
   if (!ok) {
     std::fprintf(stderr, "make_demo: could not write the demo content into %s\n", out.c_str());

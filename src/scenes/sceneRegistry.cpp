@@ -3,6 +3,8 @@
 #include "scenes/basicGame.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
+#include "scenes/racingGame.h"
+#include "scenes/racingGameOutro.h"
 #include "scenes/appIntro.h"
 #include "scenes/avatarSelect.h"
 #include "scenes/challengeSegway.h"
@@ -20,4 +22,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
   composer.registerScene("scenes.appIntro", makeAppIntroScene);
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
+  composer.registerScene("scenes.racingGame", makeRacingGameScene);
+  composer.registerScene("scenes.racingGameOutro", makeRacingGameOutroScene);
 }

@@ -13,6 +13,7 @@
 #include "DemoContent.h"
 #include "componentArt.h"
 #include "contentDb.h"
+#include "racingArt.h"
 #include "engine/Zip.h"
 #include "lib/sqliteDB.h"
 
@@ -131,6 +132,7 @@ inline bool writeAssetPack(const std::string& archive, const std::string& work, 
   const std::string note = work + "/pack-note.txt";
   bool ok = writeText(note, "demo asset pack, version " + std::to_string(version) + "\n");
   std::vector<eng::zip::ArchiveEntry> entries = writePackArt(work, ok);
+  for (const auto& e : racingArt::writeWorlds(ok)) entries.push_back(e);
   entries.push_back({"assets/demo/pack-note.txt", note});
   return ok && ensureParent(archive) && eng::zip::createArchive(archive, entries);
 }
@@ -159,7 +161,8 @@ inline bool writeServerTree(const std::string& serverDir, const ServerTreeOption
   auto at = [&](const std::string& url) { return treePath(serverDir, o.base, url); };
   auto staticFile = [&](const std::string& name) { return at(r.staticFilesPath.fill(name)); };
 
-  const std::string work = serverDir + "/../.tree-work";
+  // Beside the tree and named after it, so trees written side by side keep apart.
+  const std::string work = serverDir + ".work";
   bool ok = eng::files::createFolders(work);
 
   // Newer archives and their versions, and the ad-serve settings.
