@@ -1,15 +1,20 @@
 #include "scenes/sceneRegistry.h"
 
 #include "scenes/basicGame.h"
+#include "scenes/bookViewer.h"
+#include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
 #include "scenes/racingGame.h"
 #include "scenes/racingGameOutro.h"
+#include "scenes/parentMenu.h"
 #include "scenes/appIntro.h"
 #include "scenes/avatarSelect.h"
 #include "scenes/challengeSegway.h"
 #include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
+#include "scenes/turvelCrunch.h"
+#include "scenes/wobbetSnack.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -24,4 +29,9 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
   composer.registerScene("scenes.racingGame", makeRacingGameScene);
   composer.registerScene("scenes.racingGameOutro", makeRacingGameOutroScene);
+  composer.registerScene("scenes.bookViewer", makeBookViewerScene);
+  composer.registerScene("scenes.videoViewer", makeVideoViewerScene);
+  composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
+  composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
+  composer.registerScene("scenes.parentMenu", makeParentMenuScene);
 }

@@ -15,6 +15,7 @@
 
 #include "basicGameContent.h"
 #include "racingContent.h"
+#include "snackCrunchContent.h"
 
 namespace demo {
 
@@ -229,6 +230,7 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
   }
   ok &= addBasicGameCategories(d, order, qid);
   ok &= addRacingCategories(d, order, qid);
+  ok &= addSnackCrunchCategories(d, order, qid);
   // Puzzles, one per special template.
   for (const char* t : {"M1", "M2", "M3", "P11", "R10", "R6", "B18", "R7"})
     ok &= addCategory(d, categorySpec(std::string("B") + t, std::string("Puzzle ") + t, "en_brn", "Puzzles", "Activity",
