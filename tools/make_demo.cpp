@@ -14,6 +14,7 @@
 #include "demo/serverTree.h"
 #include "demo/snackCrunchArt.h"
 #include "demo/menuArt.h"
+#include "demo/racingDemo.h"
 #include "demo/parentArt.h"
 #include "demo/puzzleArt.h"
 #include "engine/Files.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeServerTree(out + "/server");
   ok = ok && demo::writePuzzleSpeech(out + "/server", constants().remotePaths.speechAudio.path);
   ok = ok && demo::writeBooksAndVideos(out + "/server");
+  ok = ok && demo::writeRacingDemo(res, out + "/server");
   ok = ok && makeSettings(out);
   if (!ok) {
     std::fprintf(stderr, "make_demo: could not write the demo content into %s\n", out.c_str());

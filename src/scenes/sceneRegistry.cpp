@@ -5,6 +5,8 @@
 #include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
+#include "scenes/racingGame.h"
+#include "scenes/racingGameOutro.h"
 #include "scenes/parentMenu.h"
 #include "scenes/puzzles/puzzleScenes.h"
 #include "scenes/appIntro.h"
@@ -26,6 +28,8 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
   composer.registerScene("scenes.appIntro", makeAppIntroScene);
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
+  composer.registerScene("scenes.racingGame", makeRacingGameScene);
+  composer.registerScene("scenes.racingGameOutro", makeRacingGameOutroScene);
   composer.registerScene("scenes.bookViewer", makeBookViewerScene);
   composer.registerScene("scenes.videoViewer", makeVideoViewerScene);
   composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);

@@ -14,6 +14,7 @@
 #include "lib/sqliteDB.h"
 
 #include "basicGameContent.h"
+#include "racingContent.h"
 #include "snackCrunchContent.h"
 #include "puzzleContent.h"
 
@@ -206,14 +207,14 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
     return addCategory(d, c);
   };
   // Literacy: racing, two-choice, snack (letters and words), crunch.
-  ok &= game("10984", "Letter Race", "en_read", "Literacy", "R1", 10, 5) && addLetterQuestions(d, "10984", n, qid, false);
+  ok &= game("10984", "Letter Race", "en_read", "Literacy", "R1", 10, 5) && addRacingLetterQuestions(d, "10984", n, qid);
   ok &= game("CC101", "Which Word?", "en_read", "Literacy", "P1", 8, 4) && addLetterQuestions(d, "CC101", n, qid, false);
   ok &= game("L201", "Letter Snack", "en_read", "Literacy", "E1", 9, 4) && addLetterQuestions(d, "L201", n, qid, true);
   ok &= game("L202", "Word Snack", "en_read", "Literacy", "e2", std::nullopt, std::nullopt) &&
         addLetterQuestions(d, "L202", n, qid, false);
   ok &= game("L301", "Word Crunch", "en_read", "Literacy", "K1", 9, 4) && addLetterQuestions(d, "L301", n, qid, false);
   // Numeracy: the same templates with counting markup.
-  ok &= game("M101", "Number Race", "en_math", "Numeracy", "r2", 10, 5) && addNumberQuestions(d, "M101", n, qid);
+  ok &= game("M101", "Number Race", "en_math", "Numeracy", "r2", 10, 5) && addRacingNumberQuestions(d, "M101", n, qid);
   ok &= game("M102", "More or Less", "en_math", "Numeracy", "p2", 8, 4) && addNumberQuestions(d, "M102", n, qid);
   ok &= game("M201", "Number Snack", "en_math", "Numeracy", "E3", 9, 4) && addNumberQuestions(d, "M201", n, qid);
   ok &= game("M301", "Count Crunch", "en_math", "Numeracy", "k2", std::nullopt, std::nullopt) &&
@@ -229,6 +230,7 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
     ok &= i % 2 ? addNumberQuestions(d, code, n, qid) : addLetterQuestions(d, code, n, qid, false);
   }
   ok &= addBasicGameCategories(d, order, qid);
+  ok &= addRacingCategories(d, order, qid);
   ok &= addSnackCrunchCategories(d, order, qid);
   ok &= addPuzzleCategories(d, order);
   // Reward games and the pets' reward.

@@ -1,0 +1,200 @@
+// Frame benchmark of the racing game: the demo content on a loopback server,
+// the world's pictures and the runners' sheets in the documents folder, a
+// child answering right every 700 ms through real touches, and the update (an
+// engine step) and drawing of each frame of the race, on the offscreen
+// software renderer and, when a display is there (Xvfb), a window's renderer.
+// Usage: racing_bench [FRAMES]
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../tools/demo/contentDb.h"
+#include "../tools/demo/racingArt.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "app/startUp.h"
+#include "benchStats.h"
+#include "classes/ManifestService.h"
+#include "classes/PersistentData.h"
+#include "classes/QuestionService.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "components/AnswerPanel.h"
+#include "components/LevelBG.h"
+#include "engine/Engine.h"
+#include "engine/Render.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using bench::Clock;
+using bench::msSince;
+using bench::Stats;
+using bench::stats;
+
+struct StubScene : eng::Scene {
+  void create(eng::Group&) override { loaded = true; }
+};
+
+bool runUntil(eng::Engine& e, const std::function<bool()>& pred, double ms) {
+  const double end = e.nowMs() + ms;
+  while (e.nowMs() < end) {
+    if (pred()) return true;
+    e.step();
+  }
+  return pred();
+}
+
+// One world's pictures under every world's name, and both runners' sheets.
+bool writeRaceArt(const std::string& docs) {
+  namespace fs = std::filesystem;
+  const auto& w = demo::racingArt::worlds().front();
+  const std::string one = docs + "/.world/";
+  bool ok = demo::saveAndFree(demo::racingArt::drawSky(w, 1152, 640), one + "bg.jpg") &&
+            demo::saveAndFree(demo::racingArt::drawMid(w, 1200, 200), one + "mid.png") &&
+            demo::saveAndFree(demo::racingArt::drawTrack(w, 96, 192), one + "track_mini.jpg");
+  for (const auto& world : demo::racingArt::worlds()) {
+    const std::string dir = docs + "/" + LevelBG::worldFolder(world.name);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const char* f : {"bg.jpg", "mid.png", "track_mini.jpg"})
+      ok = ok && fs::copy_file(one + f, dir + f, ec);
+  }
+  const auto& d = constants().docPath;
+  ok = ok && demo::saveAndFree(demo::racingArt::drawRacingSheet({90, 200, 190, 255}),
+                               docs + "/" + fillTemplate(d.wobbetSprites.racingGame, "WOBBET29"));
+  ok = ok && demo::saveAndFree(demo::racingArt::drawRacingSheet({240, 120, 150, 255}),
+                               docs + "/" + fillTemplate(d.avatarSprites.racingGame, "pig"));
+  return ok;
+}
+
+void print(const char* name, const std::vector<double>& v) {
+  const Stats s = stats(v);
+  std::printf("racing_%s_median: %.3f ms\n", name, s.median);
+  std::printf("racing_%s_p99: %.3f ms\n", name, s.p99);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1800;
+  testsupport::TempDir docs, res, serverRoot;
+  if (!demo::writeResourceDatabases(res.path(), 1) || !demo::racingArt::writeResourcePictures(res.path()) ||
+      !demo::copyInto(demo::dejaVuSansBold, res.path() + "/BPReplayBold.ttf") ||
+      !demo::copyInto(demo::dejaVuSansBold, res.path() + "/VAGRoundedBold.ttf")) {
+    std::fprintf(stderr, "racing_bench: the demo content could not be written\n");
+    return 1;
+  }
+  using N = demo::Note;
+  for (const char* s : {"correct.mp3", "incorrect.mp3"})
+    demo::writeWav(res.path() + "/assets/audio/game/" + s, {N{440, 400}});
+  demo::writeWav(res.path() + "/assets/audio/game/go321.mp3", {N{520, 3400}});
+  testsupport::LoopbackServer server;
+  server.serveFolder("/", serverRoot.path());
+
+  // A window's renderer when a display is there.
+  SDL_Window* window = nullptr;
+  SDL_Renderer* windowRenderer = nullptr;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (std::getenv("DISPLAY") && !(driver && std::string(driver) == "dummy") &&
+      SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    window = SDL_CreateWindow("racing_bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960, 640, 0);
+    if (window) windowRenderer = SDL_CreateRenderer(window, -1, 0);
+  }
+
+  eng::EngineConfig cfg;
+  cfg.resourceDir = res.path();
+  cfg.documentsDir = docs.path();
+  cfg.seed = 7;
+  cfg.wallClock = std::make_unique<eng::FakeWallClock>();
+  eng::BackendOptions bo;
+  cfg.backend = eng::makeHeadlessBackend(bo);
+  int status = 0;
+  {
+    eng::Engine e(std::move(cfg));
+    Settings s = testsupport::settingsFor(server);
+    e.platform().device = s.device;
+    startApp(s);
+    for (const char* name :
+         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
+      e.composer().registerScene(name, [] { return std::make_unique<StubScene>(); });
+    runUntil(
+        e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
+    // The category's question sounds, where the loader fetches them.
+    for (const Question& q : questionService().getQuestions("10984").value_or(std::vector<Question>{}))
+      if (q.questionAudio) {
+        const std::string url = constants().remotePaths.audio.fill(*q.questionAudio);
+        demo::writeWav(serverRoot.path() + "/" + url.substr(server.url("").size()), {N{330, 800}});
+      }
+    userDataService().createUser("Ada", "pig");
+    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
+    if (!writeRaceArt(docs.path()))
+      std::fprintf(stderr, "racing_bench: the race's pictures could not be written\n");
+    PersistentData& game = persistentData().sub("selectedGame");
+    game.set("course", "en_read");
+    game.set("category", "10984");
+    game.set("template", "R1");
+    game.set("gameOverride", constants().gameOverride.Quest);
+    sceneManager().gotoScene("scenes.racingGame", "scenes.setPlayerName");
+    if (!runUntil(
+            e, [&] { return e.composer().currentName() == "scenes.racingGame"; }, 20000)) {
+      std::fprintf(stderr, "racing_bench: the race did not open\n");
+      status = 1;
+    } else {
+      auto* left = dynamic_cast<AnswerButton*>(e.stage().findByName("answerPanel.left"));
+      auto* right = dynamic_cast<AnswerButton*>(e.stage().findByName("answerPanel.right"));
+      e.advance(3600);
+      SDL_Surface* surface =
+          SDL_CreateRGBSurfaceWithFormat(0, e.pixelWidth(), e.pixelHeight(), 32, SDL_PIXELFORMAT_ARGB8888);
+      SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
+      std::vector<double> update, draw, windowDraw;
+      int64_t touch = 1;
+      for (int f = 0; f < frames; ++f) {
+        if (f % 42 == 0) {
+          AnswerButton* b = left->isCorrect ? left : right;
+          const eng::Bounds bb = b->face()->contentBounds();
+          const float x = (bb.xMin + bb.xMax) / 2, y = (bb.yMin + bb.yMax) / 2;
+          e.input().touch(eng::TouchPhase::Began, touch, x, y, e.nowMs());
+          e.input().touch(eng::TouchPhase::Ended, touch++, x, y, e.nowMs());
+        }
+        const auto t0 = Clock::now();
+        e.step();
+        update.push_back(msSince(t0));
+        const auto t1 = Clock::now();
+        eng::drawStage(e, soft);
+        draw.push_back(msSince(t1));
+        if (windowRenderer) {
+          const auto t2 = Clock::now();
+          eng::drawStage(e, windowRenderer);
+          SDL_RenderPresent(windowRenderer);
+          windowDraw.push_back(msSince(t2));
+        }
+      }
+      std::printf("frames: %d frames\n", frames);
+      print("update", update);
+      print("draw_software", draw);
+      if (windowRenderer) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(windowRenderer, &info);
+        std::printf("racing_window_renderer: %s\n", info.name);
+        print("draw_window", windowDraw);
+        eng::releaseRenderer(windowRenderer);
+      }
+      std::fflush(stdout);
+      eng::releaseRenderer(soft);
+      SDL_DestroyRenderer(soft);
+      SDL_FreeSurface(surface);
+    }
+    e.exit();
+    resetGlobals();
+  }
+  if (windowRenderer) SDL_DestroyRenderer(windowRenderer);
+  if (window) SDL_DestroyWindow(window);
+  return status;
+}

@@ -1,0 +1,482 @@
+#include "scenes/racingGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/constants.h"
+#include "app/globals.h"
+#include "classes/AudioHandler.h"
+#include "classes/GameAnswerService.h"
+#include "classes/Loader.h"
+#include "classes/ManifestService.h"
+#include "classes/PersistentData.h"
+#include "classes/QuestionService.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "components/AnswerPanel.h"
+#include "components/CountDownSprite.h"
+#include "components/LevelBG.h"
+#include "components/LevelFG.h"
+#include "components/TutorialMC.h"
+#include "engine/Engine.h"
+#include "engine/RichText.h"
+#include "lib/utils.h"
+
+namespace {
+
+constexpr const char* sceneName_ = "scenes.racingGame";
+constexpr const char* outroScene = "scenes.racingGameOutro";
+constexpr double playStartMs = 3500;
+constexpr double replayGapMs = 4000;
+constexpr int maxPlays = 5, hintPlay = 3;
+constexpr double rightFeedbackMs = 100, wrongFeedbackMs = 600, fadeMs = 400, nextAfterFadeMs = 500;
+constexpr double stillAfterMs = 3000, leaveAfterStillMs = 1000;
+const char* const worlds[] = {"beach", "candyland", "mushroom", "snow", "jungle", "kingdom", "space"};
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+}
+
+bool present(const std::optional<std::string>& v) { return v && !v->empty(); }
+
+template <class T>
+const T& pick(const std::vector<T>& list) {
+  return list[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(list.size()) - 1))];
+}
+
+eng::TextStyle labelStyle(const std::string& font, float size, eng::Color c, eng::TextAlign align) {
+  eng::TextStyle s;
+  s.font = eng::engine().resourcePath(font);
+  s.fontSize = size;
+  s.color = c;
+  s.align = align;
+  return s;
+}
+
+class RacingGame : public eng::Scene {
+ public:
+  void create(eng::Group& view) override;
+  void show(eng::Phase phase) override {
+    if (phase != eng::Phase::Did) return;
+    if (intro_)
+      intro_->run(eng::guarded(token(), [this] { start(); }));
+    else
+      start();
+  }
+  void destroy() override {
+    eng::Engine& e = eng::engine();
+    if (musicChannel_) e.audio().stop(musicChannel_);
+    musicChannel_ = 0;
+    stopClip();
+    cancel(gameTimer_);
+    cancel(clockTimer_);
+    stopScrolling();
+    if (answers_) answers_->aiAnswerCB = nullptr;
+  }
+
+ private:
+  const Question& question() const { return questions_[static_cast<size_t>(index_)]; }
+  void configureTemplate();
+  void loadFiles(std::function<void()> then);
+  std::string answerValue(const Question& q, bool right) const;
+  void nextQuestion(bool wasRight, bool first = false);
+  void start();
+  void beginPlay();
+  void playQuestionSound();
+  void audioPlayingFinished(bool completed);
+  void stopClip();
+  void handleAnswer(bool isCorrect);
+  void finishGame();
+  void leave();
+  void stopScrolling() {
+    if (frameListener_) eng::engine().removeFrameListener(frameListener_);
+    frameListener_ = 0;
+  }
+  AnswerButton* correctButton() const {
+    return panel_->leftBtn->isCorrect ? panel_->leftBtn : panel_->rightBtn;
+  }
+  AnswerButton* buttonFor(bool result) const {
+    return panel_->leftBtn->isCorrect == result ? panel_->leftBtn : panel_->rightBtn;
+  }
+  void endHint() {
+    if (hinted_) hinted_->cancelInfinityWobble();
+    hinted_ = nullptr;
+  }
+  void cancel(eng::TimerId& id) {
+    if (id) eng::engine().timers().cancel(id);
+    id = 0;
+  }
+  eng::TimerId after(double ms, std::function<void()> fn, int iterations = 1) {
+    return eng::engine().timers().performWithDelay(ms, std::move(fn), iterations, token());
+  }
+  double now() const { return eng::engine().nowMs(); }
+
+  // Data of the visit.
+  double gameDuration_ = 60;
+  std::string category_, petId_;
+  std::vector<Question> questions_;
+  TemplateSettings ts_;
+  std::unique_ptr<GameAnswerService> answers_;
+  std::shared_ptr<PlainRecord> race_;
+  int index_ = -1;  // no question yet
+  int plays_ = 0;
+  int secondsLeft_ = 0;
+  bool accepting_ = false;
+  bool finished_ = false;
+  double playStart_ = 0, lastAnswer_ = 0;
+  std::shared_ptr<AnswerObjects> objects_ = std::make_shared<AnswerObjects>();
+  std::map<std::string, eng::Sound> clips_;
+
+  // The view.
+  eng::Group* root_ = nullptr;
+  eng::Group* media_ = nullptr;  // rendered answers, hidden until a button takes one
+  LevelBG* levelBG_ = nullptr;
+  LevelFG* levelFG_ = nullptr;
+  std::unique_ptr<AnswerPanel> panel_;
+  eng::Text* timeLabel_ = nullptr;
+  eng::Text* aiLabel_ = nullptr;
+  eng::Text* playerLabel_ = nullptr;
+  CountDownSprite* countdown_ = nullptr;
+  std::unique_ptr<TutorialMC> intro_;
+
+  eng::Sound music_, correctSnd_, incorrectSnd_, go321_;
+  int musicChannel_ = 0, clipChannel_ = 0;
+  int clipGen_ = 0;  // a stopped clip's end is not a natural end
+  AnswerButton* hinted_ = nullptr;
+  eng::TimerId replayTimer_ = 0, gameTimer_ = 0, clockTimer_ = 0;
+  int frameListener_ = 0;
+};
+
+void RacingGame::create(eng::Group& view) {
+  eng::Engine& e = eng::engine();
+  const Constants& c = constants();
+  const auto& screen = c.viewDefs.screen;
+  const auto& vp = c.viewDefs.viewPort;
+  const auto& race = c.gameDefs.racingGame;
+
+  const bool easy = userDataService().isEasyModeEnabled();
+  gameDuration_ = easy ? 120 : 60;
+  GameAnswerOptions ao;
+  ao.useAI = true;
+  ao.gameDuration = gameDuration_;
+  answers_ = std::make_unique<GameAnswerService>(dataLinks(), ao);
+
+  // 1. The opponent, the world, the sounds and the questions.
+  const std::vector<std::string> pets = manifestService().getWobbetIDList();
+  if (!pets.empty()) {
+    petId_ = pick(pets);
+  } else {
+    petId_ = c.wobbetList.front();
+    std::fprintf(stderr, "[racingGame] no pet is downloaded: %s runs without its pictures\n", petId_.c_str());
+  }
+  race_ = PlainRecord::make();
+  race_->set("world", worlds[e.random().range(0, 6)]).set("selectedWobbet", petId_);
+  persistentData().set("racingGame", race_);
+
+  AudioHandler& ah = audioHandler();
+  if (!c.musicFiles.racing_tracks.empty())
+    music_ = ah.loadSound("assets/audio/racing-tracks/" + pick(c.musicFiles.racing_tracks));
+  correctSnd_ = ah.loadSound("assets/audio/game/correct.mp3");
+  incorrectSnd_ = ah.loadSound("assets/audio/game/incorrect.mp3");
+  go321_ = ah.loadSound("assets/audio/game/go321.mp3");
+
+  category_ = persistentData().sub("selectedGame").text("category");
+  if (auto qs = questionService().getQuestions(category_)) questions_ = std::move(*qs);
+  configureTemplate();
+
+  // 2. The track, the runners, the answer panel, the labels and the countdown.
+  root_ = view.add<eng::Group>();
+  root_->name = "racingGame.root";
+  root_->alpha = 0;
+  levelBG_ = root_->insert(std::make_unique<LevelBG>());
+  levelFG_ = root_->insert(std::make_unique<LevelFG>(gameDuration_));
+  levelBG_->startingLine->x = 1.2f * levelFG_->midSpriteX;
+
+  AnswerPanelOptions po;
+  po.templateSettings = ts_;
+  po.objects = objects_;
+  po.templateType = c.templateTypes.bottom;
+  po.handleAnswerCB = [this](bool isCorrect) { handleAnswer(isCorrect); };
+  panel_ = std::make_unique<AnswerPanel>(*root_, po);
+
+  const float right = static_cast<float>(screen.originX + screen.width - 10);
+  timeLabel_ = root_->add<eng::Text>(
+      std::to_string(static_cast<int>(gameDuration_)),
+      labelStyle(c.fonts.BPReplayBold, 64, eng::Color::rgb255(255, 221, 0), eng::TextAlign::Right));
+  timeLabel_->name = "racingGame.time";
+  timeLabel_->anchorX = 1;
+  timeLabel_->anchorY = 0;
+  timeLabel_->setPosition(right, static_cast<float>(screen.originY + 10));
+  timeLabel_->isVisible = !easy;
+  const auto scoreStyle =
+      labelStyle(c.fonts.VAGRoundedBold, 40, eng::Color::rgb255(255, 255, 255), eng::TextAlign::Right);
+  aiLabel_ = root_->add<eng::Text>("0", scoreStyle);
+  aiLabel_->name = "racingGame.aiScore";
+  aiLabel_->anchorX = 1;
+  aiLabel_->setPosition(right - 10, static_cast<float>(race.trackYPos + 0.25 * race.trackHeight));
+  playerLabel_ = root_->add<eng::Text>("0", scoreStyle);
+  playerLabel_->name = "racingGame.playerScore";
+  playerLabel_->anchorX = 1;
+  playerLabel_->setPosition(right - 10, static_cast<float>(race.trackYPos + 0.75 * race.trackHeight));
+
+  countdown_ = root_->insert(std::make_unique<CountDownSprite>());
+  countdown_->setPosition(static_cast<float>(vp.width / 2), static_cast<float>(vp.height / 2));
+  media_ = view.add<eng::Group>();
+  media_->isVisible = false;
+
+  // 3. The intro host, unless a slow device is loading this scene.
+  auto afterIntroLoad = eng::guarded(token(), [this] {
+    loadFiles(eng::guarded(token(), [this] {
+      if (!loader().hasCriticalDownloadError().hasError && !questions_.empty()) nextQuestion(true, true);
+      loaded = true;
+    }));
+  });
+  if (!TutorialMC::shouldSkipForLowerEndDevices()) {
+    intro_ = std::make_unique<TutorialMC>(petId_, c.challenges.audios.leftRightAnswerGamesIntro, false);
+    intro_->insertHost(view);
+    intro_->load(afterIntroLoad);
+  } else {
+    afterIntroLoad();
+  }
+}
+
+void RacingGame::configureTemplate() {
+  if (questions_.empty()) return;
+  const Question& q = questions_.front();
+  if (present(q.questionGraphic))
+    ts_.questionGraphic = true;
+  else if (present(q.questionText))
+    ts_.questionText = true;
+  if (present(q.answerGraphic))
+    ts_.answerGraphic = true;
+  else if (present(q.answerText))
+    ts_.answerText = true;
+  ts_.questionAudio = present(q.questionAudio);
+  ts_.coloredAnswers = std::any_of(questions_.begin(), questions_.end(), [](const Question& x) {
+    return x.answerText && x.answerText->find("<color>") != std::string::npos;
+  });
+}
+
+void RacingGame::loadFiles(std::function<void()> then) {
+  if (questions_.empty()) {
+    // Nothing to ask: the change lands on the main menu with the download error.
+    std::fprintf(stderr, "[racingGame] the category \"%s\" has no questions\n", category_.c_str());
+    loader().setCriticalDownloadError();
+    then();
+    return;
+  }
+  loader().downloadRequiredFilesForCategory(
+      category_, eng::guarded(token(), [this, then](bool, int64_t) {
+        if (!loader().hasCriticalDownloadError().hasError) {
+          eng::Engine& e = eng::engine();
+          const Constants& c = constants();
+          eng::RichTextOptions ro;
+          ro.font = e.resourcePath(c.fonts.BPReplayBold);
+          ro.fontSize = 100;
+          ro.color = eng::Color::rgb255(255, 255, 255);
+          for (const Question& q : questions_) {
+            for (const auto& g : {q.questionGraphic, q.answerGraphic, q.distractorGraphic}) {
+              if (!present(g) || objects_->graphics.count(*g) || g->find("#(") != std::string::npos) continue;
+              if (auto img = eng::Image::load(e.documentsPath(fillTemplate(c.docPath.questionImg, *g)))) {
+                img->isVisible = false;
+                objects_->graphics[*g] = media_->insert(std::move(img));
+              }
+            }
+            if (present(q.questionAudio) && !clips_.count(*q.questionAudio))
+              clips_[*q.questionAudio] =
+                  audioHandler().loadSound(fillTemplate(c.docPath.audio, *q.questionAudio), e.documentsDir());
+            if (!ts_.coloredAnswers) continue;
+            for (const auto& t : {q.answerText, q.distractorText}) {
+              if (!present(t) || objects_->renderedTexts.count(*t)) continue;
+              auto g = eng::renderRichText(processTextForRendering(*t), ro);
+              g->isVisible = false;
+              objects_->renderedTexts[*t] = media_->insert(std::move(g));
+            }
+          }
+        }
+        then();
+      }));
+}
+
+// Racing answers are shown as text: an answer given only as a picture id
+// shows that id's text form rather than nothing.
+std::string RacingGame::answerValue(const Question& q, bool right) const {
+  const auto& text = right ? q.answerText : q.distractorText;
+  const auto& graphic = right ? q.answerGraphic : q.distractorGraphic;
+  return present(text) ? *text : graphic.value_or("");
+}
+
+void RacingGame::nextQuestion(bool wasRight, bool first) {
+  plays_ = 0;
+  if (wasRight) {
+    index_ = (index_ + 1) % static_cast<int>(questions_.size());
+    const Question& q = question();
+    if (ts_.questionText) panel_->setQuestionText(q.questionText.value_or(""));
+    const bool rightOnLeft = eng::engine().random().uniform() < 0.5;
+    panel_->leftBtn->isCorrect = rightOnLeft;
+    panel_->rightBtn->isCorrect = !rightOnLeft;
+    const std::string r = answerValue(q, true), w = answerValue(q, false);
+    panel_->setAnswers(rightOnLeft ? r : w, rightOnLeft ? w : r);
+  }
+  if (!first) playQuestionSound();
+}
+
+void RacingGame::start() {
+  eng::Engine& e = eng::engine();
+  e.transitions().to(root_, eng::TransitionParams().alpha(1).ms(200));
+  countdown_->run();
+  e.audio().play(go321_);
+  after(playStartMs, [this] { beginPlay(); });
+}
+
+void RacingGame::beginPlay() {
+  eng::Engine& e = eng::engine();
+  playStart_ = lastAnswer_ = now();
+  accepting_ = true;
+  levelFG_->start();
+  e.transitions().to(panel_->buttonGroup, eng::TransitionParams().alpha(1).ms(200));
+  frameListener_ = e.addFrameListener(
+      [this] {
+        levelBG_->update();
+        levelFG_->update();
+      },
+      token());
+  answers_->aiAnswerCB = eng::guarded(token(), [this](GameAnswerService::ScoreRanks ranks) {
+    aiLabel_->setText(std::to_string(answers_->ai1Score()));
+    levelFG_->changeRank({ranks.opponent, ranks.player});
+  });
+  if (userDataService().isMusicAllowed()) {
+    eng::PlayOptions o;
+    o.loops = -1;
+    musicChannel_ = e.audio().play(music_, o);
+  }
+  secondsLeft_ = static_cast<int>(gameDuration_);
+  clockTimer_ = after(
+      1000,
+      [this] {
+        secondsLeft_ = std::max(secondsLeft_ - 1, 0);
+        timeLabel_->setText(std::to_string(secondsLeft_));
+      },
+      eng::Timers::forever);
+  gameTimer_ = after(gameDuration_ * 1000, [this] {
+    gameTimer_ = 0;
+    finishGame();
+  });
+  playQuestionSound();
+}
+
+void RacingGame::playQuestionSound() {
+  if (finished_ || !ts_.questionAudio || questions_.empty()) return;
+  const auto& code = question().questionAudio;
+  auto clip = code ? clips_.find(*code) : clips_.end();
+  if (clip == clips_.end()) return;
+  ++plays_;
+  if (plays_ == hintPlay) {
+    hinted_ = correctButton();
+    hinted_->infinityWobble();
+  }
+  const int gen = ++clipGen_;
+  eng::PlayOptions o;
+  o.onComplete = eng::guarded(token(), [this, gen](bool completed) {
+    // Ends that we caused by stopping it belong to an older generation.
+    if (gen != clipGen_) return;
+    clipChannel_ = 0;
+    audioPlayingFinished(completed);
+  });
+  clipChannel_ = eng::engine().audio().play(clip->second, o);
+}
+
+void RacingGame::audioPlayingFinished(bool completed) {
+  if (!completed || finished_) return;
+  replayTimer_ = after(replayGapMs, [this] {
+    replayTimer_ = 0;
+    if (plays_ < maxPlays) playQuestionSound();
+  });
+}
+
+void RacingGame::stopClip() {
+  ++clipGen_;
+  if (clipChannel_) eng::engine().audio().stop(clipChannel_);
+  clipChannel_ = 0;
+  cancel(replayTimer_);
+}
+
+void RacingGame::handleAnswer(bool isCorrect) {
+  if (!accepting_ || finished_) return;
+  accepting_ = false;
+  endHint();
+  stopClip();
+  plays_ = 0;
+
+  const double t = std::floor(now() - lastAnswer_);
+  lastAnswer_ = now();
+  answers_->addAnswer(&question(), isCorrect, t);
+  playerLabel_->setText(std::to_string(answers_->playerScore()));
+  const auto ranks = answers_->getScoreRanks();
+  levelFG_->changeRank({ranks.opponent, ranks.player});
+  eng::engine().audio().play(isCorrect ? correctSnd_ : incorrectSnd_);
+
+  eng::DisplayObject* feedback = isCorrect ? panel_->correctImg : panel_->wrongImg;
+  buttonFor(isCorrect)->setFeedbackImg(feedback);
+  eng::engine().transitions().cancel(feedback);
+  feedback->isVisible = true;
+  feedback->alpha = 1;
+  after(isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, isCorrect] {
+    eng::engine().transitions().to(feedback, eng::TransitionParams().alpha(0).ms(fadeMs));
+    after(nextAfterFadeMs, [this, isCorrect] {
+      if (finished_) return;
+      nextQuestion(isCorrect);
+      accepting_ = true;
+    });
+  });
+}
+
+void RacingGame::finishGame() {
+  if (finished_) return;
+  finished_ = true;
+  accepting_ = false;
+  cancel(clockTimer_);
+  secondsLeft_ = 0;
+  timeLabel_->setText("0");
+  stopClip();
+  endHint();
+  panel_->disable();
+  after(stillAfterMs, [this] {
+    levelFG_->stop();
+    stopScrolling();
+    after(leaveAfterStillMs, [this] { leave(); });
+  });
+}
+
+void RacingGame::leave() {
+  // The playing time includes the wind-down after the race.
+  const auto stats = answers_->stop(std::floor((now() - playStart_) / 1000));
+  auto outro = PlainRecord::make();
+  // Without a statistics record there is no personal best to show.
+  outro->set("isPersonalBest", stats ? stats->isPersonalBest : false)
+      .set("ai1Score", answers_->ai1Score())
+      .set("playerScore", answers_->playerScore())
+      .set("selectedWobbet", petId_);
+  race_->set("outro", outro);
+  sceneManager().gotoScene(outroScene, sceneName_);
+}
+
+}  // namespace
+
+std::string processTextForRendering(const std::string& text) {
+  std::string s = text;
+  replaceAll(s, " - ", "");
+  replaceAll(s, "...", "<br>");
+  // The renderer reads colours on the 0..255 scale, so red is written in full.
+  replaceAll(s, "<color>", "<span style='color:rgb(255,0,0);'>");
+  replaceAll(s, "</color>", "</span>");
+  return s;
+}
+
+std::unique_ptr<eng::Scene> makeRacingGameScene() { return std::make_unique<RacingGame>(); }
