@@ -51,20 +51,19 @@ class MenuApp : public testsupport::HeadlessApp {
     EXPECT_TRUE(demo::writeResourceDatabases(res, 1, o.content));
     engine().platform().device = settings.device;
     startApp(settings);
-    for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.avatarSelect", "scenes.parentMenu",
-                             "scenes.challengeSegway", "scenes.wobbetRoomSelect", "scenes.demoSelect"})
+    for (const char* name :
+         {"scenes.setPlayerName", "scenes.appIntro", "scenes.avatarSelect", "scenes.parentMenu",
+          "scenes.challengeSegway", "scenes.wobbetRoomSelect", "scenes.demoSelect"})
       if (!engine().composer().isRegistered(name))
         engine().composer().registerScene(name, [] { return std::make_unique<StandIn>(); });
-    EXPECT_TRUE(runUntil([] { return globals().activityService != nullptr && !sceneManager().inTransition; }, 20000));
+    EXPECT_TRUE(
+        runUntil([] { return globals().activityService != nullptr && !sceneManager().inTransition; }, 20000));
     EXPECT_TRUE(userDataService().createUser(o.childName, o.avatar).has_value());
   }
   ~MenuApp() { resetGlobals(); }
 
-  static testsupport::HeadlessOptions drawing() {
-    testsupport::HeadlessOptions h;
-    h.draw = true;
-    return h;
-  }
+  // Screenshots draw the frame they are taken in; no other frame is drawn.
+  static testsupport::HeadlessOptions drawing() { return {}; }
 
   // Goes to the scene through the scene changer and waits until it shows.
   bool open(const std::string& scene, const std::string& toRemove = {}) {
@@ -72,8 +71,8 @@ class MenuApp : public testsupport::HeadlessApp {
     return settle(scene);
   }
   bool settle(const std::string& scene) {
-    return runUntil([&] { return !sceneManager().inTransition && engine().composer().currentName() == scene; },
-                    20000);
+    return runUntil(
+        [&] { return !sceneManager().inTransition && engine().composer().currentName() == scene; }, 20000);
   }
   std::string current() { return engine().composer().currentName(); }
 

@@ -51,7 +51,8 @@ TEST(NameForm, RuleTable) {
       {"Zo\xc3\xab", "badChars"},
       {"abcdefghijklmnopqrstuvwxyz", "tooLong"},
       // 13 accented letters are 26 bytes: the length comes first.
-      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3"
+       "\xa9",
        "tooLong"},
   };
   MenuApp m(false);
@@ -93,6 +94,36 @@ TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
   EXPECT_EQ(m.current(), "scenes.setPlayerName");
 }
 
+// With an on-screen keyboard the form moves up out of its way and Submit is
+// tapped where it moved to; with a physical keyboard nothing moves, one tap on
+// Submit while the field has the focus sends the name, and so does Return.
+TEST(NameForm, SubmitInBothKeyboardModes) {
+  struct Case {
+    bool onScreenKeyboard;
+    bool viaReturn;
+    float shiftedY;
+  } cases[] = {{true, false, -165}, {true, true, -165}, {false, false, 0}, {false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.onScreenKeyboard ? "on-screen" : "physical") +
+                 (c.viaReturn ? ", Return" : ", tap"));
+    MenuApp m(false, true, c.onScreenKeyboard);
+    ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+    eng::Group* view = eng::engine().composer().current()->view;
+    m.tap("setPlayerName.field");
+    m.app->advance(300);
+    EXPECT_FLOAT_EQ(view->y, c.shiftedY);
+    EXPECT_EQ(persistentData().isTrue("isScreenShiftedUp"), c.onScreenKeyboard);
+    m.app->typeText("Sam");
+    if (c.viaReturn)
+      m.key("enter");
+    else
+      m.tap("setPlayerName.submit.face");
+    EXPECT_EQ(profile().text("name"), "Sam");
+    EXPECT_EQ(sceneManager().loadingSceneName, "scenes.avatarSelect");
+    EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  }
+}
+
 namespace {
 
 // From the name form (first run) to the avatar chooser.
@@ -121,7 +152,8 @@ TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
   EXPECT_EQ(userDataService().currentUser().avatar, "pig");
   EXPECT_FALSE(profile().isTrue("firstCreate"));
   EXPECT_FALSE(profile().isTrue("create"));
-  EXPECT_TRUE(eng::files::isFile(m.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
+  EXPECT_TRUE(
+      eng::files::isFile(m.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
 
   // Free edition: the consent prompt; a wrong gate answer brings it back.
   ASSERT_NE(m.find("appIntro.consent"), nullptr);
