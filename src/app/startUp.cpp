@@ -23,6 +23,7 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "components/StorageNotice.h"
 #include "engine/Engine.h"
 #include "engine/Http.h"
 #include "lib/tileBG.h"
@@ -55,6 +56,11 @@ std::optional<int64_t> savedChild() {
 
 void openFirstScene() {
   PersistentData& pd = persistentData();
+  // The parent hears once, on the first screen, when stored data went wrong.
+  const UserDataService& uds = userDataService();
+  if (uds.storageProblem() != UserDataService::StorageProblem::None)
+    sceneManager().onNextSceneShown = [problem = uds.storageProblem(), kept = uds.keptAs()](
+                                          eng::Group& view) { storageNotice::show(view, problem, kept); };
   auto saved = savedChild();
   if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved))
     saved.reset();  // the saved child is gone: start as a first run

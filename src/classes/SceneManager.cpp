@@ -14,11 +14,20 @@ const char* const loadingName = "scenes.loading";
 const char* const interimName = "scenes.interim";
 const char* const mainMenuName = "scenes.mainMenu";
 
-void showScene(const std::string& name) {
+eng::Scene* showScene(const std::string& name) {
   eng::Engine& e = eng::engine();
-  if (e.composer().gotoScene(name)) e.platform().screenView(name);
+  eng::Scene* shown = e.composer().gotoScene(name);
+  if (shown) e.platform().screenView(name);
+  return shown;
 }
 }  // namespace
+
+void SceneManager::announce(eng::Scene* shown) {
+  if (!shown || !onNextSceneShown || !shown->view) return;
+  auto fn = std::move(onNextSceneShown);
+  onNextSceneShown = nullptr;
+  fn(*shown->view);
+}
 
 SceneManager::~SceneManager() = default;
 
@@ -78,11 +87,11 @@ void SceneManager::showLoaded(const std::string& target, const std::string& toRe
   eng::Engine& e = eng::engine();
   inTransition = false;
   if (target != mainMenuName && hasCriticalDownloadError()) {
-    showScene(mainMenuName);
+    announce(showScene(mainMenuName));
     e.composer().removeScene(target);  // loaded, never shown
     return;
   }
-  showScene(target);
+  announce(showScene(target));
   // Removing a scene that is already gone does nothing.
   if (!toRemove.empty() && toRemove != target) e.composer().removeScene(toRemove);
 }
