@@ -6,6 +6,7 @@
 #include "components/HallOfFameViewer.h"
 #include "components/PromptWindow.h"
 #include "engine/ScrollView.h"
+#include "lib/sqliteDB.h"
 #include "scenes/menuFixture.h"
 
 using menutest::MenuApp;
@@ -25,7 +26,8 @@ TEST(MainMenu, ShowsTheDayAndTakesTheChildToACourse) {
   // The play picture and the board follow the challenge list.
   const int pending = autopilotService().getPendingChallengeIndex();
   ASSERT_NE(m->tutorialElems.playChallengeBtn, nullptr);
-  EXPECT_EQ(m->tutorialElems.playChallengeBtn->name, pending == 1 ? "mainMenu.play.Start" : "mainMenu.play.Next");
+  EXPECT_EQ(m->tutorialElems.playChallengeBtn->name,
+            pending == 1 ? "mainMenu.play.Start" : "mainMenu.play.Next");
   EXPECT_NE(m->tutorialElems.challengeProgressIndicator->place(pending).burst, nullptr);
   EXPECT_EQ(m->tutorialElems.categoryBtns.size(), 9u);
   EXPECT_FALSE(m->downloadPrompt()->isVisible);
@@ -150,4 +152,35 @@ TEST(MainMenu, HallOfFameCyclesAndDestroyEndsIt) {
   EXPECT_FLOAT_EQ(hof->cards()[0]->alpha, 1);
   ASSERT_TRUE(app.open("scenes.avatarSelect", "scenes.mainMenu"));
   EXPECT_EQ(app.engine().composer().getScene("scenes.mainMenu"), nullptr);
+}
+
+// With no challenge and no game to fall back on, the play block says so and
+// the menu takes taps again once the window is closed.
+TEST(MainMenu, PlayWithNothingToStartSaysSoAndComesBackToLife) {
+  testsupport::LoopbackServer server;  // online, so content may be opened
+  server.addRoute("/", "ok", "text/plain");
+  MenuApp app({}, testsupport::settingsFor(server));
+  ASSERT_TRUE(app.runUntil([] { return globals().dataLinks.online(); }, 10000));
+  ASSERT_TRUE(app.open("scenes.mainMenu"));
+  MainMenuScene* m = menu(app);
+  ASSERT_NE(m, nullptr);
+  {
+    db::Database content;  // the app reads it read-only
+    ASSERT_TRUE(content.open(app.documents() + "/static.db", db::Database::Mode::ReadWrite));
+    ASSERT_TRUE(content.exec("DELETE FROM Category"));
+  }
+  autopilotService().resetChallenges();
+  ASSERT_TRUE(m->isInteractionEnabled);
+  app.tap(*m->tutorialElems.playChallengeBtn);
+  app.advance(50);
+  auto* prompt = dynamic_cast<PromptWindow*>(app.find("mainMenu.prompt.nothingToStart"));
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_TRUE(prompt->isVisible);
+  EXPECT_FALSE(m->isInteractionEnabled);
+  EXPECT_FALSE(sceneManager().inTransition);
+  app.tap(*prompt->yesButton()->face());
+  app.advance(150);
+  EXPECT_FALSE(prompt->isVisible);
+  EXPECT_TRUE(m->isInteractionEnabled);
+  EXPECT_EQ(app.engine().composer().currentName(), "scenes.mainMenu");
 }
