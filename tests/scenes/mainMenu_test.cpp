@@ -2,9 +2,11 @@
 
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
+#include "classes/QuestionService.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"
 #include "components/PromptWindow.h"
+#include "components/TutorialMC.h"
 #include "engine/ScrollView.h"
 #include "lib/sqliteDB.h"
 #include "scenes/menuFixture.h"
@@ -183,4 +185,28 @@ TEST(MainMenu, PlayWithNothingToStartSaysSoAndComesBackToLife) {
   EXPECT_FALSE(prompt->isVisible);
   EXPECT_TRUE(m->isInteractionEnabled);
   EXPECT_EQ(app.engine().composer().currentName(), "scenes.mainMenu");
+}
+
+// The intro host's rule reads the plays of every game of the same kind through
+// the links start-up fills: ten plays of other basic games mean no intro.
+TEST(IntroHost, TenPlaysOfTheKindThroughTheStartUpLinksMeanNoIntro) {
+  MenuApp app;
+  const auto basic = questionService().getBasicGameCategories();
+  ASSERT_GE(basic.size(), 3u);
+  const std::string played = basic[0].categoryCode, other = basic[1].categoryCode;
+  persistentData().sub("selectedGame").set("category", basic[2].categoryCode);
+  const int64_t child = userDataService().currentUser().userId;
+  auto plays = [&](const std::string& code, int n) {
+    ASSERT_TRUE(userDataService().exec(
+        "INSERT INTO StatisticCategory (UserId, Course, Category, TotalGames) VALUES (?, 'en_read', ?, ?)",
+        {child, code, n}));
+  };
+  plays(played, 6);
+  TutorialMC::IntroFacts f = TutorialMC::factsForSelectedGame();
+  EXPECT_EQ(f.kindTotalGames, 6);
+  EXPECT_TRUE(TutorialMC::introClip(f, "SAP92").has_value());
+  plays(other, 4);
+  f = TutorialMC::factsForSelectedGame();
+  EXPECT_EQ(f.kindTotalGames, 10);
+  EXPECT_FALSE(TutorialMC::introClip(f, "SAP92").has_value());
 }
