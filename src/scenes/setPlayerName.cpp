@@ -287,7 +287,7 @@ NameCheck checkName(std::string_view name) {
   if (name.empty()) return NameCheck::TooShort;
   if (name.size() > maxNameBytes) return NameCheck::TooLong;
   for (unsigned char c : name)
-    if (!isAsciiLetter(c) && c != ' ') return NameCheck::BadCharacters;
+    if (!isAsciiLetter(c) && !(c == ' ' || (c >= '\t' && c <= '\r'))) return NameCheck::BadCharacters;
   return NameCheck::Accepted;
 }
 

@@ -65,6 +65,7 @@ TEST(NameForm, RuleTable) {
   }
   // What is accepted, and what is stored of it.
   EXPECT_EQ(checkName(trimName("Mary Ann")), NameCheck::Accepted);
+  EXPECT_EQ(checkName(trimName("Mary\tAnn")), NameCheck::Accepted) << "a tab is white space too";
   EXPECT_EQ(checkName(trimName("abcdefghijklmnopqrstuvwxy")), NameCheck::Accepted);
   typeName(m, "  Sam  ");
   EXPECT_EQ(visibleHint(m), "none");
