@@ -10,16 +10,8 @@ jobs=$(nproc 2>/dev/null || echo 4)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOBBET_TESTS=OFF
 cmake --build build -j "$jobs"
 
-# The demo content is made again only when the generator or its inputs changed.
-stamp=build/demo/.generator-stamp
-want=$(cat build/make_demo tools/demo/* | sha256sum | cut -d' ' -f1)
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ] || [ ! -f build/demo/settings.json ]; then
-  rm -f "$stamp"
-  ./build/make_demo build/demo
-  echo "$want" >"$stamp"
-else
-  echo "The demo content in build/demo is up to date."
-fi
+# The generator skips its work when neither it nor its inputs changed.
+./build/make_demo build/demo
 
 # The demo server on 8089, or on the next free port when that one is taken;
 # the app then gets a copy of the settings that names that port.

@@ -152,8 +152,19 @@ TEST(MainMenu, HallOfFameCyclesAndDestroyEndsIt) {
   app.advance(450);
   EXPECT_EQ(hof->currentIndex(), 0);
   EXPECT_FLOAT_EQ(hof->cards()[0]->alpha, 1);
+  const eng::LifeToken hofLife = hof->token();
+  const eng::LifeToken boardLife = menu(app)->tutorialElems.challengeProgressIndicator->token();
   ASSERT_TRUE(app.open("scenes.avatarSelect", "scenes.mainMenu"));
   EXPECT_EQ(app.engine().composer().getScene("scenes.mainMenu"), nullptr);
+  EXPECT_TRUE(hofLife.expired());
+  EXPECT_TRUE(boardLife.expired());
+  // The cycle's timer and the board's pulse went with them: running on for
+  // longer than a whole cycle reaches nothing that is gone (the sanitizer
+  // would stop on it), and nothing of the menu is drawn again.
+  const size_t timers = app.engine().timers().count();
+  app.advance(16000);
+  EXPECT_LE(app.engine().timers().count(), timers);
+  EXPECT_EQ(app.find("hof"), nullptr);
 }
 
 // With no challenge and no game to fall back on, the play block says so and
