@@ -98,31 +98,33 @@ TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
 // With an on-screen keyboard the form moves up out of its way and Submit is
 // tapped where it moved to; with a physical keyboard nothing moves, one tap on
 // Submit while the field has the focus sends the name, and so does Return.
-TEST(NameForm, SubmitInBothKeyboardModes) {
-  struct Case {
-    bool onScreenKeyboard;
-    bool viaReturn;
-    float shiftedY;
-  } cases[] = {{true, false, -165}, {true, true, -165}, {false, false, 0}, {false, true, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.onScreenKeyboard ? "on-screen" : "physical") +
-                 (c.viaReturn ? ", Return" : ", tap"));
-    MenuApp m(false, true, c.onScreenKeyboard);
-    ASSERT_TRUE(m.reach("scenes.setPlayerName"));
-    eng::Group* view = eng::engine().composer().current()->view;
-    m.tap("setPlayerName.field");
-    m.app->advance(300);
-    EXPECT_FLOAT_EQ(view->y, c.shiftedY);
-    EXPECT_EQ(persistentData().isTrue("isScreenShiftedUp"), c.onScreenKeyboard);
-    m.app->typeText("Sam");
-    if (c.viaReturn)
-      m.key("enter");
-    else
-      m.tap("setPlayerName.submit.face");
-    EXPECT_EQ(profile().text("name"), "Sam");
-    EXPECT_EQ(sceneManager().loadingSceneName, "scenes.avatarSelect");
-    EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
-  }
+static void submitWithKeyboard(bool onScreenKeyboard, bool viaReturn) {
+  SCOPED_TRACE(std::string(onScreenKeyboard ? "on-screen" : "physical") + (viaReturn ? ", Return" : ", tap"));
+  MenuApp m(false, true, onScreenKeyboard);
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  eng::Group* view = eng::engine().composer().current()->view;
+  m.tap("setPlayerName.field");
+  m.app->advance(300);
+  EXPECT_FLOAT_EQ(view->y, onScreenKeyboard ? -165 : 0);
+  EXPECT_EQ(persistentData().isTrue("isScreenShiftedUp"), onScreenKeyboard);
+  m.app->typeText("Sam");
+  if (viaReturn)
+    m.key("enter");
+  else
+    m.tap("setPlayerName.submit.face");
+  EXPECT_EQ(profile().text("name"), "Sam");
+  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.avatarSelect");
+  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+}
+
+TEST(NameForm, SubmitWithAnOnScreenKeyboard) {
+  submitWithKeyboard(true, false);
+  submitWithKeyboard(true, true);
+}
+
+TEST(NameForm, SubmitWithAPhysicalKeyboard) {
+  submitWithKeyboard(false, false);
+  submitWithKeyboard(false, true);
 }
 
 namespace {
