@@ -34,12 +34,13 @@ struct MenuAppOptions {
   demo::ContentOptions content;
   std::string childName = "Sam";
   std::string avatar = "pig";
+  bool drawEveryFrame = false;  // true: every frame is drawn, not only a screenshot's
 };
 
 class MenuApp : public testsupport::HeadlessApp {
  public:
   explicit MenuApp(MenuAppOptions o = {}, Settings settings = testsupport::unreachableServerSettings())
-      : HeadlessApp(drawing()) {
+      : HeadlessApp(drawing(o.drawEveryFrame)) {
     const std::string& res = resources();
     fixtures::copyFont(res, "BPReplayBold.ttf", true);
     fixtures::copyFont(res, "VAGRounded.ttf");
@@ -62,8 +63,13 @@ class MenuApp : public testsupport::HeadlessApp {
   }
   ~MenuApp() { resetGlobals(); }
 
-  // Screenshots draw the frame they are taken in; no other frame is drawn.
-  static testsupport::HeadlessOptions drawing() { return {}; }
+  // Screenshots draw the frame they are taken in; drawing every frame is for
+  // the tests that ask for it.
+  static testsupport::HeadlessOptions drawing(bool everyFrame) {
+    testsupport::HeadlessOptions h;
+    h.draw = everyFrame;
+    return h;
+  }
 
   // Goes to the scene through the scene changer and waits until it shows.
   bool open(const std::string& scene, const std::string& toRemove = {}) {
