@@ -10,15 +10,40 @@ jobs=$(nproc 2>/dev/null || echo 4)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOBBET_TESTS=OFF
 cmake --build build -j "$jobs"
 
+# The generator skips its work when neither it nor its inputs changed.
 ./build/make_demo build/demo
 
+# The demo server on 8089, or on the next free port when that one is taken;
+# the app then gets a copy of the settings that names that port.
+settings=build/demo/settings.json
 server_pid=""
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
 if [ -x build/demo_server ]; then
-  ./build/demo_server build/demo/server 8089 &
-  server_pid=$!
-  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
+  log=build/demo/server.log
+  for port in $(seq 8089 8109); do
+    : >"$log"
+    ./build/demo_server build/demo/server "$port" >"$log" 2>&1 &
+    server_pid=$!
+    for _ in $(seq 50); do
+      if grep -q "serving" "$log" || ! kill -0 "$server_pid" 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    if grep -q "serving" "$log"; then break; fi
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+    echo "Port $port is taken; trying the next one."
+  done
+  if [ -z "$server_pid" ]; then
+    echo "The demo server could not start on any port from 8089 to 8109 (see $log)." >&2
+    exit 1
+  fi
+  echo "The demo server is on port $port; its requests are logged in $log."
+  if [ "$port" != 8089 ]; then
+    settings=build/demo/settings-$port.json
+    sed "s/127\.0\.0\.1:8089/127.0.0.1:$port/g" build/demo/settings.json >"$settings"
+  fi
 fi
 
 edition=wobbet
 if [ "${WOBBET_EDITION:-free}" = "pro" ]; then edition=wobbet-pro; fi
-./build/$edition --resources build/demo/resources --settings build/demo/settings.json "$@"
+./build/$edition --resources build/demo/resources --settings "$settings" "$@"

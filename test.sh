@@ -13,4 +13,13 @@ cmake --build build-test -j "$jobs"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 cd build-test
-ctest --output-on-failure -j "$jobs" --timeout 300
+status=0
+# Each test runs a whole sanitized app: more than eight at once starve a shared machine's memory.
+ctest_jobs=$((jobs < 8 ? jobs : 8))
+ctest --output-on-failure -j "$ctest_jobs" --timeout 300 | tee ctest-output.txt || status=$?
+
+echo
+echo "The ten slowest tests:"
+grep -E 'Test +#[0-9]+: ' ctest-output.txt | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 s  \1/' |
+  sort -rn | head -10
+exit "$status"

@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
   }
   server.set_payload_max_length(maxBody);
   // The connectivity check asks for the root with HEAD.
-  server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  server.Get("/",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
 
   // The API: every method under /api/, stored and answered with 200.
   std::mutex fileLock;
   auto api = [&](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json entry = {{"time", static_cast<long long>(std::time(nullptr))},
-                            {"method", req.method},
-                            {"path", req.path}};
+    nlohmann::json entry = {
+        {"time", static_cast<long long>(std::time(nullptr))}, {"method", req.method}, {"path", req.path}};
     std::string query;
     for (const auto& [k, v] : req.params) query += (query.empty() ? "" : "&") + k + "=" + v;
     entry["query"] = query;
@@ -94,11 +94,21 @@ int main(int argc, char** argv) {
   });
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
+  // httplib's default also sets SO_REUSEPORT, which lets a second server share
+  // a port that is taken; only address reuse is kept, so a taken port fails.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+  });
+  if (!server.bind_to_port("127.0.0.1", port)) {
+    std::fprintf(stderr, "[demo_server] port %d is taken or cannot be used; nothing is served\n", port);
+    return 1;
+  }
   std::printf("[demo_server] serving %s on http://127.0.0.1:%d/; API requests go to %s\n", root.c_str(), port,
               received.c_str());
   std::fflush(stdout);
-  if (!server.listen("127.0.0.1", port)) {
-    std::fprintf(stderr, "[demo_server] cannot listen on port %d\n", port);
+  if (!server.listen_after_bind()) {
+    std::fprintf(stderr, "[demo_server] stopped listening on port %d\n", port);
     return 1;
   }
   return 0;

@@ -158,6 +158,13 @@ void readDevice(Reader& r, const json& d, eng::DeviceInfo& dev) {
   r.integer(d, "pixelHeight", "device.pixelHeight", 1, 100000, dev.pixelHeight);
   r.integer(d, "apiLevel", "device.apiLevel", 0, 1000, dev.apiLevel);
   r.text(d, "timeZone", "device.timeZone", dev.timeZone);
+  if (const json* k = r.find(d, "onScreenKeyboard", "device.onScreenKeyboard")) {
+    if (k->is_boolean())
+      dev.onScreenKeyboard = k->get<bool>();
+    else
+      r.problem("device.onScreenKeyboard", std::string("must be true or false, not ") + typeName(*k));
+  }
+  r.integer(d, "keyboardHeight", "device.keyboardHeight", 0, 640, dev.keyboardHeight);
 
   // Either the diagonal, split along the pixel sides, or both sides.
   double diagonal = 0;

@@ -13,9 +13,12 @@
 namespace {
 std::optional<Loader::AssetType> assetTypeOf(const std::string& kind) {
   static const std::map<std::string, Loader::AssetType> kinds = {
-      {"speechAudio", Loader::AssetType::speechAudio},   {"questionAudio", Loader::AssetType::questionAudio},
-      {"avatarSprite", Loader::AssetType::avatarSprite}, {"wobbetSprite", Loader::AssetType::wobbetSprite},
-      {"turvelSprite", Loader::AssetType::turvelSprite}, {"questionGraphic", Loader::AssetType::questionGraphic},
+      {"speechAudio", Loader::AssetType::speechAudio},
+      {"questionAudio", Loader::AssetType::questionAudio},
+      {"avatarSprite", Loader::AssetType::avatarSprite},
+      {"wobbetSprite", Loader::AssetType::wobbetSprite},
+      {"turvelSprite", Loader::AssetType::turvelSprite},
+      {"questionGraphic", Loader::AssetType::questionGraphic},
   };
   auto it = kinds.find(kind);
   if (it == kinds.end()) return std::nullopt;
@@ -29,13 +32,19 @@ void linkComponents() {
                        ComponentLinks::ProgressFn progress) {
     auto type = assetTypeOf(kind);
     if (!type || !globals().loader) {
-      std::fprintf(stderr, "[components] cannot download \"%s\" of kind \"%s\"\n", code.c_str(), kind.c_str());
+      std::fprintf(stderr, "[components] cannot download \"%s\" of kind \"%s\"\n", code.c_str(),
+                   kind.c_str());
       if (done) done(false);
       return;
     }
     loader().downloadFiles(
-        code, *type, [done](bool ok, int64_t) { if (done) done(ok); },
-        [progress](uint64_t expected, uint64_t received) { if (progress) progress(expected, received); });
+        code, *type,
+        [done](bool ok, int64_t) {
+          if (done) done(ok);
+        },
+        [progress](uint64_t expected, uint64_t received) {
+          if (progress) progress(expected, received);
+        });
   };
   l.downloadedWobbetIds = [] {
     return globals().manifestService ? manifestService().getWobbetIDList() : std::vector<std::string>{};
@@ -52,6 +61,17 @@ void linkComponents() {
     if (!c) return std::nullopt;
     return IntroCategory{c->course, c->templateCode, c->postAudio};
   };
+  // The categories of one kind, whose plays together decide the intro.
+  auto codesOf = [](std::vector<Category> (QuestionService::*kind)()) {
+    return [kind] {
+      std::vector<std::string> codes;
+      if (!globals().questionService) return codes;
+      for (const Category& c : (questionService().*kind)()) codes.push_back(c.categoryCode);
+      return codes;
+    };
+  };
+  l.racingGameCategories = codesOf(&QuestionService::getRacingGameCategories);
+  l.basicGameCategories = codesOf(&QuestionService::getBasicGameCategories);
   l.totalGames = [](const std::string& code) -> std::optional<int64_t> {
     if (!globals().userDataService) return std::nullopt;
     auto s = userDataService().getStatisticCategory(code);

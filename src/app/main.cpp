@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
 
   const std::string exeDir = executableDir();
   std::string settingsFile = cl.settingsFile;
-  if (settingsFile.empty() && fs::exists(exeDir + "/demo/settings.json")) settingsFile = exeDir + "/demo/settings.json";
+  if (settingsFile.empty() && fs::exists(exeDir + "/demo/settings.json"))
+    settingsFile = exeDir + "/demo/settings.json";
   Settings settings = settingsFile.empty() ? Settings{} : loadSettingsFile(settingsFile);
 
   eng::EngineConfig cfg;
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
   bo.pixelHeight = cfg.pixelHeight;
   // A headless run draws only when a screenshot is taken, not every frame.
   bo.draw = false;
-  bo.title = appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
+  bo.title =
+      appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
   if (cl.headless) {
     cfg.backend = eng::makeHeadlessBackend(bo);
   } else {
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
   }
   auto platform = std::make_unique<eng::Platform>();
   platform->device = settings.device;
+  // A window is typed into with a physical keyboard; headless runs keep the
+  // settings file's device, a phone unless it says otherwise.
+  if (!cl.headless) platform->device.onScreenKeyboard = false;
   cfg.platform = std::move(platform);
 
   int status = 0;

@@ -7,22 +7,23 @@
 #include "app/componentWiring.h"
 #include "app/constants.h"
 #include "app/globals.h"
+#include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/ApiService.h"
-#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/AutopilotService.h"
-#include "classes/OfflinePacks.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
-#include "classes/Loader.h"
 #include "classes/LearningSettingService.h"
+#include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/QuestionService.h"
-#include "classes/UserDataService.h"
+#include "classes/OfflinePacks.h"
 #include "classes/PersistentData.h"
+#include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "components/StorageNotice.h"
 #include "engine/Engine.h"
 #include "engine/Http.h"
 #include "lib/tileBG.h"
@@ -55,6 +56,11 @@ std::optional<int64_t> savedChild() {
 
 void openFirstScene() {
   PersistentData& pd = persistentData();
+  // The parent hears once, on the first screen, when stored data went wrong.
+  const UserDataService& uds = userDataService();
+  if (uds.storageProblem() != UserDataService::StorageProblem::None)
+    sceneManager().onNextSceneShown = [problem = uds.storageProblem(), kept = uds.keptAs()](
+                                          eng::Group& view) { storageNotice::show(view, problem, kept); };
   auto saved = savedChild();
   if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved))
     saved.reset();  // the saved child is gone: start as a first run
@@ -86,7 +92,8 @@ void makeLaterServices() {
   g.inventoryService = std::make_unique<InventoryService>(links);
   links.inventoryService = g.inventoryService.get();
   made("inventoryService");
-  g.activityService = std::make_unique<ActivityService>(links, *g.autopilotService, g.loader.get(), g.offlinePacks.get());
+  g.activityService =
+      std::make_unique<ActivityService>(links, *g.autopilotService, g.loader.get(), g.offlinePacks.get());
   if (g.adService) {
     AdService* ads = g.adService.get();
     g.activityService->adServeConfig = [ads]() -> const AdServeConfig* { return &ads->adServeConfig(); };
@@ -130,7 +137,8 @@ void startProcedure() {
   PersistentData& pd = *g.persistentData;
   pd.set("activitiesPlayed", 0);
   pd.set("isScreenShiftedUp", false);
-  pd.set("screenShiftYForKeyboard", 165);
+  // Without an on-screen keyboard nothing covers the form: no shift.
+  pd.set("screenShiftYForKeyboard", device.onScreenKeyboard ? device.keyboardHeight : 0);
   pd.set("isLowAspectRatio", isLowAspectRatio(device.pixelWidth, device.pixelHeight));
   pd.set("isTabletMode", isTabletMode(device));
 
@@ -162,7 +170,8 @@ void startProcedure() {
           [](utils::async::Continuation next) {
             AppGlobals& g = globals();
             g.loader = std::make_unique<Loader>(eng::engine(), *g.http, g.dataLinks, g.lfDownloader.get());
-            g.offlinePacks = std::make_unique<OfflinePacks>(g.dataLinks, *g.loader, *g.http, g.lfDownloader.get());
+            g.offlinePacks =
+                std::make_unique<OfflinePacks>(g.dataLinks, *g.loader, *g.http, g.lfDownloader.get());
             made("loader");
             g.loader->init(std::move(next));
           },
@@ -178,25 +187,26 @@ void startProcedure() {
             g.questionService = std::make_unique<QuestionService>(g.dataLinks);
             g.dataLinks.questionService = g.questionService.get();
             g.questionService->setBackgroundCheck([] {
-              loader().stageUpdate("staticdb-version.txt", "static.db.zip", constants().docPath.staticDBVersionFile);
+              loader().stageUpdate("staticdb-version.txt", "static.db.zip",
+                                   constants().docPath.staticDBVersionFile);
             });
             made("questionService");
             g.questionService->init(std::move(next));
           },
       },
       [] {
-    if (!appSettings::isProVersion) {
-      globals().adService = std::make_unique<AdService>(eng::engine(), loader(), adSettings);
-      made("adService");
-    }
-    makeLaterServices();
-    linkComponents();
-    persistentData().set("internetFailChecksRemaining", 2);
-    loader().startConnectivityLoop();
-    made("connectivity loop");
-    eng::engine().platform().appEvent("app_start");
-    openFirstScene();
-  });
+        if (!appSettings::isProVersion) {
+          globals().adService = std::make_unique<AdService>(eng::engine(), loader(), adSettings);
+          made("adService");
+        }
+        makeLaterServices();
+        linkComponents();
+        persistentData().set("internetFailChecksRemaining", 2);
+        loader().startConnectivityLoop();
+        made("connectivity loop");
+        eng::engine().platform().appEvent("app_start");
+        openFirstScene();
+      });
 }
 
 }  // namespace
@@ -208,7 +218,8 @@ bool isLowAspectRatio(int w, int h) {
 }
 
 bool isTabletMode(const eng::DeviceInfo& d) {
-  return d.displayWidthInches >= 7 || d.displayHeightInches >= 7 || d.architecture.find("iPad") != std::string::npos;
+  return d.displayWidthInches >= 7 || d.displayHeightInches >= 7 ||
+         d.architecture.find("iPad") != std::string::npos;
 }
 
 bool isLowEndDevice(const std::string& architecture) { return architecture.rfind("iPad2", 0) == 0; }

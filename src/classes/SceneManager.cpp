@@ -14,15 +14,25 @@ const char* const loadingName = "scenes.loading";
 const char* const interimName = "scenes.interim";
 const char* const mainMenuName = "scenes.mainMenu";
 
-void showScene(const std::string& name) {
+eng::Scene* showScene(const std::string& name) {
   eng::Engine& e = eng::engine();
-  if (e.composer().gotoScene(name)) e.platform().screenView(name);
+  eng::Scene* shown = e.composer().gotoScene(name);
+  if (shown) e.platform().screenView(name);
+  return shown;
 }
 }  // namespace
 
+void SceneManager::announce(eng::Scene* shown) {
+  if (!shown || !onNextSceneShown || !shown->view) return;
+  auto fn = std::move(onNextSceneShown);
+  onNextSceneShown = nullptr;
+  fn(*shown->view);
+}
+
 SceneManager::~SceneManager() = default;
 
-void SceneManager::gotoScene(const std::string& target, const std::string& toRemove, const std::string& toReturn) {
+void SceneManager::gotoScene(const std::string& target, const std::string& toRemove,
+                             const std::string& toReturn) {
   if (inTransition) return;
   // Nothing clears the entry: a change without a way back erases the old one.
   sceneToReturn[target] = toReturn;
@@ -39,11 +49,18 @@ void SceneManager::gotoScene(const std::string& target, const std::string& toRem
   // Ownership frees objects; what stays cached is the decoded pictures.
   eng::releaseImageCaches();
   const double wait = globals().isLowEndDevice ? 1000 : 100;
-  e.timers().performWithDelay(wait, [this, target, toRemove] { load(target, toRemove); }, 1, life_.token());
+  e.timers().performWithDelay(
+      wait, [this, target, toRemove] { load(target, toRemove); }, 1, life_.token());
 }
 
 void SceneManager::load(const std::string& target, const std::string& toRemove) {
   eng::Engine& e = eng::engine();
+  if (!e.composer().isRegistered(target)) {
+    // Waiting cannot make it appear: fail now, as a load that timed out would.
+    std::fprintf(stderr, "[sceneManager] \"%s\" is not part of this build\n", target.c_str());
+    giveUp(target, toRemove);
+    return;
+  }
   if (e.composer().loadScene(target)) loadingScene_ = target;
   poll(target, toRemove, 0);
 }
@@ -56,6 +73,8 @@ void SceneManager::poll(const std::string& target, const std::string& toRemove, 
     return;
   }
   if (waitedMs >= loadTimeoutMs) {
+    std::fprintf(stderr, "[sceneManager] \"%s\" did not get ready in %.0f s\n", target.c_str(),
+                 loadTimeoutMs / 1000);
     giveUp(target, toRemove);
     return;
   }
@@ -68,18 +87,17 @@ void SceneManager::showLoaded(const std::string& target, const std::string& toRe
   eng::Engine& e = eng::engine();
   inTransition = false;
   if (target != mainMenuName && hasCriticalDownloadError()) {
-    showScene(mainMenuName);
+    announce(showScene(mainMenuName));
     e.composer().removeScene(target);  // loaded, never shown
     return;
   }
-  showScene(target);
+  announce(showScene(target));
   // Removing a scene that is already gone does nothing.
   if (!toRemove.empty() && toRemove != target) e.composer().removeScene(toRemove);
 }
 
 void SceneManager::giveUp(const std::string& target, const std::string& toRemove) {
   eng::Engine& e = eng::engine();
-  std::fprintf(stderr, "[sceneManager] \"%s\" did not get ready in %.0f s\n", target.c_str(), loadTimeoutMs / 1000);
   inTransition = false;
   if (target == mainMenuName) {
     // Nowhere safer to go: show the menu as far as it got.

@@ -10,6 +10,11 @@
 #include "engine/Lifetime.h"
 #include "engine/Timers.h"
 
+namespace eng {
+class Group;
+class Scene;
+}  // namespace eng
+
 class SceneManager {
  public:
   // A target that is still not loaded after this long has failed: the change
@@ -30,6 +35,9 @@ class SceneManager {
   // and how a stuck load is turned into one. The content loader sets these.
   std::function<bool()> hasCriticalDownloadError = [] { return false; };
   std::function<void()> onLoadTimeout;
+  // Called once with the view of the next scene that is shown (a start-up
+  // notice goes on top of it), then cleared.
+  std::function<void(eng::Group& view)> onNextSceneShown;
 
   bool inTransition = false;
   std::string loadingSceneName;
@@ -43,6 +51,7 @@ class SceneManager {
   void poll(const std::string& target, const std::string& toRemove, double waitedMs);
   void showLoaded(const std::string& target, const std::string& toRemove);
   void giveUp(const std::string& target, const std::string& toRemove);
+  void announce(eng::Scene* shown);
 
   std::string loadingScene_;
   eng::Lifetime life_;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
 
 #include "classes/InventoryService.h"
 #include "classes/LearningSettingService.h"
@@ -106,7 +109,8 @@ std::string UserDataService::childKey(const char* pattern, int64_t userId) {
 }
 
 std::string UserDataService::numberText(double v) {
-  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9e15) return std::to_string(static_cast<int64_t>(v));
+  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9e15)
+    return std::to_string(static_cast<int64_t>(v));
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", v);
   return buf;
@@ -166,22 +170,70 @@ bool UserDataService::connectDB() {
     exitListener_ = eng::engine().addSystemListener([this](const eng::SystemEvent& e) {
       if (e.type == "applicationExit") db_.close();
     });
+  if (!keepDamagedAside()) {
+    storageProblem_ = StorageProblem::NotWritable;
+    return false;
+  }
   if (!db_.open(dbPath(), db::Database::Mode::ReadWriteCreate)) {
     std::fprintf(stderr, "[UserDataService] the user database cannot be opened; nothing will be saved\n");
+    storageProblem_ = StorageProblem::NotWritable;
     return false;
   }
   db_.execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = OFF;");
-  if (!createSchema(db_)) {
-    std::fprintf(stderr, "[UserDataService] the user database's tables could not be made\n");
+  // The tables are made, or found, by writing: a database that takes no
+  // writes (a read-only folder or file) fails here.
+  if (!createSchema(db_) || !db_.exec("CREATE TABLE IF NOT EXISTS \"WriteCheck\" (x INTEGER)") ||
+      !db_.exec("DROP TABLE \"WriteCheck\"")) {
+    std::fprintf(stderr, "[UserDataService] the user database cannot be written; nothing will be saved\n");
+    storageProblem_ = StorageProblem::NotWritable;
     return false;
   }
+  return true;
+}
+
+bool UserDataService::isDamagedDatabase(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;  // unreadable is no proof of damage: it is left where it is
+  char head[16] = {};
+  in.read(head, sizeof head);
+  const std::streamsize n = in.gcount();
+  if (n == 0) return false;  // an empty file is an empty database
+  if (n < static_cast<std::streamsize>(sizeof head) || std::memcmp(head, "SQLite format 3", 16) != 0)
+    return true;
+  return !db::Database::isValidDatabaseFile(path);
+}
+
+// A damaged database is renamed under the date, with its journal files, and
+// never deleted: a parent or the maker may still get something out of it.
+bool UserDataService::keepDamagedAside() {
+  const std::string path = dbPath();
+  if (!eng::files::isFile(path) || !isDamagedDatabase(path)) return true;
+  const std::time_t t = static_cast<std::time_t>(eng::engine().wallClock().nowMs() / 1000);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  std::string kept = path + ".damaged-" + stamp;
+  for (int i = 2; eng::files::exists(kept); ++i) kept = path + ".damaged-" + stamp + "-" + std::to_string(i);
+  if (!eng::files::move(path, kept)) {
+    std::fprintf(stderr, "[UserDataService] the user database is damaged and cannot be moved aside\n");
+    return false;
+  }
+  for (const char* side : {"-wal", "-shm", "-journal"})
+    if (eng::files::isFile(path + side)) eng::files::move(path + side, kept + side);
+  std::fprintf(stderr,
+               "[UserDataService] the user database was damaged; it is kept as %s and a new one is made\n",
+               kept.c_str());
+  keptAs_ = kept.substr(kept.find_last_of('/') + 1);
+  storageProblem_ = StorageProblem::DamagedAndKept;
   return true;
 }
 
 std::optional<int64_t> UserDataService::createUser(const std::string& name, const std::string& avatar) {
   auto count = db_.queryOne("SELECT count(*) AS n FROM \"User\"");
   if (count && count->integerOr("n", 0) >= maxChildren) {
-    std::fprintf(stderr, "[UserDataService] no child was created: there are already %d children\n", maxChildren);
+    std::fprintf(stderr, "[UserDataService] no child was created: there are already %d children\n",
+                 maxChildren);
     return std::nullopt;
   }
   std::optional<int64_t> created;
@@ -224,7 +276,8 @@ std::optional<UserRecord> UserDataService::getFirstUser() {
 
 std::vector<UserRecord> UserDataService::getAllUsers() {
   std::vector<UserRecord> out;
-  for (const auto& r : db_.query("SELECT * FROM \"User\" ORDER BY UserId")) out.push_back(UserRecord::fromRow(r));
+  for (const auto& r : db_.query("SELECT * FROM \"User\" ORDER BY UserId"))
+    out.push_back(UserRecord::fromRow(r));
   return out;
 }
 
@@ -279,7 +332,8 @@ std::vector<StatisticRecord> UserDataService::statistics(const db::Rows& rows) {
 }
 
 std::vector<StatisticRecord> UserDataService::getStatisticCategories() {
-  return statistics(db_.query("SELECT * FROM StatisticCategory WHERE UserId = ? ORDER BY rowid", {currentUser_.userId}));
+  return statistics(
+      db_.query("SELECT * FROM StatisticCategory WHERE UserId = ? ORDER BY rowid", {currentUser_.userId}));
 }
 
 std::optional<StatisticRecord> UserDataService::getStatisticCategory(const std::string& categoryCode) {
@@ -290,13 +344,15 @@ std::optional<StatisticRecord> UserDataService::getStatisticCategory(const std::
 }
 
 std::vector<StatisticRecord> UserDataService::getStatisticCourse(const std::string& course) {
-  return statistics(db_.query("SELECT * FROM StatisticCategory WHERE UserId = ? AND Course = ? ORDER BY rowid",
-                              {currentUser_.userId, course}));
+  return statistics(
+      db_.query("SELECT * FROM StatisticCategory WHERE UserId = ? AND Course = ? ORDER BY rowid",
+                {currentUser_.userId, course}));
 }
 
 std::optional<StatisticRecord> UserDataService::getLatestStatisticCategory() {
   auto row = db_.queryOne(
-      "SELECT * FROM StatisticCategory WHERE UserId = ? ORDER BY LastGameCreatedDate DESC, rowid DESC LIMIT 1",
+      "SELECT * FROM StatisticCategory WHERE UserId = ? ORDER BY LastGameCreatedDate DESC, rowid DESC LIMIT "
+      "1",
       {currentUser_.userId});
   if (!row) return std::nullopt;
   return StatisticRecord::fromRow(*row);
@@ -365,6 +421,7 @@ bool UserDataService::isEasyModeEnabled() {
 
 bool UserDataService::canAccessContent() {
   const bool online = links_.online();
-  const bool packDone = !online && links_.manifestService && links_.manifestService->hasDownloadedBooksAndVids();
+  const bool packDone =
+      !online && links_.manifestService && links_.manifestService->hasDownloadedBooksAndVids();
   return canAccessContent(online, links_.pro(), packDone);
 }

@@ -48,6 +48,15 @@ class UserDataService {
   bool connectDB();
   std::string dbPath() const;
 
+  // What went wrong with the stored data at start-up, for the parent to read
+  // once on screen: a damaged file kept aside under `keptAs` and a fresh one
+  // made, or a database that cannot be written at all.
+  enum class StorageProblem { None, DamagedAndKept, NotWritable };
+  StorageProblem storageProblem() const { return storageProblem_; }
+  const std::string& keptAs() const { return keptAs_; }
+  // Whether the file is there but is no SQLite database or fails its check.
+  static bool isDamagedDatabase(const std::string& path);
+
   db::Database& db() { return db_; }
   bool exec(std::string_view sql, const db::Params& params = {}) { return db_.exec(sql, params); }
   db::Rows query(std::string_view sql, const db::Params& params = {}) { return db_.query(sql, params); }
@@ -102,4 +111,7 @@ class UserDataService {
   db::Database db_;
   CurrentUser currentUser_;
   int exitListener_ = 0;
+  StorageProblem storageProblem_ = StorageProblem::None;
+  std::string keptAs_;
+  bool keepDamagedAside();
 };

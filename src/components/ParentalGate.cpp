@@ -12,7 +12,9 @@ const std::vector<ParentalGate::Question>& ParentalGate::questions() {
 }
 
 ParentalGate::ParentalGate(eng::Group& parentView, std::function<void(bool)> callback, bool closable)
-    : parentView_(&parentView), parentAlive_(parentView.token()), callback_(std::move(callback)),
+    : parentView_(&parentView),
+      parentAlive_(parentView.token()),
+      callback_(std::move(callback)),
       closable_(closable) {
   eng::Engine& e = eng::engine();
   const Constants& c = constants();
@@ -136,14 +138,15 @@ void ParentalGate::shiftBack() {
   if (keyListener_) {
     e.input().removeKeyListener(keyListener_);
     keyListener_ = 0;
-    persistentData().set("isScreenShiftedUp", false);
   }
+  if (globals().persistentData) persistentData().set("isScreenShiftedUp", false);
 }
 
 void ParentalGate::onFieldEvent(const eng::TextFieldEvent& ev) {
   if (closed_) return;
   if (ev.phase == "began") {
-    shiftUp();
+    // A physical keyboard covers nothing: the gate stays where it is.
+    if (eng::engine().platform().device.onScreenKeyboard) shiftUp();
   } else if (ev.phase == "ended") {
     shiftBack();
   } else if (ev.phase == "submitted") {

@@ -11,14 +11,18 @@ struct DeviceInfo {
   std::string platform = "desktop";  // "android", "ios" or "desktop"
   std::string targetStore = "none";  // "google", "apple" or "none"
   std::string appName = "Wobbet";
-  std::string appVersion;            // empty: the system gives none
-  std::string architecture;          // e.g. "x86_64", "iPad2,1"
+  std::string appVersion;    // empty: the system gives none
+  std::string architecture;  // e.g. "x86_64", "iPad2,1"
   std::string model = "desktop";
   int pixelWidth = 960, pixelHeight = 640;
   double displayWidthInches = 0, displayHeightInches = 0;  // 0: unknown
   int apiLevel = 0;
   std::string timeZone;
   std::vector<std::string> deniedPermissions;  // for the desktop simulation of Android
+  // A phone's keyboard covers the lower part of the screen while a text field
+  // has the focus; a desktop window has a physical keyboard and no such gap.
+  bool onScreenKeyboard = true;
+  int keyboardHeight = 165;  // content units the screen moves up for it
 };
 
 struct PermissionRequest {

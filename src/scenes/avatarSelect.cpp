@@ -11,6 +11,7 @@
 #include "components/LoadingWindow.h"
 #include "components/MenuButton.h"
 #include "components/PromptWindow.h"
+#include "components/StorageNotice.h"
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
 #include "scenes/menuHelpers.h"
@@ -59,7 +60,8 @@ class AvatarSelectScene : public eng::Scene {
       hit->isVisible = false;
       hit->isHitTestable = true;
       hit->name = "avatarSelect.avatar." + id;
-      if (auto img = eng::Image::load(menu::image(constants().assetsDir.general, "avatar_stills/" + id + ".png"))) {
+      if (auto img =
+              eng::Image::load(menu::image(constants().assetsDir.general, "avatar_stills/" + id + ".png"))) {
         const float s = std::min(cell / std::max(1.f, img->width()), cell / std::max(1.f, img->height()));
         img->setScale(s);
         img->setPosition(cell / 2, cell / 2);
@@ -75,8 +77,15 @@ class AvatarSelectScene : public eng::Scene {
     loadingWindow_ = v.add<LoadingWindow>();
     loadingWindow_->name = "avatarSelect.loadingWindow";
     PromptWindow::Options po;
-    po.headingText = "Download Failed";
-    po.subText = "Please check your internet settings and try again.";
+    if (userDataService().storageProblem() == UserDataService::StorageProblem::NotWritable) {
+      // The download came, but it has nowhere to go: no network message.
+      const auto t = storageNotice::textFor(UserDataService::StorageProblem::NotWritable, "");
+      po.headingText = t.heading;
+      po.subText = t.body;
+    } else {
+      po.headingText = "Download Failed";
+      po.subText = "Please check your internet settings and try again.";
+    }
     po.yesBtnLabel = "OK";
     po.yesBtnCB = [this] { failureClosed(); };
     prompt_ = v.insert(std::make_unique<PromptWindow>(std::move(po)));
@@ -124,7 +133,8 @@ class AvatarSelectScene : public eng::Scene {
     auto* title = v.add<eng::Text>("Select your Avatar", ts);
     title->name = "avatarSelect.title";
     title->anchorY = 0;
-    title->setPosition(static_cast<float>(vp.originX + vp.width / 2), static_cast<float>(screen.originY) + 10);
+    title->setPosition(static_cast<float>(vp.originX + vp.width / 2),
+                       static_cast<float>(screen.originY) + 10);
     return std::max(b->contentBounds().yMax, title->contentBounds().yMax);
   }
 
@@ -150,7 +160,8 @@ class AvatarSelectScene : public eng::Scene {
     UserDataService& users = userDataService();
     if (profile.isTrue("create")) {
       if (!users.createUser(profile.text("name"), chosen_))
-        std::fprintf(stderr, "[avatarSelect] the child \"%s\" could not be created\n", profile.text("name").c_str());
+        std::fprintf(stderr, "[avatarSelect] the child \"%s\" could not be created\n",
+                     profile.text("name").c_str());
       profile.set("create", false);
     } else {
       users.updateUser(users.currentUser().name, chosen_);
@@ -185,10 +196,13 @@ class AvatarSelectScene : public eng::Scene {
   void failureClosed() {
     if (!prompt_->isVisible) return;
     prompt_->isVisible = false;
-    eng::engine().timers().performWithDelay(100, [this] {
-      interactionEnabled_ = true;
-      grid_->setIsLocked(false, eng::ScrollView::Axis::Vertical);
-    }, 1, token());
+    eng::engine().timers().performWithDelay(
+        100,
+        [this] {
+          interactionEnabled_ = true;
+          grid_->setIsLocked(false, eng::ScrollView::Axis::Vertical);
+        },
+        1, token());
   }
 
   void exit() {

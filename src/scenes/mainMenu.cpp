@@ -212,6 +212,7 @@ void MainMenuScene::createBottomPanel() {
   eng::TextStyle vs;
   vs.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
   vs.fontSize = 20;
+  vs.color = eng::Color::rgb(0.36f, 0.3f, 0.22f);  // reads on the pale background
   auto* version = root_->add<eng::Text>(globals().appVersion, vs);
   version->anchorX = 1;
   version->anchorY = 1;
@@ -278,6 +279,8 @@ void MainMenuScene::createPlayBlock() {
   block->setPosition(sc.originX + sc.width / 2, sc.originY + T + M / 2 - 0.05f * scaledH);
   topBar_->toFront();
   bottomBar_->toFront();
+  // The version belongs to the bottom bar's layer: nothing of the middle covers it.
+  if (auto* version = root_->findByName("mainMenu.version")) version->toFront();
 }
 
 void MainMenuScene::tapPlay() {
@@ -288,7 +291,21 @@ void MainMenuScene::tapPlay() {
     sceneManager().gotoScene("scenes.challengeSegway", self);
     return;
   }
-  activityService().goToNextChallenge(self);
+  if (activityService().goToNextChallenge(self) || sceneManager().inTransition) return;
+  // Nothing could be started and no screen is coming: the menu must not stay dead.
+  if (!nothingPrompt_) {
+    PromptWindow::Options o;
+    o.headingText = "Nothing To Play Yet";
+    o.subText =
+        "No activity is ready to start just now. Please try again in a moment, or pick a course below.";
+    o.yesBtnLabel = "OK";
+    o.yesBtnCB = [this] { promptOk(nothingPrompt_); };
+    o.closeBtnCB = o.yesBtnCB;
+    nothingPrompt_ = root_->insert(std::make_unique<PromptWindow>(o));
+    nothingPrompt_->name = "mainMenu.prompt.nothingToStart";
+  }
+  nothingPrompt_->isVisible = true;
+  nothingPrompt_->toFront();
 }
 
 void MainMenuScene::createAvatarSprite() {
@@ -318,10 +335,11 @@ void MainMenuScene::createAvatarSprite() {
     return true;
   });
   // The podium's name and picture take the tap for the name form.
-  tapBox(*parts.podium, parts.podium->localBounds(), "mainMenu.podium.tap")->addTapListener([this](eng::TapEvent&) {
-    if (isInteractionEnabled) goToNameSelect();
-    return true;
-  });
+  tapBox(*parts.podium, parts.podium->localBounds(), "mainMenu.podium.tap")
+      ->addTapListener([this](eng::TapEvent&) {
+        if (isInteractionEnabled) goToNameSelect();
+        return true;
+      });
   bottomBar_->toFront();
 }
 
@@ -390,7 +408,8 @@ void MainMenuScene::promptOk(PromptWindow* prompt) {
 }
 
 void MainMenuScene::enableLater() {
-  eng::engine().timers().performWithDelay(100, [this] { isInteractionEnabled = true; }, 1, token());
+  eng::engine().timers().performWithDelay(
+      100, [this] { isInteractionEnabled = true; }, 1, token());
 }
 
 void MainMenuScene::gateThen(std::function<void()> onPassed, std::function<void()> onNotPassed) {

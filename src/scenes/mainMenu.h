@@ -93,6 +93,7 @@ class MainMenuScene : public eng::Scene {
   PromptWindow* downloadPrompt_ = nullptr;
   PromptWindow* offlinePrompt_ = nullptr;
   PromptWindow* onlinePrompt_ = nullptr;
+  PromptWindow* nothingPrompt_ = nullptr;  // made when first needed
   std::string defaultDownloadHeading_, defaultDownloadText_;
 };
 

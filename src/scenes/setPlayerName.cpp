@@ -25,7 +25,8 @@ const char* const lightRed = "rgb(1,0.3,0.3)";
 
 std::string hintHtml(const char* warning) {
   std::string html = std::string("<span style=\"color:") + white + ";font-size:40px\">Enter Name";
-  if (warning) html += std::string(" - </span><span style=\"color:") + lightRed + ";font-size:40px\">" + warning;
+  if (warning)
+    html += std::string(" - </span><span style=\"color:") + lightRed + ";font-size:40px\">" + warning;
   return html + "</span>";
 }
 
@@ -167,10 +168,17 @@ class SetPlayerNameScene : public eng::Scene {
 
   bool validateName(const std::string& trimmed) {
     switch (checkName(trimmed)) {
-      case NameCheck::TooShort: showHint(1); return false;
-      case NameCheck::TooLong: showHint(3); return false;
-      case NameCheck::BadCharacters: showHint(2); return false;
-      case NameCheck::Accepted: break;
+      case NameCheck::TooShort:
+        showHint(1);
+        return false;
+      case NameCheck::TooLong:
+        showHint(3);
+        return false;
+      case NameCheck::BadCharacters:
+        showHint(2);
+        return false;
+      case NameCheck::Accepted:
+        break;
     }
     showHint(-1);
     return true;
@@ -220,6 +228,11 @@ class SetPlayerNameScene : public eng::Scene {
   void userInput(const eng::TextFieldEvent& ev) {
     eng::Engine& e = eng::engine();
     PersistentData& pd = persistentData();
+    if (!e.platform().device.onScreenKeyboard) {
+      // A physical keyboard covers nothing and leaves Escape to the screen.
+      if (ev.phase == "submitted") submitForm();
+      return;
+    }
     if (ev.phase == "began") {
       if (shift_) e.transitions().cancel(shift_);
       const float dy = static_cast<float>(pd.number("screenShiftYForKeyboard", 165));
@@ -274,7 +287,7 @@ NameCheck checkName(std::string_view name) {
   if (name.empty()) return NameCheck::TooShort;
   if (name.size() > maxNameBytes) return NameCheck::TooLong;
   for (unsigned char c : name)
-    if (!isAsciiLetter(c) && c != ' ') return NameCheck::BadCharacters;
+    if (!isAsciiLetter(c) && !(c == ' ' || (c >= '\t' && c <= '\r'))) return NameCheck::BadCharacters;
   return NameCheck::Accepted;
 }
 

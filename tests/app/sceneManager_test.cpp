@@ -1,3 +1,5 @@
+#include "classes/SceneManager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/PersistentData.h"
-#include "classes/SceneManager.h"
 #include "support/AppFixture.h"
 
 using testsupport::AppFixture;
@@ -127,11 +128,15 @@ TEST_F(SceneManagerTest, ATargetThatNeverGetsReadyEndsOnTheMainMenuWithADownload
   EXPECT_EQ(current(), "scenes.a");
 }
 
-TEST_F(SceneManagerTest, AnUnknownSceneKeepsTheLoadingSceneUpAndIsReported) {
+TEST_F(SceneManagerTest, ASceneThisBuildDoesNotHaveLandsOnTheMainMenuAtOnce) {
+  bool errorSet = false;
+  sm.onLoadTimeout = [&] { errorSet = true; };
   sm.gotoScene("scenes.notBuiltYet");
-  app.advance(2000);
-  EXPECT_EQ(current(), "scenes.loading");
-  EXPECT_TRUE(sm.inTransition);
+  // The first look after the wait, then the change to the menu and its own wait.
+  ASSERT_TRUE(app.runUntil([&] { return current() == "scenes.mainMenu" && !sm.inTransition; }, 400));
+  EXPECT_TRUE(errorSet);
+  go("scenes.a");
+  EXPECT_EQ(current(), "scenes.a");
 }
 
 TEST_F(SceneManagerTest, LowEndDeviceWaitsASecondBeforeLoading) {

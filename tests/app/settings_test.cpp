@@ -30,7 +30,7 @@ TEST(SettingsFile, ReadsEveryBlock) {
     "ads": {"interstitial": {"android": "ca-app-1"}, "key": "k"},
     "device": {"platform": "android", "targetStore": "google", "appVersion": "1.0.1",
                "architecture": "arm64", "pixelWidth": 1600, "pixelHeight": 1200, "displayInches": 10,
-               "apiLevel": 30, "timeZone": "Europe/Paris",
+               "apiLevel": 30, "timeZone": "Europe/Paris", "onScreenKeyboard": false, "keyboardHeight": 200,
                "deniedPermissions": ["android.permission.WRITE_EXTERNAL_STORAGE"]}
   })",
                                "s.json");
@@ -50,6 +50,8 @@ TEST(SettingsFile, ReadsEveryBlock) {
   EXPECT_DOUBLE_EQ(s.device.displayWidthInches, 8);  // a 10-inch diagonal at 4:3
   EXPECT_DOUBLE_EQ(s.device.displayHeightInches, 6);
   EXPECT_EQ(s.device.deniedPermissions.size(), 1u);
+  EXPECT_FALSE(s.device.onScreenKeyboard);
+  EXPECT_EQ(s.device.keyboardHeight, 200);
 }
 
 TEST(SettingsFile, BadJsonGivesDefaultsAndNamesTheFileWithoutQuotingIt) {
@@ -83,6 +85,8 @@ TEST(SettingsFile, RefusedMembersKeepTheirDefaultAndAreNamed) {
       {R"({"device": {"targetStore": "amazon"}})", "device.targetStore"},
       {R"({"device": {"deniedPermissions": [1]}})", "device.deniedPermissions"},
       {R"({"device": []})", "device"},
+      {R"({"device": {"onScreenKeyboard": "no"}})", "device.onScreenKeyboard"},
+      {R"({"device": {"keyboardHeight": -1}})", "device.keyboardHeight"},
       {R"({"analytics": {"pro": {"trackingId": 12345}}})", "analytics.pro.trackingId"},
       {R"({"ads": "key"})", "ads"},
       {R"({"apiUrl": "https://x/"})", "apiUrl"},  // misspelt: noted as unknown
@@ -98,6 +102,8 @@ TEST(SettingsFile, RefusedMembersKeepTheirDefaultAndAreNamed) {
     EXPECT_EQ(p.settings.device.displayWidthInches, 0) << c.json;
     EXPECT_EQ(p.settings.device.apiLevel, d.device.apiLevel) << c.json;
     EXPECT_EQ(p.settings.device.targetStore, d.device.targetStore) << c.json;
+    EXPECT_EQ(p.settings.device.onScreenKeyboard, d.device.onScreenKeyboard) << c.json;
+    EXPECT_EQ(p.settings.device.keyboardHeight, d.device.keyboardHeight) << c.json;
   }
   // The rest of a file with one refused member is still read.
   const auto p = parseSettings(R"({"apiURL": 5, "assetServer": "https://a.test"})", "s.json");

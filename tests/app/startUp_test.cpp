@@ -1,18 +1,20 @@
+#include "app/startUp.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "app/appSettings.h"
 #include "app/globals.h"
-#include "app/startUp.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "scenes/appIntro.h"
 #include "support/AppFixture.h"
 
 TEST(DeviceFlags, AspectTabletAndLowEnd) {
-  EXPECT_TRUE(isLowAspectRatio(960, 640));    // 3:2 exactly counts
-  EXPECT_TRUE(isLowAspectRatio(1536, 2048));  // 4:3, either way round
-  EXPECT_FALSE(isLowAspectRatio(1920, 1080)); // 16:9 does not
+  EXPECT_TRUE(isLowAspectRatio(960, 640));     // 3:2 exactly counts
+  EXPECT_TRUE(isLowAspectRatio(1536, 2048));   // 4:3, either way round
+  EXPECT_FALSE(isLowAspectRatio(1920, 1080));  // 16:9 does not
 
   struct Case {
     double wIn, hIn;
@@ -109,3 +111,18 @@ TEST(StartUp, AndroidSuspendExits) {
 }
 
 TEST(Edition, FreeBuild) { EXPECT_FALSE(appSettings::isProVersion); }
+
+// The entry screen builds the learning-settings tour through a factory that
+// start-up must set once the tour is part of the app; until then there is
+// nothing to wire.
+TEST(StartUp, TheEntryScreenGetsItsLearningSettingsTourOnceTheTourIsBuilt) {
+  testsupport::StartedApp app({}, testsupport::unreachableServerSettings());
+  ASSERT_TRUE(app.engine().composer().isRegistered("scenes.appIntro"));
+#if __has_include("components/LearningSettingsTutorializer.h") || \
+                  __has_include("scenes/LearningSettingsTutorializer.h")
+  EXPECT_TRUE(static_cast<bool>(learningSettingsTourFactory()))
+      << "the entry screen would run without its tour";
+#else
+  GTEST_SKIP() << "the learning-settings tour is not part of this build yet";
+#endif
+}

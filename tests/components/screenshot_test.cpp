@@ -1,5 +1,7 @@
 // Renders one scene with every shared component into a PNG for a person to
-// look at; the test prints where the picture is.
+// look at; the test prints where the picture is and checks that known parts
+// of the pictures have the colours they were drawn with.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,10 +29,32 @@ using testsupport::AppFixture;
 
 namespace {
 
+// The colour of the written picture at a point (screen and content
+// coordinates agree at 960 x 640).
+SDL_Color pixelAt(const std::string& png, float px, float py) {
+  SDL_Color c{0, 0, 0, 0};
+  SDL_Surface* loaded = IMG_Load(png.c_str());
+  if (!loaded) return c;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!s) return c;
+  const int x = static_cast<int>(px), y = static_cast<int>(py);
+  if (x >= 0 && y >= 0 && x < s->w && y < s->h) {
+    const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    c = {p[0], p[1], p[2], p[3]};
+  }
+  SDL_FreeSurface(s);
+  return c;
+}
+
+void expectColour(SDL_Color got, int r, int g, int b, const char* what) {
+  EXPECT_NEAR(got.r, r, 10) << what;
+  EXPECT_NEAR(got.g, g, 10) << what;
+  EXPECT_NEAR(got.b, b, 10) << what;
+}
+
 TEST(ComponentScreenshot, EveryComponentInOneScene) {
-  testsupport::HeadlessOptions opts;
-  opts.draw = true;
-  AppFixture app(opts);
+  AppFixture app;  // the screenshots draw their own frames
   writeComponentAssets(app.resources(), app.documents());
   const std::string d = app.documents();
   // The downloaded sheets of one pet and one avatar, as the demo server has them.
@@ -45,7 +69,8 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
 
   // Its own layer: the scene views on the stage stay the composer's.
   eng::Group& stage = *app.engine().stage().add<eng::Group>();
-  auto* bg = stage.insert(std::make_unique<RepeatingImage>("assets/img/menu/BG.png", constants().viewDefs.screen, false));
+  auto* bg = stage.insert(
+      std::make_unique<RepeatingImage>("assets/img/menu/BG.png", constants().viewDefs.screen, false));
   bg->update(100);
   auto* cloud = stage.insert(
       std::make_unique<RotatingImage>("assets/img/menu/BG-Chars.png", constants().viewDefs.screen));
@@ -121,10 +146,16 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
   const std::string shot1 = app.resources() + "/components.png";
   ASSERT_TRUE(app.screenshot(shot1));
   std::printf("screenshot: %s\n", shot1.c_str());
+  // The field's white box, a little right of its text.
+  eng::DisplayObject* fieldBox = field->findByName("textField.box");
+  ASSERT_NE(fieldBox, nullptr);
+  const eng::Bounds fb = fieldBox->contentBounds();
+  expectColour(pixelAt(shot1, fb.xMax - 20, (fb.yMin + fb.yMax) / 2), 255, 255, 255, "the text field's box");
 
   stage.removeAll();
   auto* view = stage.add<eng::Group>();
-  auto* gate = view->insert(std::make_unique<ParentalGate>(*view, [](bool) {}, true));
+  auto* gate = view->insert(std::make_unique<ParentalGate>(
+      *view, [](bool) {}, true));
   gate->setScale(0.5f);
   gate->setPosition(240, 160);
   PromptWindow::Options po;
@@ -140,6 +171,11 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
   const std::string shot2 = app.resources() + "/windows.png";
   ASSERT_TRUE(app.screenshot(shot2));
   std::printf("screenshot: %s\n", shot2.c_str());
+  // The prompt's blue box between its texts and its buttons, over the gate.
+  eng::DisplayObject* box = pw->findByName("promptWindow.box");
+  ASSERT_NE(box, nullptr);
+  const eng::Bounds bb = box->contentBounds();
+  expectColour(pixelAt(shot2, bb.xMin + 30, bb.yMin + 30), 41, 71, 140, "the prompt window's box");
   if (const char* keep = std::getenv("WOBBET_KEEP_SCREENSHOTS")) {
     eng::files::copy(shot1, std::string(keep) + "/components.png");
     eng::files::copy(shot2, std::string(keep) + "/windows.png");

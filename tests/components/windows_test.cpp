@@ -112,8 +112,8 @@ TEST(ParentalGate, AnswerTable) {
     int calls;
     bool result;
   } cases[] = {
-      {true, 0, "56", 1, true},   {true, 0, "57", 1, false}, {true, 0, " 56", 1, false},
-      {true, 3, "042", 1, false}, {true, 3, "42", 1, true},  {false, 0, "56", 1, true},
+      {true, 0, "56", 1, true},   {true, 0, "57", 1, false},   {true, 0, " 56", 1, false},
+      {true, 3, "042", 1, false}, {true, 3, "42", 1, true},    {false, 0, "56", 1, true},
       {false, 0, "55", 0, false}, {false, 3, "042", 0, false}, {true, 0, "056", 1, false},
   };
   for (const Case& c : cases) {
@@ -187,6 +187,53 @@ TEST(ParentalGate, ClosingWhileTheKeyboardIsUpGivesTheBackKeyBack) {
   EXPECT_EQ(wentBack, 1);
 }
 
+// A physical keyboard covers nothing: no shift, the first tap on submit
+// answers, Return submits as the keyboard's submit, and back stays the
+// screen's own key.
+TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
+  for (const bool viaReturn : {false, true}) {
+    SCOPED_TRACE(viaReturn ? "Return" : "submit");
+    App app;
+    app.engine().platform().device.onScreenKeyboard = false;
+    int wentBack = 0;
+    app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
+      wentBack += k.keyName == "back" && k.phase == "up";
+      return true;
+    });
+    auto* view = app.engine().stage().add<eng::Group>();
+    GateRun run;
+    auto* g = openGate(*view, run, true);
+    app.tap(*g->field());
+    app.advance(250);
+    EXPECT_FLOAT_EQ(view->y, 0);
+    EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+    EXPECT_FALSE(g->hasKeyListener());
+    app.key("back");
+    EXPECT_EQ(wentBack, 1);
+    app.typeText("56");
+    if (viaReturn)
+      app.key("enter");
+    else
+      app.tap(*g->submitButton()->face());
+    EXPECT_EQ(run.calls, 1);
+    EXPECT_TRUE(run.result);
+    EXPECT_FLOAT_EQ(view->y, 0);
+  }
+}
+
+// Every "ended" clears the shift mark, also one that follows no shift of the gate's.
+TEST(ParentalGate, EveryEndedClearsTheShiftMark) {
+  App app;
+  app.engine().platform().device.onScreenKeyboard = false;
+  auto* view = app.engine().stage().add<eng::Group>();
+  GateRun run;
+  auto* g = openGate(*view, run, true);
+  app.tap(*g->field());
+  persistentData().set("isScreenShiftedUp", true);  // as another field left it
+  app.engine().input().setKeyboardFocus(nullptr);
+  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+}
+
 TEST(SlickProgressBar, ClampsAndFillsTheGapExactly) {
   App app;
   auto* bar = app.engine().stage().insert(std::make_unique<SlickProgressBar>(6));
@@ -207,7 +254,8 @@ TEST(SlickProgressBar, ClampsAndFillsTheGapExactly) {
   const float to = bar->rightBlip()->x - bar->rightBlip()->width();
   EXPECT_FLOAT_EQ(segs.front()->x, from);
   EXPECT_NEAR(segs.back()->x + segs.back()->width(), to, 1e-3);
-  for (size_t i = 1; i < segs.size(); ++i) EXPECT_NEAR(segs[i]->x, segs[i - 1]->x + segs[i - 1]->width(), 1e-3);
+  for (size_t i = 1; i < segs.size(); ++i)
+    EXPECT_NEAR(segs[i]->x, segs[i - 1]->x + segs[i - 1]->width(), 1e-3);
 }
 
 TEST(LoadingWindow, ProgressAndCompletion) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../../tools/demo/contentDb.h"
 #include "app/globals.h"
 #include "app/startUp.h"
@@ -7,7 +9,10 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "components/PromptWindow.h"
+#include "components/StorageNotice.h"
 #include "support/HeadlessApp.h"
+#include "support/TempDir.h"
 
 namespace {
 // Start-up on an engine whose folders the test has prepared.
@@ -47,4 +52,55 @@ TEST(StartUpData, SavedChildIsChosenAndTheEntryScreenOpens) {
   EXPECT_FALSE(persistentData().isTrue("shouldPlayTutorial"));
   EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
   EXPECT_EQ(userDataService().getAllUsers().size(), 2u);  // the existing file was kept
+}
+
+// A user database that cannot be used: a damaged one is kept under a dated
+// name (never deleted) and a fresh one made; one that cannot be opened at all
+// is left alone. Either way the parent reads it once, on the first screen.
+TEST(StartUpData, AnUnusableUserDatabaseIsKeptAsideOrReportedOnScreen) {
+  namespace fs = std::filesystem;
+  using P = UserDataService::StorageProblem;
+  struct Case {
+    const char* what;
+    std::string content;  // empty: a folder where the file should be
+    P problem;
+  } cases[] = {
+      {"text", "these are not the child's results", P::DamagedAndKept},
+      {"sqlite header over garbage", std::string("SQLite format 3\0", 16) + std::string(4080, '\x5a'),
+       P::DamagedAndKept},
+      {"cannot be opened", "", P::NotWritable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Started s;
+    ASSERT_TRUE(demo::writeResourceDatabases(s.app.resources(), 4));
+    const std::string path = s.app.documents() + "/user_data.db";
+    if (c.content.empty())
+      fs::create_directories(path + "/x");
+    else
+      testsupport::writeFile(path, c.content);
+    s.start();
+    EXPECT_EQ(userDataService().storageProblem(), c.problem);
+    const std::string kept = path + ".damaged-20260101-000000";
+    if (c.problem == P::DamagedAndKept) {
+      EXPECT_EQ(userDataService().keptAs(), "user_data.db.damaged-20260101-000000");
+      EXPECT_EQ(testsupport::readFile(kept), c.content);
+      EXPECT_TRUE(userDataService().createUser("Sam", "pig").has_value())
+          << "the fresh database takes a child";
+    } else {
+      EXPECT_FALSE(fs::exists(kept));
+      EXPECT_TRUE(fs::exists(path + "/x")) << "what cannot be opened is not touched";
+    }
+    eng::DisplayObject* notice = nullptr;
+    ASSERT_TRUE(
+        s.app.runUntil([&] { return (notice = s.app.find("storageNotice.window")) != nullptr; }, 10000));
+    auto* window = dynamic_cast<PromptWindow*>(notice);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->heading()->text(),
+              storageNotice::textFor(c.problem, userDataService().keptAs()).heading);
+    EXPECT_EQ(s.app.engine().composer().currentName(), "scenes.setPlayerName");
+    s.app.tap(*window->yesButton()->face());
+    s.app.advance(50);
+    EXPECT_EQ(s.app.find("storageNotice"), nullptr);
+  }
 }

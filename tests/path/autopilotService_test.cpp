@@ -15,7 +15,8 @@ bool gamesContent(db::Database& d) {
   for (int i = 1; i <= 8; ++i) {
     const std::string n = std::to_string(i);
     // Odd ones come with the app: the offline generator can play them.
-    ok &= cat(d, "L" + n, "en_read", "Literacy", "Activity", "R1", i, i % 2) && question(d, i, "L" + n, "cat");
+    ok &=
+        cat(d, "L" + n, "en_read", "Literacy", "Activity", "R1", i, i % 2) && question(d, i, "L" + n, "cat");
     ok &= cat(d, "N" + n, "en_math", "Numeracy", "Activity", "p1", 10 + i, i % 2) &&
           question(d, 10 + i, "N" + n, "3");
   }
@@ -178,9 +179,10 @@ TEST(AutopilotNextGame, WeightsByMastery) {
   const int64_t child = f.child();
   f.autopilot.nextChallenges();  // an online build: every category counts
   auto stat = [&](const char* code, int64_t level) {
-    f.users.exec("INSERT INTO StatisticCategory (UserId, Course, Category, MasteryLevel, CreatedDate) "
-                 "VALUES (?, 'en_read', ?, ?, '2025-01-01 00:00:00')",
-                 {child, code, level});
+    f.users.exec(
+        "INSERT INTO StatisticCategory (UserId, Course, Category, MasteryLevel, CreatedDate) "
+        "VALUES (?, 'en_read', ?, ?, '2025-01-01 00:00:00')",
+        {child, code, level});
   };
   for (const char* c : {"A", "B", "C"}) stat(c, 40);
   std::map<std::string, int> wins;
@@ -212,4 +214,20 @@ TEST(AutopilotNextGame, OfflineOnlyWhatIsOnTheDevice) {
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->prepackaged == 1 || c->categoryCode == "L2") << c->categoryCode;
   }
+}
+
+// An unfinished challenge book or video is skipped: the list is made again
+// without it; an empty list stays empty.
+TEST(AutopilotRound, SkippingBuildsTheListAgainWithoutTheSkippedOne) {
+  PathFixture f(gamesContent);
+  f.child();
+  EXPECT_TRUE(f.autopilot.skipChallenge().empty());
+  const auto before = f.autopilot.nextChallenges();
+  ASSERT_FALSE(before.empty());
+  const std::string skipped = before.front()->category.categoryCode;
+  const ActivityList after = f.autopilot.skipChallenge();
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.size(), before.size()) << "a skip is no play";
+  for (const auto& a : after) EXPECT_NE(a->category.categoryCode, skipped);
+  EXPECT_EQ(f.autopilot.challenges().size(), after.size());
 }

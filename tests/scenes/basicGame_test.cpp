@@ -73,14 +73,16 @@ class BasicGameWorld {
     app_.engine().platform().device = s.device;
     startApp(s);
     eng::Composer& composer = app_.engine().composer();
-    for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
+    for (const char* name :
+         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
       composer.registerScene(name, [] { return std::make_unique<StubScene>(); });
     EXPECT_TRUE(app_.runUntil([&] { return composer.currentName() == "scenes.setPlayerName"; }, 20000));
     dataLinks().learningPath = &path;
 
     auto id = userDataService().createUser("Ada", "pig");
     EXPECT_TRUE(id);
-    if (!o.music) userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
+    if (!o.music)
+      userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
     manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
     PersistentData& game = persistentData().sub("selectedGame");
     game.set("course", o.course);
@@ -89,7 +91,9 @@ class BasicGameWorld {
     game.set("gameOverride", constants().gameOverride.Quest);
     sceneManager().gotoScene("scenes.basicGame", "scenes.setPlayerName");
     EXPECT_TRUE(app_.runUntil(
-        [&] { return composer.currentName() == "scenes.basicGame" || composer.currentName() == "scenes.mainMenu"; },
+        [&] {
+          return composer.currentName() == "scenes.basicGame" || composer.currentName() == "scenes.mainMenu";
+        },
         20000));
     if (composer.currentName() != "scenes.basicGame") return;
     panel_left = dynamic_cast<AnswerButton*>(app_.find("answerPanel.left"));
@@ -154,7 +158,7 @@ std::vector<int64_t> questionIds(const std::string& category) {
 }
 
 TEST(BasicGame, TwelveRightAnswersWinAndAreStored) {
-  BasicGameWorld w({.draw = true});
+  BasicGameWorld w;
   w.untilPlay();
   w.screenshot("scenes.basicGame.png");
   std::vector<const eng::DisplayObject*> shown;
@@ -283,7 +287,7 @@ TEST(BasicGame, WithoutAClipTheIdleGameEndsAMinuteAfterTheLastAnswer) {
 }
 
 TEST(BasicGame, ACountingQuestionLeftAlone) {
-  BasicGameWorld w({.category = "BG103", .course = "en_math", .draw = true});
+  BasicGameWorld w({.category = "BG103", .course = "en_math"});
   w.untilPlay();
   w.screenshot("scenes.basicGame.counting.png");
   AnswerButton* right = w.correct();

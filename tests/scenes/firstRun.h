@@ -34,8 +34,8 @@ namespace firstrun {
 // The demo server's tree, written once for the whole test run.
 inline const std::string& demoServerTree() {
   static testsupport::TempDir tree;
-  static const bool written = demo::writeServerTree(tree.path()) &&
-                              demo::writeBasicGameServerFiles(tree.path() + "/assets");
+  static const bool written =
+      demo::writeServerTree(tree.path()) && demo::writeBasicGameServerFiles(tree.path() + "/assets");
   EXPECT_TRUE(written);
   return tree.path();
 }
@@ -49,12 +49,13 @@ inline bool writeDemoResources(const std::string& res) {
   ok = ok && demo::writeComponentArt(res) && demo::writeBasicGamePictures(res) && demo::writeMenuArt(res) &&
        demo::profileArt::writeResourceFiles(res);
   ok = ok && !fixtures::copyFont(res, "BPReplayBold.ttf", true).empty() &&
-       !fixtures::copyFont(res, "VAGRounded.ttf").empty() && !fixtures::copyFont(res, "VAGRoundedBold.ttf", true).empty();
+       !fixtures::copyFont(res, "VAGRounded.ttf").empty() &&
+       !fixtures::copyFont(res, "VAGRoundedBold.ttf", true).empty();
   const std::string game = res + "/assets/audio/game/";
   ok = ok && demo::writeWav(game + "correct.mp3", {N{660, 120}, N{880, 200}}) &&
        demo::writeWav(game + "incorrect.mp3", {N{300, 150}, N{220, 250}}) &&
-       demo::writeWav(game + "go321.mp3", {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800},
-                                           N{1040, 500}}) &&
+       demo::writeWav(game + "go321.mp3", {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200},
+                                           N{0, 800}, N{1040, 500}}) &&
        demo::writeWav(game + "bgloop.mp3", {N{392, 300}, N{440, 300}, N{494, 300}, N{440, 300}, N{0, 400}});
   return ok && demo::writeResourceDatabases(res, 1) && demo::writeShippedAssetPack(res);
 }
@@ -80,7 +81,6 @@ class FirstRunApp : public testsupport::HeadlessApp {
   static testsupport::HeadlessOptions options() {
     testsupport::HeadlessOptions o;
     o.seed = 7;
-    o.draw = true;
     return o;
   }
 

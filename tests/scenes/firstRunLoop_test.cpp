@@ -60,7 +60,8 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   ASSERT_TRUE(app.reach("scenes.appIntro", 60000));
   EXPECT_EQ(userDataService().currentUser().name, "Sam");
   EXPECT_EQ(userDataService().currentUser().avatar, "pig");
-  EXPECT_TRUE(eng::files::isFile(app.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
+  EXPECT_TRUE(
+      eng::files::isFile(app.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
 
   // Free edition: consent, behind the gate; the parent reads the sum and answers.
   auto* consent = dynamic_cast<PromptWindow*>(app.need("appIntro.consent"));
@@ -114,8 +115,9 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   ASSERT_TRUE(panel && tick && cross);
   const eng::DisplayObject* lastShown = nullptr;
   auto ready = [&] {
-    return panel->alpha == 1 && !(tick->isVisible && tick->alpha > 0) && !(cross->isVisible && cross->alpha > 0) &&
-           left->answerObj() != lastShown && left->isEnabled && right->isEnabled;
+    return panel->alpha == 1 && !(tick->isVisible && tick->alpha > 0) &&
+           !(cross->isVisible && cross->alpha > 0) && left->answerObj() != lastShown && left->isEnabled &&
+           right->isEnabled;
   };
   for (int i = 0; i < 12; ++i) {
     ASSERT_TRUE(app.runUntil(ready, 20000)) << "question " << i + 1;
@@ -139,7 +141,8 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   ASSERT_TRUE(app.runUntil(
       [&] {
         const std::string now = app.current();
-        if (now != "scenes.basicGame" && now != "scenes.challengeSegway" && between.insert(now).second) app.shot(now);
+        if (now != "scenes.basicGame" && now != "scenes.challengeSegway" && between.insert(now).second)
+          app.shot(now);
         return now == "scenes.challengeSegway" && !sceneManager().inTransition;
       },
       60000));
@@ -150,15 +153,16 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   ASSERT_NE(next, nullptr);
   ASSERT_TRUE(app.runUntil([&] { return shown(next); }, 10000));
   app.tapOn(*next);
-  ASSERT_TRUE(app.runUntil([&] { return sceneManager().loadingSceneName != "scenes.challengeSegway"; }, 5000));
+  ASSERT_TRUE(
+      app.runUntil([&] { return sceneManager().loadingSceneName != "scenes.challengeSegway"; }, 5000));
   const std::string target = sceneManager().loadingSceneName;
   if (app.engine().composer().isRegistered(target)) {
     ASSERT_TRUE(app.reach(target, 60000));
   } else {
     // The day's next challenge needs a screen this build does not have yet:
-    // the scene changer gives up on it and shows the main menu.
+    // the scene changer lands on the main menu at once, which says so.
     std::printf("[firstRunLoop] the next challenge opens %s, which is not built yet\n", target.c_str());
-    ASSERT_TRUE(app.reach("scenes.mainMenu", SceneManager::loadTimeoutMs + 5000));
+    ASSERT_TRUE(app.reach("scenes.mainMenu", 3000));
   }
   app.advance(1500);
   app.shot(app.current());

@@ -2,10 +2,13 @@
 
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
+#include "classes/QuestionService.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"
 #include "components/PromptWindow.h"
+#include "components/TutorialMC.h"
 #include "engine/ScrollView.h"
+#include "lib/sqliteDB.h"
 #include "scenes/menuFixture.h"
 
 using menutest::MenuApp;
@@ -25,7 +28,8 @@ TEST(MainMenu, ShowsTheDayAndTakesTheChildToACourse) {
   // The play picture and the board follow the challenge list.
   const int pending = autopilotService().getPendingChallengeIndex();
   ASSERT_NE(m->tutorialElems.playChallengeBtn, nullptr);
-  EXPECT_EQ(m->tutorialElems.playChallengeBtn->name, pending == 1 ? "mainMenu.play.Start" : "mainMenu.play.Next");
+  EXPECT_EQ(m->tutorialElems.playChallengeBtn->name,
+            pending == 1 ? "mainMenu.play.Start" : "mainMenu.play.Next");
   EXPECT_NE(m->tutorialElems.challengeProgressIndicator->place(pending).burst, nullptr);
   EXPECT_EQ(m->tutorialElems.categoryBtns.size(), 9u);
   EXPECT_FALSE(m->downloadPrompt()->isVisible);
@@ -148,6 +152,72 @@ TEST(MainMenu, HallOfFameCyclesAndDestroyEndsIt) {
   app.advance(450);
   EXPECT_EQ(hof->currentIndex(), 0);
   EXPECT_FLOAT_EQ(hof->cards()[0]->alpha, 1);
+  const eng::LifeToken hofLife = hof->token();
+  const eng::LifeToken boardLife = menu(app)->tutorialElems.challengeProgressIndicator->token();
   ASSERT_TRUE(app.open("scenes.avatarSelect", "scenes.mainMenu"));
   EXPECT_EQ(app.engine().composer().getScene("scenes.mainMenu"), nullptr);
+  EXPECT_TRUE(hofLife.expired());
+  EXPECT_TRUE(boardLife.expired());
+  // The cycle's timer and the board's pulse went with them: running on for
+  // longer than a whole cycle reaches nothing that is gone (the sanitizer
+  // would stop on it), and nothing of the menu is drawn again.
+  const size_t timers = app.engine().timers().count();
+  app.advance(16000);
+  EXPECT_LE(app.engine().timers().count(), timers);
+  EXPECT_EQ(app.find("hof"), nullptr);
+}
+
+// With no challenge and no game to fall back on, the play block says so and
+// the menu takes taps again once the window is closed.
+TEST(MainMenu, PlayWithNothingToStartSaysSoAndComesBackToLife) {
+  testsupport::LoopbackServer server;  // online, so content may be opened
+  server.addRoute("/", "ok", "text/plain");
+  MenuApp app({}, testsupport::settingsFor(server));
+  ASSERT_TRUE(app.runUntil([] { return globals().dataLinks.online(); }, 10000));
+  ASSERT_TRUE(app.open("scenes.mainMenu"));
+  MainMenuScene* m = menu(app);
+  ASSERT_NE(m, nullptr);
+  {
+    db::Database content;  // the app reads it read-only
+    ASSERT_TRUE(content.open(app.documents() + "/static.db", db::Database::Mode::ReadWrite));
+    ASSERT_TRUE(content.exec("DELETE FROM Category"));
+  }
+  autopilotService().resetChallenges();
+  ASSERT_TRUE(m->isInteractionEnabled);
+  app.tap(*m->tutorialElems.playChallengeBtn);
+  app.advance(50);
+  auto* prompt = dynamic_cast<PromptWindow*>(app.find("mainMenu.prompt.nothingToStart"));
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_TRUE(prompt->isVisible);
+  EXPECT_FALSE(m->isInteractionEnabled);
+  EXPECT_FALSE(sceneManager().inTransition);
+  app.tap(*prompt->yesButton()->face());
+  app.advance(150);
+  EXPECT_FALSE(prompt->isVisible);
+  EXPECT_TRUE(m->isInteractionEnabled);
+  EXPECT_EQ(app.engine().composer().currentName(), "scenes.mainMenu");
+}
+
+// The intro host's rule reads the plays of every game of the same kind through
+// the links start-up fills: ten plays of other basic games mean no intro.
+TEST(IntroHost, TenPlaysOfTheKindThroughTheStartUpLinksMeanNoIntro) {
+  MenuApp app;
+  const auto basic = questionService().getBasicGameCategories();
+  ASSERT_GE(basic.size(), 3u);
+  const std::string played = basic[0].categoryCode, other = basic[1].categoryCode;
+  persistentData().sub("selectedGame").set("category", basic[2].categoryCode);
+  const int64_t child = userDataService().currentUser().userId;
+  auto plays = [&](const std::string& code, int n) {
+    ASSERT_TRUE(userDataService().exec(
+        "INSERT INTO StatisticCategory (UserId, Course, Category, TotalGames) VALUES (?, 'en_read', ?, ?)",
+        {child, code, n}));
+  };
+  plays(played, 6);
+  TutorialMC::IntroFacts f = TutorialMC::factsForSelectedGame();
+  EXPECT_EQ(f.kindTotalGames, 6);
+  EXPECT_TRUE(TutorialMC::introClip(f, "SAP92").has_value());
+  plays(other, 4);
+  f = TutorialMC::factsForSelectedGame();
+  EXPECT_EQ(f.kindTotalGames, 10);
+  EXPECT_FALSE(TutorialMC::introClip(f, "SAP92").has_value());
 }

@@ -34,7 +34,7 @@ struct MenuAppOptions {
   demo::ContentOptions content;
   std::string childName = "Sam";
   std::string avatar = "pig";
-  bool drawEveryFrame = true;  // false: drawn only for a screenshot
+  bool drawEveryFrame = false;  // true: every frame is drawn, not only a screenshot's
 };
 
 class MenuApp : public testsupport::HeadlessApp {
@@ -52,16 +52,20 @@ class MenuApp : public testsupport::HeadlessApp {
     EXPECT_TRUE(demo::writeResourceDatabases(res, 1, o.content));
     engine().platform().device = settings.device;
     startApp(settings);
-    for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.avatarSelect", "scenes.parentMenu",
-                             "scenes.challengeSegway", "scenes.wobbetRoomSelect", "scenes.demoSelect"})
+    for (const char* name :
+         {"scenes.setPlayerName", "scenes.appIntro", "scenes.avatarSelect", "scenes.parentMenu",
+          "scenes.challengeSegway", "scenes.wobbetRoomSelect", "scenes.demoSelect"})
       if (!engine().composer().isRegistered(name))
         engine().composer().registerScene(name, [] { return std::make_unique<StandIn>(); });
-    EXPECT_TRUE(runUntil([] { return globals().activityService != nullptr && !sceneManager().inTransition; }, 20000));
+    EXPECT_TRUE(
+        runUntil([] { return globals().activityService != nullptr && !sceneManager().inTransition; }, 20000));
     EXPECT_TRUE(userDataService().createUser(o.childName, o.avatar).has_value());
   }
   ~MenuApp() { resetGlobals(); }
 
-  static testsupport::HeadlessOptions drawing(bool everyFrame = true) {
+  // Screenshots draw the frame they are taken in; drawing every frame is for
+  // the tests that ask for it.
+  static testsupport::HeadlessOptions drawing(bool everyFrame) {
     testsupport::HeadlessOptions h;
     h.draw = everyFrame;
     return h;
@@ -73,8 +77,8 @@ class MenuApp : public testsupport::HeadlessApp {
     return settle(scene);
   }
   bool settle(const std::string& scene) {
-    return runUntil([&] { return !sceneManager().inTransition && engine().composer().currentName() == scene; },
-                    20000);
+    return runUntil(
+        [&] { return !sceneManager().inTransition && engine().composer().currentName() == scene; }, 20000);
   }
   std::string current() { return engine().composer().currentName(); }
 

@@ -6,8 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "../../tools/demo/contentDb.h"
+#include "../../tools/demo/menuArt.h"
+#include "../../tools/demo/profileArt.h"
 #include "app/Settings.h"
 #include "app/globals.h"
+#include "app/startUp.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
@@ -15,10 +19,6 @@
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "support/fixtures.h"
-#include "../../tools/demo/contentDb.h"
-#include "../../tools/demo/menuArt.h"
-#include "../../tools/demo/profileArt.h"
-#include "app/startUp.h"
 
 namespace profiletest {
 
@@ -65,15 +65,19 @@ struct MenuApp {
   testsupport::LoopbackServer server;
   std::unique_ptr<MenuHeadless> app;
 
-  explicit MenuApp(bool draw = true, bool standIns = true) {
+  explicit MenuApp(bool draw = false, bool standIns = true, bool onScreenKeyboard = true) {
     const std::string& tree = serverTreePath();
     server.serveFolder("/sprites/", tree + "/sprites");
     server.serveFolder("/assets/", tree + "/assets");
     server.addRoute("/assets/", "ok", "text/plain");
-    server.addHandler("/api/", [](const testsupport::LoggedRequest&) { return testsupport::Reply{200, "{}"}; });
+    server.addHandler("/api/", [](const testsupport::LoggedRequest&) {
+      return testsupport::Reply{200, "{}"};
+    });
     testsupport::HeadlessOptions o;
     o.draw = draw;
-    app = std::make_unique<MenuHeadless>(o, serverSettings(server, draw), false);
+    Settings s = serverSettings(server, draw);
+    s.device.onScreenKeyboard = onScreenKeyboard;
+    app = std::make_unique<MenuHeadless>(o, s, false);
     if (standIns)
       for (const char* name : {"scenes.mainMenu", "scenes.parentMenu"})
         app->engine().composer().registerScene(name, [] { return std::make_unique<StandInScene>(); });

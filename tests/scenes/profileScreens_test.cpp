@@ -51,7 +51,8 @@ TEST(NameForm, RuleTable) {
       {"Zo\xc3\xab", "badChars"},
       {"abcdefghijklmnopqrstuvwxyz", "tooLong"},
       // 13 accented letters are 26 bytes: the length comes first.
-      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3"
+       "\xa9",
        "tooLong"},
   };
   MenuApp m(false);
@@ -64,6 +65,7 @@ TEST(NameForm, RuleTable) {
   }
   // What is accepted, and what is stored of it.
   EXPECT_EQ(checkName(trimName("Mary Ann")), NameCheck::Accepted);
+  EXPECT_EQ(checkName(trimName("Mary\tAnn")), NameCheck::Accepted) << "a tab is white space too";
   EXPECT_EQ(checkName(trimName("abcdefghijklmnopqrstuvwxy")), NameCheck::Accepted);
   typeName(m, "  Sam  ");
   EXPECT_EQ(visibleHint(m), "none");
@@ -91,6 +93,38 @@ TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
   EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
   EXPECT_FLOAT_EQ(view->y, 0);
   EXPECT_EQ(m.current(), "scenes.setPlayerName");
+}
+
+// With an on-screen keyboard the form moves up out of its way and Submit is
+// tapped where it moved to; with a physical keyboard nothing moves, one tap on
+// Submit while the field has the focus sends the name, and so does Return.
+static void submitWithKeyboard(bool onScreenKeyboard, bool viaReturn) {
+  SCOPED_TRACE(std::string(onScreenKeyboard ? "on-screen" : "physical") + (viaReturn ? ", Return" : ", tap"));
+  MenuApp m(false, true, onScreenKeyboard);
+  ASSERT_TRUE(m.reach("scenes.setPlayerName"));
+  eng::Group* view = eng::engine().composer().current()->view;
+  m.tap("setPlayerName.field");
+  m.app->advance(300);
+  EXPECT_FLOAT_EQ(view->y, onScreenKeyboard ? -165 : 0);
+  EXPECT_EQ(persistentData().isTrue("isScreenShiftedUp"), onScreenKeyboard);
+  m.app->typeText("Sam");
+  if (viaReturn)
+    m.key("enter");
+  else
+    m.tap("setPlayerName.submit.face");
+  EXPECT_EQ(profile().text("name"), "Sam");
+  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.avatarSelect");
+  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+}
+
+TEST(NameForm, SubmitWithAnOnScreenKeyboard) {
+  submitWithKeyboard(true, false);
+  submitWithKeyboard(true, true);
+}
+
+TEST(NameForm, SubmitWithAPhysicalKeyboard) {
+  submitWithKeyboard(false, false);
+  submitWithKeyboard(false, true);
 }
 
 namespace {
@@ -121,7 +155,8 @@ TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
   EXPECT_EQ(userDataService().currentUser().avatar, "pig");
   EXPECT_FALSE(profile().isTrue("firstCreate"));
   EXPECT_FALSE(profile().isTrue("create"));
-  EXPECT_TRUE(eng::files::isFile(m.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
+  EXPECT_TRUE(
+      eng::files::isFile(m.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
 
   // Free edition: the consent prompt; a wrong gate answer brings it back.
   ASSERT_NE(m.find("appIntro.consent"), nullptr);
