@@ -126,6 +126,8 @@ bool ActivityService::checkCanAccessContent(const std::string& sceneToRemove) {
 
 bool ActivityService::tracingExists(const std::string& categoryCode) {
   if (!links_.questionService) return false;
+  // Until this build has the tracing screen, the game itself is played.
+  if (!eng::engine().composer().isRegistered("scenes.letterTracing")) return false;
   auto questions = links_.questionService->getQuestions(categoryCode);
   if (!questions || questions->empty()) return false;
   return utils::isLetterTracingAvailable(questions->front().answerText);

@@ -72,6 +72,11 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
       {"book7", "scenes.bookViewer", "selectedBook", false},
   };
   PersistentData& pd = persistentData();
+  // Without the tracing screen in the build, the snack and crunch games are played.
+  f.freshScenes();
+  f.activities.goToActivity(descriptor(f.questions, "E1"), "");
+  EXPECT_EQ(f.target(), "scenes.wobbetSnack");
+  eng::engine().composer().registerScene("scenes.letterTracing", [] { return std::make_unique<eng::Scene>(); });
   for (const Case& c : cases) {
     f.freshScenes();
     pd.clear("selectedGame");
