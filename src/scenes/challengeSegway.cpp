@@ -61,6 +61,8 @@ class ChallengeSegwayScene : public eng::Scene {
     readLastResult();
 
     addBanner(v);
+    if (gameResultService().lastStoreFailed())  // the play is kept and saved with the next one
+      v.add<eng::Text>("This game could not be saved", eng::TextStyle{menu::boldFont(), 30, {0.6f, 0.1f, 0.1f, 1}})->setPosition(480, 610);
     addStars(v);
     addButtons(v);
     pendingIndex_ = autopilotService().getPendingChallengeIndex();

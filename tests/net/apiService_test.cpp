@@ -281,3 +281,18 @@ TEST_F(ApiServiceTest, NothingIsMarkedUnlessTheServerAnswers200) {
 }
 
 }  // namespace
+
+TEST_F(ApiServiceTest, ATextThatIsNotUtf8NeitherStopsTheSyncNorHoldsTheOthers) {
+  const int64_t a = addChild("Ann\xff\xfe", "avatar3");
+  const int64_t b = addChild("Bo", "avatar1");
+  addResult("G-bad", a, 1);
+  users->exec("UPDATE GameResult SET Course = ? WHERE GameId = 'G-bad'", {std::string("en_\xc3\x28lpha")});
+  addResult("G-good", b, 1);
+  sync();  // fails here when a bad text leaves rows in flight
+  EXPECT_TRUE(childSynced(a));
+  EXPECT_TRUE(childSynced(b));
+  EXPECT_EQ(unsyncedResults(), 0);
+  auto ids = sentGameIds();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"G-bad", "G-good"}));
+}
