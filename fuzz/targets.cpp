@@ -39,7 +39,9 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
-std::string_view text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
+std::string_view text(const uint8_t* data, size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
 
 // The text split at each of `sep`.
 std::vector<std::string> split(std::string_view s, char sep) {
@@ -62,7 +64,8 @@ bool staysInside(const std::string& relative) {
 }
 
 std::string makeTempFolder(const char* what) {
-  std::string pattern = (fs::temp_directory_path() / (std::string("wobbet-fuzz-") + what + "-XXXXXX")).string();
+  std::string pattern =
+      (fs::temp_directory_path() / (std::string("wobbet-fuzz-") + what + "-XXXXXX")).string();
   check(::mkdtemp(pattern.data()) != nullptr, "a temporary folder can be made");
   return pattern;
 }
@@ -107,8 +110,8 @@ int safeNames(const uint8_t* data, size_t size) {
     check(staysInside(s), "a safe segment stays in its folder");
     const std::string enc = safeNames::encodeSegment(s);
     for (char c : enc)
-      check((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
-                c == '_' || c == '~' || c == '%',
+      check((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+                c == '.' || c == '_' || c == '~' || c == '%',
             "an encoded segment is plain");
     check(safeNames::decodeSegment(enc) == s, "decoding undoes encoding");
   }
@@ -134,7 +137,8 @@ int loaderPaths(const uint8_t* data, size_t size) {
   if (auto files = loader->filesFor(parts[0], kind, extra))
     for (const Loader::FileSpec& f : *files) {
       check(staysInside(f.localPath), "a download stays in the documents folder");
-      for (char c : f.url) check(static_cast<unsigned char>(c) > 0x20 && c != 0x7f, "an address has no raw spaces");
+      for (char c : f.url)
+        check(static_cast<unsigned char>(c) > 0x20 && c != 0x7f, "an address has no raw spaces");
     }
   return 0;
 }
@@ -148,10 +152,12 @@ int bookContent(const uint8_t* data, size_t size) {
     const std::string content = eng::engine().documentsPath(StorluxFiles::bookFolder(book) + "content.js");
     eng::files::remove(content);
     const bool written = StorluxFiles::processContent(book, std::string(rest));
-    check(written == eng::files::isFile(content), "content.js is written exactly when the page list is taken");
+    check(written == eng::files::isFile(content),
+          "content.js is written exactly when the page list is taken");
     if (auto files = StorluxFiles::getManifest(book)) {
       for (const auto* list : {&files->images, &files->audio, &files->sprites})
-        for (const std::string& name : *list) check(safeNames::isSafeSegment(name), "book file names are safe");
+        for (const std::string& name : *list)
+          check(safeNames::isSafeSegment(name), "book file names are safe");
     }
     eng::files::remove(content);
   } else {
@@ -209,15 +215,16 @@ int settingsInput(const uint8_t* data, size_t size) {
 int particleParams(const uint8_t* data, size_t size) {
   if (auto table = jsonInput::parse(text(data, size)); table && table->is_object()) {
     std::string why;
-    if (auto p = eng::EmitterParams::fromJson(*table, &why)) check(p->maxParticles >= 0, "a particle count is not negative");
+    if (auto p = eng::EmitterParams::fromJson(*table, &why))
+      check(p->maxParticles >= 0, "a particle count is not negative");
   }
   return 0;
 }
 
 const std::vector<Entry>& all() {
   static const std::vector<Entry> list = {
-      {"version_file", versionFile},   {"ad_settings", adSettings},       {"safe_names", safeNames},
-      {"loader_paths", loaderPaths},   {"book_content", bookContent},     {"zip_archive", zipArchive},
+      {"version_file", versionFile},     {"ad_settings", adSettings},         {"safe_names", safeNames},
+      {"loader_paths", loaderPaths},     {"book_content", bookContent},       {"zip_archive", zipArchive},
       {"settings_input", settingsInput}, {"particle_params", particleParams},
   };
   return list;

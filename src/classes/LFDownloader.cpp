@@ -50,7 +50,9 @@ std::optional<int64_t> parseLength(const std::string& text) {
 }
 
 // Appends the chunk files in order to `temp`, streamed (the kernel copies
-// when it can); false on a write failure or a stop request.
+// when it can), removing each once it is appended so the disk never holds the
+// file twice; false on a write failure or a stop request (the chunks not yet
+// appended stay for the next attempt).
 template <class PathOf>
 bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const std::atomic<bool>& stop) {
   const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -83,6 +85,7 @@ bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const 
       break;
     }
     ::close(in);
+    if (ok) eng::files::remove(chunkPath(i));
   }
   if (::close(out) != 0) ok = false;
   return ok;

@@ -517,7 +517,7 @@ void Loader::downloadRequiredFilesForCategory(const std::string& categoryCode, D
   for (const auto& [name, kind] : wanted) {
     downloadFiles(
         name, kind,
-        [this, st, finish, categoryCode, name, checkOnly, noCriticalError](bool ok, int64_t bytes) {
+        [this, st, finish, categoryCode, name = name, checkOnly, noCriticalError](bool ok, int64_t bytes) {
           st->bytes += bytes;
           if (!ok) {
             st->ok = false;
@@ -570,7 +570,7 @@ void Loader::downloadFilesforBooks(const BookFiles& bookFiles, const std::string
   for (const auto& [name, kind] : wanted) {
     downloadFiles(
         name, kind,
-        [this, st, finish, bookId, name, noCriticalError](bool ok, int64_t bytes) {
+        [this, st, finish, bookId, name = name, noCriticalError](bool ok, int64_t bytes) {
           st->bytes += bytes;
           if (!ok) {
             st->ok = false;

@@ -15,7 +15,8 @@ nlohmann::json::parser_callback_t depthGuard(bool& tooDeep) {
 
 std::optional<nlohmann::json> parse(std::string_view text, std::string* why) {
   bool tooDeep = false;
-  nlohmann::json v = nlohmann::json::parse(text.begin(), text.end(), depthGuard(tooDeep), /*allow_exceptions=*/false);
+  nlohmann::json v =
+      nlohmann::json::parse(text.begin(), text.end(), depthGuard(tooDeep), /*allow_exceptions=*/false);
   if (tooDeep) {
     if (why) *why = "nested deeper than " + std::to_string(maxDepth) + " levels";
     return std::nullopt;

@@ -14,8 +14,11 @@ struct StoreFailure : ::testing::Test {
   int64_t child = 0;
   void SetUp() override {
     child = *f.users.createUser("A", "pig");
-    f.store.sub("selectedGame").set("course", "en_read").set("category", "10984").set("template", "R1").set(
-        "gameOverride", 2);
+    f.store.sub("selectedGame")
+        .set("course", "en_read")
+        .set("category", "10984")
+        .set("template", "R1")
+        .set("gameOverride", 2);
   }
   int64_t count(const std::string& table) {
     return f.users.db().queryOne("SELECT count(*) AS n FROM " + table)->integerOr("n", -1);

@@ -180,3 +180,21 @@ TEST(InterstitialAd, TheParkedActivityStartsOnceTheAdHasGone) {
   const std::string game = constants().gameDefs.specialGameScenes.at("REWARD03");
   EXPECT_TRUE(m.app->runUntil([&] { return sceneManager().loadingSceneName == game; }, 30000));
 }
+
+TEST(ChallengeSegway, SaysWhenThePlayCouldNotBeSaved) {
+  ResultScreen m;
+  ASSERT_TRUE(userDataService().db().execScript(
+      "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  ResultRecord r;
+  r.userId = userDataService().currentUser().userId;
+  r.gameId = "G-lost";
+  r.course = "en_read";
+  r.category = "10984";
+  r.playerScore = 5;
+  r.playingTime = 60;
+  EXPECT_FALSE(gameResultService().storeResult(r));
+  ASSERT_TRUE(m.nextIs("Activity"));
+  m.open();
+  ASSERT_NE(m.find("challengeSegway.notSaved"), nullptr);
+  m.screenshot("challengeSegway-notSaved");
+}
