@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   (void)rssBefore;
 
   // 3. libcurl alone doing the same sequential ranges over one connection,
-  // each into its own file as the downloader writes them (then removed).
+  // each into its own file as the downloader writes them (removed after).
   {
     CURL* e = curl_easy_init();
     std::FILE* out = nullptr;
@@ -121,11 +121,14 @@ int main(int argc, char** argv) {
     const std::string url = server.url("videos/videos/big.mp4");
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sink);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
     long connects = 0;
     bool ok = true;
     t0 = std::chrono::steady_clock::now();
     for (int64_t first = 0; first < largeBytes && ok; first += LFDownloader::chunkSize) {
-      const std::string path = docs.file("range-chunk");
+      // A file each, as the chunks are (rewriting one file in place costs a flush each time).
+      const std::string path = docs.file("range-" + std::to_string(first / LFDownloader::chunkSize));
       out = std::fopen(path.c_str(), "wb");
       const std::string range =
           std::to_string(first) + "-" + std::to_string(std::min(first + LFDownloader::chunkSize, largeBytes) - 1);
@@ -139,6 +142,8 @@ int main(int argc, char** argv) {
     }
     const double tRanges = seconds(t0);
     curl_easy_cleanup(e);
+    for (int64_t i = 0; i * LFDownloader::chunkSize < largeBytes; ++i)
+      eng::files::remove(docs.file("range-" + std::to_string(i)));
     std::printf("curl_same_ranges_ok: %d\n", ok ? 1 : 0);
     std::printf("curl_same_ranges_connections: %ld\n", connects);
     std::printf("curl_same_ranges_time: %.3f s\n", tRanges);
