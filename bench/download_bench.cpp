@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
       // A file each, as the chunks are (rewriting one file in place costs a flush each time).
       const std::string path = docs.file("range-" + std::to_string(first / LFDownloader::chunkSize));
       out = std::fopen(path.c_str(), "wb");
-      const std::string range =
-          std::to_string(first) + "-" + std::to_string(std::min(first + LFDownloader::chunkSize, largeBytes) - 1);
+      const std::string range = std::to_string(first) + "-" +
+                                std::to_string(std::min(first + LFDownloader::chunkSize, largeBytes) - 1);
       curl_easy_setopt(e, CURLOPT_WRITEDATA, out);
       curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
       ok = curl_easy_perform(e) == CURLE_OK;

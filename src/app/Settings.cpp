@@ -203,7 +203,8 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
   json root;
   bool tooDeep = false;
   try {
-    root = json::parse(jsonText.begin(), jsonText.end(), jsonInput::depthGuard(tooDeep), /*allow_exceptions=*/true,
+    root = json::parse(jsonText.begin(), jsonText.end(), jsonInput::depthGuard(tooDeep),
+                       /*allow_exceptions=*/true,
                        /*ignore_comments=*/true);
   } catch (const json::parse_error& e) {
     // Say where, without quoting the content (it may hold secrets).

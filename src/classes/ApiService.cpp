@@ -42,7 +42,8 @@ void ApiService::post(const std::string& path, const json& payload, PostFn onDon
   // Texts that are not valid UTF-8 (an old row, a damaged file) go with
   // U+FFFD in place of the bad bytes; a throwing dump would stop every sync.
   http_.post(
-      url, payload.dump(-1, ' ', false, json::error_handler_t::replace), {{"Content-Type", "application/json"}},
+      url, payload.dump(-1, ' ', false, json::error_handler_t::replace),
+      {{"Content-Type", "application/json"}},
       [onDone = std::move(onDone)](const eng::HttpResponse& res) {
         const bool ok = !res.transportError && res.status == 200;
         if (!ok) {
@@ -142,7 +143,8 @@ void ApiService::syncChildren() {
         if (!ok) return;
         // Marked only while the row still holds what was sent.
         links_.userDataService->exec(
-            "UPDATE \"User\" SET IsSynced = 1 WHERE UserId = ? AND IFNULL(Name, '') = ? AND IFNULL(Avatar, '') = ?",
+            "UPDATE \"User\" SET IsSynced = 1 WHERE UserId = ? AND IFNULL(Name, '') = ? AND IFNULL(Avatar, "
+            "'') = ?",
             {userId, name.value_or(""), avatar.value_or("")});
       });
     } catch (const std::exception& e) {

@@ -10,7 +10,9 @@
 
 namespace {
 // Fractions dropped toward zero, as every stored number; what int64 cannot hold is 0.
-int64_t whole(double v) { return std::isfinite(v) && std::fabs(v) < 9e18 ? static_cast<int64_t>(std::trunc(v)) : 0; }
+int64_t whole(double v) {
+  return std::isfinite(v) && std::fabs(v) < 9e18 ? static_cast<int64_t>(std::trunc(v)) : 0;
+}
 
 constexpr int64_t kAutopilot = 0, kCustom = 2, kQuest = 7;
 }  // namespace
@@ -35,7 +37,8 @@ std::optional<StatisticRecord> GameResultService::updateStatistic(int64_t userId
 }
 
 std::optional<StatisticRecord> GameResultService::writeStatistic(int64_t userId, const std::string& course,
-                                                                 const std::string& category, bool& writeFailed) {
+                                                                 const std::string& category,
+                                                                 bool& writeFailed) {
   writeFailed = false;
   if (userId <= 0 || course.empty() || category.empty()) return std::nullopt;
   auto cat = links_.questionService->getCategory(category);
@@ -137,8 +140,10 @@ std::optional<StatisticRecord> GameResultService::storeResult(const ResultRecord
   lastStoreFailed_ = !writePlay(play, stats);
   if (lastStoreFailed_) {
     stats.reset();
-    std::fprintf(stderr, "[GameResultService] the play %s could not be saved (%s); it is kept and tried again "
-                 "with the next result\n", r.gameId.c_str(), links_.userDataService->db().lastError().c_str());
+    std::fprintf(stderr,
+                 "[GameResultService] the play %s could not be saved (%s); it is kept and tried again "
+                 "with the next result\n",
+                 r.gameId.c_str(), links_.userDataService->db().lastError().c_str());
     unsaved_.push_back(std::move(play));
   }
   return stats;

@@ -62,8 +62,8 @@ bool finishAssetSwap(const std::string& staging, const std::string& root, const 
                      const std::string& installedVersion) {
   std::error_code ec;
   std::vector<fs::path> staged;
-  for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(staging, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     if (it->is_regular_file(ec)) staged.push_back(it->path());
   if (ec && fs::exists(staging)) {
     std::printf("[Loader] the staged asset pack cannot be read: %s\n", ec.message().c_str());
@@ -115,7 +115,8 @@ void Loader::init(std::function<void()> onDone) {
   // A swap that a kill interrupted is finished before anything reads the pack.
   if (eng::files::isFile(engine_.documentsPath(assetSwapMarker)))
     finishAssetSwap(engine_.documentsPath(assetStagingFolder), engine_.documentsDir(),
-                    engine_.documentsPath(assetSwapMarker), engine_.documentsPath(c.docPath.exportVersionFile));
+                    engine_.documentsPath(assetSwapMarker),
+                    engine_.documentsPath(c.docPath.exportVersionFile));
   const std::string pendingArchive = engine_.documentsPath("pending/exports.zip");
   const std::string pendingVersion = engine_.documentsPath(c.docPath.pending.exportVersionFile);
   const double installed = QuestionService::readVersionFile(engine_.documentsPath(c.docPath.exportVersionFile));
@@ -165,24 +166,25 @@ void Loader::copyAssets(std::function<void()> onDone, bool fromPending) {
   eng::zip::UnzipOptions opts;
   opts.onlyEntries = {"assets"};  // nothing outside "assets/" (never the databases)
   opts.maxTotalBytes = 4ull << 30;
-  eng::zip::unzipAsync(
-      archive, staging, opts, [=, this, token = life_.token()](bool ok, const std::string& error) {
-        if (!token.expired()) {
-          if (ok && eng::files::copy(version, marker)) {
-            finishAssetSwap(staging, engine_.documentsDir(), marker, installed);
-          } else {
-            // The old content and version stay; a bad staged pack is dropped
-            // so the next check fetches it again.
-            std::printf("[Loader] asset pack not installed: %s\n", ok ? "its version cannot be kept" : error.c_str());
-            eng::files::remove(staging);
-            if (fromPending && !ok) {
-              eng::files::remove(archive);
-              eng::files::remove(version);
-            }
-          }
-        }
-        if (onDone) onDone();
-      });
+  eng::zip::unzipAsync(archive, staging, opts,
+                       [=, this, token = life_.token()](bool ok, const std::string& error) {
+                         if (!token.expired()) {
+                           if (ok && eng::files::copy(version, marker)) {
+                             finishAssetSwap(staging, engine_.documentsDir(), marker, installed);
+                           } else {
+                             // The old content and version stay; a bad staged pack is dropped
+                             // so the next check fetches it again.
+                             std::printf("[Loader] asset pack not installed: %s\n",
+                                         ok ? "its version cannot be kept" : error.c_str());
+                             eng::files::remove(staging);
+                             if (fromPending && !ok) {
+                               eng::files::remove(archive);
+                               eng::files::remove(version);
+                             }
+                           }
+                         }
+                         if (onDone) onDone();
+                       });
 }
 
 void Loader::stageUpdate(const std::string& versionFile, const std::string& archiveFile,

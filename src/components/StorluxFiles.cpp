@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/constants.h"
@@ -153,8 +153,8 @@ bool processContent(int64_t n, const std::string& text) {
   std::string why;
   auto v = jsonInput::parse(text, &why);
   if (!v) {
-    std::printf("[StorluxFiles] book %lld: the page list is refused (%s); not written\n", static_cast<long long>(n),
-                why.c_str());
+    std::printf("[StorluxFiles] book %lld: the page list is refused (%s); not written\n",
+                static_cast<long long>(n), why.c_str());
     return false;
   }
   return processContent(n, std::move(*v));

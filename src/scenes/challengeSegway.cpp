@@ -63,7 +63,8 @@ class ChallengeSegwayScene : public eng::Scene {
     addBanner(v);
     addStars(v);
     addButtons(v);
-    if (gameResultService().lastStoreFailed()) addNotSavedNote(v);  // the play is kept and saved with the next one
+    if (gameResultService().lastStoreFailed())
+      addNotSavedNote(v);  // the play is kept and saved with the next one
     pendingIndex_ = autopilotService().getPendingChallengeIndex();
     petItem_ = autopilotService().nextWobbetItem();
     addNextButton(v);
@@ -145,8 +146,8 @@ class ChallengeSegwayScene : public eng::Scene {
   }
 
   void addNotSavedNote(eng::Group& v) {
-    auto* note =
-        v.add<eng::Text>("This game could not be saved.", eng::TextStyle{menu::boldFont(), 26, {0.6f, 0.1f, 0.1f, 1}});
+    auto* note = v.add<eng::Text>("This game could not be saved.",
+                                  eng::TextStyle{menu::boldFont(), 26, {0.6f, 0.1f, 0.1f, 1}});
     note->name = "challengeSegway.notSaved";
     // Above the home button, in the left column.
     note->setPosition(bannerCx_, home_->contentBounds().yMin - 24);

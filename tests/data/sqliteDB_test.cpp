@@ -141,7 +141,8 @@ TEST_F(Db, RealsOutsideInt64AreNoIntegers) {
                         Case{-9.2e18, int64_t(-9200000000000000000)}, Case{"-7.9", -7}, Case{42.5, 42}}) {
     d.exec("DELETE FROM t");
     ASSERT_TRUE(d.exec("INSERT INTO t (x) VALUES (?)", {c.stored}));
-    EXPECT_EQ(d.queryOne("SELECT x FROM t")->integer("x"), c.integer) << d.queryOne("SELECT x FROM t")->textOr("x");
+    EXPECT_EQ(d.queryOne("SELECT x FROM t")->integer("x"), c.integer)
+        << d.queryOne("SELECT x FROM t")->textOr("x");
   }
 }
 

@@ -117,8 +117,10 @@ TEST_F(AdServiceTest, ADownloadedFileAppliesAtOnceAndIsSavedForTheNextRun) {
 TEST_F(AdServiceTest, AnInvalidOrFailedDownloadLeavesTheSavedCopy) {
   testsupport::writeFile(doc("adConfig.json"), config());
   // A deep file would crash every later start of the free edition once saved.
-  const std::string deep = config("\"panel\"", "2", ", \"x\": " + std::string(200000, '[') + std::string(200000, ']'));
-  for (const std::string& answer : {config("\"video\""), std::string("<html>busy</html>"), std::string(""), deep}) {
+  const std::string deep =
+      config("\"panel\"", "2", ", \"x\": " + std::string(200000, '[') + std::string(200000, ']'));
+  for (const std::string& answer :
+       {config("\"video\""), std::string("<html>busy</html>"), std::string(""), deep}) {
     server.addRoute(configPath, answer);
     make();
     bool applied = true, done = false;

@@ -158,7 +158,8 @@ TEST_F(LFTest, AnEmptyAnswerIsNoFileAndANameWithASpaceCountsAsItself) {
   ASSERT_TRUE(waitFor([&] { return empty.calls > 0; }));
   EXPECT_FALSE(empty.ok);
   EXPECT_FALSE(present("assets/videos/empty.mp4"));
-  EXPECT_EQ(manifest->get("empty.mp4", ManifestService::Types::video)->status, ManifestService::Status::downloading);
+  EXPECT_EQ(manifest->get("empty.mp4", ManifestService::Types::video)->status,
+            ManifestService::Status::downloading);
 
   // The offline pack looks the video up by its own name, not its address form.
   const std::string body = pattern(C + 5);

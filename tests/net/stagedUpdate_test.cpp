@@ -135,7 +135,8 @@ std::string damageLastEntry(std::string zip) {
 
 TEST_F(StagedUpdateTest, AnArchiveCutShortIsNeverStaged) {
   ship("12", archive("s.zip", {{"assets/a.txt", "v12"}}));
-  const std::string whole = archive("p.zip", {{"assets/a.txt", "v13"}, {"assets/b.txt", std::string(5000, 'b')}});
+  const std::string whole =
+      archive("p.zip", {{"assets/a.txt", "v13"}, {"assets/b.txt", std::string(5000, 'b')}});
   server.addRoute(staticPath + "export-version.txt", "13\n");
   // Sent as if complete (a body without a length that the connection ended early).
   server.addRoute(staticPath + "exports.zip", whole.substr(0, whole.size() / 2));
@@ -152,8 +153,9 @@ TEST_F(StagedUpdateTest, AFailedUnpackMixesNoFilesAndAKilledSwapIsFinished) {
   ASSERT_EQ(installed(), "12");
   // A staged pack whose second file is damaged: the first must not be taken.
   testsupport::writeFile(doc("pending/export-version.txt"), "13");
-  testsupport::writeFile(doc("pending/exports.zip"),
-                         damageLastEntry(archive("p.zip", {{"assets/a.txt", "v13"}, {"assets/b.txt", "v13 v13 v13"}})));
+  testsupport::writeFile(
+      doc("pending/exports.zip"),
+      damageLastEntry(archive("p.zip", {{"assets/a.txt", "v13"}, {"assets/b.txt", "v13 v13 v13"}})));
   start();
   EXPECT_EQ(installed(), "12");
   EXPECT_EQ(testsupport::readFile(doc("assets/a.txt")), "v12");
