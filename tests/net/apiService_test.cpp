@@ -99,9 +99,12 @@ TEST_F(ApiServiceTest, FirstSyncSendsTheDeviceThenEachChildAndTheResults) {
   EXPECT_EQ(devices[0].method, "POST");
   EXPECT_EQ(devices[0].header("content-type"), "application/json");
   EXPECT_EQ(devices[0].query, "platform=none&app=Wob%20bet&version=1%2E0%2E1");
-  EXPECT_EQ(json::parse(devices[1].body),
+  // The two children go side by side: either may arrive first.
+  json first = json::parse(devices[1].body), second = json::parse(devices[2].body);
+  if (first["username"] != id + "_child_" + std::to_string(a)) std::swap(first, second);
+  EXPECT_EQ(first,
             (json{{"username", id + "_child_" + std::to_string(a)}, {"address", "avatar3"}, {"first_name", "Ann"}}));
-  EXPECT_EQ(json::parse(devices[2].body)["username"], id + "_child_" + std::to_string(b));
+  EXPECT_EQ(second["username"], id + "_child_" + std::to_string(b));
 
   const auto ra = posts("Devices/" + id + "_child_" + std::to_string(a) + "/results");
   ASSERT_EQ(ra.size(), 1u);
