@@ -12,7 +12,9 @@
 #include "demo/contentDb.h"
 #include "demo/bookMedia.h"
 #include "demo/serverTree.h"
+#include "demo/snackCrunchArt.h"
 #include "demo/menuArt.h"
+#include "demo/parentArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeBasicGamePictures(res);
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && demo::writeMenuArt(res);
+  ok = ok && demo::writeSnackCrunchArt(res);
+  ok = ok && demo::parentArt::writeParentArt(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.

@@ -1,13 +1,18 @@
 #include "scenes/sceneRegistry.h"
 
 #include "scenes/basicGame.h"
+#include "scenes/bookViewer.h"
+#include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
+#include "scenes/parentMenu.h"
 #include "scenes/appIntro.h"
 #include "scenes/avatarSelect.h"
 #include "scenes/challengeSegway.h"
 #include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
+#include "scenes/turvelCrunch.h"
+#include "scenes/wobbetSnack.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -20,4 +25,9 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
   composer.registerScene("scenes.appIntro", makeAppIntroScene);
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
+  composer.registerScene("scenes.bookViewer", makeBookViewerScene);
+  composer.registerScene("scenes.videoViewer", makeVideoViewerScene);
+  composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
+  composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
+  composer.registerScene("scenes.parentMenu", makeParentMenuScene);
 }
