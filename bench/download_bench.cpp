@@ -1,6 +1,8 @@
 // Downloads from the loopback server: 1,000 question files of 20 KB through
 // downloadFiles, and one 200 MB file through the large-file downloader, with
-// `curl` alone on the same file for comparison.
+// `curl` alone on the same file and libcurl asking for the same sequential
+// 128 KiB ranges over one kept-alive connection for comparison.
+#include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -110,7 +112,47 @@ int main(int argc, char** argv) {
   std::printf("peak_rss: %.1f MB\n", peakRssKb() / 1024.0);
   (void)rssBefore;
 
-  // 3. curl alone on the same server and file, when it is installed.
+  // 3. libcurl alone doing the same sequential ranges over one connection,
+  // each into its own file as the downloader writes them (removed after).
+  {
+    CURL* e = curl_easy_init();
+    std::FILE* out = nullptr;
+    auto sink = +[](char* data, size_t size, size_t n, void* user) -> size_t {
+      return std::fwrite(data, size, n, static_cast<std::FILE*>(user)) * size;
+    };
+    const std::string url = server.url("videos/videos/big.mp4");
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sink);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    long connects = 0;
+    bool ok = true;
+    t0 = std::chrono::steady_clock::now();
+    for (int64_t first = 0; first < largeBytes && ok; first += LFDownloader::chunkSize) {
+      // A file each, as the chunks are (rewriting one file in place costs a flush each time).
+      const std::string path = docs.file("range-" + std::to_string(first / LFDownloader::chunkSize));
+      out = std::fopen(path.c_str(), "wb");
+      const std::string range = std::to_string(first) + "-" +
+                                std::to_string(std::min(first + LFDownloader::chunkSize, largeBytes) - 1);
+      curl_easy_setopt(e, CURLOPT_WRITEDATA, out);
+      curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+      ok = curl_easy_perform(e) == CURLE_OK;
+      long n = 0;
+      curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &n);
+      connects += n;
+      std::fclose(out);
+    }
+    const double tRanges = seconds(t0);
+    curl_easy_cleanup(e);
+    for (int64_t i = 0; i * LFDownloader::chunkSize < largeBytes; ++i)
+      eng::files::remove(docs.file("range-" + std::to_string(i)));
+    std::printf("curl_same_ranges_ok: %d\n", ok ? 1 : 0);
+    std::printf("curl_same_ranges_connections: %ld\n", connects);
+    std::printf("curl_same_ranges_time: %.3f s\n", tRanges);
+    std::printf("large_file_vs_curl_same_ranges: %.2f x\n", tLarge / tRanges);
+  }
+
+  // 4. curl alone on the same server and file, when it is installed.
   if (std::system("command -v curl >/dev/null 2>&1") == 0) {
     const std::string cmd = "curl -s -f -o /dev/null '" + server.url("videos/videos/big.mp4") + "'";
     t0 = std::chrono::steady_clock::now();

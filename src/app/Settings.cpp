@@ -9,6 +9,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "lib/jsonInput.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -206,8 +208,10 @@ std::string withTrailingSlash(std::string address) {
 SettingsParse parseSettings(std::string_view jsonText, const std::string& sourceName) {
   SettingsParse out;
   json root;
+  bool tooDeep = false;
   try {
-    root = json::parse(jsonText.begin(), jsonText.end(), nullptr, /*allow_exceptions=*/true,
+    root = json::parse(jsonText.begin(), jsonText.end(), jsonInput::depthGuard(tooDeep),
+                       /*allow_exceptions=*/true,
                        /*ignore_comments=*/true);
   } catch (const json::parse_error& e) {
     // Say where, without quoting the content (it may hold secrets).
@@ -216,6 +220,11 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
     return out;
   } catch (const json::exception&) {
     out.messages.push_back(sourceName + ": not valid JSON (a number out of range); all defaults are used");
+    return out;
+  }
+  if (tooDeep) {
+    out.messages.push_back(sourceName + ": nested deeper than " + std::to_string(jsonInput::maxDepth) +
+                           " levels; all defaults are used");
     return out;
   }
   if (!root.is_object()) {

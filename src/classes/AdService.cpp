@@ -9,6 +9,7 @@
 #include "classes/Loader.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "lib/jsonInput.h"
 #include "lib/utils.h"
 
 using nlohmann::json;
@@ -97,12 +98,9 @@ std::optional<AdServeConfig> AdService::validate(const json& j, std::string* why
 }
 
 std::optional<AdServeConfig> AdService::parse(std::string_view text, std::string* why) {
-  json j = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) {
-    if (why) *why = "not JSON";
-    return std::nullopt;
-  }
-  return validate(j, why);
+  auto j = jsonInput::parse(text, why);
+  if (!j) return std::nullopt;
+  return validate(*j, why);
 }
 
 AdService::AdService(eng::Engine& engine, Loader& loader, const json& adSettings, Networks networks)
@@ -140,14 +138,17 @@ std::string AdService::setting(std::initializer_list<const char*> path) const {
 
 std::optional<bool> AdService::loadAdServeConfig() {
   const auto text = eng::files::readFile(engine_.documentsPath(constants().docPath.adConfigFile));
-  json j;
-  if (text) j = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!text || j.is_discarded()) {
+  if (!text) {
     std::printf("adConfig.json not loaded as it doesn't exist yet\n");
     return std::nullopt;
   }
   std::string why;
-  if (auto c = validate(j, &why)) {
+  auto j = jsonInput::parse(*text, &why);
+  if (!j) {
+    std::printf("Failed to load adConfig.json as it is invalid (%s)\n", why.c_str());
+    return std::nullopt;
+  }
+  if (auto c = validate(*j, &why)) {
     config_ = std::move(*c);
     std::printf("Loaded adConfig.json\n");
     if (config_.showInterstitial && !config_.usableFrequency())

@@ -39,8 +39,11 @@ ApiService::ApiService(eng::Http& http, DataLinks& links, Identity identity)
 
 void ApiService::post(const std::string& path, const json& payload, PostFn onDone) {
   const std::string url = constants().apiURL + path + query_;
+  // Texts that are not valid UTF-8 (an old row, a damaged file) go with
+  // U+FFFD in place of the bad bytes; a throwing dump would stop every sync.
   http_.post(
-      url, payload.dump(), {{"Content-Type", "application/json"}},
+      url, payload.dump(-1, ' ', false, json::error_handler_t::replace),
+      {{"Content-Type", "application/json"}},
       [onDone = std::move(onDone)](const eng::HttpResponse& res) {
         const bool ok = !res.transportError && res.status == 200;
         if (!ok) {
@@ -134,14 +137,21 @@ void ApiService::syncChildren() {
     if (avatar) record["address"] = *avatar;
     if (name) record["first_name"] = *name;
     childrenInFlight_.insert(userId);
-    post("Devices", record, [this, userId, name, avatar](const std::string&, bool ok) {
+    try {
+      post("Devices", record, [this, userId, name, avatar](const std::string&, bool ok) {
+        childrenInFlight_.erase(userId);
+        if (!ok) return;
+        // Marked only while the row still holds what was sent.
+        links_.userDataService->exec(
+            "UPDATE \"User\" SET IsSynced = 1 WHERE UserId = ? AND IFNULL(Name, '') = ? AND IFNULL(Avatar, "
+            "'') = ?",
+            {userId, name.value_or(""), avatar.value_or("")});
+      });
+    } catch (const std::exception& e) {
+      // Nothing went: the child is free for the next sync.
       childrenInFlight_.erase(userId);
-      if (!ok) return;
-      // Marked only while the row still holds what was sent.
-      links_.userDataService->exec(
-          "UPDATE \"User\" SET IsSynced = 1 WHERE UserId = ? AND IFNULL(Name, '') = ? AND IFNULL(Avatar, '') = ?",
-          {userId, name.value_or(""), avatar.value_or("")});
-    });
+      std::printf("[ApiService] child %lld not sent: %s\n", static_cast<long long>(userId), e.what());
+    }
   }
 }
 
@@ -196,20 +206,27 @@ void ApiService::syncResults() {
   }
   for (const UserRecord& child : children) {
     const std::string player = playerId(id, child.userId);
-    json data = json::array();
     std::vector<std::string> gameIds;
-    for (const GameResultRecord& r : batch) {
-      if (r.userId != child.userId) continue;
-      data.push_back(resultRecord(r, player));
-      gameIds.push_back(r.gameId);
+    try {
+      json data = json::array();
+      for (const GameResultRecord& r : batch) {
+        if (r.userId != child.userId) continue;
+        data.push_back(resultRecord(r, player));
+        gameIds.push_back(r.gameId);
+      }
+      if (gameIds.empty()) continue;
+      resultsInFlight_.insert(gameIds.begin(), gameIds.end());
+      post("Devices/" + safeNames::encodeSegment(player) + "/results", json{{"data", std::move(data)}},
+           [this, gameIds](const std::string&, bool ok) {
+             for (const auto& g : gameIds) resultsInFlight_.erase(g);
+             if (ok && links_.gameResultService) links_.gameResultService->markResultsAsSynced(gameIds);
+           });
+    } catch (const std::exception& e) {
+      // This child's results stay unsynced and free for the next sync; the
+      // other children's go on.
+      for (const auto& g : gameIds) resultsInFlight_.erase(g);
+      std::printf("[ApiService] results of %s not sent: %s\n", player.c_str(), e.what());
     }
-    if (gameIds.empty()) continue;
-    resultsInFlight_.insert(gameIds.begin(), gameIds.end());
-    post("Devices/" + safeNames::encodeSegment(player) + "/results", json{{"data", std::move(data)}},
-         [this, gameIds](const std::string&, bool ok) {
-           for (const auto& g : gameIds) resultsInFlight_.erase(g);
-           if (ok && links_.gameResultService) links_.gameResultService->markResultsAsSynced(gameIds);
-         });
   }
 }
 

@@ -129,23 +129,20 @@ std::optional<StatisticRecord> GameAnswerService::storeResult(double playingTime
     if (v.isNumber()) r.gameOverride = static_cast<int64_t>(v.number());
   }
   r.position = playerScore_ < ai1Score_ ? 2 : 1;
-  auto& db = uds->db();
-  db.transaction([&] {
-    if (!answerRecord_.empty()) {
-      // One multi-row insert for the whole log.
-      std::string sql = "INSERT INTO Answer (GameId, QuestionId, Correct, AnswerTime, AnswerOrder) VALUES ";
-      db::Params params;
-      params.reserve(answerRecord_.size() * 5);
-      for (size_t i = 0; i < answerRecord_.size(); ++i) {
-        const auto& a = answerRecord_[i];
-        sql += i ? ", (?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?)";
-        params.insert(params.end(), {gameId_, a.questionId, a.correct, static_cast<int64_t>(std::trunc(a.answerTime)),
-                                     a.answerOrder});
-      }
-      if (!db.exec(sql, params)) return false;
-    }
-    storedStats_ = links_.gameResultService->storeResult(r);
-    return true;
-  });
+  std::vector<AnswerRecord> answers;
+  answers.reserve(answerRecord_.size());
+  for (const auto& a : answerRecord_) {
+    AnswerRecord rec;
+    rec.gameId = gameId_;
+    rec.questionId = a.questionId;
+    rec.correct = a.correct;
+    const double t = a.answerTime;
+    rec.answerTime = std::isfinite(t) && std::fabs(t) < 9e18 ? static_cast<int64_t>(std::trunc(t)) : 0;
+    rec.answerOrder = a.answerOrder;
+    answers.push_back(std::move(rec));
+  }
+  // The log and the result go in one transaction there; a play that cannot be
+  // written is kept by the result service for its next store.
+  storedStats_ = links_.gameResultService->storeResult(r, answers);
   return storedStats_;
 }

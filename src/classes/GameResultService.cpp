@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"
 
 namespace {
-// Fractions dropped toward zero, as every stored number.
-int64_t whole(double v) { return std::isfinite(v) ? static_cast<int64_t>(std::trunc(v)) : 0; }
+// Fractions dropped toward zero, as every stored number; what int64 cannot hold is 0.
+int64_t whole(double v) {
+  return std::isfinite(v) && std::fabs(v) < 9e18 ? static_cast<int64_t>(std::trunc(v)) : 0;
+}
 
 constexpr int64_t kAutopilot = 0, kCustom = 2, kQuest = 7;
 }  // namespace
@@ -29,6 +32,14 @@ int64_t GameResultService::masteryLevel(double standardized, int64_t topScore, s
 
 std::optional<StatisticRecord> GameResultService::updateStatistic(int64_t userId, const std::string& course,
                                                                   const std::string& category) {
+  bool writeFailed = false;
+  return writeStatistic(userId, course, category, writeFailed);
+}
+
+std::optional<StatisticRecord> GameResultService::writeStatistic(int64_t userId, const std::string& course,
+                                                                 const std::string& category,
+                                                                 bool& writeFailed) {
+  writeFailed = false;
   if (userId <= 0 || course.empty() || category.empty()) return std::nullopt;
   auto cat = links_.questionService->getCategory(category);
   if (!cat) return std::nullopt;
@@ -78,14 +89,30 @@ std::optional<StatisticRecord> GameResultService::updateStatistic(int64_t userId
       {userId, course, category, s.firstGameScore, whole(s.standardFirstScore), s.topScore,
        whole(s.standardTopScore), s.correctAnswers, s.totalAnswers, s.totalScore, s.totalGames, s.totalPlayingTime,
        s.masteryLevel, s.personalBests, s.lastGameCreatedDate, s.createdDate});
-  if (!ok) return std::nullopt;
+  if (!ok) {
+    writeFailed = true;
+    return std::nullopt;
+  }
   return s;
 }
 
-std::optional<StatisticRecord> GameResultService::storeResult(const ResultRecord& r) {
+bool GameResultService::writePlay(const Play& play, std::optional<StatisticRecord>& stats) {
   auto& db = links_.userDataService->db();
-  std::optional<StatisticRecord> stats;
-  db.transaction([&] {
+  const ResultRecord& r = play.result;
+  stats.reset();
+  return db.transaction([&] {
+    if (!play.answers.empty()) {
+      // One multi-row insert for the whole log.
+      std::string sql = "INSERT INTO Answer (GameId, QuestionId, Correct, AnswerTime, AnswerOrder) VALUES ";
+      db::Params params;
+      params.reserve(play.answers.size() * 5);
+      for (size_t i = 0; i < play.answers.size(); ++i) {
+        const AnswerRecord& a = play.answers[i];
+        sql += i ? ", (?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?)";
+        params.insert(params.end(), {r.gameId, a.questionId, a.correct, a.answerTime, a.answerOrder});
+      }
+      if (!db.exec(sql, params)) return false;
+    }
     const std::string now = db::utcDateTime(eng::engine().wallClock().nowMs());
     if (!db.exec("INSERT OR REPLACE INTO GameResult (GameId, UserId, Course, Category, CorrectAnswers, "
                  "IncorrectAnswers, TotalAnswers, Score, PlayingTime, GameOverride, Position, CreatedDate) VALUES (?, "
@@ -96,9 +123,29 @@ std::optional<StatisticRecord> GameResultService::storeResult(const ResultRecord
     if (r.gameOverride && (*r.gameOverride == kQuest || *r.gameOverride == kAutopilot || *r.gameOverride == kCustom) &&
         links_.learningPath)
       links_.learningPath->finishChallenge(r.category);
-    stats = updateStatistic(r.userId, r.course, r.category);
-    return true;
+    bool statFailed = false;
+    stats = writeStatistic(r.userId, r.course, r.category, statFailed);
+    return !statFailed;
   });
+}
+
+std::optional<StatisticRecord> GameResultService::storeResult(const ResultRecord& r,
+                                                              const std::vector<AnswerRecord>& answers) {
+  // Plays that could not be written before go first, in their order.
+  std::optional<StatisticRecord> ignored;
+  std::erase_if(unsaved_, [&](const Play& p) { return writePlay(p, ignored); });
+
+  Play play{r, answers};
+  std::optional<StatisticRecord> stats;
+  lastStoreFailed_ = !writePlay(play, stats);
+  if (lastStoreFailed_) {
+    stats.reset();
+    std::fprintf(stderr,
+                 "[GameResultService] the play %s could not be saved (%s); it is kept and tried again "
+                 "with the next result\n",
+                 r.gameId.c_str(), links_.userDataService->db().lastError().c_str());
+    unsaved_.push_back(std::move(play));
+  }
   return stats;
 }
 

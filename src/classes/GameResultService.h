@@ -25,7 +25,15 @@ class GameResultService {
   // Nothing when an argument is missing or the category is not in the content database.
   std::optional<StatisticRecord> updateStatistic(int64_t userId, const std::string& course,
                                                  const std::string& category);
-  std::optional<StatisticRecord> storeResult(const ResultRecord& record);
+  // Writes the play (its answer log, then its result row) in one transaction,
+  // reports a challenge and updates the statistics: stored whole or not at
+  // all. A play that cannot be written (a full disk, a damaged database) is
+  // said on the console, kept in memory and tried again before the next store;
+  // `lastStoreFailed` tells the result screen.
+  std::optional<StatisticRecord> storeResult(const ResultRecord& record,
+                                             const std::vector<AnswerRecord>& answers = {});
+  bool lastStoreFailed() const { return lastStoreFailed_; }
+  size_t unsavedPlays() const { return unsaved_.size(); }
   std::optional<GameResultRecord> getLastResult();
   std::vector<GameResultRecord> getUnsyncedResults();
   bool markResultsAsSynced(const std::vector<std::string>& gameIds);
@@ -33,5 +41,16 @@ class GameResultService {
   bool markAnswersForGameAsSynced(const std::string& gameId);
 
  private:
+  struct Play {
+    ResultRecord result;
+    std::vector<AnswerRecord> answers;
+  };
+  // False when a write failed; `stats` as updateStatistic gives them.
+  bool writePlay(const Play& play, std::optional<StatisticRecord>& stats);
+  std::optional<StatisticRecord> writeStatistic(int64_t userId, const std::string& course,
+                                                const std::string& category, bool& writeFailed);
+
   DataLinks& links_;
+  std::vector<Play> unsaved_;
+  bool lastStoreFailed_ = false;
 };

@@ -13,6 +13,7 @@
 #include "engine/Files.h"
 #include "engine/Http.h"
 #include "engine/Worker.h"
+#include "lib/safeNames.h"
 #include "lib/utils.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +50,9 @@ std::optional<int64_t> parseLength(const std::string& text) {
 }
 
 // Appends the chunk files in order to `temp`, streamed (the kernel copies
-// when it can); false on a write failure or a stop request.
+// when it can), removing each once it is appended so the disk never holds the
+// file twice; false on a write failure or a stop request (the chunks not yet
+// appended stay for the next attempt).
 template <class PathOf>
 bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const std::atomic<bool>& stop) {
   const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -82,6 +85,7 @@ bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const 
       break;
     }
     ::close(in);
+    if (ok) eng::files::remove(chunkPath(i));
   }
   if (::close(out) != 0) ok = false;
   return ok;
@@ -102,9 +106,11 @@ std::string LFDownloader::newPrefix() { return "lf-" + uniqueSuffix(engine_); }
 void LFDownloader::download(const std::string& localPath, const std::string& url, int64_t manifestType,
                             DoneFn onDone) {
   ManifestService* manifest = links_.manifestService;
-  const std::string id = utils::getFilenameFromUrl(url).value_or(url);
+  // The file's own name, as the offline pack compares it, not its URL-encoded form.
+  const std::string id = safeNames::decodeSegment(utils::getFilenameFromUrl(url).value_or(url));
   const std::string abs = engine_.documentsPath(localPath);
-  if (auto size = eng::files::size(abs)) {
+  // An empty file is no video (an older run could leave one): fetched again.
+  if (auto size = eng::files::size(abs); size && *size > 0) {
     if (manifest)
       manifest->add(id, manifestType, static_cast<int64_t>(*size), ManifestService::Status::completed);
     if (onDone) onDone(true, static_cast<int64_t>(*size));
@@ -162,7 +168,7 @@ void LFDownloader::finishPoll(const std::shared_ptr<Job>& job) {
   // A cancelled job reports a failure: its caller has paused, and the file of
   // a later job must not be taken for its outcome.
   if (job->flags.cancelFlag != 1) {
-    if (auto size = eng::files::size(job->absPath)) {
+    if (auto size = eng::files::size(job->absPath); size && *size > 0) {
       ok = true;
       bytes = static_cast<int64_t>(*size);
       if (links_.manifestService)
@@ -190,7 +196,8 @@ void LFDownloader::work(const std::shared_ptr<Job>& job, const std::atomic<bool>
   if (head.transportError || head.headers.empty()) return fail("no answer to HEAD");
   if (head.status < 200 || head.status >= 300) return fail("HEAD answered " + std::to_string(head.status));
   const auto length = parseLength(eng::findHeader(head.headers, "content-length").value_or(""));
-  if (!length) return fail("HEAD without a usable length");
+  // An empty file would join to an empty target that counts as done for ever.
+  if (!length || *length <= 0) return fail("HEAD without a usable length");
   const int64_t total = *length;
   const int64_t count = (total + chunkSize - 1) / chunkSize;
 

@@ -54,6 +54,35 @@ bool skippedQuestionValue(const std::optional<std::string>& v) {
   return std::find(snacks.begin(), snacks.end(), *v) != snacks.end();
 }
 
+// Moves every file of the staging folder to the same place below `root`
+// (replacing what is there), then records the version kept in `marker` and
+// clears both. Renames only, so it can be run again after a kill: the marker
+// stays until the last file is in place.
+bool finishAssetSwap(const std::string& staging, const std::string& root, const std::string& marker,
+                     const std::string& installedVersion) {
+  std::error_code ec;
+  std::vector<fs::path> staged;
+  for (auto it = fs::recursive_directory_iterator(staging, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec)) staged.push_back(it->path());
+  if (ec && fs::exists(staging)) {
+    std::printf("[Loader] the staged asset pack cannot be read: %s\n", ec.message().c_str());
+    return false;
+  }
+  for (const fs::path& from : staged) {
+    const fs::path to = fs::path(root) / fs::relative(from, staging, ec);
+    if (ec || !eng::files::createFolders(to.parent_path().string()) || !eng::files::move(from, to.string())) {
+      std::printf("[Loader] the asset pack could not be moved into place (%s); the next start goes on\n",
+                  to.string().c_str());
+      return false;
+    }
+  }
+  if (!eng::files::copy(marker, installedVersion)) return false;
+  eng::files::remove(marker);
+  eng::files::remove(staging);
+  return true;
+}
+
 }  // namespace
 
 Loader::Loader(eng::Engine& engine, eng::Http& http, DataLinks& links, LFDownloader* lfDownloader)
@@ -77,9 +106,17 @@ std::string Loader::staticFileUrl(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Asset pack.
 
+const char* const Loader::assetStagingFolder = "pending/assets-staging";
+const char* const Loader::assetSwapMarker = "pending/assets-swap-version.txt";
+
 void Loader::init(std::function<void()> onDone) {
   const Constants& c = constants();
   eng::files::createFolders(engine_.documentsPath("assets"));
+  // A swap that a kill interrupted is finished before anything reads the pack.
+  if (eng::files::isFile(engine_.documentsPath(assetSwapMarker)))
+    finishAssetSwap(engine_.documentsPath(assetStagingFolder), engine_.documentsDir(),
+                    engine_.documentsPath(assetSwapMarker),
+                    engine_.documentsPath(c.docPath.exportVersionFile));
   const std::string pendingArchive = engine_.documentsPath("pending/exports.zip");
   const std::string pendingVersion = engine_.documentsPath(c.docPath.pending.exportVersionFile);
   const double installed = QuestionService::readVersionFile(engine_.documentsPath(c.docPath.exportVersionFile));
@@ -121,19 +158,26 @@ void Loader::copyAssets(std::function<void()> onDone, bool fromPending) {
     if (onDone) onDone();
     return;
   }
+  // Unpacked beside the installed pack and swapped in only when whole, so a
+  // failed or killed unpacking never leaves old and new files mixed.
+  const std::string staging = engine_.documentsPath(assetStagingFolder);
+  const std::string marker = engine_.documentsPath(assetSwapMarker);
+  eng::files::remove(staging);
   eng::zip::UnzipOptions opts;
   opts.onlyEntries = {"assets"};  // nothing outside "assets/" (never the databases)
   opts.maxTotalBytes = 4ull << 30;
-  eng::zip::unzipAsync(archive, engine_.documentsDir(), opts,
+  eng::zip::unzipAsync(archive, staging, opts,
                        [=, this, token = life_.token()](bool ok, const std::string& error) {
                          if (!token.expired()) {
-                           if (ok) {
-                             eng::files::copy(version, installed);
+                           if (ok && eng::files::copy(version, marker)) {
+                             finishAssetSwap(staging, engine_.documentsDir(), marker, installed);
                            } else {
-                             // The old content and version stay; a bad staged pack is
-                             // dropped so the next check fetches it again.
-                             std::printf("[Loader] asset pack not installed: %s\n", error.c_str());
-                             if (fromPending) {
+                             // The old content and version stay; a bad staged pack is dropped
+                             // so the next check fetches it again.
+                             std::printf("[Loader] asset pack not installed: %s\n",
+                                         ok ? "its version cannot be kept" : error.c_str());
+                             eng::files::remove(staging);
+                             if (fromPending && !ok) {
                                eng::files::remove(archive);
                                eng::files::remove(version);
                              }
@@ -363,18 +407,41 @@ void Loader::downloadFiles(const std::string& name, AssetType kind, DoneFn onDon
 
 void Loader::startFile(const std::shared_ptr<Request>& req, const FileSpec& file, const ProgressFn& onProgress) {
   ++req->outstanding;
+  const std::string target = engine_.documentsPath(file.localPath);
+  // A staged archive is checked before it takes its place: a body without a
+  // length that stopped early looks like a whole answer to HTTP.
+  const bool archive = req->kind == Kind::pendingStaticFiles && file.localPath.size() > 4 &&
+                       file.localPath.compare(file.localPath.size() - 4, 4, ".zip") == 0;
   eng::HttpRequest hr;
   hr.url = file.url;
-  hr.toFile = engine_.documentsPath(file.localPath);
+  hr.toFile = archive ? tempName() + ".zip" : target;
   hr.tempFile = tempName();
   if (onProgress) hr.onProgress = onProgress;
   const std::string url = file.url;
+  const std::string received = hr.toFile;
   http_.request(
       std::move(hr),
-      [this, req, url](const eng::HttpResponse& res) {
+      [this, req, url, archive, received, target](const eng::HttpResponse& res) {
         --req->outstanding;
-        if (res.fileWritten) {
+        bool written = res.fileWritten;
+        if (written && archive) {
+          std::string why;
+          if (!eng::zip::isWholeArchive(received, &why)) {
+            std::printf("[Loader] %s is not a whole archive (%s); not staged\n", url.c_str(), why.c_str());
+            written = false;
+          } else if (!eng::files::move(received, target)) {
+            std::printf("[Loader] %s could not be moved into place; not staged\n", url.c_str());
+            written = false;
+          }
+          if (!written) {
+            eng::files::remove(received);
+            req->ok = false;
+          }
+        }
+        if (written) {
           req->bytes += static_cast<int64_t>(res.bytes);
+        } else if (res.fileWritten) {
+          // Received but refused above.
         } else if (isBookKind(req->kind) && !res.transportError && (res.status == 404 || res.status == 410)) {
           // The server has no such file: the book does without it.
           std::printf("[Loader] book %s: the server has no %s (status %d); skipped\n",
@@ -452,7 +519,7 @@ void Loader::downloadRequiredFilesForCategory(const std::string& categoryCode, D
   for (const auto& [name, kind] : wanted) {
     downloadFiles(
         name, kind,
-        [this, st, finish, categoryCode, name, checkOnly, noCriticalError](bool ok, int64_t bytes) {
+        [this, st, finish, categoryCode, name = name, checkOnly, noCriticalError](bool ok, int64_t bytes) {
           st->bytes += bytes;
           if (!ok) {
             st->ok = false;
@@ -505,7 +572,7 @@ void Loader::downloadFilesforBooks(const BookFiles& bookFiles, const std::string
   for (const auto& [name, kind] : wanted) {
     downloadFiles(
         name, kind,
-        [this, st, finish, bookId, name, noCriticalError](bool ok, int64_t bytes) {
+        [this, st, finish, bookId, name = name, noCriticalError](bool ok, int64_t bytes) {
           st->bytes += bytes;
           if (!ok) {
             st->ok = false;

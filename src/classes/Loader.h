@@ -64,9 +64,12 @@ class Loader {
   // Start-up: the "assets" folder, the asset pack install, then the
   // background check (not awaited) and onDone.
   void init(std::function<void()> onDone);
-  // Unpacks the pending or the shipped archive, records its version only
-  // when the unpacking succeeded, then calls onDone.
+  // Unpacks the pending or the shipped archive into a staging folder, swaps it
+  // in and records its version only when the unpacking succeeded, then calls
+  // onDone. A swap cut short by a kill is finished by the next init.
   void copyAssets(std::function<void()> onDone, bool fromPending);
+  static const char* const assetStagingFolder;  // below the documents folder
+  static const char* const assetSwapMarker;     // the version being swapped in
 
   void setCriticalDownloadError(std::optional<std::string> heading = std::nullopt,
                                 std::optional<std::string> subheading = std::nullopt,

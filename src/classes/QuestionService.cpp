@@ -1,6 +1,8 @@
 #include "classes/QuestionService.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -35,7 +37,11 @@ double QuestionService::parseVersion(std::string_view text) {
     }
   }
   if (dots > 1 || digits == 0 || t.front() == '.' || (dots && fractionDigits == 0)) return -1;
-  return std::stod(std::string(t));
+  // A number too large for a double (309 digits and more) is no version.
+  double v = -1;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return -1;
+  return v;
 }
 
 double QuestionService::readVersionFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "lib/jsonInput.h"
 
 ParticleEffect::ParticleEffect(const std::string& fileName) {
   const std::string folder = constants().assetsDir.particles;
@@ -14,7 +15,7 @@ ParticleEffect::ParticleEffect(const std::string& fileName) {
     std::fprintf(stderr, "[ParticleEffect] cannot read \"%s\"\n", path.c_str());
     return;
   }
-  nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+  nlohmann::json j = jsonInput::parse(*text).value_or(nlohmann::json());
   if (!j.is_object()) {
     std::fprintf(stderr, "[ParticleEffect] \"%s\" is not a parameter table\n", path.c_str());
     return;

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "app/constants.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Http.h"
+#include "lib/jsonInput.h"
 #include "lib/safeNames.h"
 #include "lib/stringAdditions.h"
 #include "lib/utils.h"
@@ -52,10 +52,21 @@ json cleaned(const json& v) {
   return v;
 }
 
-std::optional<json> parseStrict(const std::string& text) {
-  json v = json::parse(text, nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+std::optional<json> parseStrict(const std::string& text) { return jsonInput::parse(text); }
+
+// The first "WOBBET" followed by digits. Scanned by hand: a backtracking
+// regex overflows the stack on a long run of digits, and no pet number is
+// longer than a few digits, so a longer run is no pet tag.
+std::optional<std::string> petTag(const std::string& tags) {
+  constexpr std::string_view word = "WOBBET";
+  constexpr size_t maxDigits = 9;
+  for (size_t at = tags.find(word); at != std::string::npos; at = tags.find(word, at + 1)) {
+    size_t end = at + word.size();
+    while (end < tags.size() && tags[end] >= '0' && tags[end] <= '9') ++end;
+    const size_t digits = end - at - word.size();
+    if (digits > 0 && digits <= maxDigits) return tags.substr(at, end - at);
+  }
+  return std::nullopt;
 }
 
 bool writeText(const std::string& rel, const std::string& text) {
@@ -139,9 +150,11 @@ bool processContent(int64_t n, json pageList) {
 }
 
 bool processContent(int64_t n, const std::string& text) {
-  auto v = parseStrict(text);
+  std::string why;
+  auto v = jsonInput::parse(text, &why);
   if (!v) {
-    std::printf("[StorluxFiles] book %lld: the page list is not JSON; not written\n", static_cast<long long>(n));
+    std::printf("[StorluxFiles] book %lld: the page list is refused (%s); not written\n",
+                static_cast<long long>(n), why.c_str());
     return false;
   }
   return processContent(n, std::move(*v));
@@ -184,10 +197,7 @@ std::optional<Loader::BookFiles> getManifest(int64_t n) {
   Loader::BookFiles files;
   const json* version = list->contains("bookversion") ? &(*list)["bookversion"] : nullptr;
   if (version && version->is_object() && version->contains("tags") && (*version)["tags"].is_string()) {
-    static const std::regex pet("WOBBET[0-9]+");
-    const std::string tags = (*version)["tags"].get<std::string>();
-    std::smatch m;
-    if (std::regex_search(tags, m, pet)) files.sprites.push_back(m.str());
+    if (auto pet = petTag((*version)["tags"].get<std::string>())) files.sprites.push_back(*pet);
   }
   const json pages = list->value("pages", json::array());
   if (!pages.is_array()) return files;

@@ -198,6 +198,25 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
   return result;
 }
 
+bool isWholeArchive(const std::string& path, std::string* why) {
+  int code = 0;
+  std::unique_ptr<zip_t, ZipCloser> z(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  if (!z) {
+    if (why) *why = zipError(code);
+    return false;
+  }
+  const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0) {
+      if (why) *why = "unreadable entry " + std::to_string(i);
+      return false;
+    }
+  }
+  return count >= 0;
+}
+
 bool createArchive(const std::string& archive, const std::vector<ArchiveEntry>& entries) {
   const std::string part = archive + ".zip-part";
   std::error_code ec;

@@ -42,6 +42,11 @@ struct ArchiveEntry {
 };
 bool createArchive(const std::string& archive, const std::vector<ArchiveEntry>& entries);
 
+// Whether the file is a whole archive: its central directory is there and
+// agrees with the entries (a download cut short fails this). `why` says what
+// is wrong otherwise. Reads only the directory, not the entries' data.
+bool isWholeArchive(const std::string& path, std::string* why = nullptr);
+
 // Whether an entry name may be written below a destination folder.
 bool isSafeEntryName(const std::string& name);
 

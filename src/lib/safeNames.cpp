@@ -44,6 +44,28 @@ std::string encodeSegment(std::string_view segment) {
   return out;
 }
 
+std::string decodeSegment(std::string_view segment) {
+  auto hexValue = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(segment.size());
+  for (size_t i = 0; i < segment.size(); ++i) {
+    const int hi = segment[i] == '%' && i + 2 < segment.size() ? hexValue(segment[i + 1]) : -1;
+    const int lo = hi >= 0 ? hexValue(segment[i + 2]) : -1;
+    if (lo >= 0) {
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += segment[i];
+    }
+  }
+  return out;
+}
+
 std::string encodePath(std::string_view path) {
   std::string out;
   size_t start = 0;

@@ -17,6 +17,9 @@ bool isSafeSegment(std::string_view name);
 std::optional<std::string> checkedSegment(std::string_view name, std::string_view what);
 // RFC 3986: every byte but letters, digits and "-._~" as "%XX".
 std::string encodeSegment(std::string_view segment);
+// The reverse of encodeSegment: each "%XX" as its byte; a "%" without two
+// hex digits stays as it is.
+std::string decodeSegment(std::string_view segment);
 // Encodes each "/"-separated segment of a relative address path.
 std::string encodePath(std::string_view path);
 

@@ -78,14 +78,23 @@ bool isWholeNumber(const std::string& t) {
   return true;
 }
 
+// A real as a whole number, truncated toward zero; nothing for NaN or for a
+// value outside int64 (the cast would be undefined there).
+std::optional<int64_t> wholeNumber(double d) {
+  // 2^63 is exact as a double: [-2^63, 2^63) is what fits.
+  constexpr double limit = 9223372036854775808.0;
+  if (!(d >= -limit && d < limit)) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
 }  // namespace
 
 std::optional<int64_t> Row::integer(const std::string& col) const {
   auto it = values_.find(col);
   if (it == values_.end()) return std::nullopt;
   if (auto* i = std::get_if<int64_t>(&it->second)) return *i;
-  if (auto* d = std::get_if<double>(&it->second)) return static_cast<int64_t>(*d);
-  if (auto d = parseNumber(std::get<std::string>(it->second))) return static_cast<int64_t>(*d);
+  if (auto* d = std::get_if<double>(&it->second)) return wholeNumber(*d);
+  if (auto d = parseNumber(std::get<std::string>(it->second))) return wholeNumber(*d);
   return std::nullopt;
 }
 
@@ -216,6 +225,13 @@ sqlite3_stmt* Database::prepare(std::string_view sql) {
                    sql.data());
       return nullptr;
     }
+  // Statements built for a number of values (a multi-row insert per answer
+  // count) would grow the cache without end; past its bound it starts afresh.
+  // Only the statement being prepared is in use here, so dropping the others is safe.
+  if (cache_.size() >= maxCachedStatements) {
+    for (auto& [text, cached] : cache_) sqlite3_finalize(cached);
+    cache_.clear();
+  }
   cache_.emplace(std::string(sql), st);
   return st;
 }
@@ -328,7 +344,32 @@ bool Database::transaction(const std::function<bool()>& body) {
     fail("transaction", "");
     return false;
   }
-  if (!sqlite3_get_autocommit(db_)) return body();
+  if (!sqlite3_get_autocommit(db_)) {
+    // Inside a running transaction: a savepoint, so a failing inner body undoes
+    // its own writes and fails, and the outer body can tell.
+    const std::string name = "nested" + std::to_string(++savepointDepth_);
+    auto leave = [&](bool commit) {
+      bool done = commit && exec("RELEASE " + name);
+      if (!done) {
+        exec("ROLLBACK TO " + name);
+        exec("RELEASE " + name);
+      }
+      --savepointDepth_;
+      return done;
+    };
+    if (!exec("SAVEPOINT " + name)) {
+      --savepointDepth_;
+      return false;
+    }
+    bool ok = false;
+    try {
+      ok = body();
+    } catch (...) {
+      leave(false);
+      throw;
+    }
+    return leave(ok);
+  }
   if (!exec("BEGIN IMMEDIATE")) return false;
   bool ok = false;
   try {

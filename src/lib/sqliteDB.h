@@ -51,7 +51,8 @@ using Params = std::vector<Param>;
 class Row {
  public:
   bool has(const std::string& col) const { return values_.count(col) != 0; }
-  std::optional<int64_t> integer(const std::string& col) const;  // a real is truncated toward zero
+  // A real is truncated toward zero; one outside int64 (or NaN) reads as nothing.
+  std::optional<int64_t> integer(const std::string& col) const;
   std::optional<double> real(const std::string& col) const;
   std::optional<std::string> text(const std::string& col) const;  // numbers as their decimal text
   int64_t integerOr(const std::string& col, int64_t def) const { return integer(col).value_or(def); }
@@ -103,8 +104,13 @@ class Database {
   // The first row or nothing.
   std::optional<Row> queryOne(std::string_view sql, const Params& params = {});
   // Runs `body` in one transaction: committed when it answers true, rolled back
-  // otherwise. Inside a running transaction the body simply joins it.
+  // otherwise. Inside a running transaction the body runs in a savepoint: its
+  // writes are undone when it answers false (or throws), and so is the answer.
   bool transaction(const std::function<bool()>& body);
+
+  // Prepared statements kept for reuse.
+  static constexpr size_t maxCachedStatements = 64;
+  size_t cachedStatements() const { return cache_.size(); }
 
   int64_t lastInsertRowId() const;
   int changes() const;
@@ -122,6 +128,7 @@ class Database {
   std::string path_;
   std::string lastError_;
   std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+  int savepointDepth_ = 0;
 };
 
 }  // namespace db

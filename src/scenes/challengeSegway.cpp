@@ -63,6 +63,8 @@ class ChallengeSegwayScene : public eng::Scene {
     addBanner(v);
     addStars(v);
     addButtons(v);
+    if (gameResultService().lastStoreFailed())
+      addNotSavedNote(v);  // the play is kept and saved with the next one
     pendingIndex_ = autopilotService().getPendingChallengeIndex();
     petItem_ = autopilotService().nextWobbetItem();
     addNextButton(v);
@@ -141,6 +143,14 @@ class ChallengeSegwayScene : public eng::Scene {
     showResult_ = lastResult_ && lastResult_->course != "en_rew" && type != "Video" && type != "Book";
     stars_count_ = showResult_ ? utils::getStarsForMasteryLevel(static_cast<double>(lastResult_->masteryLevel)) : 3;
     stars_count_ = std::clamp(stars_count_, 0, 3);
+  }
+
+  void addNotSavedNote(eng::Group& v) {
+    auto* note = v.add<eng::Text>("This game could not be saved.",
+                                  eng::TextStyle{menu::boldFont(), 26, {0.6f, 0.1f, 0.1f, 1}});
+    note->name = "challengeSegway.notSaved";
+    // Above the home button, in the left column.
+    note->setPosition(bannerCx_, home_->contentBounds().yMin - 24);
   }
 
   void addBanner(eng::Group& v) {

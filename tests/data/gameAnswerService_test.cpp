@@ -24,6 +24,17 @@ struct Play : ::testing::Test {
   int64_t count(const std::string& sql, const db::Params& p = {}) {
     return f.users.db().queryOne(sql, p)->integerOr("n", -1);
   }
+  int64_t rows(const std::string& table) { return count("SELECT count(*) AS n FROM " + table); }
+  // A play of `answers` answers, stored, with what it said on the console.
+  std::optional<StatisticRecord> storedPlay(int answers, std::string* console = nullptr) {
+    GameAnswerService g(f.links);
+    for (int i = 0; i < answers; ++i) g.addAnswer(nullptr, i % 3 != 0, 900 + i);
+    testing::internal::CaptureStderr();
+    auto s = g.storeResult(60);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (console) *console = err;
+    return s;
+  }
 };
 }  // namespace
 
@@ -138,4 +149,45 @@ TEST_F(Play, WithoutTheOptionThereIsNoOpponent) {
   f.app.advance(10000);
   EXPECT_EQ(g.ai1Score(), 0);
   EXPECT_EQ(f.app.engine().timers().count(), 0u);
+}
+
+// A play is stored whole or not at all, and one that cannot be stored is said,
+// kept and stored with the next result.
+TEST_F(Play, AFailedResultInsertLeavesNoAnswersAndTheRetryStoresThePlayWhole) {
+  ASSERT_TRUE(f.users.db().execScript(
+      "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  std::string console;
+  EXPECT_FALSE(storedPlay(5, &console));
+  EXPECT_EQ(rows("Answer"), 0);
+  EXPECT_EQ(rows("GameResult"), 0);
+  EXPECT_TRUE(f.results.lastStoreFailed());
+  EXPECT_EQ(f.results.unsavedPlays(), 1u);
+  EXPECT_NE(console.find("could not be saved"), std::string::npos) << console;
+
+  ASSERT_TRUE(f.users.db().execScript("DROP TRIGGER refuse;"));
+  auto s = storedPlay(2);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->totalGames, 2);  // the kept play went first
+  EXPECT_EQ(rows("GameResult"), 2);
+  EXPECT_EQ(rows("Answer"), 7);
+  EXPECT_FALSE(f.results.lastStoreFailed());
+  EXPECT_EQ(f.results.unsavedPlays(), 0u);
+}
+
+TEST_F(Play, AFullDiskLosesNoPlay) {
+  auto& db = f.users.db();
+  const int64_t pages = db.queryOne("PRAGMA page_count")->integerOr("page_count", 0);
+  ASSERT_GT(pages, 0);
+  // The database may not grow by a page: a full disk as SQLite meets it.
+  ASSERT_TRUE(db.execScript("PRAGMA max_page_count = " + std::to_string(pages) + ";"));
+  EXPECT_FALSE(storedPlay(3000));
+  EXPECT_TRUE(f.results.lastStoreFailed());
+  EXPECT_EQ(rows("GameResult"), 0);
+  EXPECT_EQ(rows("Answer"), 0);
+
+  ASSERT_TRUE(db.execScript("PRAGMA max_page_count = 1073741823;"));
+  auto s = storedPlay(1);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->totalGames, 2);
+  EXPECT_EQ(rows("Answer"), 3001);
 }

@@ -23,6 +23,8 @@ TEST(ContentVersion, VersionFilesAreReadStrictly) {
                         Case{"-3", -1}, Case{"+3", -1}, Case{"0x10", -1}, Case{"1e3", -1}, Case{".5", -1},
                         Case{"5.", -1}, Case{"inf", -1}, Case{"nan", -1}, Case{"1.2.3", -1}})
     EXPECT_EQ(QuestionService::parseVersion(c.text), c.number) << "\"" << c.text << "\"";
+  // Too large for a number: refused, not thrown.
+  EXPECT_EQ(QuestionService::parseVersion(std::string(309, '9')), -1);
   // Numbers, not texts: 10 is newer than 9.
   EXPECT_EQ(QuestionService::installPlan({9, 10, -1, false}), std::vector<Source>{Source::Shipped});
 }

@@ -106,3 +106,58 @@ TEST(SqliteDates, UtcTextForm) {
   EXPECT_EQ(db::utcDateTime(1767225600000), "2026-01-01 00:00:00");
   EXPECT_EQ(db::utcDateTime(1767225600000 + 3723999), "2026-01-01 01:02:03");
 }
+
+TEST_F(Db, AFailingNestedTransactionUndoesOnlyItsOwnWritesAndSaysSo) {
+  bool inner = true;
+  EXPECT_TRUE(d.transaction([&] {
+    d.exec("INSERT INTO t (n) VALUES (1)");
+    inner = d.transaction([&] {
+      d.exec("INSERT INTO t (n) VALUES (2)");
+      return false;
+    });
+    EXPECT_TRUE(d.transaction([&] { return d.exec("INSERT INTO t (n) VALUES (3)"); }));
+    return true;
+  }));
+  EXPECT_FALSE(inner);
+  auto rows = d.query("SELECT n FROM t ORDER BY n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].integer("n"), 1);
+  EXPECT_EQ(rows[1].integer("n"), 3);
+  // An inner failure handed on fails the whole transaction.
+  EXPECT_FALSE(d.transaction([&] {
+    d.exec("INSERT INTO t (n) VALUES (4)");
+    return d.transaction([&] { return d.exec("INSERT INTO nowhere VALUES (5)"); });
+  }));
+  EXPECT_EQ(d.query("SELECT n FROM t").size(), 2u);
+}
+
+TEST_F(Db, RealsOutsideInt64AreNoIntegers) {
+  struct Case {
+    db::Param stored;
+    std::optional<int64_t> integer;
+  };
+  for (const Case& c : {Case{1e300, std::nullopt}, Case{-1e300, std::nullopt}, Case{"1e300", std::nullopt},
+                        Case{"nan", std::nullopt}, Case{"inf", std::nullopt}, Case{9.3e18, std::nullopt},
+                        Case{-9.2e18, int64_t(-9200000000000000000)}, Case{"-7.9", -7}, Case{42.5, 42}}) {
+    d.exec("DELETE FROM t");
+    ASSERT_TRUE(d.exec("INSERT INTO t (x) VALUES (?)", {c.stored}));
+    EXPECT_EQ(d.queryOne("SELECT x FROM t")->integer("x"), c.integer)
+        << d.queryOne("SELECT x FROM t")->textOr("x");
+  }
+}
+
+TEST_F(Db, TheStatementCacheStaysBounded) {
+  // One statement text per value count, as a multi-row insert makes them.
+  for (size_t n = 1; n <= 3 * db::Database::maxCachedStatements; ++n) {
+    std::string sql = "INSERT INTO t (n) VALUES (?)";
+    db::Params values{int64_t(n)};
+    for (size_t i = 1; i < n; ++i) {
+      sql += ", (?)";
+      values.push_back(int64_t(n));
+    }
+    ASSERT_TRUE(d.exec(sql, values));
+    ASSERT_LE(d.cachedStatements(), db::Database::maxCachedStatements);
+  }
+  EXPECT_EQ(d.queryOne("SELECT count(*) AS c FROM t")->integer("c"),
+            int64_t(3 * db::Database::maxCachedStatements * (3 * db::Database::maxCachedStatements + 1) / 2));
+}

@@ -116,7 +116,11 @@ TEST_F(AdServiceTest, ADownloadedFileAppliesAtOnceAndIsSavedForTheNextRun) {
 
 TEST_F(AdServiceTest, AnInvalidOrFailedDownloadLeavesTheSavedCopy) {
   testsupport::writeFile(doc("adConfig.json"), config());
-  for (const std::string& answer : {config("\"video\""), std::string("<html>busy</html>"), std::string("")}) {
+  // A deep file would crash every later start of the free edition once saved.
+  const std::string deep =
+      config("\"panel\"", "2", ", \"x\": " + std::string(200000, '[') + std::string(200000, ']'));
+  for (const std::string& answer :
+       {config("\"video\""), std::string("<html>busy</html>"), std::string(""), deep}) {
     server.addRoute(configPath, answer);
     make();
     bool applied = true, done = false;
@@ -125,9 +129,9 @@ TEST_F(AdServiceTest, AnInvalidOrFailedDownloadLeavesTheSavedCopy) {
       done = true;
     });
     ASSERT_TRUE(waitFor([&] { return done; }));
-    EXPECT_FALSE(applied) << answer;
-    EXPECT_EQ(saved(), config()) << answer;
-    EXPECT_EQ(ads->adServeConfig().videoType, "panel") << answer;
+    EXPECT_FALSE(applied) << answer.substr(0, 60);
+    EXPECT_EQ(saved(), config()) << answer.substr(0, 60);
+    EXPECT_EQ(ads->adServeConfig().videoType, "panel") << answer.substr(0, 60);
   }
   testsupport::Fault f;
   f.status = 500;

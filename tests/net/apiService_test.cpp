@@ -99,9 +99,12 @@ TEST_F(ApiServiceTest, FirstSyncSendsTheDeviceThenEachChildAndTheResults) {
   EXPECT_EQ(devices[0].method, "POST");
   EXPECT_EQ(devices[0].header("content-type"), "application/json");
   EXPECT_EQ(devices[0].query, "platform=none&app=Wob%20bet&version=1%2E0%2E1");
-  EXPECT_EQ(json::parse(devices[1].body),
+  // The two children go side by side: either may arrive first.
+  json first = json::parse(devices[1].body), second = json::parse(devices[2].body);
+  if (first["username"] != id + "_child_" + std::to_string(a)) std::swap(first, second);
+  EXPECT_EQ(first,
             (json{{"username", id + "_child_" + std::to_string(a)}, {"address", "avatar3"}, {"first_name", "Ann"}}));
-  EXPECT_EQ(json::parse(devices[2].body)["username"], id + "_child_" + std::to_string(b));
+  EXPECT_EQ(second["username"], id + "_child_" + std::to_string(b));
 
   const auto ra = posts("Devices/" + id + "_child_" + std::to_string(a) + "/results");
   ASSERT_EQ(ra.size(), 1u);
@@ -281,3 +284,18 @@ TEST_F(ApiServiceTest, NothingIsMarkedUnlessTheServerAnswers200) {
 }
 
 }  // namespace
+
+TEST_F(ApiServiceTest, ATextThatIsNotUtf8NeitherStopsTheSyncNorHoldsTheOthers) {
+  const int64_t a = addChild("Ann\xff\xfe", "avatar3");
+  const int64_t b = addChild("Bo", "avatar1");
+  addResult("G-bad", a, 1);
+  users->exec("UPDATE GameResult SET Course = ? WHERE GameId = 'G-bad'", {std::string("en_\xc3\x28lpha")});
+  addResult("G-good", b, 1);
+  sync();  // fails here when a bad text leaves rows in flight
+  EXPECT_TRUE(childSynced(a));
+  EXPECT_TRUE(childSynced(b));
+  EXPECT_EQ(unsyncedResults(), 0);
+  auto ids = sentGameIds();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"G-bad", "G-good"}));
+}

@@ -150,3 +150,29 @@ TEST_F(LFTest, CancelEndsTheJobAndOnlyThatJob) {
 }
 
 }  // namespace
+
+TEST_F(LFTest, AnEmptyAnswerIsNoFileAndANameWithASpaceCountsAsItself) {
+  server.addRoute("/videos/videos/empty.mp4", "");
+  Outcome empty;
+  start("empty.mp4", empty);
+  ASSERT_TRUE(waitFor([&] { return empty.calls > 0; }));
+  EXPECT_FALSE(empty.ok);
+  EXPECT_FALSE(present("assets/videos/empty.mp4"));
+  EXPECT_EQ(manifest->get("empty.mp4", ManifestService::Types::video)->status,
+            ManifestService::Status::downloading);
+
+  // The offline pack looks the video up by its own name, not its address form.
+  const std::string body = pattern(C + 5);
+  server.addRoute("/videos/videos/my clip.mp4", body);
+  bool called = false, ok = false;
+  loader->downloadVideo("my clip.mp4", [&](bool o, int64_t) {
+    called = true;
+    ok = o;
+  });
+  ASSERT_TRUE(waitFor([&] { return called; }));
+  EXPECT_TRUE(ok);
+  auto row = manifest->get("my clip.mp4", ManifestService::Types::video);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->status, ManifestService::Status::completed);
+  EXPECT_EQ(row->bytes, static_cast<int64_t>(body.size()));
+}

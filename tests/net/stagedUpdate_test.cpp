@@ -117,3 +117,58 @@ TEST_F(StagedUpdateTest, UnsafeOrBrokenArchivesWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The archive with one byte of its last entry's data flipped: whole to look
+// at, but that entry fails its check when it is unpacked.
+std::string damageLastEntry(std::string zip) {
+  const size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
+  EXPECT_NE(eocd, std::string::npos);
+  uint32_t directory = 0;
+  for (int i = 3; i >= 0; --i) directory = directory * 256 + static_cast<unsigned char>(zip[eocd + 16 + i]);
+  zip[directory - 3] = static_cast<char>(zip[directory - 3] ^ 0x5a);
+  return zip;
+}
+
+}  // namespace
+
+TEST_F(StagedUpdateTest, AnArchiveCutShortIsNeverStaged) {
+  ship("12", archive("s.zip", {{"assets/a.txt", "v12"}}));
+  const std::string whole =
+      archive("p.zip", {{"assets/a.txt", "v13"}, {"assets/b.txt", std::string(5000, 'b')}});
+  server.addRoute(staticPath + "export-version.txt", "13\n");
+  // Sent as if complete (a body without a length that the connection ended early).
+  server.addRoute(staticPath + "exports.zip", whole.substr(0, whole.size() / 2));
+  start();
+  EXPECT_FALSE(present("pending/exports.zip"));
+  start();
+  EXPECT_EQ(installed(), "12");
+  EXPECT_EQ(testsupport::readFile(doc("assets/a.txt")), "v12");
+}
+
+TEST_F(StagedUpdateTest, AFailedUnpackMixesNoFilesAndAKilledSwapIsFinished) {
+  ship("12", archive("s.zip", {{"assets/a.txt", "v12"}, {"assets/b.txt", "v12"}}));
+  start();
+  ASSERT_EQ(installed(), "12");
+  // A staged pack whose second file is damaged: the first must not be taken.
+  testsupport::writeFile(doc("pending/export-version.txt"), "13");
+  testsupport::writeFile(
+      doc("pending/exports.zip"),
+      damageLastEntry(archive("p.zip", {{"assets/a.txt", "v13"}, {"assets/b.txt", "v13 v13 v13"}})));
+  start();
+  EXPECT_EQ(installed(), "12");
+  EXPECT_EQ(testsupport::readFile(doc("assets/a.txt")), "v12");
+  EXPECT_EQ(testsupport::readFile(doc("assets/b.txt")), "v12");
+  EXPECT_FALSE(eng::files::exists(doc(Loader::assetStagingFolder)));
+
+  // Killed half way through a swap: one file moved, one still staged.
+  testsupport::writeFile(doc("assets/a.txt"), "v14");
+  testsupport::writeFile(doc(std::string(Loader::assetStagingFolder) + "/assets/b.txt"), "v14");
+  testsupport::writeFile(doc(Loader::assetSwapMarker), "14");
+  start();
+  EXPECT_EQ(installed(), "14");
+  EXPECT_EQ(testsupport::readFile(doc("assets/b.txt")), "v14");
+  EXPECT_FALSE(eng::files::exists(doc(Loader::assetSwapMarker)));
+  EXPECT_FALSE(eng::files::exists(doc(Loader::assetStagingFolder)));
+}

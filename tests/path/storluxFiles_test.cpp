@@ -220,3 +220,25 @@ TEST(StorluxFiles, PageSignalsAndTheReaderQuery) {
   EXPECT_EQ(StorluxFiles::readerPageQuery(1810, 99), "book=Ym9vay4xODEw&v=99");
   EXPECT_EQ(StorluxFiles::cleanText("a&nbsp;b"), "a b");
 }
+
+TEST(StorluxFiles, HostilePageListsNeitherCrashNorLeaveAFileBehind) {
+  PathFixture f;
+  const std::string content = f.doc(StorluxFiles::bookFolder(5) + "content.js");
+  // Nested deeper than any page list: refused before anything is written.
+  const std::string deep = "{\"pages\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+  EXPECT_FALSE(StorluxFiles::processContent(5, deep));
+  EXPECT_FALSE(eng::files::exists(content));
+
+  struct Case {
+    std::string tags;
+    std::vector<std::string> sprites;
+  };
+  for (const Case& c : {Case{"WOBBET" + std::string(30000, '7'), {}},
+                        Case{"WOBBET WOBBET1234567890 and WOBBET3", {"WOBBET3"}},
+                        Case{"WOBBET12 WOBBET4", {"WOBBET12"}}, Case{"wobbet5", {}}}) {
+    ASSERT_TRUE(StorluxFiles::processContent(5, pageList({}, c.tags).dump()));
+    auto manifest = StorluxFiles::getManifest(5);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->sprites, c.sprites) << c.tags.substr(0, 40);
+  }
+}

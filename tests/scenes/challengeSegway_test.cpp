@@ -190,3 +190,21 @@ TEST(InterstitialAd, TheParkedActivityStartsOnceTheAdHasGone) {
   // the main menu at once, so the asking is what stays on record).
   EXPECT_TRUE(m.app->runUntil([&] { return sceneManager().sceneToReturn.count(game) != 0; }, 30000));
 }
+
+TEST(ChallengeSegway, SaysWhenThePlayCouldNotBeSaved) {
+  ResultScreen m;
+  ASSERT_TRUE(userDataService().db().execScript(
+      "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  ResultRecord r;
+  r.userId = userDataService().currentUser().userId;
+  r.gameId = "G-lost";
+  r.course = "en_read";
+  r.category = "10984";
+  r.playerScore = 5;
+  r.playingTime = 60;
+  EXPECT_FALSE(gameResultService().storeResult(r));
+  ASSERT_TRUE(m.nextIs("Activity"));
+  m.open();
+  ASSERT_NE(m.find("challengeSegway.notSaved"), nullptr);
+  m.screenshot("challengeSegway-notSaved");
+}
