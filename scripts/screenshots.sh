@@ -29,4 +29,4 @@ shot() {  # name, app time in ms
 }
 shot avatar-chooser 2500
 shot main-menu 8500
-shot two-choice-game 24000
+shot two-choice-game 17800
