@@ -7,6 +7,7 @@ WOBBET_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libgtest-dev libcpp-httplib-dev fonts-dejavu-core
+  libwebkit2gtk-4.1-dev xvfb
   # The demo content: clip art rendered with librsvg, rounded and reading
   # fonts, speech encoded to MP3, short videos.
   openclipart-svg librsvg2-dev fonts-quicksand fonts-sil-andika espeak-ng lame ffmpeg
