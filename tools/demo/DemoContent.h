@@ -185,13 +185,13 @@ inline std::vector<Pt> starPoints(float cx, float cy, float outer, float inner, 
   return p;
 }
 
-// The background tile: small pastel stars and dots scattered on cream, in a
-// half-drop repeat, seamless when tiled.
+// The background tile: small light stars and dots scattered on a soft sky
+// blue, in a half-drop repeat, seamless when tiled. The screens write white
+// titles straight on it, so its ground is deep enough for white to read.
 inline SDL_Surface* drawBgTile(int size = 128) {
-  SDL_Surface* s = newSurface(size, size, {255, 248, 232, 255});
+  SDL_Surface* s = newSurface(size, size, {74, 142, 206, 255});
   if (!s) return nullptr;
-  const Rgba colors[] = {
-      {255, 205, 214, 255}, {200, 230, 255, 255}, {208, 240, 204, 255}, {255, 232, 178, 255}};
+  const Rgba colors[] = {{98, 162, 222, 255}, {88, 154, 214, 255}, {110, 170, 226, 255}, {94, 158, 218, 255}};
   const float u = size / 128.0f;
   struct Motif {
     float x, y, r;

@@ -67,6 +67,11 @@ inline bool writeDemoSounds(const std::string& res) {
 inline bool writeDemoResourceFolder(const std::string& res) {
   bool ok = eng::files::createFolders(res);
   SDL_Surface* tile = drawBgTile(128);
+  // The screens' titles are white on the tiled ground.
+  if (tile && contrastRatio({255, 255, 255, 255}, averageColour(tile, {0, 0, tile->w, tile->h})) < minimumContrast) {
+    std::fprintf(stderr, "white titles do not read on the background tile\n");
+    ok = false;
+  }
   ok = savePng(tile, res + "/assets/img/general/bg-tile.png") && ok;
   if (tile) SDL_FreeSurface(tile);
   ok = ok && writeComponentArt(res);
