@@ -97,7 +97,7 @@ struct DownloadNames {
 // the reward countdowns and reminders, the pets' greetings.
 inline std::string speechLine(const std::string& code) {
   static const std::map<std::string, std::string> lines = {
-      {"SAP92", "Ready? Let's play!"},
+      {"SAP92", "Let's play!"},
       {"SE14", "Great job!"}, {"SE31", "Well done!"}, {"SE32", "You did it!"}, {"SE33", "Super!"},
       {"SE34", "Fantastic!"}, {"SE35", "Brilliant work!"}, {"SE44", "Hooray! Great playing!"},
       {"SAP12", "Tap the big button to play your next game!"},
