@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const std::string res = out + "/resources", server = out + "/server", stampFile = out + "/.make_demo-stamp";
   const std::string stamp = inputStamp();
-  if (!force && std::filesystem::exists(out + "/settings.json") && eng::files::readFile(stampFile) == stamp + "\n") {
+  if (!force && std::filesystem::exists(out + "/settings.json") &&
+      eng::files::readFile(stampFile) == stamp + "\n") {
     std::printf("demo content in %s is up to date\n", out.c_str());
     return 0;
   }

@@ -2,9 +2,8 @@
 // that exist, the resource folder holds every file the first screens load and
 // each decodes, spoken clips are real MP3 of a length that fits their words,
 // text painted on pictures reads, sprite sheets carry no marks.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
@@ -38,7 +37,8 @@ TEST(DemoContent, ThePictureTableNamesDrawingsThatExistAndRender) {
   // Every character and every thing a question names has its drawing.
   for (const auto& a : constants().avatars) EXPECT_TRUE(roles.count("avatar." + a)) << a;
   for (const char* pet : demo::petIds()) EXPECT_TRUE(roles.count(std::string("pet.") + pet)) << pet;
-  for (const auto& sp : demo::shapePictures()) EXPECT_TRUE(roles.count(std::string("thing.") + sp.word)) << sp.word;
+  for (const auto& sp : demo::shapePictures())
+    EXPECT_TRUE(roles.count(std::string("thing.") + sp.word)) << sp.word;
   // A drawing fills its box: its visible part touches two opposite edges.
   SDL_Surface* s = demo::drawClipArt("thing.apple", 120, 100);
   ASSERT_NE(s, nullptr);
@@ -47,10 +47,12 @@ TEST(DemoContent, ThePictureTableNamesDrawingsThatExistAndRender) {
   for (int y = 0; y < s->h; ++y)
     for (int x = 0; x < s->w; ++x)
       if (static_cast<const uint8_t*>(s->pixels)[y * s->pitch + x * 4 + 3] > 8)
-        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x),
+        right = std::max(right, x);
   SDL_UnlockSurface(s);
   SDL_FreeSurface(s);
-  EXPECT_TRUE((top <= 1 && bottom >= 98) || (left <= 1 && right >= 118)) << top << " " << bottom << " " << left << " " << right;
+  EXPECT_TRUE((top <= 1 && bottom >= 98) || (left <= 1 && right >= 118))
+      << top << " " << bottom << " " << left << " " << right;
   // A role without a pick fails instead of drawing nothing.
   EXPECT_EQ(demo::drawClipArt("thing.unicycle"), nullptr);
 }
@@ -62,7 +64,8 @@ TEST(DemoContent, TheResourceFolderHoldsEveryFileTheFirstScreensLoad) {
   EXPECT_EQ(demo::unreadableFiles(res, demo::firstScreenFiles()), std::vector<std::string>{});
   EXPECT_TRUE(demo::unreadableTexts().empty());
   // The check names what is missing and what does not decode.
-  const std::string still = "assets/img/general/avatar_stills/pig.png", star = "assets/img/challenges/Star.png";
+  const std::string still = "assets/img/general/avatar_stills/pig.png",
+                    star = "assets/img/challenges/Star.png";
   std::filesystem::remove(res + "/" + still);
   ASSERT_TRUE(eng::files::writeFile(res + "/" + star, "not a picture"));
   EXPECT_EQ(demo::unreadableFiles(res, demo::firstScreenFiles()), (std::vector<std::string>{star, still}));
@@ -75,7 +78,8 @@ TEST(DemoContent, SpokenClipsAreMp3OfALengthThatFitsTheirWords) {
   for (const char* code : {"BGQ1", "BGC2", "BGT1"})
     for (const auto& q : demo::basicGameQuestions())
       if (q.audio == code)
-        clips.push_back({dir.path() + "/" + code + ".mp3", demo::questionWords(q.text, q.answerText, q.answerGraphic)});
+        clips.push_back(
+            {dir.path() + "/" + code + ".mp3", demo::questionWords(q.text, q.answerText, q.answerGraphic)});
   clips.push_back({dir.path() + "/SAP92.mp3", demo::speechLine("SAP92")});
   ASSERT_EQ(clips.size(), 4u);
   EXPECT_EQ(clips[0].words, "Where is the banana?");
@@ -87,7 +91,8 @@ TEST(DemoContent, SpokenClipsAreMp3OfALengthThatFitsTheirWords) {
   for (const auto& c : clips) {
     const std::string start = head(c.path, 3);
     ASSERT_EQ(start.size(), 3u) << c.path;
-    const bool mp3 = start == "ID3" || (static_cast<uint8_t>(start[0]) == 0xff && (static_cast<uint8_t>(start[1]) & 0xe0) == 0xe0);
+    const bool mp3 = start == "ID3" || (static_cast<uint8_t>(start[0]) == 0xff &&
+                                        (static_cast<uint8_t>(start[1]) & 0xe0) == 0xe0);
     EXPECT_TRUE(mp3) << c.path << " is no MP3";
     // The engine's player measures it, as it does for the app.
     const eng::Sound sound = audio.loadSound(c.path);
@@ -132,14 +137,16 @@ TEST(DemoContent, TextThatDoesNotReadOnItsPictureIsCaught) {
   }
   demo::unreadableTexts().clear();
   // The ink chosen for a ground always reads on it.
-  for (demo::Rgba g : {demo::Rgba{250, 200, 40, 255}, demo::Rgba{40, 60, 120, 255}, demo::Rgba{140, 140, 140, 255}})
+  for (demo::Rgba g :
+       {demo::Rgba{250, 200, 40, 255}, demo::Rgba{40, 60, 120, 255}, demo::Rgba{140, 140, 140, 255}})
     EXPECT_GE(demo::contrastRatio(demo::inkFor(g), g), demo::minimumContrast);
 }
 
 TEST(DemoContent, SpriteSheetsMoveAndCarryNoMarks) {
   // Frames a pose cycle apart are the same picture: nothing painted on a frame
   // (a number, a name) tells them apart. Neighbouring frames differ: it moves.
-  SDL_Surface* sheet = demo::drawSheet(demo::SheetArt{96, 96, 30, 10, {200, 140, 220, 255}, "idle", "avatar.pig"});
+  SDL_Surface* sheet =
+      demo::drawSheet(demo::SheetArt{96, 96, 30, 10, {200, 140, 220, 255}, "idle", "avatar.pig"});
   ASSERT_NE(sheet, nullptr);
   auto frame = [&](int f) {
     std::vector<uint8_t> px;

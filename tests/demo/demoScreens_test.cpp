@@ -3,9 +3,8 @@
 // question the pictures of its right answer and its distractor as the
 // question table pairs them. A few regions of each screenshot are compared
 // with the pictures the generator drew, not the whole image.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -26,7 +25,9 @@ struct Colour {
   double r = 0, g = 0, b = 0;
 };
 
-double distance(Colour a, Colour b) { return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b)); }
+double distance(Colour a, Colour b) {
+  return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+}
 
 // The mean colour of the middle half of a box of a picture (over white where clear).
 Colour meanOf(SDL_Surface* s, float x0, float y0, float x1, float y1) {
@@ -140,7 +141,8 @@ TEST_F(DemoScreens, AvatarChooserMainMenuAndATwoChoiceQuestionShowTheirPictures)
     for (const char* icon : {"reading.png", "numbers.png", "my-world.png"}) {
       eng::DisplayObject* o = app_.need(std::string("mainMenu.course.") + icon);
       ASSERT_NE(o, nullptr);
-      EXPECT_LT(distance(meanOnScreen(shot, *o), meanOfFile(res(std::string("assets/img/menu/") + icon))), 10) << icon;
+      EXPECT_LT(distance(meanOnScreen(shot, *o), meanOfFile(res(std::string("assets/img/menu/") + icon))), 10)
+          << icon;
     }
     SDL_FreeSurface(shot);
   }
@@ -158,7 +160,8 @@ TEST_F(DemoScreens, AvatarChooserMainMenuAndATwoChoiceQuestionShowTheirPictures)
   auto* right = dynamic_cast<AnswerButton*>(app_.need("answerPanel.right"));
   eng::DisplayObject* panel = app_.need("answerPanel");
   ASSERT_TRUE(left && right && panel);
-  ASSERT_TRUE(app_.runUntil([&] { return panel->alpha == 1 && left->answerObj() && right->answerObj(); }, 30000));
+  ASSERT_TRUE(
+      app_.runUntil([&] { return panel->alpha == 1 && left->answerObj() && right->answerObj(); }, 30000));
   app_.advance(300);
   SDL_Surface* shot = shoot();
   ASSERT_NE(shot, nullptr);
@@ -175,7 +178,8 @@ TEST_F(DemoScreens, AvatarChooserMainMenuAndATwoChoiceQuestionShowTheirPictures)
   EXPECT_TRUE(paired) << rightCode << " over " << wrongCode;
   for (auto [button, code] : {std::pair{correct, rightCode}, std::pair{wrong, wrongCode}}) {
     const std::string file = app_.engine().documentsPath("assets/img/questions/" + code + ".jpg");
-    const Colour want = meanOfFile(std::filesystem::exists(file) ? file : dynamic_cast<const eng::Image*>(button->answerObj())->path());
+    const Colour want = meanOfFile(
+        std::filesystem::exists(file) ? file : dynamic_cast<const eng::Image*>(button->answerObj())->path());
     EXPECT_LT(distance(meanOnScreen(shot, *button->answerObj()), want), 10) << code;
   }
   // And the two pictures can be told apart.

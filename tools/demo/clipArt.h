@@ -159,7 +159,8 @@ class ClipArt {
     GError* err = nullptr;
     handle_ = rsvg_handle_new_from_file(file.c_str(), &err);
     if (!handle_) {
-      std::fprintf(stderr, "cannot read clip art %s: %s\n", file.c_str(), err ? err->message : "unknown error");
+      std::fprintf(stderr, "cannot read clip art %s: %s\n", file.c_str(),
+                   err ? err->message : "unknown error");
       if (err) g_error_free(err);
     }
   }
@@ -199,7 +200,9 @@ inline SDL_Surface* fromCairo(cairo_surface_t* cs) {
     for (int x = 0; x < w; ++x) {
       const uint32_t p = in[x];
       const uint8_t a = p >> 24;
-      auto un = [a](uint32_t v) { return static_cast<uint8_t>(a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0); };
+      auto un = [a](uint32_t v) {
+        return static_cast<uint8_t>(a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0);
+      };
       out[x * 4 + 0] = un((p >> 16) & 0xff);
       out[x * 4 + 1] = un((p >> 8) & 0xff);
       out[x * 4 + 2] = un(p & 0xff);
@@ -220,7 +223,8 @@ inline SDL_Rect opaqueBounds(cairo_surface_t* cs) {
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * stride);
     for (int x = 0; x < w; ++x)
-      if ((row[x] >> 24) > 8) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      if ((row[x] >> 24) > 8)
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
   }
   if (x1 < 0) return {0, 0, 0, 0};
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
@@ -326,13 +330,15 @@ inline void blitScaled(SDL_Surface* src, SDL_Surface* dst, float cx, float cy, f
         for (int c = 0; c < 3; ++c) acc[c] += p[c] * a;
       }
       uint8_t* q = out + y * scaled->pitch + x * 4;
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(alpha > 0 ? std::clamp(acc[c] / alpha, 0.0f, 255.0f) : 0);
+      for (int c = 0; c < 3; ++c)
+        q[c] = static_cast<uint8_t>(alpha > 0 ? std::clamp(acc[c] / alpha, 0.0f, 255.0f) : 0);
       q[3] = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 255.0f));
     }
   SDL_UnlockSurface(scaled);
   SDL_UnlockSurface(src);
   SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_BLEND);
-  SDL_Rect to{static_cast<int>(std::lround(cx - w / 2.0f)), static_cast<int>(std::lround(cy - h / 2.0f)), w, h};
+  SDL_Rect to{static_cast<int>(std::lround(cx - w / 2.0f)), static_cast<int>(std::lround(cy - h / 2.0f)), w,
+              h};
   SDL_BlitSurface(scaled, nullptr, dst, &to);
   SDL_FreeSurface(scaled);
 }

@@ -155,7 +155,7 @@ struct SheetArt {
   int frameWidth = 258, frameHeight = 258, frames = 1, columns = 12;
   Rgba body{200, 140, 220, 255};
   std::string label;  // the animation's name (not painted: sheets carry no marks)
-  std::string art;    // the clip-art role of the character, drawn in place of the plain body
+  std::string art = {};  // the clip-art role of the character, drawn in place of the plain body
 
   int sheetColumns() const { return std::max(1, std::min(columns, frames)); }
   int sheetRows() const { return (frames + sheetColumns() - 1) / sheetColumns(); }
@@ -199,7 +199,9 @@ inline void drawCharacterPose(SDL_Surface* s, int left, int top, const SheetArt&
 inline void drawArtPose(cairo_t* cr, int left, const SheetArt& a, cairo_surface_t* art, int pose) {
   const double w = a.frameWidth, h = a.frameHeight, u = std::min(w, h);
   const double phase = 2 * std::numbers::pi * pose / sheetPoseCycle;
-  const double lift = std::fabs(std::sin(phase));  // 0 on the ground, 1 at the top
+  // A speaking character nods quickly and stays low; the others hop.
+  const bool speaking = a.label.find("peak") != std::string::npos;
+  const double lift = speaking ? 0.25 * std::fabs(std::sin(3 * phase)) : std::fabs(std::sin(phase));
   const double squash = 1 - lift;
   const double sx = 1 + 0.06 * squash - 0.03 * lift, sy = 1 - 0.07 * squash + 0.04 * lift;
   const double aw = cairo_image_surface_get_width(art), ah = cairo_image_surface_get_height(art);

@@ -56,8 +56,8 @@ inline bool writeDemoSounds(const std::string& res) {
   ok &= writeTones(game + "correct.mp3", {N{660, 120}, N{880, 200}});
   ok &= writeTones(game + "incorrect.mp3", {N{300, 150}, N{220, 250}});
   // Three beeps a second apart and a high "go": play starts when it ends.
-  ok &= writeTones(game + "go321.mp3", {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800},
-                                        N{1040, 500}});
+  ok &= writeTones(game + "go321.mp3",
+                   {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{1040, 500}});
   ok &= writeTones(game + "bgloop.mp3", {N{392, 300}, N{440, 300}, N{494, 300}, N{440, 300}, N{0, 400}});
   ok &= writeWav(res + "/assets/audio/test/tone-500ms.wav", {N{440, 500}});
   return ok;
@@ -68,7 +68,8 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   bool ok = eng::files::createFolders(res);
   SDL_Surface* tile = drawBgTile(128);
   // The screens' titles are white on the tiled ground.
-  if (tile && contrastRatio({255, 255, 255, 255}, averageColour(tile, {0, 0, tile->w, tile->h})) < minimumContrast) {
+  if (tile &&
+      contrastRatio({255, 255, 255, 255}, averageColour(tile, {0, 0, tile->w, tile->h})) < minimumContrast) {
     std::fprintf(stderr, "white titles do not read on the background tile\n");
     ok = false;
   }
@@ -131,32 +132,53 @@ inline bool writeDemoSettings(const std::string& out, int port = 8089) {
 // chooser, main menu, a two-choice game, the result screen), relative to the
 // resource folder.
 inline std::vector<std::string> firstScreenFiles() {
-  std::vector<std::string> f = {"VAGRounded.ttf", "VAGRoundedBold.ttf", "BPReplayBold.ttf", "static.db.zip",
-                                "user_data.db.zip", "exports.zip", "assets/img/general/bg-tile.png",
-                                "assets/img/general/logo.png", "assets/img/general/parents.png",
-                                "assets/img/general/back.png", "assets/img/general/close_btn-2.png",
-                                "assets/img/menu/BG.png", "assets/img/menu/BG-Chars.png", "assets/img/menu/bg-bar.png",
-                                "assets/img/menu/banner.png", "assets/img/menu/banner-bg.png",
-                                "assets/img/challenges/Start.png", "assets/img/challenges/Next.png",
-                                "assets/img/challenges/progress-bg.png", "assets/img/challenges/Star.png",
-                                "assets/img/challenges/Star-Empty.png", "assets/img/challenges/Star-BG.png",
-                                "assets/img/challenges/Nice-Try.png", "assets/img/challenges/Well-Done.png",
-                                "assets/img/challenges/Fantastic.png", "assets/img/challenges/Home.png",
-                                "assets/img/challenges/Replay.png", "assets/img/challenges/Rainbow.png",
-                                "assets/img/game/button.png", "assets/img/game/answer_check.png",
-                                "assets/img/game/answer_cross.png", "assets/img/game/notice_win.png",
-                                "assets/img/game/notice_gt.png", "assets/img/game/countdown.png",
-                                "assets/img/game/countdown_go.png", "assets/audio/game/correct.mp3",
-                                "assets/audio/game/incorrect.mp3", "assets/audio/game/go321.mp3",
+  std::vector<std::string> f = {"VAGRounded.ttf",
+                                "VAGRoundedBold.ttf",
+                                "BPReplayBold.ttf",
+                                "static.db.zip",
+                                "user_data.db.zip",
+                                "exports.zip",
+                                "assets/img/general/bg-tile.png",
+                                "assets/img/general/logo.png",
+                                "assets/img/general/parents.png",
+                                "assets/img/general/back.png",
+                                "assets/img/general/close_btn-2.png",
+                                "assets/img/menu/BG.png",
+                                "assets/img/menu/BG-Chars.png",
+                                "assets/img/menu/bg-bar.png",
+                                "assets/img/menu/banner.png",
+                                "assets/img/menu/banner-bg.png",
+                                "assets/img/challenges/Start.png",
+                                "assets/img/challenges/Next.png",
+                                "assets/img/challenges/progress-bg.png",
+                                "assets/img/challenges/Star.png",
+                                "assets/img/challenges/Star-Empty.png",
+                                "assets/img/challenges/Star-BG.png",
+                                "assets/img/challenges/Nice-Try.png",
+                                "assets/img/challenges/Well-Done.png",
+                                "assets/img/challenges/Fantastic.png",
+                                "assets/img/challenges/Home.png",
+                                "assets/img/challenges/Replay.png",
+                                "assets/img/challenges/Rainbow.png",
+                                "assets/img/game/button.png",
+                                "assets/img/game/answer_check.png",
+                                "assets/img/game/answer_cross.png",
+                                "assets/img/game/notice_win.png",
+                                "assets/img/game/notice_gt.png",
+                                "assets/img/game/countdown.png",
+                                "assets/img/game/countdown_go.png",
+                                "assets/audio/game/correct.mp3",
+                                "assets/audio/game/incorrect.mp3",
+                                "assets/audio/game/go321.mp3",
                                 "assets/audio/game/bgloop.mp3"};
-  for (const char* icon : {"reading", "numbers", "my-world", "story", "songs", "lessons", "quill-and-poppo", "puzzles",
-                           "eggmenu"})
+  for (const char* icon : {"reading", "numbers", "my-world", "story", "songs", "lessons", "quill-and-poppo",
+                           "puzzles", "eggmenu"})
     f.push_back(std::string("assets/img/menu/") + icon + ".png");
   for (int i = 1; i <= 5; ++i) f.push_back("assets/img/menu/platform" + std::to_string(i) + ".png");
   for (int i = 0; i <= 12; ++i) f.push_back("assets/img/challenges/Blip" + std::to_string(i) + ".png");
   for (const auto& a : constants().avatars) f.push_back("assets/img/general/avatar_stills/" + a + ".png");
-  for (const char* id : {"WOBBET29", "WOBBET66", "WOBBET60", "WOBBET20", "WOBBET17", "WOBBET58", "WOBBET42", "WOBBET30",
-                         "Dovri", "Pimzy", "Zamble", "Bimbly"})
+  for (const char* id : {"WOBBET29", "WOBBET66", "WOBBET60", "WOBBET20", "WOBBET17", "WOBBET58", "WOBBET42",
+                         "WOBBET30", "Dovri", "Pimzy", "Zamble", "Bimbly"})
     f.push_back(std::string("assets/img/wobbet-stills/") + id + ".png");
   return f;
 }
@@ -211,7 +233,8 @@ inline bool decodes(const std::string& path) {
 }
 
 // Names every file of `files` (under `root`) that is missing or does not decode.
-inline std::vector<std::string> unreadableFiles(const std::string& root, const std::vector<std::string>& files) {
+inline std::vector<std::string> unreadableFiles(const std::string& root,
+                                                const std::vector<std::string>& files) {
   std::vector<std::string> bad;
   for (const auto& f : files)
     if (!decodes(root + "/" + f)) bad.push_back(f);

@@ -29,8 +29,9 @@ struct FontStandIn {
   const char* face;
 };
 inline const FontStandIn (&fontStandIns())[3] {
-  static const FontStandIn f[3] = {
-      {"VAGRounded.ttf", quicksand}, {"VAGRoundedBold.ttf", quicksandBold}, {"BPReplayBold.ttf", quicksandBold}};
+  static const FontStandIn f[3] = {{"VAGRounded.ttf", quicksand},
+                                   {"VAGRoundedBold.ttf", quicksandBold},
+                                   {"BPReplayBold.ttf", quicksandBold}};
   return f;
 }
 
@@ -38,10 +39,14 @@ enum class Face { Interface, InterfaceBold, Reading, ReadingBold };
 
 inline const char* faceFile(Face f) {
   switch (f) {
-    case Face::Interface: return quicksand;
-    case Face::InterfaceBold: return quicksandBold;
-    case Face::Reading: return andika;
-    default: return andikaBold;
+    case Face::Interface:
+      return quicksand;
+    case Face::InterfaceBold:
+      return quicksandBold;
+    case Face::Reading:
+      return andika;
+    default:
+      return andikaBold;
   }
 }
 
@@ -86,7 +91,8 @@ inline double contrastRatio(Rgba a, Rgba b) {
 }
 
 // The average colour under a box of the surface (clear pixels count as `behind`).
-inline Rgba averageColour(SDL_Surface* s, SDL_Rect box, Rgba behind = {255, 255, 255, 255}, double* cover = nullptr) {
+inline Rgba averageColour(SDL_Surface* s, SDL_Rect box, Rgba behind = {255, 255, 255, 255},
+                          double* cover = nullptr) {
   SDL_Rect all{0, 0, s->w, s->h};
   SDL_Rect r;
   if (!SDL_IntersectRect(&box, &all, &r)) return behind;
@@ -106,7 +112,8 @@ inline Rgba averageColour(SDL_Surface* s, SDL_Rect box, Rgba behind = {255, 255,
   SDL_UnlockSurface(s);
   if (cover) *cover = n ? alpha / n : 0;
   if (n == 0) return behind;
-  return {static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n), static_cast<uint8_t>(sum[2] / n), 255};
+  return {static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
+          static_cast<uint8_t>(sum[2] / n), 255};
 }
 
 // Texts that did not read where they were painted; the generator fails on any.
@@ -149,7 +156,8 @@ inline bool paintText(SDL_Surface* s, const std::string& text, float cx, float c
     if (!probe) return false;
     const int w = probe->w + 2 * st.outlinePx, h = probe->h + 2 * st.outlinePx;
     SDL_FreeSurface(probe);
-    const bool fits = (st.maxWidth <= 0 || w <= st.maxWidth) && (st.maxHeight <= 0 || h <= st.maxHeight * 1.25f);
+    const bool fits =
+        (st.maxWidth <= 0 || w <= st.maxWidth) && (st.maxHeight <= 0 || h <= st.maxHeight * 1.25f);
     if (fits || px <= 6) break;
     px = std::max(6, static_cast<int>(px * 0.92f));
     font = openFace(st.face, px);
@@ -157,15 +165,16 @@ inline bool paintText(SDL_Surface* s, const std::string& text, float cx, float c
   }
   SDL_Surface* body = render(font, st.fill);
   if (!body) return false;
-  const SDL_Rect box{static_cast<int>(std::lround(cx - body->w / 2.0f)), static_cast<int>(std::lround(cy - body->h / 2.0f)),
-                     body->w, body->h};
+  const SDL_Rect box{static_cast<int>(std::lround(cx - body->w / 2.0f)),
+                     static_cast<int>(std::lround(cy - body->h / 2.0f)), body->w, body->h};
   // The ground is measured on the middle band of the text box, where the letters sit.
   double cover = 0;
-  const Rgba ground = averageColour(s, {box.x, box.y + box.h / 4, box.w, std::max(1, box.h / 2)}, {255, 255, 255, 255}, &cover);
+  const Rgba ground = averageColour(s, {box.x, box.y + box.h / 4, box.w, std::max(1, box.h / 2)},
+                                    {255, 255, 255, 255}, &cover);
   const bool outlined = st.outlinePx > 0 && st.outline.a > 0;
   // A label on a clear picture lies on whatever the screen puts under it: its
   // own ground is unknown here, so only a painted ground is checked.
-  const double ratio = outlined ? contrastRatio(st.fill, st.outline)
+  const double ratio = outlined      ? contrastRatio(st.fill, st.outline)
                        : cover < 0.5 ? minimumContrast
                                      : contrastRatio(st.fill, ground);
   if (outlined) {
@@ -184,8 +193,8 @@ inline bool paintText(SDL_Surface* s, const std::string& text, float cx, float c
   SDL_BlitSurface(body, nullptr, s, &at);
   SDL_FreeSurface(body);
   if (ratio < minimumContrast) {
-    std::fprintf(stderr, "text \"%s\" does not read on its picture (contrast %.1f:1, needs %.1f:1)\n", text.c_str(),
-                 ratio, minimumContrast);
+    std::fprintf(stderr, "text \"%s\" does not read on its picture (contrast %.1f:1, needs %.1f:1)\n",
+                 text.c_str(), ratio, minimumContrast);
     unreadableTexts().push_back(text);
     return false;
   }

@@ -79,8 +79,8 @@ inline bool writeSpeech(const std::string& path, const std::string& words, const
   if (words.empty() || !ensureParent(path)) return false;
   const bool wantWav = path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
   if (wantWav)
-    return runProgram({"espeak-ng", "-v", v.name, "-s", std::to_string(v.wordsPerMinute), "-p", std::to_string(v.pitch),
-                       "-w", path, "--", words});
+    return runProgram({"espeak-ng", "-v", v.name, "-s", std::to_string(v.wordsPerMinute), "-p",
+                       std::to_string(v.pitch), "-w", path, "--", words});
   const std::string wav = path + ".speech.wav";
   bool ok = runProgram({"espeak-ng", "-v", v.name, "-s", std::to_string(v.wordsPerMinute), "-p",
                         std::to_string(v.pitch), "-w", wav, "--", words});
@@ -117,23 +117,53 @@ inline double expectedSpeechMs(const std::string& words, const Voice& v = {}) {
 // A short video: a title card over soft moving colours, `seconds` long,
 // with the spoken title as its sound. H.264 and AAC in MP4, which the web
 // view plays; the app itself never decodes it.
-inline bool writeVideo(const std::string& path, const std::string& title, const std::string& font, int seconds = 4,
-                       const Voice& v = {}) {
+inline bool writeVideo(const std::string& path, const std::string& title, const std::string& font,
+                       int seconds = 4, const Voice& v = {}) {
   if (!ensureParent(path)) return false;
   const std::string wav = path + ".speech.wav", text = path + ".title.txt";
   bool ok = runProgram({"espeak-ng", "-v", v.name, "-s", std::to_string(v.wordsPerMinute), "-p",
                         std::to_string(v.pitch), "-w", wav, "--", title});
   // The title goes through a file, so no character of it is read as filter syntax.
   ok = ok && writeText(text, title);
-  const std::string filter = "[0:v]format=yuv420p,drawbox=x=0:y=ih*0.34:w=iw:h=ih*0.32:color=white@0.82:t=fill,"
-                             "drawtext=fontfile=" + font + ":textfile=" + text +
-                             ":fontcolor=0x5a3c46:fontsize=h/9:x=(w-text_w)/2:y=(h-text_h)/2[v]";
-  ok = ok && runProgram({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                         "gradients=size=640x360:rate=25:speed=0.03:nb_colors=4:c0=0xffd6e0:c1=0xc8e8ff:c2=0xd8f5c8:c3=0xfff0b0:duration=" +
-                             std::to_string(seconds), "-i", wav, "-filter_complex",
-                         filter, "-map", "[v]", "-map", "1:a", "-af", "apad", "-t", std::to_string(seconds), "-c:v",
-                         "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k",
-                         "-movflags", "+faststart", path});
+  const std::string filter =
+      "[0:v]format=yuv420p,drawbox=x=0:y=ih*0.34:w=iw:h=ih*0.32:color=white@0.82:t=fill,"
+      "drawtext=fontfile=" +
+      font + ":textfile=" + text + ":fontcolor=0x5a3c46:fontsize=h/9:x=(w-text_w)/2:y=(h-text_h)/2[v]";
+  ok = ok && runProgram({"ffmpeg",
+                         "-y",
+                         "-loglevel",
+                         "error",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         "gradients=size=640x360:rate=25:speed=0.03:nb_colors=4:c0=0xffd6e0:c1=0xc8e8ff:c2="
+                         "0xd8f5c8:c3=0xfff0b0:duration=" +
+                             std::to_string(seconds),
+                         "-i",
+                         wav,
+                         "-filter_complex",
+                         filter,
+                         "-map",
+                         "[v]",
+                         "-map",
+                         "1:a",
+                         "-af",
+                         "apad",
+                         "-t",
+                         std::to_string(seconds),
+                         "-c:v",
+                         "libx264",
+                         "-preset",
+                         "veryfast",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-c:a",
+                         "aac",
+                         "-b:a",
+                         "96k",
+                         "-movflags",
+                         "+faststart",
+                         path});
   std::error_code ec;
   std::filesystem::remove(wav, ec);
   std::filesystem::remove(text, ec);
