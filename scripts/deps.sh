@@ -10,7 +10,7 @@ WOBBET_PACKAGES=(
   libwebkit2gtk-4.1-dev xvfb
   # The demo content: clip art rendered with librsvg, rounded and reading
   # fonts, speech encoded to MP3, short videos.
-  openclipart-svg librsvg2-dev fonts-quicksand fonts-sil-andika espeak-ng lame ffmpeg
+  openclipart-svg librsvg2-dev librsvg2-bin fonts-quicksand fonts-sil-andika espeak-ng lame ffmpeg
 )
 
 wobbet_install_deps() {

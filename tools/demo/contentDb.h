@@ -14,6 +14,7 @@
 #include "lib/sqliteDB.h"
 
 #include "basicGameContent.h"
+#include "snackCrunchContent.h"
 
 namespace demo {
 
@@ -227,6 +228,7 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
     ok &= i % 2 ? addNumberQuestions(d, code, n, qid) : addLetterQuestions(d, code, n, qid, false);
   }
   ok &= addBasicGameCategories(d, order, qid);
+  ok &= addSnackCrunchCategories(d, order, qid);
   // Puzzles, one per special template.
   for (const char* t : {"M1", "M2", "M3", "P11", "R10", "R6", "B18", "R7"})
     ok &= addCategory(d, categorySpec(std::string("B") + t, std::string("Puzzle ") + t, "en_brn", "Puzzles", "Activity",

@@ -20,8 +20,10 @@
 #include "contentDb.h"
 #include "fonts.h"
 #include "menuArt.h"
+#include "parentArt.h"
 #include "profileArt.h"
 #include "serverTree.h"
+#include "snackCrunchArt.h"
 #include "speech.h"
 
 namespace demo {
@@ -78,6 +80,8 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeComponentArt(res);
   ok = ok && writeBasicGamePictures(res);
   ok = ok && writeMenuArt(res);
+  ok = ok && writeSnackCrunchArt(res);
+  ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);
   ok = ok && writeDemoFonts(res);
   ok = ok && writeDemoSounds(res);
