@@ -8,7 +8,9 @@ WOBBET_PACKAGES=(
   libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libgtest-dev libcpp-httplib-dev fonts-dejavu-core
   libwebkit2gtk-4.1-dev xvfb
-  openclipart-svg librsvg2-bin espeak-ng lame fonts-sil-andika
+  # The demo content: clip art rendered with librsvg, rounded and reading
+  # fonts, speech encoded to MP3, short videos.
+  openclipart-svg librsvg2-dev librsvg2-bin fonts-quicksand fonts-sil-andika espeak-ng lame ffmpeg
 )
 
 wobbet_install_deps() {

@@ -1,122 +1,130 @@
-// Writes the demo content: make_demo OUTDIR gives OUTDIR/resources (the
-// resource folder), OUTDIR/server (the demo server's tree) and
+// Writes the demo content: make_demo [--force] OUTDIR gives OUTDIR/resources
+// (the resource folder), OUTDIR/server (the demo server's tree) and
 // OUTDIR/settings.json (every base address on the demo server, a desktop
-// device, demo ad settings).
+// device, demo ad settings). A stamp of the generator and its inputs skips
+// the work when nothing changed since the last complete run.
+#include <SDL.h>
+
+#include <chrono>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
-#include "demo/DemoContent.h"
-#include "demo/basicGameArt.h"
-#include "demo/componentArt.h"
-#include "demo/contentDb.h"
-#include "demo/bookMedia.h"
-#include "demo/serverTree.h"
-#include "demo/snackCrunchArt.h"
-#include "demo/menuArt.h"
+#include "demo/clipArt.h"
+#include "demo/demoSet.h"
+#include "demo/fonts.h"
 #include "demo/racingDemo.h"
-#include "demo/parentArt.h"
-#include "demo/puzzleArt.h"
+#include "demo/speech.h"
 #include "engine/Files.h"
 
 namespace {
 
-bool makeImages(const std::string& res) {
-  SDL_Surface* tile = demo::drawBgTile(128);
-  bool ok = demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
-  if (tile) SDL_FreeSurface(tile);
-  // The built-in pictures and particle files of the shared components.
-  return demo::writeComponentArt(res) && ok;
-}
-
-bool makeFonts(const std::string& res) {
-  bool ok = true;
-  ok &= demo::copyInto(demo::dejaVuSansBold, res + "/BPReplayBold.ttf");
-  ok &= demo::copyInto(demo::dejaVuSans, res + "/VAGRounded.ttf");
-  ok &= demo::copyInto(demo::dejaVuSansBold, res + "/VAGRoundedBold.ttf");
-  return ok;
-}
-
-// Short tones in WAV form; the ".mp3" names are what the app asks for, and the
-// player recognises the data by its content.
-bool makeSounds(const std::string& res) {
-  using N = demo::Note;
-  const std::string game = res + "/assets/audio/game/";
-  bool ok = true;
-  ok &= demo::writeWav(game + "correct.mp3", {N{660, 120}, N{880, 200}});
-  ok &= demo::writeWav(game + "incorrect.mp3", {N{300, 150}, N{220, 250}});
-  // Three beeps a second apart and a high "go": play starts when it ends.
-  ok &= demo::writeWav(game + "go321.mp3", {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200},
-                                            N{0, 800}, N{1040, 500}});
-  ok &= demo::writeWav(game + "bgloop.mp3", {N{392, 300}, N{440, 300}, N{494, 300}, N{440, 300}, N{0, 400}});
-  ok &= demo::writeWav(res + "/assets/audio/test/tone-500ms.wav", {N{440, 500}});
-  return ok;
-}
-
-bool makeSettings(const std::string& out) {
-  const std::string base = "http://127.0.0.1:8089/";
-  nlohmann::json settings = {
-      {"apiURL", base + "api/v2/"},
-      {"assetServer", base + "assets/"},
-      {"spriteServer", base + "sprites/"},
-      {"videoServer", base + "videos/"},
-      {"bookStorageServer", base + "books/"},
-      {"bookService", base + "book-service/"},
-      {"device",
-       {{"targetStore", "none"},
-        {"appVersion", "1.0.0"},
-        {"architecture", "x86_64"},
-        {"pixelWidth", 960},
-        {"pixelHeight", 640},
-        {"displayInches", 0},
-        {"apiLevel", 0},
-        {"timeZone", "UTC"}}},
-      // Demo values only; the simulated networks never show or print them.
-      {"ads",
-       {{"admobAppId", {{"android", "demo-android-app"}, {"apple", "demo-apple-app"}}},
-        {"admobIds",
-         {{"android", {{"banner", "demo-android-banner"}, {"interstitial", "demo-android-interstitial"}}},
-          {"apple", {{"banner", "demo-apple-banner"}, {"interstitial", "demo-apple-interstitial"}}}}},
-        {"kidozPublisherId", "demo-publisher"},
-        {"kidozSecurityToken", "demo0token0000000000000000000000"},
-        {"simulation", {{"initMs", 300}, {"loadMs", 400}, {"interstitialMs", 1500}}}}},
+// A fingerprint of what the content is made from: this program itself, every
+// picked drawing and every font (by size and time of change).
+std::string inputStamp() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const std::string& s) {
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ 0xff) * 1099511628211ull;
   };
-  return eng::files::writeFile(out + "/settings.json", settings.dump(2) + "\n");
+  auto mixFile = [&](const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto when = std::filesystem::last_write_time(path, ec);
+    mix(path + ":" + std::to_string(ec ? 0 : size) + ":" +
+        std::to_string(ec ? 0 : when.time_since_epoch().count()));
+  };
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << self.rdbuf();
+  mix(bytes.str());
+  for (const auto& p : demo::clipArtPicks()) mixFile(demo::clipArtPath(p));
+  for (const auto& f : demo::fontStandIns()) mixFile(f.face);
+  for (const char* f : {demo::andika, demo::andikaBold}) mixFile(f);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_demo OUTDIR\n");
+  bool force = false;
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--force")
+      force = true;
+    else if (out.empty())
+      out = a;
+    else
+      out.clear(), i = argc;
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "usage: make_demo [--force] OUTDIR\n");
     return 2;
   }
-  std::string out = argv[1];
   while (out.size() > 1 && out.back() == '/') out.pop_back();
-  const std::string res = out + "/resources";
-  bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
-  ok = ok && makeImages(res);
-  ok = ok && demo::writeBasicGamePictures(res);
-  ok = ok && demo::writePuzzleArt(res);
-  ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
-  ok = ok && demo::writeMenuArt(res);
-  ok = ok && demo::writeSnackCrunchArt(res);
-  ok = ok && demo::parentArt::writeParentArt(res);
-  ok = ok && makeFonts(res);
-  ok = ok && makeSounds(res);
-  // The content database (version 1) and the empty user database.
-  ok = ok && demo::writeResourceDatabases(res, 1);
-  ok = ok && demo::writeShippedAssetPack(res);
-  // What the demo server serves: downloads and newer versions of both archives.
-  ok = ok && demo::writeServerTree(out + "/server");
-  ok = ok && demo::writePuzzleSpeech(out + "/server", constants().remotePaths.speechAudio.path);
-  ok = ok && demo::writeBooksAndVideos(out + "/server");
-  ok = ok && demo::writeRacingDemo(res, out + "/server");
-  ok = ok && makeSettings(out);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string res = out + "/resources", server = out + "/server", stampFile = out + "/.make_demo-stamp";
+  const std::string stamp = inputStamp();
+  if (!force && std::filesystem::exists(out + "/settings.json") &&
+      eng::files::readFile(stampFile) == stamp + "\n") {
+    std::printf("demo content in %s is up to date\n", out.c_str());
+    return 0;
+  }
+  // A run that stops half way must not leave a stamp that says it is done.
+  eng::files::remove(stampFile);
+
+  auto phase = [&, last = started](const char* what) mutable {
+    const auto now = std::chrono::steady_clock::now();
+    std::printf("  %s: %.1f s\n", what, std::chrono::duration<double>(now - last).count());
+    last = now;
+  };
+  demo::media().real = true;
+  bool ok = eng::files::createFolders(res) && eng::files::createFolders(server);
+  if (ok && !demo::writeDemoResourceFolder(res)) {
+    std::fprintf(stderr, "make_demo: could not write the resource folder %s\n", res.c_str());
+    ok = false;
+  }
+  phase("resource folder");
+  if (ok && !demo::writeDemoServerFolder(server, /*distinctCharacters=*/true)) {
+    std::fprintf(stderr, "make_demo: could not write the server tree %s\n", server.c_str());
+    ok = false;
+  }
+  if (ok && !demo::writeRacingDemo(res, server)) {
+    std::fprintf(stderr, "make_demo: could not write the racing worlds and sheets\n");
+    ok = false;
+  }
+  if (ok && !demo::writeDemoSettings(out)) {
+    std::fprintf(stderr, "make_demo: could not write %s/settings.json\n", out.c_str());
+    ok = false;
+  }
+  phase("server tree");
+  // Speech, sounds and videos, several at a time.
+  if (ok && !demo::runQueuedMedia()) {
+    std::fprintf(stderr, "make_demo: some speech, sounds or videos were not written (see above)\n");
+    ok = false;
+  }
+  phase("speech, sounds and videos");
+  if (!demo::unreadableTexts().empty()) {
+    std::fprintf(stderr, "make_demo: %zu texts do not read on their pictures (see above)\n",
+                 demo::unreadableTexts().size());
+    ok = false;
+  }
+  if (ok)
+    for (const auto& f : demo::unreadableFiles(res, demo::firstScreenFiles())) {
+      std::fprintf(stderr, "make_demo: not written or not readable: %s/%s\n", res.c_str(), f.c_str());
+      ok = false;
+    }
   if (!ok) {
-    std::fprintf(stderr, "make_demo: could not write the demo content into %s\n", out.c_str());
+    std::fprintf(stderr, "make_demo: the demo content in %s is incomplete\n", out.c_str());
     return 1;
   }
-  std::printf("demo content written to %s\n", out.c_str());
+  eng::files::writeFile(stampFile, stamp + "\n");
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("demo content written to %s in %.1f s\n", out.c_str(), secs);
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "app/startUp.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
+#include "engine/WebView.h"
 #include "support/HeadlessApp.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -73,6 +74,8 @@ class FirstRunApp : public testsupport::HeadlessApp {
     Settings s = testsupport::settingsFor(server_);
     s.ads = {{"simulation", {{"initMs", 300}, {"loadMs", 400}, {"interstitialMs", 1500}}}};
     engine().platform().device = s.device;
+    // As in a headless run of the program: the stand-in pages say they are ready.
+    if (auto* fakes = dynamic_cast<eng::FakeWebViews*>(&engine().webViews())) fakes->pagesSayReady = true;
     startApp(s);
   }
   ~FirstRunApp() { resetGlobals(); }

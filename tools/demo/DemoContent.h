@@ -80,23 +80,6 @@ inline bool writeSolidPng(const std::string& path, int w, int h, Rgba c) {
   return ok;
 }
 
-// The background tile: soft pastel dots on cream, seamless when repeated.
-inline SDL_Surface* drawBgTile(int size = 128) {
-  SDL_Surface* s = newSurface(size, size, {255, 246, 226, 255});
-  if (!s) return nullptr;
-  const Rgba colors[] = {
-      {255, 196, 206, 255}, {190, 226, 255, 255}, {200, 240, 200, 255}, {255, 230, 170, 255}};
-  float step = size / 4.0f;
-  for (int row = 0; row < 4; ++row)
-    for (int col = 0; col < 4; ++col) {
-      float cx = col * step + (row % 2 ? step : step / 2), cy = row * step + step / 2;
-      Rgba c = colors[(row + col) % 4];
-      // Dots crossing the edge are drawn again on the other side.
-      for (float dx : {-1.0f * size, 0.0f, 1.0f * size}) fillCircle(s, cx + dx, cy, step * 0.22f, c);
-    }
-  return s;
-}
-
 // A note of a sound: a tone (frequency 0 is silence).
 struct Note {
   double hz = 440;
@@ -200,6 +183,34 @@ inline std::vector<Pt> starPoints(float cx, float cy, float outer, float inner, 
     p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
   }
   return p;
+}
+
+// The background tile: small light stars and dots scattered on a soft sky
+// blue, in a half-drop repeat, seamless when tiled. The screens write white
+// titles straight on it, so its ground is deep enough for white to read.
+inline SDL_Surface* drawBgTile(int size = 128) {
+  SDL_Surface* s = newSurface(size, size, {74, 142, 206, 255});
+  if (!s) return nullptr;
+  const Rgba colors[] = {{98, 162, 222, 255}, {88, 154, 214, 255}, {110, 170, 226, 255}, {94, 158, 218, 255}};
+  const float u = size / 128.0f;
+  struct Motif {
+    float x, y, r;
+    bool star;
+    int colour;
+  };
+  const Motif motifs[] = {{24, 26, 10, true, 0}, {88, 18, 5, false, 1}, {64, 70, 11, true, 2}, {112, 84, 6, false, 3},
+                          {20, 100, 6, false, 2}, {104, 122, 9, true, 1}, {44, 60, 3.5f, false, 3}, {80, 112, 3.5f, false, 0}};
+  for (const Motif& m : motifs)
+    // Motifs crossing an edge are drawn again on the other side.
+    for (float dx : {-1.0f * size, 0.0f, 1.0f * size})
+      for (float dy : {-1.0f * size, 0.0f, 1.0f * size}) {
+        const float x = m.x * u + dx, y = m.y * u + dy, r = m.r * u;
+        if (m.star)
+          fillPolygon(s, starPoints(x, y, r, r * 0.5f, 5), colors[m.colour]);
+        else
+          fillCircle(s, x, y, r, colors[m.colour]);
+      }
+  return s;
 }
 
 }  // namespace demo

@@ -13,6 +13,10 @@
 
 #include "DemoContent.h"
 #include "basicGameContent.h"
+#include "clipArt.h"
+#include "fonts.h"
+#include "speech.h"
+#include "wordPictures.h"
 
 namespace demo {
 
@@ -43,17 +47,11 @@ inline void roundRect(SDL_Surface* s, float x, float y, float w, float h, float 
 
 // A label in the demo's bold font, centred on (cx, cy).
 inline void drawLabel(SDL_Surface* s, const std::string& text, int size, Rgba c, float cx, float cy) {
-  if (!TTF_WasInit() && TTF_Init() != 0) return;
-  TTF_Font* font = TTF_OpenFont(dejaVuSansBold, size);
-  if (!font) return;
-  SDL_Surface* t = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{c.r, c.g, c.b, c.a});
-  if (t) {
-    SDL_Rect dst{static_cast<int>(cx - t->w / 2.f), static_cast<int>(cy - t->h / 2.f), t->w, t->h};
-    SDL_SetSurfaceBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_BlitSurface(t, nullptr, s, &dst);
-    SDL_FreeSurface(t);
-  }
-  TTF_CloseFont(font);
+  TextStyle st;
+  st.px = static_cast<float>(size);
+  st.fill = c;
+  st.maxWidth = static_cast<float>(s->w) - 8;
+  paintText(s, text, cx, cy, st);
 }
 
 template <class Draw>
@@ -103,17 +101,18 @@ inline void drawDice(SDL_Surface* s, int n, int size) {
   for (auto [x, y] : pips) fillCircle(s, x, y, size * 0.08f, {40, 40, 60, 255});
 }
 
+// A question picture: the clip art of its word on a card of its tint.
 inline bool drawShapePicture(const std::string& path, const ShapePicture& sp) {
-  return picture(path, 320, 256, [&](SDL_Surface* s) {
-    const float cx = 160, cy = 110, r = 80;
-    switch (sp.kind) {
-      case 0: fillCircle(s, cx, cy, r, Rgba{sp.r, sp.g, sp.b, 255}); break;
-      case 1: roundRect(s, cx - r, cy - r, 2 * r, 2 * r, 14, Rgba{sp.r, sp.g, sp.b, 255}); break;
-      case 2: fillPolygon(s, {{cx, cy - r}, {cx + r, cy + r}, {cx - r, cy + r}}, Rgba{sp.r, sp.g, sp.b, 255}); break;
-      default: fillPolygon(s, starPoints(cx, cy, r * 1.1f, r * 0.45f), Rgba{sp.r, sp.g, sp.b, 255}); break;
-    }
-    drawLabel(s, sp.word, 36, {50, 50, 70, 255}, 160, 228);
-  }, {255, 255, 255, 255});
+  return writeWordPicture(path, sp.word, 320, 256, {sp.r, sp.g, sp.b, 255});
+}
+
+// A clip-art picture of `role` at w x h, centred on a clear ground.
+inline bool clipArtPicture(const std::string& path, const std::string& role, int w, int h, float margin = 0) {
+  SDL_Surface* art = drawClipArt(role, w, h, margin);
+  const bool ok = savePng(art, path);
+  if (art) SDL_FreeSurface(art);
+  if (!ok) std::fprintf(stderr, "could not write %s (%s)\n", path.c_str(), role.c_str());
+  return ok;
 }
 
 // Built-in pictures --------------------------------------------------------
@@ -144,19 +143,15 @@ inline bool writeBasicGamePictures(const std::string& res) {
       roundRect(s, 0, 0, 520, 220, 60, {255, 255, 255, 255});
       roundRect(s, 12, 12, 496, 196, 50, colour);
       for (float x : {60.f, 460.f}) fillPolygon(s, starPoints(x, 110, 40, 17), {255, 230, 90, 255});
-      drawLabel(s, text, 64, {255, 255, 255, 255}, 260, 110);
+      TextStyle st;
+      st.px = 64;
+      st.outline = shade(colour, 0.45f);
+      st.outlinePx = 3;
+      st.maxWidth = 340;
+      ok &= paintText(s, text, 260, 110, st);
     });
-  struct Animal {
-    const char* name;
-    Rgba body, ears;
-    bool round;
-  };
-  for (const Animal& a : {Animal{"CountingBear3", {160, 110, 70, 255}, {120, 80, 50, 255}, true},
-                          Animal{"CountingDog", {220, 180, 120, 255}, {150, 100, 60, 255}, false},
-                          Animal{"CountingElephant", {160, 170, 190, 255}, {130, 140, 170, 255}, true},
-                          Animal{"CountingFrog", {110, 200, 90, 255}, {80, 160, 60, 255}, true},
-                          Animal{"CountingHorse", {190, 120, 80, 255}, {90, 60, 40, 255}, false}})
-    ok &= picture(game + a.name + ".png", 120, 120, [&](SDL_Surface* s) { drawFace(s, 60, 66, 44, a.body, a.ears, a.round); });
+  for (const char* a : {"CountingBear3", "CountingDog", "CountingElephant", "CountingFrog", "CountingHorse"})
+    ok &= clipArtPicture(game + a + ".png", std::string("count.") + a, 120, 120, 2);
   for (int n = 1; n <= 9; ++n)
     ok &= picture(game + "dice" + std::to_string(n) + ".png", 160, 160, [&](SDL_Surface* s) { drawDice(s, n, 160); });
   ok &= picture(game + "coin-bg.png", 96, 96, [](SDL_Surface* s) {
@@ -174,33 +169,29 @@ inline bool writeBasicGamePictures(const std::string& res) {
   // The countdown, the GO and the score track's sparkles ("lava_flow.json")
   // are the shared components' pictures: writeComponentArt draws them.
   // The eight pets and the four hosts.
-  const char* ids[] = {"WOBBET29", "WOBBET66", "WOBBET60", "WOBBET20", "WOBBET17", "WOBBET58",
-                       "WOBBET42", "WOBBET30", "Dovri",    "Pimzy",    "Zamble",   "Bimbly"};
-  const Rgba colours[] = {{240, 120, 150, 255}, {110, 180, 240, 255}, {150, 210, 90, 255}, {250, 180, 60, 255},
-                          {180, 120, 230, 255}, {90, 200, 190, 255},  {240, 110, 80, 255}, {200, 200, 90, 255},
-                          {120, 140, 220, 255}, {230, 150, 200, 255}, {140, 190, 140, 255}, {250, 140, 40, 255}};
-  for (int i = 0; i < 12; ++i) {
-    const Rgba c = colours[i];
-    const Rgba ear{static_cast<uint8_t>(c.r * 0.75), static_cast<uint8_t>(c.g * 0.75), static_cast<uint8_t>(c.b * 0.75), 255};
-    ok &= picture(stills + ids[i] + ".png", 160, 160, [&](SDL_Surface* s) { drawFace(s, 80, 88, 62, c, ear, i % 2 == 0); });
-  }
+  for (const char* id : {"WOBBET29", "WOBBET66", "WOBBET60", "WOBBET20", "WOBBET17", "WOBBET58", "WOBBET42",
+                         "WOBBET30"})
+    ok &= clipArtPicture(stills + id + ".png", std::string("pet.") + id, 160, 160, 4);
+  for (const char* id : {"Dovri", "Pimzy", "Zamble", "Bimbly"})
+    ok &= clipArtPicture(stills + id + ".png", std::string("host.") + id, 160, 160, 4);
   return ok;
 }
 
 // The demo server's files --------------------------------------------------
 
-// Question pictures and spoken clips under the asset server's "bimbly/".
+// Question pictures and spoken clips under the asset server's "bimbly/"; each
+// clip says its question's words.
 inline bool writeBasicGameServerFiles(const std::string& serverAssets) {
   bool ok = true;
   for (const auto& sp : shapePictures())
     ok &= drawShapePicture(serverAssets + "/bimbly/img/questions/" + sp.code + ".jpg", sp);
-  auto clip = [&](const std::string& code, double hz) {
-    ok &= writeWav(serverAssets + "/bimbly/audio/questions/" + code + ".mp3", {Note{hz, 400}, Note{hz * 1.25, 500}});
-  };
-  for (int i = 1; i <= 5; ++i) clip("BGQ" + std::to_string(i), 300 + 40 * i);
-  for (int i = 1; i <= 6; ++i) clip("BGD" + std::to_string(i), 350 + 30 * i);
-  for (int i = 2; i <= 6; ++i) clip("BGC" + std::to_string(i), 400 + 30 * i);
-  for (int i = 1; i <= 6; ++i) clip("BGT" + std::to_string(i), 450 + 30 * i);
+  int tone = 0;
+  for (const BasicQuestion& q : basicGameQuestions()) {
+    if (q.audio.empty()) continue;
+    const double hz = 300 + 30 * (tone++ % 12);
+    ok &= writeClip(serverAssets + "/bimbly/audio/questions/" + q.audio + ".mp3",
+                    questionWords(q.text, q.answerText, q.answerGraphic), {Note{hz, 400}, Note{hz * 1.25, 500}});
+  }
   return ok;
 }
 

@@ -5,26 +5,80 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lib/sqliteDB.h"
 
 namespace demo {
 
-// The pictures of the shapes the question images show.
+// The things the question pictures show: each picture is the clip art of its
+// word ("thing." and the word in the picture table), and the word is what the
+// question's text and spoken clip name, so picture, text and speech agree.
 struct ShapePicture {
   const char* code;
   const char* word;
-  unsigned char r, g, b;
-  int kind;  // 0 circle, 1 square, 2 triangle, 3 star, 4 heart-ish
+  unsigned char r, g, b;  // the card's tint
+  int kind;               // unused by the pictures; kept for callers that sort by it
 };
 inline const std::array<ShapePicture, 8>& shapePictures() {
   static const std::array<ShapePicture, 8> p = {{
-      {"BGsun", "sun", 250, 200, 40, 0},     {"BGbox", "box", 120, 80, 50, 1},
-      {"BGtent", "tent", 70, 160, 90, 2},    {"BGstar", "star", 250, 170, 30, 3},
-      {"BGball", "ball", 230, 70, 70, 0},    {"BGkite", "kite", 90, 120, 230, 2},
-      {"BGcake", "cake", 240, 140, 190, 1},  {"BGsky", "sky star", 140, 90, 220, 3},
+      {"BGbanana", "banana", 255, 246, 200, 0}, {"BGball", "ball", 220, 238, 255, 1},
+      {"BGapple", "apple", 255, 228, 228, 2},   {"BGcat", "cat", 236, 236, 246, 3},
+      {"BGduck", "duck", 255, 246, 210, 0},     {"BGcar", "car", 222, 236, 255, 2},
+      {"BGcake", "cake", 255, 232, 242, 1},     {"BGdog", "dog", 240, 232, 220, 3},
   }};
   return p;
+}
+
+// What a question's clip says, from its row: its text, or for a spoken-only
+// question the thing to find.
+inline std::string questionWords(const std::string& text, const std::string& answerText,
+                                 const std::string& answerGraphic) {
+  if (text == "How many?") return "How many can you count?";
+  if (text.size() == 6 && text.rfind("Find ", 0) == 0) return "Find the letter " + text.substr(5) + ".";
+  if (!text.empty()) return text;
+  if (answerGraphic.rfind("#(dice", 0) == 0) return "Which dice shows " + answerText + "?";
+  return "Where is the " + answerText + "?";
+}
+
+// Questions ----------------------------------------------------------------
+
+struct BasicQuestion {
+  std::string category, text, graphic, audio, answerText, answerGraphic, wrongText, wrongGraphic;
+};
+
+// Every question of the two-choice game's categories; the content database and
+// the spoken clips both come from this list.
+inline const std::vector<BasicQuestion>& basicGameQuestions() {
+  static const std::vector<BasicQuestion> list = [] {
+    std::vector<BasicQuestion> q;
+    const auto& shapes = shapePictures();
+    auto word = [&](int i) { return std::string(shapes[i].word); };
+    auto code = [&](int i) { return std::string(shapes[i].code); };
+    // Picture answers to a spoken question, in a fixed order of five.
+    for (int i = 0; i < 5; ++i)
+      q.push_back({"BG101", "", "", "BGQ" + std::to_string(i + 1), word(i), code(i), word((i + 3) % 8), code((i + 3) % 8)});
+    // Dice answers.
+    for (int i = 0; i < 6; ++i) {
+      const std::string n = std::to_string(1 + i), w = std::to_string(1 + (i + 2) % 6);
+      q.push_back({"BG102", "", "", "BGD" + n, n, "#(dice," + n + ")", w, "#(dice," + w + ")"});
+    }
+    // Counting: the child counts the animals and picks the number.
+    for (int i = 0; i < 5; ++i) {
+      const int n = 2 + i, w = n + (i % 2 ? -1 : 2);
+      q.push_back({"BG103", "How many?", "#(object," + std::to_string(n) + ")", "BGC" + std::to_string(n),
+                   std::to_string(n), "", std::to_string(w), ""});
+    }
+    // A written question under the picture answers.
+    for (int i = 0; i < 6; ++i)
+      q.push_back({"BG104", "Which one is the " + word(i + 2) + "?", "", "BGT" + std::to_string(i + 1), word(i + 2),
+                   code(i + 2), word(i), code(i)});
+    // Written questions without a spoken clip.
+    for (int i = 0; i < 3; ++i)
+      q.push_back({"BG105", "Tap the " + word(i), "", "", word(i), code(i), word(i + 4), code(i + 4)});
+    return q;
+  }();
+  return list;
 }
 
 // Categories ---------------------------------------------------------------
@@ -38,47 +92,19 @@ inline bool addBasicGameCategories(db::Database& d, int& order, int64_t& qid) {
         "VALUES (?, ?, ?, ?, 'Activity', ?, ?, 1, ?, 8, 4, ?, 0, 'SAP92')",
         {code, title, course, subject, tmpl, order++, orderRules, "Play " + title});
   };
-  auto question = [&](const std::string& code, const std::string& text, const std::string& graphic,
-                      const std::string& audio, const std::string& answerText, const std::string& answerGraphic,
-                      const std::string& wrongText, const std::string& wrongGraphic) {
-    auto opt = [](const std::string& s) { return s.empty() ? db::Param() : db::Param(s); };
-    return d.exec(
+  bool ok = true;
+  ok &= category("BG101", "Find the Picture", "en_read", "Literacy", "P3", 5);
+  ok &= category("BG102", "Dice Match", "en_math", "Numeracy", "p3", 2);
+  ok &= category("BG103", "Count the Animals", "en_math", "Numeracy", "P4", 5);
+  ok &= category("BG104", "Read and Pick", "en_read", "Literacy", "P5", 2);
+  ok &= category("BG105", "Quiet Pick", "en_read", "Literacy", "P6", 3);
+  auto opt = [](const std::string& s) { return s.empty() ? db::Param() : db::Param(s); };
+  for (const BasicQuestion& q : basicGameQuestions())
+    ok &= d.exec(
         "INSERT INTO Question (QuestionID, CategoryCode, QuestionText, QuestionGraphic, QuestionAudio, AnswerText, "
         "AnswerGraphic, DistractorText, DistractorGraphic) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {qid++, code, opt(text), opt(graphic), opt(audio), opt(answerText), opt(answerGraphic), opt(wrongText),
-         opt(wrongGraphic)});
-  };
-  const auto& shapes = shapePictures();
-  bool ok = true;
-  // Picture answers to a spoken question, in a fixed order of five.
-  ok &= category("BG101", "Find the Picture", "en_read", "Literacy", "P3", 5);
-  for (int i = 0; i < 5; ++i)
-    ok &= question("BG101", "", "", "BGQ" + std::to_string(i + 1), shapes[i].word, shapes[i].code,
-                   shapes[(i + 3) % 8].word, shapes[(i + 3) % 8].code);
-  // Dice answers.
-  ok &= category("BG102", "Dice Match", "en_math", "Numeracy", "p3", 2);
-  for (int i = 0; i < 6; ++i) {
-    const int n = 1 + i, w = 1 + (i + 2) % 6;
-    ok &= question("BG102", "", "", "BGD" + std::to_string(n), std::to_string(n), "#(dice," + std::to_string(n) + ")",
-                   std::to_string(w), "#(dice," + std::to_string(w) + ")");
-  }
-  // Counting: the child counts the animals and picks the number.
-  ok &= category("BG103", "Count the Animals", "en_math", "Numeracy", "P4", 5);
-  for (int i = 0; i < 5; ++i) {
-    const int n = 2 + i, w = n + (i % 2 ? -1 : 2);
-    ok &= question("BG103", "How many?", "#(object," + std::to_string(n) + ")", "BGC" + std::to_string(n),
-                   std::to_string(n), "", std::to_string(w), "");
-  }
-  // A written question under the picture answers.
-  ok &= category("BG104", "Read and Pick", "en_read", "Literacy", "P5", 2);
-  for (int i = 0; i < 6; ++i)
-    ok &= question("BG104", "Which one is the " + std::string(shapes[i + 2].word) + "?", "", "BGT" + std::to_string(i + 1),
-                   shapes[i + 2].word, shapes[i + 2].code, shapes[i].word, shapes[i].code);
-  // Written questions without a spoken clip.
-  ok &= category("BG105", "Quiet Pick", "en_read", "Literacy", "P6", 3);
-  for (int i = 0; i < 3; ++i)
-    ok &= question("BG105", "Tap the " + std::string(shapes[i].word), "", "", shapes[i].word, shapes[i].code,
-                   shapes[i + 4].word, shapes[i + 4].code);
+        {qid++, q.category, opt(q.text), opt(q.graphic), opt(q.audio), opt(q.answerText), opt(q.answerGraphic),
+         opt(q.wrongText), opt(q.wrongGraphic)});
   return ok;
 }
 

@@ -10,7 +10,9 @@
 #include "DemoContent.h"
 #include "app/Settings.h"
 #include "app/constants.h"
+#include "fonts.h"
 #include "serverTree.h"
+#include "speech.h"
 
 namespace demo {
 
@@ -19,16 +21,20 @@ inline std::string pageName(int book, int page) { return "b" + std::to_string(bo
 
 // The book service's answer for a book of `pages` pages, each with a text
 // block and a picture block; the reading pet is named in the tags.
-inline nlohmann::json bookPageList(int book, int pages, const std::string& pet) {
+inline const char* bookLine(int page) {
   static const char* lines[] = {"Once upon a time, a little pet found a map.",
                                 "\u201cLet\u2019s go!\u201d it said \u2013 and off it went\u2026",
                                 "At the end of the path there was a garden full of berries.",
                                 "The pet shared the berries with all its friends."};
+  return lines[(page - 1) % 4];
+}
+
+inline nlohmann::json bookPageList(int book, int pages, const std::string& pet) {
   nlohmann::json list = {{"bookversion", {{"tags", "demo read-along " + pet}, {"version", 3}}},
                          {"pages", nlohmann::json::array()}};
   for (int p = 1; p <= pages; ++p) {
     nlohmann::json blocks = nlohmann::json::array(
-        {{{"type", "text"}, {"blockId", 100 + p}, {"text", lines[(p - 1) % 4]}}, {{"type", "img"}, {"blockId", p}}});
+        {{{"type", "text"}, {"blockId", 100 + p}, {"text", bookLine(p)}}, {{"type", "img"}, {"blockId", p}}});
     list["pages"].push_back({{"page_name", pageName(book, p) + (p % 2 ? ".mp3" : ".wav")},
                              {"page_content", blocks.dump()}});
   }
@@ -56,7 +62,7 @@ inline bool writeBooksAndVideos(const std::string& serverDir, const std::string&
     for (int p = 1; p <= pages; ++p) {
       const std::string page = pageName(book, p);
       ok = ok && writeQuestionPicture(at(r.storlux.image.fill(page + "_" + std::to_string(p) + ".jpg")), page);
-      ok = ok && writeWav(at(r.storlux.audio.fill(page)), {Note{440.0 + 40 * p, 600}, Note{0, 200}});
+      ok = ok && writeClip(at(r.storlux.audio.fill(page)), bookLine(p), {Note{440.0 + 40 * p, 600}, Note{0, 200}});
       // Word timings (start and end in seconds, then the word), none for the first page.
       if (p > 1) ok = ok && writeText(at(r.storlux.highlight.fill(page)), "0.00 0.35 The\n0.35 0.80 pet\n0.80 1.40 smiled\n");
       ok = ok && writeText(at(r.storlux.lipsync.fill(page)), "0.00 X\n0.10 A\n0.30 E\n0.55 O\n0.80 X\n");
@@ -66,13 +72,15 @@ inline bool writeBooksAndVideos(const std::string& serverDir, const std::string&
     ok = ok && writeQuestionPicture(at(r.bookThumbnailHD.fill(b)), b + "hd");
   }
 
-  // Videos: a few kilobytes each (the desktop has no video player), and thumbnails.
-  for (const char* v : {"VEGG3", "VEGG5", "VEGG6", "VEGG4", "VEGG2", "VEGG536", "VEGG540", "vid50", "vid51", "vid52",
-                        "vid53"}) {
+  // Videos: a few seconds each with a spoken title (small stand-ins in
+  // fixtures), and thumbnails.
+  const std::pair<const char*, const char*> videos[] = {
+      {"VEGG3", "Monday Song"},   {"VEGG5", "Tuesday Song"},  {"VEGG6", "Wednesday Song"}, {"VEGG4", "Thursday Song"},
+      {"VEGG2", "Friday Song"},   {"VEGG536", "Saturday Song"}, {"VEGG540", "Sunday Song"}, {"vid50", "Counting Song"},
+      {"vid51", "Our Planet"},    {"vid52", "Quill Meets Poppo"}, {"vid53", "Draw a Cat"}};
+  for (const auto& [v, title] : videos) {
     const std::string file = std::string(v) + ".mp4";
-    std::string bytes = "demo video " + file + "\n";
-    while (bytes.size() < 4096) bytes += bytes;
-    ok = ok && writeText(at(r.video.address() + file), bytes);
+    ok = ok && writeDemoVideo(at(r.video.address() + file), title, quicksandBold);
     ok = ok && writeQuestionPicture(serverDir + "/videos/thumbs/" + v + ".jpg", v);
   }
   if (!ok) std::fprintf(stderr, "demo: could not write the books and videos into %s\n", serverDir.c_str());

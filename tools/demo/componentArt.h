@@ -17,6 +17,8 @@
 
 #include "DemoContent.h"
 #include "app/constants.h"
+#include "clipArt.h"
+#include "fonts.h"
 #include "engine/Zip.h"
 
 namespace demo {
@@ -95,26 +97,15 @@ inline void softDisc(SDL_Surface* s, float cx, float cy, float radius, Rgba c, f
 
 inline bool fontsReady() { return TTF_WasInit() || TTF_Init() == 0; }
 
-// Fonts stay open until the program ends: sheets draw hundreds of numbers.
-inline TTF_Font* standInFont(bool bold, int px) {
-  struct Open : std::map<std::pair<bool, int>, TTF_Font*> {
-    ~Open() {
-      if (TTF_WasInit())
-        for (auto& [key, font] : *this)
-          if (font) TTF_CloseFont(font);
-    }
-  };
-  static Open open;
-  TTF_Font*& f = open[{bold, px}];
-  if (!f && fontsReady()) f = TTF_OpenFont(bold ? dejaVuSansBold : dejaVuSans, px);
-  return f;
-}
+// The interface face (Quicksand), kept open until the program ends.
+inline TTF_Font* standInFont(bool bold, int px) { return openFace(bold ? Face::InterfaceBold : Face::Interface, px); }
 
 // Draws `text` centred on (cx, cy), shrunk to fit `maxWidth` when given, with
 // an outline of `outlinePx` in `outline` so it reads on any ground.
 inline bool drawText(SDL_Surface* s, const std::string& text, float px, float cx, float cy, Rgba fill,
                      Rgba outline = {40, 30, 30, 255}, int outlinePx = 0, float maxWidth = 0, bool bold = true) {
   if (!s || text.empty() || px < 4) return false;
+  std::lock_guard lock(textLock());
   TTF_Font* font = standInFont(bold, static_cast<int>(px));
   if (!font) return false;
   int tw = 0, th = 0;
@@ -163,7 +154,8 @@ inline bool saveAndFree(SDL_Surface* s, const std::string& path) {
 struct SheetArt {
   int frameWidth = 258, frameHeight = 258, frames = 1, columns = 12;
   Rgba body{200, 140, 220, 255};
-  std::string label;  // shown under the character (the animation's name)
+  std::string label;  // the animation's name (not painted: sheets carry no marks)
+  std::string art = {};  // the clip-art role of the character, drawn in place of the plain body
 
   int sheetColumns() const { return std::max(1, std::min(columns, frames)); }
   int sheetRows() const { return (frames + sheetColumns() - 1) / sheetColumns(); }
@@ -174,8 +166,8 @@ struct SheetArt {
 // Poses repeat after this many frames.
 inline constexpr int sheetPoseCycle = 24;
 
-// One placeholder pose: a character that bobs and sways and a dot that
-// circles it, so a playing sequence visibly moves.
+// One pose of a plain character: a body that bobs and sways, eyes that look
+// about and blink, so a playing sequence visibly moves.
 inline void drawCharacterPose(SDL_Surface* s, int left, int top, const SheetArt& a, int pose) {
   const float w = static_cast<float>(a.frameWidth), h = static_cast<float>(a.frameHeight), u = std::min(w, h);
   const float phase = 2 * std::numbers::pi_v<float> * pose / sheetPoseCycle;
@@ -187,43 +179,81 @@ inline void drawCharacterPose(SDL_Surface* s, int left, int top, const SheetArt&
   fillCircle(s, cx, cy, r, a.body);
   fillCircle(s, cx - r * 0.35f, cy - r * 0.35f, r * 0.25f, lighten(a.body, 0.45f));
   const float look = std::cos(phase) * r * 0.06f;
+  const bool blink = pose % 12 == 11;
   for (float side : {-1.0f, 1.0f}) {
+    if (blink) {
+      strokeLine(s, cx + side * r * 0.36f - r * 0.15f, cy - r * 0.16f, cx + side * r * 0.36f + r * 0.15f, cy - r * 0.16f,
+                 std::max(1.5f, r * 0.07f), {30, 30, 40, 255});
+      continue;
+    }
     fillCircle(s, cx + side * r * 0.36f, cy - r * 0.18f, r * 0.2f, {255, 255, 255, 255});
     fillCircle(s, cx + side * r * 0.36f + look, cy - r * 0.16f, r * 0.09f, {30, 30, 40, 255});
   }
   strokeLine(s, cx - r * 0.3f, cy + r * 0.35f, cx + r * 0.3f, cy + r * 0.35f + std::sin(phase) * r * 0.12f,
              std::max(1.5f, r * 0.08f), shade(a.body, 0.4f));
-  // The circling dot makes the animation visible even where the body is small.
-  const float orbit = r * 1.35f;
-  fillCircle(s, cx + std::cos(phase) * orbit, cy + std::sin(phase) * orbit * 0.6f, std::max(2.0f, u * 0.045f),
-             {255, 230, 60, 255});
-  if (!a.label.empty() && h >= 80)
-    drawText(s, a.label, u * 0.09f, left + w / 2, top + h * 0.95f, {255, 255, 255, 255}, {40, 30, 30, 255}, 1,
-             w * 0.9f);
 }
 
-// The sheet: each frame a pose of the cycle with its frame number, so a
-// person can read which frame shows.
+// One pose of a clip-art character, drawn with cairo into the strip `cr`:
+// the drawing bobs, squashes as it lands and stretches as it rises, over a
+// shadow that shrinks while it is up.
+inline void drawArtPose(cairo_t* cr, int left, const SheetArt& a, cairo_surface_t* art, int pose) {
+  const double w = a.frameWidth, h = a.frameHeight, u = std::min(w, h);
+  const double phase = 2 * std::numbers::pi * pose / sheetPoseCycle;
+  // A speaking character nods quickly and stays low; the others hop.
+  const bool speaking = a.label.find("peak") != std::string::npos;
+  const double lift = speaking ? 0.25 * std::fabs(std::sin(3 * phase)) : std::fabs(std::sin(phase));
+  const double squash = 1 - lift;
+  const double sx = 1 + 0.06 * squash - 0.03 * lift, sy = 1 - 0.07 * squash + 0.04 * lift;
+  const double aw = cairo_image_surface_get_width(art), ah = cairo_image_surface_get_height(art);
+  cairo_save(cr);
+  cairo_translate(cr, left + w / 2, h * 0.9);
+  cairo_scale(cr, u * (0.25 - 0.06 * lift), u * 0.025);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.16);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_save(cr);
+  // The feet stay on the ground line; the drawing is scaled about them.
+  cairo_translate(cr, left + w / 2 + std::sin(phase) * u * 0.02, h * 0.9 - lift * u * 0.08);
+  cairo_scale(cr, sx, sy);
+  cairo_set_source_surface(cr, art, -aw / 2, -ah);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// The sheet: each frame a pose of the cycle, with no marks on it.
 inline SDL_Surface* drawSheet(const SheetArt& a) {
   if (a.frames < 1 || a.frameWidth < 1 || a.frameHeight < 1) return nullptr;
-  SDL_Surface* s = newSurface(a.sheetWidth(), a.sheetHeight(), {0, 0, 0, 0});
-  SDL_Surface* poses = newSurface(a.frameWidth * sheetPoseCycle, a.frameHeight, {0, 0, 0, 0});
-  if (!s || !poses) {
-    if (s) SDL_FreeSurface(s);
+  const int cycle = std::min(a.frames, sheetPoseCycle);
+  SDL_Surface* poses = nullptr;
+  if (!a.art.empty()) {
+    const int side = static_cast<int>(std::min(a.frameWidth, a.frameHeight) * 0.78f);
+    cairo_surface_t* art = drawClipArtCairo(a.art, side, side);
+    if (!art) return nullptr;
+    cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, a.frameWidth * sheetPoseCycle, a.frameHeight);
+    cairo_t* cr = cairo_create(strip);
+    for (int p = 0; p < cycle; ++p) drawArtPose(cr, p * a.frameWidth, a, art, p);
+    cairo_destroy(cr);
+    poses = fromCairo(strip);
+    cairo_surface_destroy(strip);
+    cairo_surface_destroy(art);
+  } else {
+    poses = newSurface(a.frameWidth * sheetPoseCycle, a.frameHeight, {0, 0, 0, 0});
+    if (poses)
+      for (int p = 0; p < cycle; ++p) drawCharacterPose(poses, p * a.frameWidth, 0, a, p);
+  }
+  SDL_Surface* s = poses ? newSurface(a.sheetWidth(), a.sheetHeight(), {0, 0, 0, 0}) : nullptr;
+  if (!s) {
     if (poses) SDL_FreeSurface(poses);
     return nullptr;
   }
   SDL_SetSurfaceBlendMode(poses, SDL_BLENDMODE_NONE);
-  const float u = static_cast<float>(std::min(a.frameWidth, a.frameHeight));
-  for (int p = 0; p < std::min(a.frames, sheetPoseCycle); ++p) drawCharacterPose(poses, p * a.frameWidth, 0, a, p);
   for (int f = 1; f <= a.frames; ++f) {
     const int i = f - 1, left = (i % a.sheetColumns()) * a.frameWidth, top = (i / a.sheetColumns()) * a.frameHeight;
     SDL_Rect from{(i % sheetPoseCycle) * a.frameWidth, 0, a.frameWidth, a.frameHeight};
     SDL_Rect to{left, top, a.frameWidth, a.frameHeight};
     SDL_BlitSurface(poses, &from, s, &to);
-    if (a.frameHeight >= 24)
-      drawText(s, std::to_string(f), u * 0.16f, left + u * 0.14f, top + u * 0.11f, {255, 255, 255, 255},
-               {40, 30, 30, 255}, std::max(1, static_cast<int>(u * 0.012f)));
   }
   SDL_FreeSurface(poses);
   return s;
@@ -274,7 +304,6 @@ inline SDL_Surface* drawHandSheet() {
     hand(5, line);
     hand(0, skin);
     fillRoundRect(s, ox + 40, oy + 78, 32, 8, 4, {90, 150, 230, 255});
-    drawText(s, std::to_string(f + 1), 16, f * fw + fw - 12.0f, fh - 12.0f, {255, 255, 255, 255}, line, 1);
   }
   return s;
 }
@@ -329,24 +358,23 @@ inline SDL_Surface* drawMenuBackground(int w, int h) {
   return s;
 }
 
-// The characters at the bottom of the gate: a row of friendly faces.
+// The characters at the bottom of the gate: four of the pets, two on each
+// side, so the middle stays free for the question.
 inline SDL_Surface* drawMenuCharacters(int w, int h) {
   SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
   if (!s) return nullptr;
-  const Rgba bodies[] = {{240, 130, 180, 255}, {120, 170, 240, 255}, {250, 190, 80, 255}, {130, 210, 140, 255}};
+  const char* pets[] = {"pet.WOBBET29", "pet.WOBBET60", "pet.WOBBET42", "pet.WOBBET30"};
   for (int i = 0; i < 4; ++i) {
-    // Two on each side, so the middle stays free for the question.
-    const float cx = w * (i < 2 ? 0.09f + i * 0.18f : 0.73f + (i - 2) * 0.18f), r = h * 0.34f;
-    const float cy = h - r - 4;
-    fillCircle(s, cx - r * 0.6f, cy - r * 0.8f, r * 0.3f, shade(bodies[i], 0.8f));  // ears
-    fillCircle(s, cx + r * 0.6f, cy - r * 0.8f, r * 0.3f, shade(bodies[i], 0.8f));
-    fillCircle(s, cx, cy, r + 3, shade(bodies[i], 0.55f));
-    fillCircle(s, cx, cy, r, bodies[i]);
-    for (float side : {-1.0f, 1.0f}) {
-      fillCircle(s, cx + side * r * 0.35f, cy - r * 0.15f, r * 0.2f, {255, 255, 255, 255});
-      fillCircle(s, cx + side * r * 0.35f, cy - r * 0.12f, r * 0.09f, {30, 30, 40, 255});
+    const int side = static_cast<int>(h * 0.8f);
+    SDL_Surface* art = drawClipArt(pets[i], side, side);
+    if (!art) {
+      SDL_FreeSurface(s);
+      return nullptr;
     }
-    strokeLine(s, cx - r * 0.3f, cy + r * 0.35f, cx + r * 0.3f, cy + r * 0.35f, r * 0.08f, shade(bodies[i], 0.4f));
+    const float cx = w * (i < 2 ? 0.09f + i * 0.18f : 0.73f + (i - 2) * 0.18f);
+    fillRoundRect(s, cx - side * 0.35f, h - 14.0f, side * 0.7f, 10, 5, {0, 0, 0, 40});
+    blitScaled(art, s, cx, h - side / 2.0f - 6, 1, 1);
+    SDL_FreeSurface(art);
   }
   return s;
 }

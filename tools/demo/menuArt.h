@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "DemoContent.h"
+#include "clipArt.h"
+#include "fonts.h"
 
 namespace demo {
 
@@ -40,25 +42,18 @@ inline void roundedBox(SDL_Surface* s, int x, int y, int w, int h, float radius,
   SDL_UnlockSurface(s);
 }
 
-// Text centred on the surface (or on the box given), in the bold demo font.
+// Text centred on the surface (or on the point given) in the bold interface
+// face, shrunk to fit the surface; a text that does not read is recorded.
 inline void drawText(SDL_Surface* s, const std::string& text, int size, Rgba c, int cx = -1, int cy = -1,
                      int wrap = 0) {
   if (text.empty()) return;
-  if (!TTF_WasInit() && TTF_Init() != 0) return;
-  TTF_Font* font = TTF_OpenFont(dejaVuSansBold, size);
-  if (!font) return;
-  const SDL_Color col{c.r, c.g, c.b, c.a};
-  SDL_Surface* t = wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), col, static_cast<Uint32>(wrap))
-                            : TTF_RenderUTF8_Blended(font, text.c_str(), col);
-  if (t) {
-    if (cx < 0) cx = s->w / 2;
-    if (cy < 0) cy = s->h / 2;
-    SDL_Rect dst{cx - t->w / 2, cy - t->h / 2, t->w, t->h};
-    SDL_SetSurfaceBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_BlitSurface(t, nullptr, s, &dst);
-    SDL_FreeSurface(t);
-  }
-  TTF_CloseFont(font);
+  TextStyle st;
+  st.px = static_cast<float>(size);
+  st.fill = c;
+  st.wrap = wrap;
+  st.maxWidth = s->w - 8.0f;
+  st.maxHeight = s->h - 4.0f;
+  paintText(s, text, cx < 0 ? s->w / 2.0f : cx, cy < 0 ? s->h / 2.0f : cy, st);
 }
 
 inline bool save(SDL_Surface* s, const std::string& path) {
@@ -79,7 +74,25 @@ inline bool tile(const std::string& path, int w, int h, Rgba fill, const std::st
   SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
   if (!s) return false;
   roundedBox(s, 0, 0, w, h, std::min(w, h) * 0.18f, fill, darker(fill), std::max(3, std::min(w, h) / 30));
+  // Clear tiles are labels over the screen's own ground; a filled tile gets ink that reads on it.
+  if (fill.a > 0 && contrastRatio(textColor, fill) < minimumContrast) textColor = inkFor(fill);
   drawText(s, label, fontSize, textColor, -1, -1, w - 10);
+  return save(s, path);
+}
+
+// A round button with one or two plain figures on it (the parents and the
+// switch-child buttons).
+inline bool personIcon(const std::string& path, int size, Rgba c, int people) {
+  SDL_Surface* s = newSurface(size, size, {0, 0, 0, 0});
+  if (!s) return false;
+  const float r = size / 2.0f;
+  fillCircle(s, r, r, r - 1, darker(c));
+  fillCircle(s, r, r, r - 4, c);
+  for (int p = 0; p < people; ++p) {
+    const float dx = people == 1 ? 0 : (p == 0 ? -0.22f : 0.22f) * size, k = people == 1 || p == 0 ? 1.0f : 0.8f;
+    fillCircle(s, r + dx, r - size * 0.12f * k, size * 0.12f * k, {255, 255, 255, 255});
+    fillCircle(s, r + dx, r + size * 0.22f * k, size * 0.2f * k, {255, 255, 255, 255});
+  }
   return save(s, path);
 }
 
@@ -96,7 +109,7 @@ inline bool blip(const std::string& path, int size, Rgba c, const std::string& l
   if (!s) return false;
   fillCircle(s, size / 2.f, size / 2.f, size / 2.f - 1, darker(c));
   fillCircle(s, size / 2.f, size / 2.f, size / 2.f - 5, c);
-  drawText(s, label, size / 2, {255, 255, 255, 255});
+  drawText(s, label, size / 2, inkFor(c));
   return save(s, path);
 }
 
@@ -113,34 +126,68 @@ inline bool writeMenuArt(const std::string& res) {
   bool ok = true;
 
   // Top bar, banner, logo and the parent buttons.
+  // The bar is deep enough that the screen's white title and labels read on it.
   {
-    SDL_Surface* s = newSurface(960, 120, {120, 200, 255, 255});
-    if (s) fillRect(s, 0, 100, 960, 20, {70, 150, 225, 255});
+    SDL_Surface* s = newSurface(960, 120, {0, 0, 0, 0});
+    if (s)
+      for (int y = 0; y < 120; ++y)
+        fillRect(s, 0, y, 960, 1, y < 100 ? Rgba{static_cast<uint8_t>(40 + y / 5), static_cast<uint8_t>(105 + y / 4), 190, 255}
+                                          : Rgba{30, 80, 150, 255});
     ok &= save(s, menu + "bg-bar.png");
   }
-  ok &= tile(menu + "banner-bg.png", 300, 96, {255, 160, 60, 255}, "", 10);
-  ok &= tile(menu + "banner.png", 320, 96, {255, 110, 80, 255}, "Wobbet", 48);
-  ok &= tile(general + "logo.png", 300, 90, {255, 255, 255, 255}, "Wobbet", 44, purple);
-  ok &= tile(general + "parents.png", 96, 96, {90, 180, 90, 255}, "P", 56);
-  ok &= tile(general + "switch-child.png", 96, 96, {60, 140, 220, 255}, "S", 56);
+  ok &= tile(menu + "banner-bg.png", 300, 96, {200, 85, 35, 255}, "", 10);
+  // The banner: a ribbon of stars (the title is the screen's own text beside it).
+  {
+    SDL_Surface* s = newSurface(320, 96, {0, 0, 0, 0});
+    if (s) {
+      roundedBox(s, 0, 4, 320, 88, 30, {235, 80, 60, 255}, {170, 45, 35, 255}, 5);
+      const Rgba starColours[] = {{255, 220, 70, 255}, {255, 255, 255, 255}, {120, 220, 255, 255}, {160, 240, 120, 255},
+                                  {255, 220, 70, 255}};
+      for (int i = 0; i < 5; ++i) {
+        const float x = 40 + i * 60.f, y = i % 2 ? 40.f : 54.f, r = i % 2 ? 22.f : 26.f;
+        fillPolygon(s, starPoints(x, y, r + 3, r * 0.45f + 2), darker(starColours[i], 0.6f));
+        fillPolygon(s, starPoints(x, y, r, r * 0.45f), starColours[i]);
+      }
+    }
+    ok &= save(s, menu + "banner.png");
+  }
+  // Fitted by the menu within 10% of the screen's height by 0.8 of a column: 256 x 64.
+  ok &= tile(general + "logo.png", 256, 64, {255, 255, 255, 255}, "Wobbet", 40, purple);
+  // 0.8 of the 96-unit top bar.
+  ok &= personIcon(general + "parents.png", 77, {70, 160, 80, 255}, 2);
+  ok &= personIcon(general + "switch-child.png", 77, {60, 130, 210, 255}, 1);
   ok &= tile(general + "back.png", 100, 100, {240, 90, 90, 255}, "<", 64);
   if (!std::filesystem::exists(general + "close_btn-2.png"))
     ok &= tile(general + "close_btn-2.png", 80, 80, {240, 90, 90, 255}, "X", 44);
 
-  // The course bar's icons.
+  // The course bar's icons: 0.9 of the bottom bar (20% of 640) square, a
+  // drawing over a short label.
   struct Icon {
     const char* file;
     const char* label;
     Rgba color;
   };
-  for (const Icon& i : {Icon{"reading.png", "ABC", {240, 90, 90, 255}}, Icon{"numbers.png", "123", {60, 140, 220, 255}},
-                        Icon{"my-world.png", "World", {70, 180, 110, 255}},
-                        Icon{"story.png", "Story", {250, 150, 50, 255}}, Icon{"songs.png", "Songs", {230, 90, 170, 255}},
-                        Icon{"lessons.png", "Learn", {40, 170, 170, 255}},
-                        Icon{"quill-and-poppo.png", "Q & P", {140, 100, 220, 255}},
-                        Icon{"puzzles.png", "Puzzle", {120, 160, 40, 255}},
-                        Icon{"eggmenu.png", "Pets", {250, 200, 40, 255}}})
-    ok &= tile(menu + i.file, 200, 200, i.color, i.label, 44);
+  for (const Icon& i : {Icon{"reading.png", "Letters", {240, 90, 90, 255}}, Icon{"numbers.png", "Numbers", {60, 140, 220, 255}},
+                        Icon{"my-world.png", "World", {50, 140, 80, 255}},
+                        Icon{"story.png", "Stories", {205, 105, 20, 255}}, Icon{"songs.png", "Songs", {220, 80, 160, 255}},
+                        Icon{"lessons.png", "Lessons", {30, 150, 150, 255}},
+                        Icon{"quill-and-poppo.png", "Quill", {130, 90, 210, 255}},
+                        Icon{"puzzles.png", "Puzzles", {100, 150, 30, 255}},
+                        Icon{"eggmenu.png", "Pets", {200, 120, 20, 255}}}) {
+    const int size = 116;
+    SDL_Surface* s = newSurface(size, size, {0, 0, 0, 0});
+    const std::string role = std::string("course.") + std::string(i.file).substr(0, std::string(i.file).size() - 4);
+    SDL_Surface* art = s ? drawClipArt(role, 76, 70) : nullptr;
+    if (s && art) {
+      roundedBox(s, 0, 0, size, size, 22, {255, 255, 255, 255}, i.color, 5);
+      blitScaled(art, s, size / 2.0f, 44, 1, 1);
+      roundedBox(s, 5, 84, size - 10, 27, 10, i.color, i.color, 0);
+      drawText(s, i.label, 20, {255, 255, 255, 255}, size / 2, 97);
+    }
+    if (art) SDL_FreeSurface(art);
+    ok &= s && art && save(s, menu + i.file);
+    if (s && !art) SDL_FreeSurface(s);
+  }
 
   // Podiums: a stand with its number faintly on the front.
   static const Rgba podium[5] = {
@@ -185,7 +232,7 @@ inline bool writeMenuArt(const std::string& res) {
   {
     SDL_Surface* s = newSurface(260, 350, {250, 240, 215, 255});
     if (s) roundedBox(s, 0, 0, 260, 350, 8, {250, 240, 215, 255}, {170, 120, 70, 255}, 10);
-    if (s) drawText(s, "Book", 48, {170, 120, 70, 255});
+    if (s) drawText(s, "Book", 48, {130, 85, 40, 255});
     ok &= save(s, menu + "book-placeholder.jpg");
   }
 
@@ -241,13 +288,14 @@ inline bool writeMenuArt(const std::string& res) {
   // Parent folder: the area's background, its tabs and tab labels, arrows and buttons.
   {
     SDL_Surface* s = newSurface(960, 640, {235, 245, 255, 255});
-    if (s) drawText(s, "Parents", 60, {180, 200, 230, 255});
+    if (s) drawText(s, "Parents", 60, {100, 130, 190, 255});
     ok &= save(s, parent + "Parent-BG.jpg");
   }
   ok &= tile(parent + "Active-Tab.png", 220, 80, {60, 140, 220, 255}, "", 10);
   ok &= tile(parent + "Inactive-Tab.png", 220, 80, {170, 190, 215, 255}, "", 10);
   for (const char* t : {"Home", "Settings", "Reports", "Offline", "Add-Child"})
-    ok &= tile(parent + t + ".png", 180, 50, {0, 0, 0, 0}, std::string(t) == "Add-Child" ? "Add Child" : t, 26);
+    ok &= tile(parent + t + ".png", 180, 50, {0, 0, 0, 0}, std::string(t) == "Add-Child" ? "Add Child" : t, 26,
+               {30, 40, 80, 255});
   ok &= tile(parent + "Arrow.png", 60, 80, {145, 67, 252, 255}, ">", 48);
   ok &= tile(parent + "Edit-Avatar.png", 120, 50, {250, 150, 50, 255}, "Edit", 28);
   ok &= tile(parent + "update-btn.png", 160, 60, {70, 180, 110, 255}, "Update", 28);

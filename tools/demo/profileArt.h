@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "DemoContent.h"
+#include "clipArt.h"
+#include "componentArt.h"
 #include "menuArt.h"
 
 namespace demo {
@@ -121,7 +123,7 @@ inline bool writeResourceFiles(const std::string& res) {
   using namespace menuArt;
   const std::string general = res + "/assets/img/general/", challenges = res + "/assets/img/challenges/";
   bool ok = true;
-  // The avatar stills, each with the start of its name.
+  // The avatar stills: each avatar's animal (250 x 250, the size the screens show them at).
   const std::vector<std::string> avatars = {
       "pig",       "butterfly", "chick",     "cow",     "horse", "cat",     "mouse", "sheep",
       "crocodile", "whale",     "dalmatian", "hippo",   "lion",  "cheetah", "ant",   "QF035",
@@ -129,11 +131,16 @@ inline bool writeResourceFiles(const std::string& res) {
       "QF058",     "QF068",     "QF081",     "QF089",   "QF099", "QF101",   "QF062", "QF064",
       "QF065",     "QF078",     "QF087",     "QF084",   "QF088", "QF090",   "QF093", "pony"};
   for (size_t k = 0; k < avatars.size(); ++k) {
-    SDL_Surface* s = newSurface(200, 200, {0, 0, 0, 0});
-    if (s) {
-      roundedBox(s, 0, 0, 200, 200, 30, {255, 250, 235, 255}, {200, 170, 120, 255}, 5);
-      face(s, 100, 92, 56, hue(static_cast<int>(k)));
-      drawText(s, avatars[k], 26, {90, 60, 40, 255}, 100, 176);
+    SDL_Surface* s = newSurface(250, 250, {0, 0, 0, 0});
+    SDL_Surface* art = s ? drawClipArt("avatar." + avatars[k], 200, 200) : nullptr;
+    if (s && art) {
+      roundedBox(s, 0, 0, 250, 250, 40, lighten(hue(static_cast<int>(k)), 0.75f), hue(static_cast<int>(k)), 6);
+      blitScaled(art, s, 125, 125, 1, 1);
+    }
+    if (art) SDL_FreeSurface(art);
+    if (s && !art) {
+      SDL_FreeSurface(s);
+      s = nullptr;
     }
     ok &= save(s, general + "avatar_stills/" + avatars[k] + ".png");
   }
@@ -142,22 +149,9 @@ inline bool writeResourceFiles(const std::string& res) {
   ok &= tile(challenges + "Nice-Try.png", 420, 110, {90, 160, 230, 255}, "Nice Try!", 56);
   ok &= tile(challenges + "Well-Done.png", 420, 110, {80, 180, 90, 255}, "Well Done!", 56);
   ok &= tile(challenges + "Fantastic.png", 420, 110, {240, 120, 60, 255}, "Fantastic!", 56);
-  {
-    SDL_Surface* s = newSurface(480, 150, {0, 0, 0, 0});
-    if (s) {
-      const Rgba bands[] = {{240, 80, 80, 220}, {250, 160, 60, 220}, {250, 220, 80, 220},
-                            {110, 200, 110, 220}, {90, 160, 230, 220}, {150, 110, 220, 220}};
-      for (int b = 0; b < 6; ++b) fillRect(s, 0, b * 25, 480, 25, bands[b]);
-    }
-    ok &= save(s, challenges + "Rainbow.png");
-  }
+  // "Rainbow.png" and "Star-BG.png" are the two-choice game's pictures (writeBasicGamePictures).
   ok &= starPicture(challenges + "Star.png", 90, {255, 210, 60, 255});
   ok &= starPicture(challenges + "Star-Empty.png", 90, {200, 200, 210, 255});
-  {
-    SDL_Surface* s = newSurface(160, 160, {0, 0, 0, 0});
-    if (s) fillPolygon(s, starPoints(80, 80, 78, 40, 10), {255, 240, 150, 180});
-    ok &= save(s, challenges + "Star-BG.png");
-  }
   ok &= tile(challenges + "Home.png", 150, 150, {145, 67, 252, 255}, "Home", 40);
   ok &= tile(challenges + "Replay.png", 110, 110, {250, 150, 50, 255}, "Again", 30);
   ok &= tile(challenges + "Play.png", 260, 110, {70, 190, 90, 255}, "Play", 60);
@@ -165,7 +159,7 @@ inline bool writeResourceFiles(const std::string& res) {
     SDL_Surface* s = newSurface(900, 560, {0, 0, 0, 0});
     if (s) {
       roundedBox(s, 0, 0, 900, 560, 40, {255, 249, 226, 255}, {240, 150, 60, 255}, 10);
-      drawText(s, "Congratulations!", 64, {240, 110, 60, 255}, 450, 80);
+      drawText(s, "Congratulations!", 64, {215, 80, 30, 255}, 450, 80);
       drawText(s, "A new friend is waiting for you", 32, {120, 90, 60, 255}, 450, 150);
       drawText(s, "X", 48, {200, 90, 90, 255}, 820, 70);
     }

@@ -4,6 +4,7 @@
 // ad-serve settings) and newer versions of both archives, so that a second
 // start installs an update. Paths follow the app's address templates, filled
 // with the demo base addresses. Header-only (tools are single-file programs).
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "engine/Zip.h"
 #include "webPages.h"
 #include "lib/sqliteDB.h"
+#include "speech.h"
+#include "wordPictures.h"
 
 namespace demo {
 
@@ -52,22 +55,20 @@ inline bool saveJpg(SDL_Surface* s, const std::string& path) {
   return true;
 }
 
-// A question picture: a disc on a pale ground, in the name's colour.
+// A picture for a name with no word of its own (book pages, thumbnails): one
+// of the picture table's things, chosen by the name, on a card of its colour.
 inline bool writeQuestionPicture(const std::string& path, const std::string& name) {
-  SDL_Surface* s = newSurface(256, 256, {250, 248, 240, 255});
-  if (!s) return false;
-  fillCircle(s, 128, 128, 90, colourOf(name));
-  fillCircle(s, 100, 100, 22, {255, 255, 255, 200});
-  bool ok = saveJpg(s, path);
-  SDL_FreeSurface(s);
-  return ok;
+  static const char* things[] = {"apple", "ball", "duck", "cake", "train", "bear", "strawberry", "pear"};
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return writeWordPicture(path, things[h % 8], 256, 256, lighten(colourOf(name), 0.7f));
 }
 
 // A sprite sheet of `frames` frames of size × size in rows of `columns`,
-// drawn by the shared sheet painter (frame numbers and a moving character).
+// drawn by the shared sheet painter (the clip art of `art`, or a plain body).
 inline bool writeSpriteSheet(const std::string& path, int frames, int size, int columns, Rgba body,
-                             const std::string& label = {}) {
-  return writeSheet(path, SheetArt{size, size, frames, columns, body, label});
+                             const std::string& label = {}, const std::string& art = {}) {
+  return writeSheet(path, SheetArt{size, size, frames, columns, body, label, art});
 }
 
 // The same sheet for many characters: one file on disk, linked where it can be.
@@ -83,12 +84,44 @@ struct ServerTreeOptions {
   std::string base = "http://127.0.0.1:8089/";
   int exportVersion = 2;    // newer than the shipped asset pack (1)
   int staticDbVersion = 2;  // newer than the shipped content database (1)
+  // Each character gets sheets of its own drawing; otherwise one sheet per
+  // animation is drawn and shared (fast, for test fixtures).
+  bool distinctCharacters = false;
 };
 
 // Names of the content that the app fetches one by one.
 struct DownloadNames {
   std::set<std::string> pictures, questionSounds, speech;
+  std::map<std::string, std::string> pictureWords, soundWords;  // what each picture shows, each clip says
 };
+
+// The words of the app's speech codes: the host's intro, the guide's praise,
+// the reward countdowns and reminders, the pets' greetings.
+inline std::string speechLine(const std::string& code) {
+  static const std::map<std::string, std::string> lines = {
+      {"SAP92", "Let's play!"},
+      {"SE14", "Great job!"}, {"SE31", "Well done!"}, {"SE32", "You did it!"}, {"SE33", "Super!"},
+      {"SE34", "Fantastic!"}, {"SE35", "Brilliant work!"}, {"SE44", "Hooray! Great playing!"},
+      {"SAP12", "Tap the big button to play your next game!"},
+      {"SAP13", "Just one more game, then a reward game!"},
+      {"SAP14", "Two more games, then a reward game!"},
+      {"SAP15", "Three more games, then a reward game!"},
+      {"SAP16", "One more game, and you get a new pet!"},
+      {"SAP17", "Two more games, and you get a new pet!"},
+      {"SAP18", "Three more games, and you get a new pet!"},
+      {"SAP19", "One more game, and your pet gets a present!"},
+      {"SAP20", "Two more games, and your pet gets a present!"},
+      {"SAP21", "Three more games, and your pet gets a present!"},
+      {"SAP30", "Hello! I am Pip."}, {"SAP31", "Hello! I am Momo."}, {"SAP32", "Hello! I am Zuzu."},
+      {"SAP33", "Hello! I am Tiko."}, {"SAP34", "Hello! I am Bobo."}, {"SAP35", "Hello! I am Lulu."},
+      {"SAP36", "Hello! I am Fizz."}, {"SAP37", "Hello! I am Nori."},
+      {"SAP40", "Let's play!"}, {"SAP41", "Get ready!"}, {"SAP42", "Here we go!"},
+  };
+  const auto it = lines.find(code);
+  if (it != lines.end()) return it->second;
+  if (code.rfind("SAP5", 0) == 0) return "Good playing! Let's do another one.";
+  return "Let's play!";
+}
 
 inline DownloadNames downloadNames(const std::string& contentDb) {
   DownloadNames n;
@@ -97,10 +130,22 @@ inline DownloadNames downloadNames(const std::string& contentDb) {
   auto plain = [](const std::optional<std::string>& v) {
     return v && !v->empty() && v->find("#(") == std::string::npos && v->find(',') == std::string::npos;
   };
-  for (const auto& r : d.query("SELECT QuestionGraphic, AnswerGraphic, DistractorGraphic, QuestionAudio FROM Question")) {
-    for (const char* col : {"QuestionGraphic", "AnswerGraphic", "DistractorGraphic"})
-      if (plain(r.text(col))) n.pictures.insert(*r.text(col));
-    if (plain(r.text("QuestionAudio"))) n.questionSounds.insert(*r.text("QuestionAudio"));
+  for (const auto& r : d.query("SELECT QuestionText, QuestionGraphic, QuestionAudio, AnswerText, AnswerGraphic, "
+                               "DistractorText, DistractorGraphic FROM Question")) {
+    auto text = [&](const char* col) { return r.text(col).value_or(""); };
+    // A question's picture shows its answer; an answer's picture shows its own text.
+    const std::pair<const char*, const char*> shows[] = {
+        {"QuestionGraphic", "AnswerText"}, {"AnswerGraphic", "AnswerText"}, {"DistractorGraphic", "DistractorText"}};
+    for (auto [col, word] : shows)
+      if (plain(r.text(col))) {
+        n.pictures.insert(*r.text(col));
+        n.pictureWords.emplace(*r.text(col), text(word));
+      }
+    if (plain(r.text("QuestionAudio"))) {
+      n.questionSounds.insert(*r.text("QuestionAudio"));
+      n.soundWords.emplace(*r.text("QuestionAudio"),
+                           questionWords(text("QuestionText"), text("AnswerText"), text("AnswerGraphic")));
+    }
   }
   auto speechList = [&](const std::optional<std::string>& v) {
     if (!v) return;
@@ -188,47 +233,63 @@ inline bool writeServerTree(const std::string& serverDir, const ServerTreeOption
 
   // Pictures and sounds named by the content (the newer database names more).
   const DownloadNames names = downloadNames(work + "/static.db");
-  for (const auto& p : names.pictures) ok = ok && writeQuestionPicture(at(r.questionImg.fill(p)), p);
+  for (const auto& p : names.pictures) {
+    const auto w = names.pictureWords.find(p);
+    ok = ok && (w != names.pictureWords.end() && !w->second.empty() ? writeWordPicture(at(r.questionImg.fill(p)), w->second)
+                                                                    : writeQuestionPicture(at(r.questionImg.fill(p)), p));
+  }
   int tone = 0;
   for (const auto& a : names.questionSounds)
-    ok = ok && writeWav(at(r.audio.fill(a)), {Note{330.0 + 20 * (tone++ % 12), 400}});
+    ok = ok && writeClip(at(r.audio.fill(a)), names.soundWords.at(a), {Note{330.0 + 20 * (tone++ % 12), 400}});
   for (const auto& a : names.speech)
-    ok = ok && writeWav(at(r.speechAudio.fill(a)), {Note{500, 150}, Note{0, 80}, Note{620, 250}});
+    ok = ok && writeClip(at(r.speechAudio.fill(a)), speechLine(a), {Note{500, 150}, Note{0, 80}, Note{620, 250}});
 
-  // Sprite sheets: one drawing per animation, copied for every character of it.
+  // Sprite sheets: each character's clip art (see the picture table), drawn
+  // for every animation; or, for fixtures, one drawing per animation shared.
   struct Sheet {
     const RemoteTemplate* tmpl;
     int frames;
-    const char* name;  // the animation, shown on every frame
+    const char* name;  // the animation
   };
-  auto sheets = [&](const std::vector<Sheet>& list, const std::vector<std::string>& ids, const char* kind) {
+  std::vector<std::function<bool()>> jobs;
+  auto sheets = [&](const std::vector<Sheet>& list, const std::vector<std::string>& ids, const std::string& kind,
+                    auto artOf) {
     int n = 0;
     for (const Sheet& sh : list) {
-      const std::string master = serverDir + "/sprites/.masters/" + kind + std::to_string(n++) + ".png";
-      if (!writeSpriteSheet(master, sh.frames, 258, 12, colourOf(std::string(kind) + std::to_string(n)), sh.name))
-        return false;
-      for (const auto& id : ids)
-        if (!linkOrCopy(master, at(sh.tmpl->fill(id)))) return false;
+      const Rgba body = colourOf(kind + std::to_string(++n));
+      if (o.distinctCharacters) {
+        for (const auto& id : ids)
+          jobs.push_back([=, &at] { return writeSpriteSheet(at(sh.tmpl->fill(id)), sh.frames, 258, 12, body, sh.name, artOf(id)); });
+        continue;
+      }
+      const std::string master = serverDir + "/sprites/.masters/" + kind + std::to_string(n) + ".png";
+      jobs.push_back([=, &at] {
+        if (!writeSpriteSheet(master, sh.frames, 258, 12, body, sh.name, artOf(ids.front()))) return false;
+        for (const auto& id : ids)
+          if (!linkOrCopy(master, at(sh.tmpl->fill(id)))) return false;
+        return true;
+      });
     }
-    return true;
   };
   const auto& w = r.wobbetSprites;
   std::vector<std::string> pets(petIds().begin(), petIds().end());
+  auto petArt = [](const std::string& id) { return "pet." + id; };
   // Frame counts as the sprites read them; idle and speaking match, so the
   // host can switch between them at the same frame.
-  ok = ok && sheets({{&w.racingGame, 84, "racingGame"}, {&w.lobbyScreen, 94, "lobbyScreen"},
-                     {&w.speaking, 37, "speaking"}, {&w.idle, 37, "idle"}, {&w.snackGame, 133, "snackGame"},
-                     {&w.giggleLeft, 60, "giggleLeft"}},
-                    pets, "pet");
+  sheets({{&w.racingGame, 84, "racingGame"}, {&w.lobbyScreen, 94, "lobbyScreen"}, {&w.speaking, 37, "speaking"},
+          {&w.idle, 37, "idle"}, {&w.snackGame, 133, "snackGame"}, {&w.giggleLeft, 60, "giggleLeft"}},
+         pets, "pet", petArt);
   const auto& av = r.avatarSprites;
-  ok = ok && sheets({{&av.racingGame, 84, "racingGame"}, {&av.lobbyScreen, 94, "lobbyScreen"},
-                     {&av.sprintingGame, 73, "sprintingGame"}},
-                    c.avatars, "avatar");
+  auto avatarArt = [](const std::string& id) { return "avatar." + id; };
+  sheets({{&av.racingGame, 84, "racingGame"}, {&av.lobbyScreen, 94, "lobbyScreen"},
+          {&av.sprintingGame, 73, "sprintingGame"}},
+         c.avatars, "avatar", avatarArt);
   const auto& t = r.turvelSprites;
   std::vector<std::string> turvels;  // each pet's id with "WOBBET" as "TURVEL"
   for (const auto& p : pets) turvels.push_back("TURVEL" + p.substr(6));
-  ok = ok && sheets({{&t.idle, 40, "idle"}, {&t.sleeping, 60, "sleeping"}, {&t.squiggle, 60, "squiggle"}},
-                    turvels, "turvel");
+  sheets({{&t.idle, 40, "idle"}, {&t.sleeping, 60, "sleeping"}, {&t.squiggle, 60, "squiggle"}}, turvels, "turvel",
+         [](const std::string&) { return std::string("turvel"); });
+  ok = ok && runParallel(jobs);
 
   eng::files::remove(work);
   if (!ok) std::fprintf(stderr, "demo: could not write the server tree into %s\n", serverDir.c_str());

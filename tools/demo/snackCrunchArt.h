@@ -19,7 +19,7 @@ namespace demo {
 inline const char* const clipArtDir = "/usr/share/openclipart/svg/";
 
 // One pick of the clip art: role, file, size, colours swapped in its drawing.
-struct ClipArtPick {
+struct SnackClipArtPick {
   const char* role;
   const char* file;
   int w, h;
@@ -37,7 +37,7 @@ inline bool runTool(const std::string& command, const std::string& output) {
 inline std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
 
 // Renders the clip art at the size (stretched when `stretch`), recoloured.
-inline bool renderClipArt(const ClipArtPick& p, const std::string& out, bool stretch = false) {
+inline bool renderSnackClipArt(const SnackClipArtPick& p, const std::string& out, bool stretch = false) {
   if (!ensureParent(out)) return false;
   std::string svg = std::string(clipArtDir) + p.file;
   if (!p.recolour.empty()) {
@@ -62,7 +62,7 @@ inline bool renderClipArt(const ClipArtPick& p, const std::string& out, bool str
 }
 
 // A golden chocolate-chip cookie (the flat icon, recoloured).
-inline ClipArtPick cookiePick(int size) {
+inline SnackClipArtPick cookiePick(int size) {
   return {"cookie",
           "computer/icons/flat-theme/applications/cookie.svg",
           size,
@@ -124,7 +124,7 @@ inline bool writeSnackShape(const std::string& path, const std::string& name) {
 // A landscape behind play, tinted per world so no two look the same.
 inline bool writeWorld(const std::string& path, int n) {
   const std::string png = path + ".png";
-  if (!renderClipArt({"world", "unsorted/landscape_near_the_river_01.svg", 960, 640, {}}, png, true))
+  if (!renderSnackClipArt({"world", "unsorted/landscape_near_the_river_01.svg", 960, 640, {}}, png, true))
     return false;
   SDL_Surface* raw = IMG_Load(png.c_str());
   eng::files::remove(png);
@@ -176,9 +176,9 @@ inline bool writeSpeechMp3(const std::string& path, const std::string& words) {
 inline bool writeSnackCrunchArt(const std::string& res) {
   const std::string snack = res + "/assets/img/wobbet-snack/", crunch = res + "/assets/img/turvel-crunch/";
   bool ok = true;
-  ok &= renderClipArt(cookiePick(110), snack + "blank.png");
-  ok &= renderClipArt(cookiePick(170), crunch + "cookie.png");
-  ok &= renderClipArt({"arrow", "shapes/arrows/arrow-left-green_benji_p_01.svg", 110, 80, {}},
+  ok &= renderSnackClipArt(cookiePick(110), snack + "blank.png");
+  ok &= renderSnackClipArt(cookiePick(170), crunch + "cookie.png");
+  ok &= renderSnackClipArt({"arrow", "shapes/arrows/arrow-left-green_benji_p_01.svg", 110, 80, {}},
                       snack + "arrow.png");
   for (const char* n : {"blue", "circle", "green", "heart", "orange", "pink", "purple", "rectangle", "red",
                         "square", "star", "triangle", "yellow"})
