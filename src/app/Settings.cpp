@@ -158,6 +158,7 @@ void readDevice(Reader& r, const json& d, eng::DeviceInfo& dev) {
   r.integer(d, "pixelHeight", "device.pixelHeight", 1, 100000, dev.pixelHeight);
   r.integer(d, "apiLevel", "device.apiLevel", 0, 1000, dev.apiLevel);
   r.text(d, "timeZone", "device.timeZone", dev.timeZone);
+  r.choice(d, "connection", "device.connection", dev.connection, {"wifi", "mobile"});
 
   // Either the diagonal, split along the pixel sides, or both sides.
   double diagonal = 0;

@@ -14,6 +14,7 @@
 
 #include "classes/DataLinks.h"
 #include "classes/records.h"
+#include "engine/Lifetime.h"
 #include "lib/sqliteDB.h"
 
 class UserDataService {
@@ -102,4 +103,5 @@ class UserDataService {
   db::Database db_;
   CurrentUser currentUser_;
   int exitListener_ = 0;
+  eng::Lifetime life_;  // last: ends first, before what its callbacks use
 };

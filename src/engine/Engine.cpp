@@ -59,11 +59,14 @@ Engine::~Engine() {
 
 void Engine::setScreenPixels(int w, int h) {
   if (w <= 0 || h <= 0) return;
+  const bool changed = w != pixelW_ || h != pixelH_;
   pixelW_ = w;
   pixelH_ = h;
   pixelScale_ = std::min(w / contentWidth, h / contentHeight);
   originX_ = -(w / pixelScale_ - contentWidth) / 2;
   originY_ = -(h / pixelScale_ - contentHeight) / 2;
+  // Whatever covers the screen (the background, the bands) follows the new size.
+  if (changed) dispatchSystemEvent("resize");
 }
 
 int Engine::addFrameListener(std::function<void()> fn, LifeToken owner) {
@@ -127,12 +130,14 @@ void Engine::post(std::function<void()> fn) {
 }
 
 void Engine::processPosted() {
-  std::deque<std::function<void()>> batch;
   {
     std::lock_guard<std::mutex> lock(postMutex_);
-    batch.swap(posted_);
+    if (posted_.empty()) return;
+    postedBatch_.swap(posted_);
   }
-  for (auto& fn : batch) safeCall("completion", fn);
+  // The batch is a member that keeps its capacity, so an idle frame allocates nothing.
+  for (auto& fn : postedBatch_) safeCall("completion", fn);
+  postedBatch_.clear();
 }
 
 void Engine::reportError(const std::string& message, const std::string& where) {
@@ -260,6 +265,9 @@ void Engine::step() {
   // 5. Physics, 6. sprite frames.
   runPhaseHooks(FramePhase::Physics);
   runPhaseHooks(FramePhase::Sprites);
+  // Scene changes asked for during the frame, between its work and its drawing.
+  composer_->applyQueued();
+  input_->checkKeyboardFocus();
   // 7. Drawing.
   backend_->present(*this);
   std::erase_if(phaseHooks_, [](const PhaseHook& h) { return !h.fn; });

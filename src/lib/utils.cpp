@@ -194,6 +194,8 @@ void pump(const std::shared_ptr<SeriesState>& s) {
   s->pumping = true;
   do {
     s->again = false;
+    // A task that called back at once may have cancelled right after.
+    if (s->handle->isCancelled()) break;
     const size_t index = s->next++;
     auto called = std::make_shared<bool>(false);
     Continuation cont = [s, index, called] {
