@@ -25,7 +25,11 @@ Engine& Engine::current() {
 bool Engine::exists() { return g_current != nullptr; }
 
 Engine::Engine(EngineConfig cfg)
-    : resourceDir_(std::move(cfg.resourceDir)), documentsDir_(std::move(cfg.documentsDir)), random_(cfg.seed) {
+    : resourceDir_(std::move(cfg.resourceDir)),
+      documentsDir_(std::move(cfg.documentsDir)),
+      timers_(*this),
+      transitions_(*this),
+      random_(cfg.seed) {
   if (g_current) throw std::logic_error("only one engine may run at a time");
   g_current = this;
   stage_ = std::make_unique<Group>();

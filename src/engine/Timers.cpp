@@ -93,12 +93,7 @@ void Timers::update(int64_t nowUs) {
     const int count = t.fired;
     if (last) timers_.erase(it);
     currentCount_ = count;
-    if (fn) {
-      if (Engine::exists())
-        Engine::current().safeCall("timer", fn);
-      else
-        fn();
-    }
+    if (fn) engine_.safeCall("timer", fn);
   }
 }
 

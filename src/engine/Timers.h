@@ -13,11 +13,16 @@
 
 namespace eng {
 
+class Engine;
+
 using TimerId = uint64_t;  // 0 is never a timer
 
 class Timers {
  public:
   static constexpr int forever = -1;
+
+  // Callbacks run through the engine, which reports what they throw.
+  explicit Timers(Engine& engine) : engine_(engine) {}
 
   // Calls `fn` after `ms`, `iterations` times (forever: -1 or 0). A timer
   // bound to an owner's token stops when the owner dies. A delay that is not
@@ -57,6 +62,7 @@ class Timers {
   };
   void pauseTimer(Timer& t);
   void resumeTimer(Timer& t);
+  Engine& engine_;
   std::map<TimerId, Timer> timers_;
   std::vector<std::pair<int64_t, TimerId>> due_;  // reused, so an idle frame allocates nothing
   TimerId nextId_ = 1;

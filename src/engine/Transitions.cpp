@@ -10,14 +10,6 @@
 namespace eng {
 
 namespace {
-void call(const char* where, const std::function<void()>& fn) {
-  if (!fn) return;
-  if (Engine::exists())
-    Engine::current().safeCall(where, fn);
-  else
-    fn();
-}
-
 bool finiteTargets(const TransitionParams& p) {
   for (auto& [prop, v] : p.to)
     if (!std::isfinite(v)) {
@@ -30,6 +22,10 @@ bool finiteTargets(const TransitionParams& p) {
 // Steps landed in one frame at most: a guard against a sequence of zero-length steps.
 constexpr int maxStepsPerFrame = 1000;
 }  // namespace
+
+void Transitions::call(const char* where, const std::function<void()>& fn) {
+  if (fn) engine_.safeCall(where, fn);
+}
 
 TransitionId Transitions::add(DisplayObject* obj, std::vector<TransitionParams> params, int iterations) {
   if (!obj || obj->isRemoved() || params.empty()) return 0;

@@ -42,9 +42,14 @@ struct TransitionParams {
   TransitionParams& then(std::function<void()> fn) { onComplete = std::move(fn); return *this; }
 };
 
+class Engine;
+
 class Transitions {
  public:
   static constexpr int forever = -1;
+
+  // Callbacks run through the engine, which reports what they throw.
+  explicit Transitions(Engine& engine) : engine_(engine) {}
 
   // Refused (0, with a console message) when the object is gone, a target is
   // not finite or a time is not a finite time.
@@ -100,6 +105,8 @@ class Transitions {
   bool advanceItem(TransitionId id, int64_t nowUs);
   void pauseItem(Item& it);
   void resumeItem(Item& it);
+  void call(const char* where, const std::function<void()>& fn);
+  Engine& engine_;
   std::map<TransitionId, Item> items_;
   std::vector<TransitionId> ids_;  // reused, so a frame without transitions allocates nothing
   TransitionId nextId_ = 1;

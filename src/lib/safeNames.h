@@ -17,6 +17,8 @@ bool isSafeSegment(std::string_view name);
 std::optional<std::string> checkedSegment(std::string_view name, std::string_view what);
 // RFC 3986: every byte but letters, digits and "-._~" as "%XX".
 std::string encodeSegment(std::string_view segment);
+// Every byte but ASCII letters, digits and those in `alsoPlain` as "%" and two upper-case hex digits.
+std::string percentEncode(std::string_view text, std::string_view alsoPlain = {});
 // Encodes each "/"-separated segment of a relative address path.
 std::string encodePath(std::string_view path);
 
