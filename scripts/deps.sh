@@ -7,6 +7,7 @@ WOBBET_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libgtest-dev libcpp-httplib-dev fonts-dejavu-core
+  libwebkit2gtk-4.1-dev xvfb
 )
 
 wobbet_install_deps() {

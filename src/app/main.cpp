@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   } else {
     cfg.backend = eng::makeSdlBackend(bo);
     if (!cfg.backend) return 1;  // the backend has said why in one line
+    cfg.webViewHost = eng::defaultWebViewHost();
   }
   auto platform = std::make_unique<eng::Platform>();
   platform->device = settings.device;

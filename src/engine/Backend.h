@@ -21,6 +21,8 @@ class Backend {
   virtual void present(Engine& engine) = 0;
   // Writes the last frame drawn as a PNG; false when nothing can be drawn.
   virtual bool screenshot(Engine& engine, const std::string& path) = 0;
+  // The native window that web views are placed in (an X11 window id); 0: none.
+  virtual unsigned long nativeWindowId() const { return 0; }
 };
 
 struct BackendOptions {

@@ -40,6 +40,7 @@ Engine::Engine(EngineConfig cfg)
   platform_ = cfg.platform ? std::move(cfg.platform) : std::make_unique<Platform>();
   backend_ = cfg.backend ? std::move(cfg.backend) : makeHeadlessBackend(BackendOptions{});
   audio_ = cfg.audio ? std::move(cfg.audio) : (backend_->isHeadless() ? makeHeadlessAudio() : makeMixerAudio());
+  webViews_ = cfg.webViewHost.empty() ? makeFakeWebViews(*this) : makeHostWebViews(*this, cfg.webViewHost);
   setScreenPixels(cfg.pixelWidth, cfg.pixelHeight);
 }
 
@@ -57,6 +58,7 @@ Engine::~Engine() {
   timers_.cancelAll();
   transitions_.cancelAll();
   audio_.reset();
+  webViews_.reset();
   backend_.reset();
   g_current = nullptr;
 }

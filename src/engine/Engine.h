@@ -23,6 +23,7 @@
 #include "engine/Timers.h"
 #include "engine/Transitions.h"
 #include "engine/WallClock.h"
+#include "engine/WebView.h"
 
 namespace eng {
 
@@ -35,6 +36,7 @@ struct EngineConfig {
   std::unique_ptr<Backend> backend;      // nothing: headless without drawing
   std::unique_ptr<Audio> audio;          // nothing: the backend's kind
   int pixelWidth = 960, pixelHeight = 640;  // the screen the content area is letterboxed into
+  std::string webViewHost;  // the web view host program; empty: the fake web views (headless)
 };
 
 // Timed input for a headless run, in content coordinates.
@@ -86,6 +88,7 @@ class Engine {
   Platform& platform() { return *platform_; }
   Audio& audio() { return *audio_; }
   Backend& backend() { return *backend_; }
+  WebViewFactory& webViews() { return *webViews_; }
 
   const std::string& resourceDir() const { return resourceDir_; }
   const std::string& documentsDir() const { return documentsDir_; }
@@ -168,6 +171,7 @@ class Engine {
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Backend> backend_;
   std::unique_ptr<Audio> audio_;
+  std::unique_ptr<WebViewFactory> webViews_;
 
   float originX_ = 0, originY_ = 0, pixelScale_ = 1;
   int pixelW_ = 960, pixelH_ = 640;

@@ -12,6 +12,9 @@
 #include "engine/Render.h"
 
 namespace eng {
+
+unsigned long x11WindowOf(SDL_Window* window);  // SdlNativeWindow.cpp: away from the X11 headers' macros
+
 namespace {
 
 constexpr int64_t mouseTouchId = 1;
@@ -55,6 +58,8 @@ class SdlBackend : public Backend {
     }
     return true;
   }
+
+  unsigned long nativeWindowId() const override { return x11WindowOf(window_); }
 
   ~SdlBackend() override {
     if (renderer_) {
