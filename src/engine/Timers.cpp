@@ -63,7 +63,8 @@ bool Timers::paused(TimerId id) const {
 
 size_t Timers::count(const LifeToken& owner) const {
   if (isUnbound(owner)) return 0;
-  return std::count_if(timers_.begin(), timers_.end(), [&](const auto& e) { return sameOwner(e.second.owner, owner); });
+  return std::count_if(timers_.begin(), timers_.end(),
+                       [&](const auto& e) { return sameOwner(e.second.owner, owner); });
 }
 
 void Timers::update(int64_t nowUs) {

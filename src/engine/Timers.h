@@ -27,8 +27,7 @@ class Timers {
   // Calls `fn` after `ms`, `iterations` times (forever: -1 or 0). A timer
   // bound to an owner's token stops when the owner dies. A delay that is not
   // a finite time is refused (0, with a console message); a negative one is 0.
-  TimerId performWithDelay(double ms, std::function<void()> fn, int iterations = 1,
-                           LifeToken owner = {});
+  TimerId performWithDelay(double ms, std::function<void()> fn, int iterations = 1, LifeToken owner = {});
   // True when the timer was pending and is now cancelled.
   bool cancel(TimerId id);
   // Every timer of the owner; answers how many there were.
@@ -69,8 +68,5 @@ class Timers {
   int64_t nowUs_ = 0;
   int currentCount_ = 0;
 };
-
-// Whether two tokens name the same owner (also after it died).
-inline bool sameOwner(const LifeToken& a, const LifeToken& b) { return !a.owner_before(b) && !b.owner_before(a); }
 
 }  // namespace eng
