@@ -87,6 +87,7 @@ void initConstants(const Settings& settings, double screenOriginX, double screen
   r.bookThumbnail = {book, "diduvereziruzo/images/%s.jpg"};
   r.bookThumbnailHD = {book, "diduvereziruzo/images/%s_hd.jpg"};
   r.video = {plainHttp(video), "videos/"};
+  r.videoViewerPage = {asset, "bimbly/static/video_viewer.html"};
   r.storlux.image = {video, "diduvereziruzo/images/%s"};
   r.storlux.audio = {video, "diduvereziruzo/audio/%s.mp3"};
   r.storlux.highlight = {video, "diduvereziruzo/highlight/%s.hi"};

@@ -55,6 +55,7 @@ struct Constants {
     RemoteTemplate bookThumbnail;
     RemoteTemplate bookThumbnailHD;
     RemoteTemplate video;  // plain HTTP; the file name is appended to address()
+    RemoteTemplate videoViewerPage;  // the online video page
     struct Storlux {
       RemoteTemplate image, audio, highlight, lipsync;
       RemoteTemplate pages;  // the book service's page list of book "%s"
@@ -114,6 +115,8 @@ struct Constants {
       std::string lipsync = "assets/books/downloads/b%s/lipsync/%s.sil";
     } storlux;
     std::string adConfigFile = "adConfig.json";
+    std::string readerPage = "assets/books/storlux/index.html";
+    std::string offlineVideoPage = "assets/html/video/offline_viewer.html";
   } docPath;
 
   // Relative to the resource folder.

@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     eng::Engine engine(std::move(cfg));
     if (!cl.inputFile.empty())
       for (const auto& in : loadInputScript(cl.inputFile)) engine.scheduleInput(in);
+    if (cl.headless)
+      if (auto* fakes = dynamic_cast<eng::FakeWebViews*>(&engine.webViews())) fakes->pagesSayReady = true;
     startApp(settings);
     engine.run(cl.runForMs ? *cl.runForMs : -1);
     if (!cl.screenshotFile.empty()) {

@@ -87,6 +87,7 @@ FakeWebView::~FakeWebView() {
 void FakeWebView::open(const std::string& address) {
   address_ = resolve(address);
   opened.push_back(address_);
+  if (owner_.pagesSayReady) signal("ready");
 }
 
 void FakeWebView::signal(const std::string& fragment) {

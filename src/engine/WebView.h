@@ -111,6 +111,8 @@ class FakeWebViews : public WebViewFactory {
   const std::vector<FakeWebView*>& live() const { return live_; }
   FakeWebView* last() const { return live_.empty() ? nullptr : live_.back(); }
   int created() const { return created_; }
+  // Headless runs of the app: every page opened says "ready", as ours do.
+  bool pagesSayReady = false;
 
  private:
   friend class FakeWebView;

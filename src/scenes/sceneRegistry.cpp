@@ -1,6 +1,8 @@
 #include "scenes/sceneRegistry.h"
 
 #include "scenes/basicGame.h"
+#include "scenes/bookViewer.h"
+#include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
 #include "scenes/appIntro.h"
@@ -20,4 +22,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.avatarSelect", makeAvatarSelectScene);
   composer.registerScene("scenes.appIntro", makeAppIntroScene);
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
+  composer.registerScene("scenes.bookViewer", makeBookViewerScene);
+  composer.registerScene("scenes.videoViewer", makeVideoViewerScene);
 }

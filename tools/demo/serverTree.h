@@ -14,6 +14,7 @@
 #include "componentArt.h"
 #include "contentDb.h"
 #include "engine/Zip.h"
+#include "webPages.h"
 #include "lib/sqliteDB.h"
 
 namespace demo {
@@ -132,6 +133,11 @@ inline bool writeAssetPack(const std::string& archive, const std::string& work, 
   bool ok = writeText(note, "demo asset pack, version " + std::to_string(version) + "\n");
   std::vector<eng::zip::ArchiveEntry> entries = writePackArt(work, ok);
   entries.push_back({"assets/demo/pack-note.txt", note});
+  // The pages of the web view: the reader page and the offline video page.
+  ok = ok && writeText(work + "/reader.html", readerPageHtml()) &&
+       writeText(work + "/offline_viewer.html", offlineVideoPageHtml());
+  entries.push_back({constants().docPath.readerPage, work + "/reader.html"});
+  entries.push_back({constants().docPath.offlineVideoPage, work + "/offline_viewer.html"});
   return ok && ensureParent(archive) && eng::zip::createArchive(archive, entries);
 }
 
@@ -174,6 +180,8 @@ inline bool writeServerTree(const std::string& serverDir, const ServerTreeOption
                        R"({"video": {"show": true, "type": "banner"}, "book": {"show": true},)"
                        R"( "showInterstitial": true, "interstitialFrequency": 5})"
                        "\n");
+
+  ok = ok && writeText(at(r.videoViewerPage.address()), onlineVideoPageHtml());
 
   // Pictures and sounds named by the content (the newer database names more).
   const DownloadNames names = downloadNames(work + "/static.db");
