@@ -21,33 +21,14 @@
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "components/AnswerPanel.h"
-#include "benchStats.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
+#include "frameLoop.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
-namespace {
-
-using bench::Clock;
-using bench::msSince;
-using bench::Stats;
-using bench::stats;
-
-struct StubScene : eng::Scene {
-  void create(eng::Group&) override { loaded = true; }
-};
-
-bool runUntil(eng::Engine& e, const std::function<bool()>& pred, double ms) {
-  const double end = e.nowMs() + ms;
-  while (e.nowMs() < end) {
-    if (pred()) return true;
-    e.step();
-  }
-  return pred();
-}
-
-}  // namespace
+using bench::runUntil;
+using bench::StubScene;
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1200;
@@ -78,57 +59,30 @@ int main(int argc, char** argv) {
     Settings s = testsupport::settingsFor(server);
     e.platform().device = s.device;
     startApp(s);
-    for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
+    for (const char* name :
+         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
       e.composer().registerScene(name, [] { return std::make_unique<StubScene>(); });
-    runUntil(e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
-    userDataService().createUser("Ada", "pig");
-    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    PersistentData& game = persistentData().sub("selectedGame");
-    game.set("course", "en_read");
-    game.set("category", "BG101");
-    game.set("template", "P3");
-    game.set("gameOverride", constants().gameOverride.Quest);
-    sceneManager().gotoScene("scenes.basicGame", "scenes.setPlayerName");
-    if (!runUntil(e, [&] { return e.composer().currentName() == "scenes.basicGame"; }, 20000)) {
+    runUntil(
+        e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
+    if (!bench::openGame(e, "scenes.basicGame", "en_read", "BG101", "P3")) {
       std::fprintf(stderr, "basicgame_bench: the game did not open\n");
       status = 1;
     } else {
       auto* left = dynamic_cast<AnswerButton*>(e.stage().findByName("answerPanel.left"));
       auto* right = dynamic_cast<AnswerButton*>(e.stage().findByName("answerPanel.right"));
       e.advance(3600);
-      SDL_Surface* surface =
-          SDL_CreateRGBSurfaceWithFormat(0, e.pixelWidth(), e.pixelHeight(), 32, SDL_PIXELFORMAT_ARGB8888);
-      SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
-      std::vector<double> update, draw;
       int64_t touch = 1;
       int answered = 0;
-      for (int f = 0; f < frames; ++f) {
+      bench::timeFrames(e, frames, "basicgame", [&](int f) {
         // Eleven right answers 700 ms apart, then the game goes on unanswered.
-        if (f % 42 == 0 && answered < 11) {
-          AnswerButton* b = left->isCorrect ? left : right;
-          const eng::Bounds bb = b->face()->contentBounds();
-          const float x = (bb.xMin + bb.xMax) / 2, y = (bb.yMin + bb.yMax) / 2;
-          e.input().touch(eng::TouchPhase::Began, touch, x, y, e.nowMs());
-          e.input().touch(eng::TouchPhase::Ended, touch++, x, y, e.nowMs());
-          ++answered;
-        }
-        const auto t0 = Clock::now();
-        e.step();
-        update.push_back(msSince(t0));
-        const auto t1 = Clock::now();
-        eng::drawStage(e, soft);
-        draw.push_back(msSince(t1));
-      }
-      const Stats u = stats(update), d = stats(draw);
-      std::printf("frames: %d frames\n", frames);
-      std::printf("basicgame_update_median: %.3f ms\n", u.median);
-      std::printf("basicgame_update_p99: %.3f ms\n", u.p99);
-      std::printf("basicgame_draw_software_median: %.3f ms\n", d.median);
-      std::printf("basicgame_draw_software_p99: %.3f ms\n", d.p99);
-      std::fflush(stdout);
-      eng::releaseRenderer(soft);
-      SDL_DestroyRenderer(soft);
-      SDL_FreeSurface(surface);
+        if (f % 42 != 0 || answered >= 11) return;
+        AnswerButton* b = left->isCorrect ? left : right;
+        const eng::Bounds bb = b->face()->contentBounds();
+        const float x = (bb.xMin + bb.xMax) / 2, y = (bb.yMin + bb.yMax) / 2;
+        e.input().touch(eng::TouchPhase::Began, touch, x, y, e.nowMs());
+        e.input().touch(eng::TouchPhase::Ended, touch++, x, y, e.nowMs());
+        ++answered;
+      });
     }
     e.exit();
     resetGlobals();

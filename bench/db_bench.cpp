@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../tools/demo/contentDb.h"
+#include "benchStats.h"
 #include "classes/DataLinks.h"
 #include "classes/GameAnswerService.h"
 #include "classes/GameResultService.h"
@@ -18,7 +19,6 @@
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "benchStats.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 
@@ -69,8 +69,9 @@ int main() {
   std::vector<std::string> codes;
   for (const auto& c : questions.getAllCategoriesForDownload()) codes.push_back(c.categoryCode);
   auto question = questions.getQuestions(codes.front());
-  std::printf("questions_in_content: %lld count\n",
-              static_cast<long long>(questions.query("SELECT count(*) AS n FROM Question")[0].integerOr("n", 0)));
+  std::printf(
+      "questions_in_content: %lld count\n",
+      static_cast<long long>(questions.query("SELECT count(*) AS n FROM Question")[0].integerOr("n", 0)));
 
   // Four children with 2,500 results each, spread over 40 categories and many days.
   std::vector<int64_t> children;
@@ -90,20 +91,26 @@ int main() {
       r.playingTime = 40 + i % 50;
       r.gameOverride = 2;
       users.exec(
-          "INSERT INTO GameResult (GameId, UserId, Course, Category, CorrectAnswers, IncorrectAnswers, TotalAnswers, "
-          "Score, PlayingTime, GameOverride, Position, CreatedDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          "INSERT INTO GameResult (GameId, UserId, Course, Category, CorrectAnswers, IncorrectAnswers, "
+          "TotalAnswers, "
+          "Score, PlayingTime, GameOverride, Position, CreatedDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+          "?)",
           {r.gameId, r.userId, r.course, r.category, r.correctAnswers, r.incorrectAnswers, r.totalAnswers,
            r.playerScore, static_cast<int64_t>(r.playingTime), r.gameOverride, 1,
            db::utcDateTime(clock->nowMs())});
     }
     return true;
   });
-  std::printf("results_in_user_db: %lld count\n",
-              static_cast<long long>(users.query("SELECT count(*) AS n FROM GameResult")[0].integerOr("n", 0)));
+  std::printf(
+      "results_in_user_db: %lld count\n",
+      static_cast<long long>(users.query("SELECT count(*) AS n FROM GameResult")[0].integerOr("n", 0)));
 
   users.setUser(children[1]);
-  store.sub("selectedGame").set("course", "en_read").set("category", codes[7]).set("template", "R1").set(
-      "gameOverride", 2);
+  store.sub("selectedGame")
+      .set("course", "en_read")
+      .set("category", codes[7])
+      .set("template", "R1")
+      .set("gameOverride", 2);
   using Clock = std::chrono::steady_clock;
   std::vector<double> storeMs, questionsMs;
   for (int run = 0; run < 300; ++run) {

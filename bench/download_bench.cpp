@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
 
   // 1. Many small files.
   const std::string small(fileBytes, 'q');
-  for (int i = 0; i < files; ++i) server.addRoute("/assets/bimbly/img/questions/q" + std::to_string(i) + ".jpg", small);
+  for (int i = 0; i < files; ++i)
+    server.addRoute("/assets/bimbly/img/questions/q" + std::to_string(i) + ".jpg", small);
   const long rssBefore = peakRssKb();
   int done = 0, failed = 0;
   auto t0 = std::chrono::steady_clock::now();
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
   // headless clock runs free, so the wait after the join is short.
   while (!largeDone) engine.step();
   const double tLarge = seconds(t0);
-  const bool sizeOk = eng::files::size(docs.file("assets/videos/big.mp4")).value_or(0) == uint64_t(largeBytes);
+  const bool sizeOk =
+      eng::files::size(docs.file("assets/videos/big.mp4")).value_or(0) == uint64_t(largeBytes);
   std::printf("large_file_ok: %d\n", largeOk && sizeOk ? 1 : 0);
   std::printf("large_file_size: %.1f MB\n", largeBytes / 1e6);
   std::printf("large_file_time: %.3f s\n", tLarge);

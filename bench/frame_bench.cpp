@@ -56,21 +56,26 @@ struct Scene {
 };
 
 // The bare program's sprites for the scene as it stands (not timed).
-void snapshot(eng::Engine& e, const Scene& scene, eng::DrawContext& ctx, const std::vector<SDL_Texture*>& textTex,
-              std::vector<BareSprite>& out) {
+void snapshot(eng::Engine& e, const Scene& scene, eng::DrawContext& ctx,
+              const std::vector<SDL_Texture*>& textTex, std::vector<BareSprite>& out) {
   out.clear();
   const float ppu = e.pixelsPerUnit(), ox = e.screenOriginX(), oy = e.screenOriginY();
   for (const eng::Image* im : scene.images) {
     const float w = im->width() * im->xScale * ppu, h = im->height() * im->yScale * ppu;
     const float cx = (im->x - ox) * ppu, cy = (im->y - oy) * ppu;
-    out.push_back({ctx.image(im->path()).tex, {cx - w / 2, cy - h / 2, w, h}, im->rotation,
+    out.push_back({ctx.image(im->path()).tex,
+                   {cx - w / 2, cy - h / 2, w, h},
+                   im->rotation,
                    static_cast<Uint8>(std::clamp(im->alpha, 0.f, 1.f) * 255 + 0.5f)});
   }
   for (size_t i = 0; i < scene.texts.size(); ++i) {
     const eng::Text* t = scene.texts[i];
     const eng::Bounds b = t->localBounds();
-    out.push_back({textTex[i], {(t->x + b.xMin - ox) * ppu, (t->y + b.yMin - oy) * ppu, b.width() * ppu, b.height() * ppu},
-                   0, 255});
+    out.push_back(
+        {textTex[i],
+         {(t->x + b.xMin - ox) * ppu, (t->y + b.yMin - oy) * ppu, b.width() * ppu, b.height() * ppu},
+         0,
+         255});
   }
 }
 
@@ -154,7 +159,8 @@ double residentMb() {
 int main(int argc, char** argv) {
   const std::string font = argc > 1 ? argv[1] : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   const int frames = argc > 2 ? std::max(10, std::atoi(argv[2])) : 300;
-  if (!std::filesystem::exists(font)) std::fprintf(stderr, "font \"%s\" is missing: texts draw nothing\n", font.c_str());
+  if (!std::filesystem::exists(font))
+    std::fprintf(stderr, "font \"%s\" is missing: texts draw nothing\n", font.c_str());
 
   char tmpl[] = "/tmp/frame_bench-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
@@ -199,7 +205,8 @@ int main(int argc, char** argv) {
   }
 
   // The offscreen software renderer, as a headless run with drawing has it.
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, e.pixelWidth(), e.pixelHeight(), 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, e.pixelWidth(), e.pixelHeight(), 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
   const auto softText = textTextures(soft, scene, e.pixelsPerUnit());
 
@@ -246,8 +253,10 @@ int main(int argc, char** argv) {
   std::printf("resident_memory: %.1f MB\n", residentMb());
   std::fflush(stdout);
 
-  for (SDL_Texture* t : softText) if (t) SDL_DestroyTexture(t);
-  for (SDL_Texture* t : accelText) if (t) SDL_DestroyTexture(t);
+  for (SDL_Texture* t : softText)
+    if (t) SDL_DestroyTexture(t);
+  for (SDL_Texture* t : accelText)
+    if (t) SDL_DestroyTexture(t);
   eng::releaseRenderer(soft);
   SDL_DestroyRenderer(soft);
   SDL_FreeSurface(surface);

@@ -8,6 +8,7 @@ WOBBET_PACKAGES=(
   libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libgtest-dev libcpp-httplib-dev fonts-dejavu-core
   libwebkit2gtk-4.1-dev xvfb
+  openclipart-svg librsvg2-bin espeak-ng lame fonts-sil-andika
 )
 
 wobbet_install_deps() {

@@ -12,7 +12,10 @@
 #include "demo/contentDb.h"
 #include "demo/bookMedia.h"
 #include "demo/serverTree.h"
+#include "demo/snackCrunchArt.h"
 #include "demo/menuArt.h"
+#include "demo/parentArt.h"
+#include "demo/puzzleArt.h"
 #include "engine/Files.h"
 
 namespace {
@@ -93,8 +96,11 @@ int main(int argc, char** argv) {
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(out + "/server");
   ok = ok && makeImages(res);
   ok = ok && demo::writeBasicGamePictures(res);
+  ok = ok && demo::writePuzzleArt(res);
   ok = ok && demo::writeBasicGameServerFiles(out + "/server/assets");
   ok = ok && demo::writeMenuArt(res);
+  ok = ok && demo::writeSnackCrunchArt(res);
+  ok = ok && demo::parentArt::writeParentArt(res);
   ok = ok && makeFonts(res);
   ok = ok && makeSounds(res);
   // The content database (version 1) and the empty user database.
@@ -102,6 +108,7 @@ int main(int argc, char** argv) {
   ok = ok && demo::writeShippedAssetPack(res);
   // What the demo server serves: downloads and newer versions of both archives.
   ok = ok && demo::writeServerTree(out + "/server");
+  ok = ok && demo::writePuzzleSpeech(out + "/server", constants().remotePaths.speechAudio.path);
   ok = ok && demo::writeBooksAndVideos(out + "/server");
   ok = ok && makeSettings(out);
   if (!ok) {

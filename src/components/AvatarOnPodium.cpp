@@ -27,7 +27,9 @@ Parts create(const Options& o) {
   float aw = 0, ah = 0;
   bool still = o.useStillImg;
   eng::DisplayObject* av = nullptr;
-  if (!still) {
+  if (o.character) {
+    if (auto other = o.character()) av = g.insert(std::move(other));
+  } else if (!still) {
     if (auto sprite = MenuAvatarSprite::create(avatar)) {
       av = g.insert(std::move(sprite));
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 // The child's avatar standing on its podium with the name written on the
 // podium (the main menu, the parent area's children panel).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@ struct Options {
   std::optional<std::string> avatar;    // default: the current child's avatar
   std::optional<std::string> platform;  // "1" to "5"; default: the current child's podium
   bool useStillImg = false;             // a still picture instead of the animated avatar
+  // Another character in the avatar's place (a pet); nothing: the avatar.
+  std::function<std::unique_ptr<eng::DisplayObject>()> character;
 };
 
 struct Parts {

@@ -397,12 +397,17 @@ bool isApple(const eng::DeviceInfo& device) { return device.targetStore == "appl
 bool isAndroid() { return eng::Engine::exists() && isAndroid(eng::engine().platform().device); }
 bool isApple() { return eng::Engine::exists() && isApple(eng::engine().platform().device); }
 
-bool isValidEmail(std::string_view text) {
-  // Longer than any address a form takes; also keeps the regex search short.
-  if (text.size() > 4096) return false;
+std::optional<std::string> checkedEmail(std::string_view text) {
+  constexpr size_t maxAddress = 254;  // the longest address mail servers take
+  if (text.size() > 4096) return std::nullopt;  // keeps the trim and the match short
+  std::string address = wob::trim(text);
+  if (address.empty() || address.size() > maxAddress) return std::nullopt;
   static const std::regex pattern(R"([A-Za-z0-9.%+\-]+@[A-Za-z0-9.%+\-]+\.[A-Za-z0-9]{2,4})");
-  return std::regex_search(text.begin(), text.end(), pattern);
+  if (!std::regex_match(address, pattern)) return std::nullopt;
+  return address;
 }
+
+bool isValidEmail(std::string_view text) { return checkedEmail(text).has_value(); }
 
 std::string urlEncode(std::string_view text) { return safeNames::percentEncode(text); }
 

@@ -130,6 +130,12 @@ bool isApple(const eng::DeviceInfo& device);
 // Of the running engine's device (false when there is no engine).
 bool isAndroid();
 bool isApple();
+// The parent's e-mail address as it is stored: the text without surrounding
+// white space when that is one whole address (at most 254 characters, no
+// control characters); nothing otherwise, so "x a@b.com y" or two addresses
+// are refused rather than sent to the server.
+std::optional<std::string> checkedEmail(std::string_view text);
+// Whether checkedEmail accepts the text.
 bool isValidEmail(std::string_view text);
 // Every byte but ASCII letters and digits as "%" and two upper-case hex digits.
 std::string urlEncode(std::string_view text);

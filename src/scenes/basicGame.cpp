@@ -11,6 +11,7 @@
 
 #include "app/constants.h"
 #include "app/globals.h"
+#include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/Loader.h"
@@ -18,20 +19,17 @@
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "classes/ActivityService.h"
 #include "components/AnswerPanel.h"
-#include "components/CountDownSprite.h"
 #include "components/ScoreTrack.h"
-#include "components/TutorialMC.h"
 #include "components/WobbetCheerleader.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
+#include "scenes/GameFrame.h"
 
 namespace {
 
 constexpr const char* sceneName_ = "scenes.basicGame";
 constexpr int winAnswers = 12;
-constexpr double playStartMs = 3500;
 constexpr double replayGapMs = 4000;
 constexpr int maxPlays = 5;
 constexpr double idleEndMs = 60000, idleEndMinMs = 5000;
@@ -40,25 +38,25 @@ constexpr double rightFeedbackMs = 100, wrongFeedbackMs = 600, fadeMs = 400, nex
 const char* const countingAnimals[] = {"CountingBear3", "CountingDog", "CountingElephant", "CountingFrog",
                                        "CountingHorse"};
 
-class BasicGame : public eng::Scene {
- public:
-  BasicGame() {
-    answers_ = std::make_unique<GameAnswerService>(dataLinks());
-    variant_ = static_cast<int>(eng::engine().random().range(1, 2));
-  }
+GameFrameOptions frameOptions() {
+  GameFrameOptions o;
+  o.sceneName = sceneName_;
+  o.namePrefix = "basicGame";
+  o.introClip = constants().challenges.audios.leftRightAnswerGamesIntro;
+  o.answerOptions = {};
+  return o;
+}
 
-  void create(eng::Group& view) override;
-  void show(eng::Phase phase) override {
-    if (phase != eng::Phase::Did || !intro_) return;
-    intro_->run(eng::guarded(token(), [this] { startPlay(); }));
-  }
-  void destroy() override {
-    eng::Audio& audio = eng::engine().audio();
-    if (musicChannel_) audio.stop(musicChannel_);
-    stopClip();
-    cancel(pulseTimer_);
-    musicChannel_ = 0;
-  }
+class BasicGame : public GameFrame {
+ public:
+  BasicGame() : GameFrame(frameOptions()) { variant_ = static_cast<int>(eng::engine().random().range(1, 2)); }
+
+ protected:
+  void buildGame(eng::Group& game) override;
+  void prepare(std::function<void()> done) override;
+  void startPlay() override;
+  void onEnd() override;
+  void onDestroy() override { stopClip(); }
 
  private:
   const Question& question() const { return questions_[static_cast<size_t>(index_)]; }
@@ -69,7 +67,6 @@ class BasicGame : public eng::Scene {
   std::string answerKey(const Question& q, bool right) const;
 
   void nextQuestion(bool advance, bool first = false);
-  void startPlay();
   void playClip();
   void clipEnded();
   void stopClip();
@@ -77,8 +74,9 @@ class BasicGame : public eng::Scene {
   void startCountingTimeout();
   void answer(bool isCorrect);
   void endGame();
-  void pulseNotice();
-  AnswerButton* correctButton() const { return panel_->leftBtn->isCorrect ? panel_->leftBtn : panel_->rightBtn; }
+  AnswerButton* correctButton() const {
+    return panel_->leftBtn->isCorrect ? panel_->leftBtn : panel_->rightBtn;
+  }
   AnswerButton* buttonFor(bool result) const {
     return panel_->leftBtn->isCorrect == result ? panel_->leftBtn : panel_->rightBtn;
   }
@@ -86,27 +84,17 @@ class BasicGame : public eng::Scene {
     hinted_ = b;
     b->infinityWobble();
   }
-  void cancel(eng::TimerId& id) {
-    if (id) eng::engine().timers().cancel(id);
-    id = 0;
-  }
-  eng::TimerId after(double ms, std::function<void()> fn) {
-    return eng::engine().timers().performWithDelay(ms, std::move(fn), 1, token());
-  }
-  double now() const { return eng::engine().nowMs(); }
 
   // Data of the visit.
   std::string category_;
   std::vector<Question> questions_;
   TemplateSettings ts_;
-  std::unique_ptr<GameAnswerService> answers_;
   int variant_ = 1;
   int lives_ = 3;
   int index_ = -1;  // no question yet
   int plays_ = 0;
   bool accepting_ = false;
-  bool finished_ = false;
-  double playStart_ = 0, lastAnswer_ = 0;
+  double lastAnswer_ = 0;
   std::shared_ptr<AnswerObjects> objects_ = std::make_shared<AnswerObjects>();
   std::map<std::string, eng::Sound> clips_;
 
@@ -117,31 +105,22 @@ class BasicGame : public eng::Scene {
   WobbetCheerleader* pet_ = nullptr;
   std::vector<eng::DisplayObject*> crosses_;
   ScoreTrack* track_ = nullptr;
-  CountDownSprite* countdown_ = nullptr;
-  eng::DisplayObject* noticeWin_ = nullptr;
-  eng::DisplayObject* noticeGt_ = nullptr;
-  eng::DisplayObject* notice_ = nullptr;
-  std::unique_ptr<TutorialMC> intro_;
-
-  eng::Sound bgloop_, correctSnd_, incorrectSnd_, go321_;
-  int musicChannel_ = 0, clipChannel_ = 0;
+  int clipChannel_ = 0;
   int clipGen_ = 0;  // a stopped clip's end is not a natural end
   AnswerButton* hinted_ = nullptr;
-  eng::TimerId replayTimer_ = 0, endTimer_ = 0, countTimer_ = 0, countGraceTimer_ = 0, pulseTimer_ = 0;
+  eng::TimerId replayTimer_ = 0, endTimer_ = 0, countTimer_ = 0, countGraceTimer_ = 0;
 };
 
 std::unique_ptr<eng::DisplayObject> builtIn(const std::string& folder, const std::string& file) {
   return eng::Image::load(eng::engine().resourcePath(folder + file));
 }
 
-void BasicGame::create(eng::Group& view) {
+void BasicGame::buildGame(eng::Group& game) {
   eng::Engine& e = eng::engine();
   const Constants& c = constants();
   const auto& screen = c.viewDefs.screen;
-  const auto& vp = c.viewDefs.viewPort;
 
-  gameGroup_ = view.add<eng::Group>();
-  gameGroup_->name = "basicGame.game";
+  gameGroup_ = &game;
   gameGroup_->alpha = 0;
   media_ = gameGroup_->add<eng::Group>();
   media_->isVisible = false;
@@ -164,7 +143,8 @@ void BasicGame::create(eng::Group& view) {
     if (auto rainbow = builtIn(c.assetsDir.challenges, "Rainbow.png")) {
       utils::scaleDispObjByWidth(*rainbow, screen.width * 1.1);
       rainbow->anchorY = 0;
-      rainbow->setPosition(static_cast<float>(screen.originX + screen.width / 2), static_cast<float>(screen.originY));
+      rainbow->setPosition(static_cast<float>(screen.originX + screen.width / 2),
+                           static_cast<float>(screen.originY));
       rainbow->name = "basicGame.rainbow";
       gameGroup_->insert(std::move(rainbow));
     }
@@ -181,7 +161,8 @@ void BasicGame::create(eng::Group& view) {
   const float petX = static_cast<float>(screen.originX + screen.width / 8);
   float crossesBottom = panelMidY;
   if (!pets.empty()) {
-    const std::string petId = pets[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(pets.size()) - 1))];
+    const std::string petId =
+        pets[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(pets.size()) - 1))];
     pet_ = gameGroup_->insert(WobbetCheerleader::create(petId));
     pet_->name = "basicGame.pet";
     pet_->setPosition(petX, panelMidY);
@@ -208,22 +189,6 @@ void BasicGame::create(eng::Group& view) {
     }
   }
 
-  AudioHandler& ah = audioHandler();
-  bgloop_ = ah.loadSound("assets/audio/game/bgloop.mp3");
-  correctSnd_ = ah.loadSound("assets/audio/game/correct.mp3");
-  incorrectSnd_ = ah.loadSound("assets/audio/game/incorrect.mp3");
-  go321_ = ah.loadSound("assets/audio/game/go321.mp3");
-  countdown_ = gameGroup_->insert(std::make_unique<CountDownSprite>());
-  countdown_->setPosition(static_cast<float>(vp.width / 2), static_cast<float>(vp.height / 2));
-  for (auto [file, slot] : {std::pair{"notice_win.png", &noticeWin_}, std::pair{"notice_gt.png", &noticeGt_}}) {
-    std::unique_ptr<eng::DisplayObject> img = builtIn(c.assetsDir.game, file);
-    if (!img) img = std::make_unique<eng::Rect>(400, 200);
-    img->setPosition(static_cast<float>(vp.width / 2), static_cast<float>(vp.height / 2));
-    img->isVisible = false;
-    img->name = std::string("basicGame.") + file;
-    *slot = gameGroup_->insert(std::move(img));
-  }
-
   std::unique_ptr<ScoreTrack> track;
   if (variant_ == 1) {
     track = std::make_unique<CoinScoreTrack>();
@@ -238,21 +203,16 @@ void BasicGame::create(eng::Group& view) {
     const eng::Bounds b = track_->localBounds();
     const float top = panel_->panelGroup->y + 0.9f * panel_->panelHeight;
     const float bottom = static_cast<float>(screen.originY + screen.height);
-    track_->x = static_cast<float>(screen.originX + screen.width / 2) - (b.xMin + b.xMax) / 2 * track_->xScale;
+    track_->x =
+        static_cast<float>(screen.originX + screen.width / 2) - (b.xMin + b.xMax) / 2 * track_->xScale;
     track_->y = (top + bottom) / 2 - (b.yMin + b.yMax) / 2 * track_->yScale;
   }
-  // The countdown and the notices above everything else of the game.
-  countdown_->toFront();
-  noticeWin_->toFront();
-  noticeGt_->toFront();
+}
 
-  intro_ = std::make_unique<TutorialMC>(std::nullopt, c.challenges.audios.leftRightAnswerGamesIntro, false);
-  intro_->insertHost(view);
-  intro_->load(eng::guarded(token(), [this] {
-    loadQuestionMedia(eng::guarded(token(), [this] {
-      if (!loader().hasCriticalDownloadError().hasError && !questions_.empty()) nextQuestion(true, true);
-      loaded = true;
-    }));
+void BasicGame::prepare(std::function<void()> done) {
+  loadQuestionMedia(eng::guarded(token(), [this, done] {
+    if (!loader().hasCriticalDownloadError().hasError && !questions_.empty()) nextQuestion(true, true);
+    done();
   }));
 }
 
@@ -265,9 +225,9 @@ void BasicGame::loadQuestionMedia(std::function<void()> then) {
     return;
   }
   loader().downloadRequiredFilesForCategory(category_, eng::guarded(token(), [this, then](bool, int64_t) {
-    if (!loader().hasCriticalDownloadError().hasError) buildMedia();
-    then();
-  }));
+                                              if (!loader().hasCriticalDownloadError().hasError) buildMedia();
+                                              then();
+                                            }));
 }
 
 eng::DisplayObject* BasicGame::park(std::unique_ptr<eng::DisplayObject> obj) {
@@ -276,7 +236,8 @@ eng::DisplayObject* BasicGame::park(std::unique_ptr<eng::DisplayObject> obj) {
 }
 
 std::unique_ptr<eng::DisplayObject> BasicGame::downloadedImage(const std::string& code) {
-  auto img = eng::Image::load(eng::engine().documentsPath(fillTemplate(constants().docPath.questionImg, code)));
+  auto img =
+      eng::Image::load(eng::engine().documentsPath(fillTemplate(constants().docPath.questionImg, code)));
   if (!img) std::fprintf(stderr, "[basicGame] the picture \"%s\" cannot be shown\n", code.c_str());
   return img;
 }
@@ -342,27 +303,15 @@ void BasicGame::nextQuestion(bool advance, bool first) {
 }
 
 void BasicGame::startPlay() {
-  eng::Engine& e = eng::engine();
-  e.transitions().to(gameGroup_, eng::TransitionParams().alpha(1).ms(200));
-  countdown_->run();
-  e.audio().play(go321_);
-  after(playStartMs, [this] {
-    eng::Engine& e = eng::engine();
-    playStart_ = lastAnswer_ = now();
-    accepting_ = true;
-    e.transitions().to(panel_->panelGroup, eng::TransitionParams().alpha(1).ms(200));
-    if (userDataService().isMusicAllowed()) {
-      eng::PlayOptions o;
-      o.loops = -1;
-      musicChannel_ = e.audio().play(bgloop_, o);
-    }
-    startCountingTimeout();
-    playClip();
-  });
+  lastAnswer_ = now();
+  accepting_ = true;
+  eng::engine().transitions().to(panel_->panelGroup, eng::TransitionParams().alpha(1).ms(200));
+  startCountingTimeout();
+  playClip();
 }
 
 void BasicGame::playClip() {
-  if (finished_ || questions_.empty()) return;
+  if (ended() || questions_.empty()) return;
   const auto& code = question().questionAudio;
   auto clip = ts_.questionAudio && code ? clips_.find(*code) : clips_.end();
   if (clip == clips_.end()) {
@@ -384,8 +333,8 @@ void BasicGame::playClip() {
 }
 
 void BasicGame::clipEnded() {
-  if (finished_) return;
-  replayTimer_ = after(replayGapMs, [this] {
+  if (ended()) return;
+  replayTimer_ = later(replayGapMs, [this] {
     replayTimer_ = 0;
     if (plays_ < maxPlays)
       playClip();
@@ -397,9 +346,9 @@ void BasicGame::clipEnded() {
 void BasicGame::startEndTimer() {
   cancel(endTimer_);
   const double wait = std::max(idleEndMs - (now() - lastAnswer_), idleEndMinMs);
-  endTimer_ = after(wait, [this] {
+  endTimer_ = later(wait, [this] {
     endTimer_ = 0;
-    if (!finished_) endGame();
+    if (!ended()) endGame();
   });
 }
 
@@ -410,22 +359,22 @@ void BasicGame::stopClip() {
 }
 
 void BasicGame::startCountingTimeout() {
-  if (!ts_.isCountingGame || finished_) return;
+  if (!ts_.isCountingGame || ended()) return;
   cancel(countTimer_);
   cancel(countGraceTimer_);
-  countTimer_ = after(countingTimeoutMs, [this] {
+  countTimer_ = later(countingTimeoutMs, [this] {
     countTimer_ = 0;
-    if (finished_) return;
+    if (ended()) return;
     hint(correctButton());
-    countGraceTimer_ = after(countingGraceMs, [this] {
+    countGraceTimer_ = later(countingGraceMs, [this] {
       countGraceTimer_ = 0;
-      if (!finished_) answer(false);
+      if (!ended()) answer(false);
     });
   });
 }
 
 void BasicGame::answer(bool isCorrect) {
-  if (!accepting_ || finished_) return;
+  if (!accepting_ || ended()) return;
   accepting_ = false;
   if (hinted_) hinted_->cancelInfinityWobble();
   hinted_ = nullptr;
@@ -439,15 +388,15 @@ void BasicGame::answer(bool isCorrect) {
   plays_ = 0;
 
   const double t = std::floor(now() - lastAnswer_);
-  answers_->addAnswer(&question(), isCorrect, t);
+  answers().addAnswer(&question(), isCorrect, t);
   lastAnswer_ = now();
   eng::Audio& audio = eng::engine().audio();
   if (isCorrect) {
-    track_->addAnswer(static_cast<int>(answers_->correctAnswers()));
+    track_->addAnswer(static_cast<int>(answers().correctAnswers()));
     if (pet_) pet_->cheer();
-    audio.play(correctSnd_);
+    audio.play(correctSnd);
   } else {
-    audio.play(incorrectSnd_);
+    audio.play(incorrectSnd);
     const int lost = 3 - lives_;
     if (lost >= 0 && lost < static_cast<int>(crosses_.size())) crosses_[static_cast<size_t>(lost)]->alpha = 1;
     --lives_;
@@ -458,14 +407,14 @@ void BasicGame::answer(bool isCorrect) {
   feedback->isVisible = true;
   feedback->alpha = 1;
 
-  if (answers_->correctAnswers() >= winAnswers || lives_ <= 0) {
+  if (answers().correctAnswers() >= winAnswers || lives_ <= 0) {
     endGame();
     return;
   }
-  after(isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, isCorrect] {
+  later(isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, isCorrect] {
     eng::engine().transitions().to(feedback, eng::TransitionParams().alpha(0).ms(fadeMs));
-    after(nextAfterFadeMs, [this, isCorrect] {
-      if (finished_) return;
+    later(nextAfterFadeMs, [this, isCorrect] {
+      if (ended()) return;
       nextQuestion(isCorrect);
       accepting_ = true;
     });
@@ -473,8 +422,10 @@ void BasicGame::answer(bool isCorrect) {
 }
 
 void BasicGame::endGame() {
-  if (finished_) return;
-  finished_ = true;
+  GameFrame::endGame(std::floor(playMs() / 1000), answers().correctAnswers() >= winAnswers);
+}
+
+void BasicGame::onEnd() {
   accepting_ = false;
   stopClip();
   cancel(countTimer_);
@@ -483,22 +434,6 @@ void BasicGame::endGame() {
   cancel(endTimer_);
   if (hinted_) hinted_->cancelInfinityWobble();
   panel_->disable();
-
-  const auto stats = answers_->stop(std::floor((now() - playStart_) / 1000));
-  // Without a statistics record (a category the content does not know) there is no win to show.
-  const bool won = answers_->correctAnswers() >= winAnswers && stats.has_value();
-  notice_ = won ? noticeWin_ : noticeGt_;
-  notice_->isVisible = true;
-  notice_->setScale(0.001f);
-  eng::engine().transitions().to(notice_, eng::TransitionParams().scale(1).ms(250).then(eng::guarded(token(), [this] {
-    pulseTimer_ = eng::engine().timers().performWithDelay(300, [this] { pulseNotice(); }, eng::Timers::forever, token());
-  })));
-  after(2000, [] { activityService().showChallengeResult(sceneName_); });
-}
-
-void BasicGame::pulseNotice() {
-  const float to = notice_->xScale < 1 ? 1.f : 0.8f;
-  eng::engine().transitions().to(notice_, eng::TransitionParams().scale(to).ms(250));
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 #include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
 #include "scenes/mainMenu.h"
+#include "scenes/parentMenu.h"
+#include "scenes/puzzles/puzzleScenes.h"
 #include "scenes/appIntro.h"
 #include "scenes/avatarSelect.h"
 #include "scenes/challengeSegway.h"
 #include "scenes/setPlayerName.h"
 #include "scenes/transitScenes.h"
+#include "scenes/turvelCrunch.h"
+#include "scenes/wobbetSnack.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -24,4 +28,8 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.challengeSegway", makeChallengeSegwayScene);
   composer.registerScene("scenes.bookViewer", makeBookViewerScene);
   composer.registerScene("scenes.videoViewer", makeVideoViewerScene);
+  composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
+  composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
+  composer.registerScene("scenes.parentMenu", makeParentMenuScene);
+  registerPuzzleScenes(composer);
 }

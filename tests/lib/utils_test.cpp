@@ -214,14 +214,35 @@ TEST(UtilsText, UrlEncodeAlwaysUsesTwoUpperCaseDigits) {
   EXPECT_EQ(utils::urlEncode("aZ9-\xff"), "aZ9%2D%FF");
 }
 
-TEST(UtilsText, ValidEmailIsAnUnanchoredSearch) {
-  EXPECT_TRUE(utils::isValidEmail("parent@example.com"));
-  EXPECT_TRUE(utils::isValidEmail("first.last+kids@mail.example.co"));
-  EXPECT_TRUE(utils::isValidEmail("mail me: a@b.org please"));
-  EXPECT_FALSE(utils::isValidEmail("a@b"));
-  EXPECT_FALSE(utils::isValidEmail("@example.com"));
-  EXPECT_FALSE(utils::isValidEmail("a@b.c"));
-  EXPECT_FALSE(utils::isValidEmail(""));
+// One whole address, trimmed; anything around it or a second address is refused.
+TEST(UtilsText, EmailIsOneWholeAddress) {
+  const std::string longLocal(250, 'a');
+  const struct {
+    std::string typed;
+    std::optional<std::string> stored;
+  } cases[] = {
+      {"parent@example.com", "parent@example.com"},
+      {"first.last+kids@mail.example.co", "first.last+kids@mail.example.co"},
+      {"  parent@example.com\n", "parent@example.com"},
+      {"mail me: a@b.org please", std::nullopt},
+      {"x a@b.com y", std::nullopt},
+      {"a@b.com c@d.com", std::nullopt},
+      {"a@b.com,c@d.com", std::nullopt},
+      {"a@b.com\r\nBcc: c@d.com", std::nullopt},
+      {"a@b\x01.com", std::nullopt},
+      {longLocal + "@b.com", std::nullopt},  // 256 characters
+      {std::string(240, 'a') + "@b.com", std::string(240, 'a') + "@b.com"},
+      {"a@b", std::nullopt},
+      {"@example.com", std::nullopt},
+      {"a@b.c", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(utils::checkedEmail(c.typed), c.stored);
+    EXPECT_EQ(utils::isValidEmail(c.typed), c.stored.has_value());
+  }
 }
 
 TEST(UtilsText, FilenameFromUrl) {

@@ -14,6 +14,7 @@
 #include "components/PromptWindow.h"
 #include "engine/Files.h"
 #include "engine/TextField.h"
+#include "engine/WebView.h"
 #include "scenes/firstRun.h"
 
 using firstrun::FirstRunApp;
@@ -38,6 +39,8 @@ bool shown(eng::DisplayObject* o) {
 
 TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   FirstRunApp app;
+  // The book and video pages say they are ready, as ours do in a real web view.
+  dynamic_cast<eng::FakeWebViews&>(app.engine().webViews()).pagesSayReady = true;
 
   // The name form: type a name and submit it.
   ASSERT_TRUE(app.reach("scenes.setPlayerName"));

@@ -34,12 +34,13 @@ struct MenuAppOptions {
   demo::ContentOptions content;
   std::string childName = "Sam";
   std::string avatar = "pig";
+  bool drawEveryFrame = true;  // false: drawn only for a screenshot
 };
 
 class MenuApp : public testsupport::HeadlessApp {
  public:
   explicit MenuApp(MenuAppOptions o = {}, Settings settings = testsupport::unreachableServerSettings())
-      : HeadlessApp(drawing()) {
+      : HeadlessApp(drawing(o.drawEveryFrame)) {
     const std::string& res = resources();
     fixtures::copyFont(res, "BPReplayBold.ttf", true);
     fixtures::copyFont(res, "VAGRounded.ttf");
@@ -60,9 +61,9 @@ class MenuApp : public testsupport::HeadlessApp {
   }
   ~MenuApp() { resetGlobals(); }
 
-  static testsupport::HeadlessOptions drawing() {
+  static testsupport::HeadlessOptions drawing(bool everyFrame = true) {
     testsupport::HeadlessOptions h;
-    h.draw = true;
+    h.draw = everyFrame;
     return h;
   }
 

@@ -14,6 +14,8 @@
 #include "lib/sqliteDB.h"
 
 #include "basicGameContent.h"
+#include "snackCrunchContent.h"
+#include "puzzleContent.h"
 
 namespace demo {
 
@@ -227,10 +229,8 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
     ok &= i % 2 ? addNumberQuestions(d, code, n, qid) : addLetterQuestions(d, code, n, qid, false);
   }
   ok &= addBasicGameCategories(d, order, qid);
-  // Puzzles, one per special template.
-  for (const char* t : {"M1", "M2", "M3", "P11", "R10", "R6", "B18", "R7"})
-    ok &= addCategory(d, categorySpec(std::string("B") + t, std::string("Puzzle ") + t, "en_brn", "Puzzles", "Activity",
-                                      t, order++));
+  ok &= addSnackCrunchCategories(d, order, qid);
+  ok &= addPuzzleCategories(d, order);
   // Reward games and the pets' reward.
   for (int i = 1; i <= 4; ++i)
     ok &= addCategory(d, categorySpec("REWARD0" + std::to_string(i), "Reward Game " + std::to_string(i), "en_rew",

@@ -165,7 +165,8 @@ inline bool writeServerTree(const std::string& serverDir, const ServerTreeOption
   auto at = [&](const std::string& url) { return treePath(serverDir, o.base, url); };
   auto staticFile = [&](const std::string& name) { return at(r.staticFilesPath.fill(name)); };
 
-  const std::string work = serverDir + "/../.tree-work";
+  // Beside the tree, under its own name: trees written at once never share it.
+  const std::string work = serverDir + ".tree-work";
   bool ok = eng::files::createFolders(work);
 
   // Newer archives and their versions, and the ad-serve settings.

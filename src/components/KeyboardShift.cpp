@@ -1,0 +1,49 @@
+#include "components/KeyboardShift.h"
+
+#include "app/globals.h"
+#include "classes/PersistentData.h"
+#include "engine/Engine.h"
+
+void KeyboardShift::up(eng::Group& view) {
+  eng::Engine& e = eng::engine();
+  PersistentData& pd = persistentData();
+  if (shift_) e.transitions().cancel(shift_);
+  if (!restKnown_ || view_ != &view) {
+    view_ = &view;
+    viewAlive_ = view.token();
+    restY_ = view.y;
+    restKnown_ = true;
+  }
+  const float by = static_cast<float>(pd.number("screenShiftYForKeyboard", 165));
+  shift_ = e.transitions().to(&view, eng::TransitionParams().y(restY_ - by).ms(200));
+  if (!keyListener_) {
+    keyListener_ = e.input().pushKeyListener([](const eng::KeyEvent& k) {
+      if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue("isScreenShiftedUp"))
+        eng::engine().input().setKeyboardFocus(nullptr);
+      return true;
+    });
+  }
+  pd.set("isScreenShiftedUp", true);
+}
+
+void KeyboardShift::down() {
+  if (!eng::Engine::exists()) return;
+  eng::Engine& e = eng::engine();
+  if (shift_) e.transitions().cancel(shift_);
+  shift_ = 0;
+  if (restKnown_ && !viewAlive_.expired()) view_->y = restY_;
+  if (keyListener_) {
+    e.input().removeKeyListener(keyListener_);
+    keyListener_ = 0;
+    persistentData().set("isScreenShiftedUp", false);
+  }
+}
+
+void KeyboardShift::release() {
+  // Gone while shifted: no listener and no shifted flag stay behind.
+  if (keyListener_ && eng::Engine::exists()) {
+    eng::engine().input().removeKeyListener(keyListener_);
+    keyListener_ = 0;
+    if (globals().persistentData) persistentData().set("isScreenShiftedUp", false);
+  }
+}

@@ -1,0 +1,213 @@
+#include "scenes/GameFrame.h"
+
+#include <cmath>
+
+#include "app/constants.h"
+#include "app/globals.h"
+#include "classes/ActivityService.h"
+#include "classes/AudioHandler.h"
+#include "classes/UserDataService.h"
+#include "components/CountDownSprite.h"
+#include "components/TutorialMC.h"
+#include "engine/Engine.h"
+#include "engine/Lifetime.h"
+
+namespace {
+
+constexpr double playStartMs = 3500;
+constexpr double resultAfterMs = 2000;
+
+std::unique_ptr<eng::DisplayObject> gameImage(const std::string& file) {
+  return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.game + file));
+}
+
+}  // namespace
+
+GameFrame::GameFrame(GameFrameOptions o) : options(std::move(o)) {
+  // One answer service per visit: its game id is fresh for every play.
+  answers_ = std::make_unique<GameAnswerService>(dataLinks(), options.answerOptions);
+}
+
+GameFrame::~GameFrame() = default;
+
+void GameFrame::create(eng::Group& view) {
+  const Constants& c = constants();
+  const auto& vp = c.viewDefs.viewPort;
+  const auto& screen = c.viewDefs.screen;
+  gameGroup_ = view.add<eng::Group>();
+  gameGroup_->name = options.namePrefix + ".game";
+  buildGame(*gameGroup_);
+
+  AudioHandler& ah = audioHandler();
+  correctSnd = ah.loadSound("assets/audio/game/correct.mp3");
+  incorrectSnd = ah.loadSound("assets/audio/game/incorrect.mp3");
+  go321Snd = ah.loadSound("assets/audio/game/go321.mp3");
+  music_ = ah.loadSound(options.musicLoop);
+
+  const std::string bold = eng::engine().resourcePath(c.fonts.BPReplayBold);
+  if (options.scoreFontSize > 0) {
+    eng::TextStyle s;
+    s.font = bold;
+    s.fontSize = options.scoreFontSize;
+    s.color = eng::Color::rgb(0.36f, 0.2f, 0.6f);  // reads on the light background
+    scoreText = gameGroup_->add<eng::Text>("0", s);
+    scoreText->anchorX = 0;
+    scoreText->anchorY = 0;
+    scoreText->setPosition(static_cast<float>(screen.originX + 10), static_cast<float>(screen.originY + 10));
+    scoreText->name = options.namePrefix + ".score";
+  }
+  if (options.timeFontSize > 0) {
+    eng::TextStyle s;
+    s.font = options.systemTimeFont ? eng::engine().resourcePath(c.fonts.VAGRoundedBold) : bold;
+    s.fontSize = options.timeFontSize;
+    s.color = eng::Color::rgb(1, 0.72f, 0);
+    timeText = gameGroup_->add<eng::Text>("60", s);
+    timeText->anchorX = 1;
+    timeText->anchorY = 0;
+    timeText->setPosition(static_cast<float>(screen.originX + screen.width - 10),
+                          static_cast<float>(screen.originY + 10));
+    timeText->name = options.namePrefix + ".time";
+  }
+
+  // The countdown and the notices stay above the game even when the game
+  // group is transparent until play.
+  countdown = view.insert(std::make_unique<CountDownSprite>());
+  countdown->setPosition(static_cast<float>(vp.originX + vp.width / 2),
+                         static_cast<float>(vp.originY + vp.height / 2));
+  for (auto [file, slot] :
+       {std::pair{"notice_win.png", &noticeWin_}, std::pair{"notice_gt.png", &noticeGt_}}) {
+    std::unique_ptr<eng::DisplayObject> img = gameImage(file);
+    if (!img) img = std::make_unique<eng::Rect>(400, 200);
+    img->setPosition(static_cast<float>(vp.originX + vp.width / 2),
+                     static_cast<float>(vp.originY + vp.height / 2));
+    img->isVisible = false;
+    img->name = options.namePrefix + "." + file;
+    *slot = view.insert(std::move(img));
+  }
+
+  auto ready = eng::guarded(token(), [this] { prepare(eng::guarded(token(), [this] { loaded = true; })); });
+  if (!options.intro) {
+    ready();
+    return;
+  }
+  intro_ = std::make_unique<TutorialMC>(std::nullopt, options.introClip, options.isQuestionClip);
+  intro_->insertHost(view);
+  intro_->load(ready);
+}
+
+void GameFrame::show(eng::Phase phase) {
+  if (phase != eng::Phase::Did) return;
+  if (intro_)
+    intro_->run(eng::guarded(token(), [this] { introDone(); }));
+  else
+    introDone();
+}
+
+void GameFrame::introEnded() {
+  eng::engine().transitions().to(gameGroup_, eng::TransitionParams().alpha(1).ms(200));
+}
+
+void GameFrame::introDone() {
+  if (ended_) return;
+  introEnded();
+  countdown->run();
+  eng::Audio& audio = eng::engine().audio();
+  if (options.playWhenCountEnds) {
+    eng::PlayOptions po;
+    po.onComplete = eng::guarded(token(), [this](bool) { beginPlay(); });
+    audio.play(go321Snd, po);
+  } else {
+    audio.play(go321Snd);
+    later(playStartMs, [this] { beginPlay(); });
+  }
+}
+
+void GameFrame::beginPlay() {
+  if (playing_ || ended_) return;
+  playing_ = true;
+  playStart_ = now();
+  if (userDataService().isMusicAllowed()) {
+    eng::PlayOptions o;
+    o.loops = -1;
+    musicChannel_ = eng::engine().audio().play(music_, o);
+  }
+  startPlay();
+}
+
+void GameFrame::destroy() {
+  if (musicChannel_) eng::engine().audio().stop(musicChannel_);
+  musicChannel_ = 0;
+  cancel(clock_);
+  cancel(pulse_);
+  onDestroy();
+}
+
+eng::TimerId GameFrame::later(double ms, std::function<void()> fn) {
+  return eng::engine().timers().performWithDelay(ms, guard(std::move(fn)), 1, token());
+}
+
+eng::TimerId GameFrame::every(double ms, std::function<void()> fn) {
+  return eng::engine().timers().performWithDelay(ms, guard(std::move(fn)), eng::Timers::forever, token());
+}
+
+std::function<void()> GameFrame::guard(std::function<void()> fn) {
+  return eng::guarded(token(), [this, fn = std::move(fn)] {
+    if (!ended_) fn();
+  });
+}
+
+void GameFrame::cancel(eng::TimerId& id) {
+  if (id) eng::engine().timers().cancel(id);
+  id = 0;
+}
+
+void GameFrame::startClock(int seconds) {
+  secondsLeft_ = seconds;
+  if (timeText) timeText->setText(std::to_string(seconds));
+  cancel(clock_);
+  clock_ = every(1000, [this] {
+    secondsLeft_ = std::max(0, secondsLeft_ - 1);
+    if (timeText) timeText->setText(std::to_string(secondsLeft_));
+    if (secondsLeft_ == 0) {
+      cancel(clock_);
+      timeUp();
+    }
+  });
+}
+
+void GameFrame::showScore(int64_t score) {
+  if (scoreText) scoreText->setText(std::to_string(score));
+}
+
+double GameFrame::now() const { return eng::engine().nowMs(); }
+double GameFrame::playMs() const { return playing_ || ended_ ? now() - playStart_ : 0; }
+
+void GameFrame::playSound(const eng::Sound& s) { eng::engine().audio().play(s); }
+
+std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::optional<bool> won) {
+  if (ended_) return std::nullopt;
+  ended_ = true;
+  playing_ = false;
+  cancel(clock_);
+  onEnd();
+  const auto stats = answers_->stop(playingSeconds);
+  const bool win = stats && (won ? *won : stats->masteryLevel > 40);
+  notice_ = win ? noticeWin_ : noticeGt_;
+  notice_->toFront();
+  notice_->isVisible = true;
+  notice_->setScale(0.001f);
+  eng::engine().transitions().to(notice_,
+                                 eng::TransitionParams().scale(1).ms(250).then(eng::guarded(token(), [this] {
+                                   pulse_ = eng::engine().timers().performWithDelay(
+                                       300, [this] { pulseNotice(); }, eng::Timers::forever, token());
+                                 })));
+  const std::string name = options.sceneName;
+  eng::engine().timers().performWithDelay(
+      resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());
+  return stats;
+}
+
+void GameFrame::pulseNotice() {
+  const float to = notice_->xScale < 1 ? 1.f : 0.8f;
+  eng::engine().transitions().to(notice_, eng::TransitionParams().scale(to).ms(250));
+}

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "classes/Loader.h"
+#include "classes/ManifestService.h"
+#include "classes/OfflinePacks.h"
+#include "classes/UserDataService.h"
+#include "components/ParentalGate.h"
+#include "components/PromptWindow.h"
+#include "engine/Http.h"
+#include "scenes/parentFixture.h"
+
+using parenttest::ParentApp;
+using Status = ManifestService::Status;
+using Types = ManifestService::Types;
+
+namespace {
+
+std::optional<int64_t> packStatus(const std::string& id) {
+  auto row = manifestService().get(id, Types::everythingDL);
+  if (!row) return std::nullopt;
+  return row->status;
+}
+
+}  // namespace
+
+TEST(ParentAreaPaid, TabsAndTheTabOpenedOnArrival) {
+  struct Case {
+    bool learning, downloads;
+    std::string opened;
+  } cases[] = {{false, false, "Settings"},
+               {true, false, "Settings"},
+               {false, true, "Offline"},
+               {true, true, "Settings"}};
+  ParentApp app;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened);
+    // Each visit builds the parent area afresh.
+    ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));
+    if (c.learning) persistentData().sub("parentMenu").set("goToLearningSettings", true);
+    if (c.downloads) persistentData().sub("parentMenu").set("goToDownloadOptions", true);
+    ParentMenuScene* s = app.enter();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->tabLabels(), (std::vector<std::string>{"Reports", "Settings", "Add-Child", "Offline"}));
+    EXPECT_EQ(s->activeTab(), c.opened);
+    EXPECT_FALSE(persistentData().contains("parentMenu")) << "the keys are cleared";
+    app.tapTab("Add-Child");
+    EXPECT_EQ(s->visiblePanel(), s->addChildPanel());
+    EXPECT_FALSE(s->settingsPanel()->isVisible);
+    if (c.downloads) {
+      app.shot("parentMenu.addChild");
+      app.tapTab("Offline");
+      app.shot("parentMenu.offline");
+      app.tapTab("Reports");
+      app.shot("parentMenu.pro.reports");
+      app.tapTab("Settings");
+      app.shot("parentMenu.pro.settings");
+    }
+  }
+}
+
+// Slots up to four; "Add Child" goes through the name form and comes back,
+// and the back key there belongs to the name form, not to the parent area left behind.
+TEST(ParentAreaPaid, ChildrenPanelSlotsAndItsWaysOut) {
+  ParentApp app;
+  persistentData().sub("playerProfile").set("firstCreate", false);  // the fixture's child is made
+  {
+    ParentMenuScene* s = app.enter();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->addChildPanel()->children().size(), 1u);
+    EXPECT_EQ(s->addChildPanel()->addChildSlots(), 3);
+    app.tapTab("Add-Child");
+    app.tapOn("addChild.add2");
+    ASSERT_TRUE(app.settle("scenes.setPlayerName"));
+  }
+  EXPECT_TRUE(persistentData().sub("playerProfile").isTrue("create"));
+  EXPECT_EQ(sceneManager().sceneToReturn["scenes.setPlayerName"], ParentMenuScene::sceneName);
+  app.key("back");
+  ASSERT_TRUE(app.settle(ParentMenuScene::sceneName))
+      << "the name form returns; no leftover listener left for the entry screen";
+
+  const int64_t kim = *userDataService().createUser("Kim", "cow");
+  userDataService().createUser("Lou", "cat");
+  userDataService().createUser("Max", "lion");
+  EXPECT_FALSE(userDataService().createUser("Ned", "pig").has_value()) << "four at most";
+  ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));
+  ParentMenuScene* s = app.enter();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->addChildPanel()->children().size(), 4u);
+  EXPECT_EQ(s->addChildPanel()->addChildSlots(), 0);
+  EXPECT_EQ(app.find("addChild.add5"), nullptr);
+  app.tapTab("Add-Child");
+  app.shot("parentMenu.addChild.four");
+  // The edit button makes its child current before the chooser opens, in its change mode.
+  userDataService().setUser(userDataService().getFirstUser()->userId);
+  app.tapOn("addChild.edit2");
+  ASSERT_TRUE(app.settle("scenes.avatarSelect"));
+  EXPECT_EQ(userDataService().currentUser().userId, kim);
+  EXPECT_FALSE(persistentData().sub("playerProfile").isTrue("create"));
+}
+
+TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
+  ParentApp app;
+  // A pack past its size that is not completed reads 99 %.
+  const int64_t total = constants().offlineDownloader.totalSize.basic;
+  manifestService().add("basic", Types::everythingDL, total + 5, Status::paused);
+  ParentMenuScene* s = app.enter();
+  ASSERT_NE(s, nullptr);
+  OfflinePanel* p = s->offlinePanel();
+  app.tapTab("Offline");
+  ASSERT_EQ(p->activeOption(), p->essentials()) << "a paused pack is shown again";
+  EXPECT_EQ(p->percentShown(), 99);
+  EXPECT_EQ(p->essentials()->label()->text(), "Downloading\n99%");
+  EXPECT_FALSE(p->pauseButton()->isVisible);
+  EXPECT_TRUE(p->continueButton()->isVisible);
+  EXPECT_TRUE(p->stopButton()->isVisible);
+  EXPECT_FALSE(p->everything()->isVisible);
+
+  const struct {
+    std::optional<double> completed, totalTasks;
+    std::vector<std::string> done;
+    std::string downloading, text;
+  } logs[] = {
+      {std::nullopt, std::nullopt, {}, "", "Downloaded 0 of 1 files\n"},
+      {5,
+       3,
+       {"a", "b", "c", "d"},
+       "e",
+       "Downloaded 5 of 6 files\n\nCompleted downloading b\nCompleted downloading c\nCompleted downloading "
+       "d\n"
+       "Downloading e"},
+  };
+  for (const auto& l : logs) {
+    persistentData().clear("downloadLog");
+    PersistentData& log = persistentData().sub("downloadLog");
+    if (l.completed) log.set("completedTasks", *l.completed);
+    if (l.totalTasks) log.set("totalTasks", *l.totalTasks);
+    StoreValue::List list;
+    for (const auto& d : l.done) list.push_back(d);
+    if (!l.done.empty()) log.set("completed", list);
+    if (!l.downloading.empty()) log.set("downloading", l.downloading);
+    app.advance(1100);
+    EXPECT_EQ(p->log()->text(), l.text);
+  }
+  app.shot("parentMenu.offline.paused");
+
+  // Stop cancels the row; the next visit leaves it alone and nothing polls.
+  app.tap(*p->stopButton());
+  app.advance(50);
+  EXPECT_EQ(packStatus("basic"), Status::cancelled);
+  EXPECT_EQ(p->activeOption(), nullptr);
+  EXPECT_TRUE(p->everything()->isVisible);
+  EXPECT_FALSE(p->isPolling());
+
+  // A completed pack ends the polls and reads "Downloaded!"; a tap on it starts nothing.
+  p->everything()->enable(true);
+  EXPECT_TRUE(p->isPolling());
+  p->everything()->enable(true);  // a second enable starts no second pair
+  const size_t timers = eng::engine().timers().count();
+  manifestService().add("everything", Types::everythingDL, 10, Status::completed);
+  app.advance(OfflinePanel::progressPollMs + 100);
+  EXPECT_FALSE(p->isPolling());
+  EXPECT_LT(eng::engine().timers().count(), timers);
+  EXPECT_EQ(p->everything()->label()->text(), "Downloaded!");
+  EXPECT_EQ(p->essentials()->label()->text(), "Downloaded!");
+  app.tap(*p->everything()->picture());
+  app.advance(50);
+  EXPECT_EQ(p->activeOption(), nullptr);
+  EXPECT_FALSE(offlinePacks().isRunning());
+}
+
+TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
+  ParentApp app;
+  ParentMenuScene* s = app.enter();
+  ASSERT_NE(s, nullptr);
+  OfflinePanel* p = s->offlinePanel();
+  app.tapTab("Offline");
+  // Shown as paused before any row exists: Pause writes a paused row at 0 bytes.
+  p->essentials()->enable(false);
+  ASSERT_EQ(p->activeOption(), p->essentials());
+  offlinePacks().pause(false);
+  userDataService().exec("DELETE FROM Manifest WHERE Type = ?", {Types::everythingDL});
+  p->pause();
+  EXPECT_EQ(packStatus("basic"), Status::paused);
+  EXPECT_EQ(manifestService().get("basic", Types::everythingDL)->bytes, 0);
+  EXPECT_TRUE(p->continueButton()->isVisible);
+
+  // On mobile data neither Continue nor the poll's resume starts the pack.
+  eng::Http::current().setOnMobileData(true);
+  app.tap(*p->continueButton());
+  app.advance(50);
+  EXPECT_TRUE(p->wifiWindow()->isVisible);
+  EXPECT_FALSE(s->isInteractionEnabled);
+  EXPECT_FALSE(offlinePacks().isRunning());
+  EXPECT_EQ(packStatus("basic"), Status::paused);
+  app.shot("parentMenu.offline.wifi");
+  app.tap(*p->wifiWindow()->yesButton());
+  app.advance(150);
+  EXPECT_FALSE(p->wifiWindow()->isVisible);
+  EXPECT_TRUE(s->isInteractionEnabled);
+  manifestService().add("basic", Types::everythingDL, 100, Status::interrupted);
+  app.advance(OfflinePanel::progressPollMs + 100);
+  EXPECT_TRUE(p->wifiWindow()->isVisible);
+  EXPECT_FALSE(offlinePacks().isRunning());
+  EXPECT_EQ(packStatus("basic"), Status::interrupted);
+  // Leaving ends the polls: none fires on the screen that follows.
+  eng::Http::current().setOnMobileData(false);
+  ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));
+  offlinePacks().pause(false);
+  manifestService().add("basic", Types::everythingDL, 100, Status::paused);
+  app.advance(OfflinePanel::progressPollMs + 100);
+  EXPECT_EQ(packStatus("basic"), Status::paused);
+}
+
+// The main menu's "Downloads" on its offline prompt leads through the gate to the Offline tab.
+TEST(ParentAreaPaid, DownloadsOfTheOfflinePromptOpenTheOfflineTab) {
+  ParentApp app;
+  ASSERT_TRUE(app.open("scenes.avatarSelect"));
+  // Offline content that is not on the device: the next change lands on the main menu.
+  loader().setCriticalDownloadError(std::nullopt, std::nullopt, "downloadOffline");
+  sceneManager().gotoScene("scenes.categorySelect", "scenes.avatarSelect");
+  ASSERT_TRUE(app.settle("scenes.mainMenu"));
+  auto* prompt = dynamic_cast<PromptWindow*>(app.find("mainMenu.prompt.downloadOffline"));
+  ASSERT_NE(prompt, nullptr);
+  ASSERT_TRUE(prompt->isVisible);
+  app.tap(*prompt->noButton()->face());
+  app.advance(50);
+  auto* gate = dynamic_cast<ParentalGate*>(app.find("mainMenu.gate"));
+  ASSERT_NE(gate, nullptr);
+  app.tap(*gate->field());
+  app.typeText(ParentalGate::questions()[gate->questionIndex()].answer);
+  app.tap(*gate->submitButton()->face());
+  ASSERT_TRUE(app.settle(ParentMenuScene::sceneName));
+  EXPECT_EQ(app.scene()->activeTab(), "Offline");
+  EXPECT_TRUE(app.scene()->offlinePanel()->isVisible);
+}

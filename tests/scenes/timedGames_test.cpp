@@ -1,0 +1,472 @@
+// The snack catch and turtle crunch games played headless on the virtual
+// clock, against a real user database and the demo content database; the
+// sprite sets and clips are already in the documents folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../tools/demo/contentDb.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "app/startUp.h"
+#include "classes/Loader.h"
+#include "classes/ManifestService.h"
+#include "classes/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
+#include "engine/Engine.h"
+#include "lib/stringAdditions.h"
+#include "scenes/turvelCrunch.h"
+#include "scenes/wobbetSnack.h"
+#include "support/HeadlessApp.h"
+#include "support/LoopbackServer.h"
+#include "support/fixtures.h"
+
+namespace {
+
+struct StubScene : eng::Scene {
+  void create(eng::Group&) override { loaded = true; }
+};
+
+struct GameSpec {
+  std::string scene, category, course, templateCode;
+};
+const GameSpec snack{"scenes.wobbetSnack", "SN101", "en_read", "E4"};
+const GameSpec crunch{"scenes.turvelCrunch", "TC101", "en_math", "K3"};
+
+// The app started on the demo content database with a child, a pet and its
+// Turvel on the device; `extra` runs on the content database before start.
+class TimedGameWorld {
+ public:
+  explicit TimedGameWorld(const GameSpec& g, uint64_t seed = 1, const std::string& extraSql = {})
+      : app_(options(seed)) {
+    const std::string res = app_.resources(), docs = app_.documents();
+    demo::ContentOptions co;
+    EXPECT_TRUE(demo::writeResourceDatabases(res, 1, co));
+    if (!extraSql.empty()) patchContent(res, extraSql);
+    EXPECT_TRUE(fixtures::copyComponentArt(res, docs));
+    EXPECT_FALSE(fixtures::copyFont(res, "BPReplayBold.ttf", true).empty());
+    EXPECT_FALSE(fixtures::copyFont(res, "VAGRoundedBold.ttf", true).empty());
+    const Constants& c0 = constants();
+    fixtures::writePng(res + "/" + c0.assetsDir.wobbet_snack + "blank.png", 110, 110, 0xf1c27dffu);
+    fixtures::writePng(res + "/" + c0.assetsDir.turvel_crunch + "cookie.png", 170, 170, 0xf1c27dffu);
+    for (const char* s : {"assets/audio/wobbet-snack/eat.mp3", "assets/audio/wobbet-snack/bgloop.mp3",
+                          "assets/audio/game/incorrect.mp3", "assets/audio/racing-tracks/music2.mp3"})
+      fixtures::writeWav(res + "/" + s, 300);
+    server_.serveFolder("/", serverRoot_.path());
+    Settings s = testsupport::settingsFor(server_);
+    app_.engine().platform().device = s.device;
+    startApp(s);
+    eng::Composer& composer = app_.engine().composer();
+    for (const char* name :
+         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
+      composer.registerScene(name, [] { return std::make_unique<StubScene>(); });
+    EXPECT_TRUE(app_.runUntil([&] { return composer.currentName() == "scenes.setPlayerName"; }, 20000));
+
+    // The sprite sets and the clips, as a download would have left them.
+    const Constants& c = constants();
+    const auto& w = c.docPath.wobbetSprites;
+    for (const auto* t : {&w.racingGame, &w.lobbyScreen, &w.speaking, &w.idle, &w.snackGame, &w.giggleLeft})
+      fixtures::writePng(docs + "/" + fillTemplate(*t, "WOBBET29"), 258, 258);
+    const auto& tv = c.docPath.turvelSprites;
+    for (const auto* t : {&tv.idle, &tv.sleeping, &tv.squiggle})
+      fixtures::writePng(docs + "/" + fillTemplate(*t, "TURVEL29"), 258, 258);
+    for (const char* clip : {"SNQ1", "SNQ2", "SNQ3", "TCQ1", "TCQ2"})
+      fixtures::writeWav(docs + "/" + fillTemplate(c.docPath.audio, clip), 400);
+    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
+    manifestService().add("TURVEL29", ManifestService::Types::turvel, 100);
+
+    auto id = userDataService().createUser("Ada", "pig");
+    EXPECT_TRUE(id);
+    PersistentData& game = persistentData().sub("selectedGame");
+    game.set("course", g.course);
+    game.set("category", g.category);
+    game.set("template", g.templateCode);
+    game.set("gameOverride", constants().gameOverride.Quest);
+    sceneManager().gotoScene(g.scene, "scenes.setPlayerName");
+    EXPECT_TRUE(app_.runUntil(
+        [&] { return composer.currentName() == g.scene || composer.currentName() == "scenes.mainMenu"; },
+        20000));
+  }
+  ~TimedGameWorld() { resetGlobals(); }
+
+  testsupport::HeadlessApp& app() { return app_; }
+  testsupport::LoopbackServer& server() { return server_; }
+  std::string sceneNow() { return app_.engine().composer().currentName(); }
+  template <class S>
+  S* scene() {
+    return dynamic_cast<S*>(app_.engine().composer().getScene(sceneNow()));
+  }
+  std::string text(const std::string& name) {
+    auto* t = dynamic_cast<eng::Text*>(app_.find(name));
+    return t ? t->text() : "<none>";
+  }
+  void touch(eng::TouchPhase phase, int64_t id, float x) {
+    app_.engine().input().touch(phase, id, x, 600, app_.engine().nowMs());
+  }
+  struct Stored {
+    int64_t score = -1, correct = -1, incorrect = -1, total = -1;
+    std::vector<int64_t> answers;  // the Correct flags in order
+    bool operator==(const Stored&) const = default;
+  };
+  Stored stored() {
+    Stored s;
+    auto& db = userDataService().db();
+    auto rows = db.query("SELECT Score, CorrectAnswers, IncorrectAnswers, TotalAnswers FROM GameResult");
+    if (rows.size() != 1) return s;
+    s.score = rows[0].integerOr("Score", -1);
+    s.correct = rows[0].integerOr("CorrectAnswers", -1);
+    s.incorrect = rows[0].integerOr("IncorrectAnswers", -1);
+    s.total = rows[0].integerOr("TotalAnswers", -1);
+    for (const auto& r : db.query("SELECT Correct FROM Answer ORDER BY AnswerOrder"))
+      s.answers.push_back(r.integerOr("Correct", -1));
+    return s;
+  }
+  void screenshot(const std::string& name) {
+    std::filesystem::create_directories("screens");
+    app_.screenshot("screens/" + name);
+  }
+
+ private:
+  static testsupport::HeadlessOptions options(uint64_t seed) {
+    testsupport::HeadlessOptions h;
+    h.seed = seed;
+    return h;
+  }
+  // The shipped content database, changed.
+  static void patchContent(const std::string& res, const std::string& sql) {
+    const std::string work = res + "/.patch";
+    std::filesystem::create_directories(work);
+    ASSERT_TRUE(demo::writeContentDatabase(work + "/static.db"));
+    {
+      db::Database d;
+      ASSERT_TRUE(d.open(work + "/static.db", db::Database::Mode::ReadWrite));
+      for (const auto& statement : wob::split(sql, ";")) ASSERT_TRUE(d.exec(statement)) << statement;
+    }
+    ASSERT_TRUE(demo::zipSingle(res + "/static.db.zip", "static.db", work + "/static.db"));
+    std::filesystem::remove_all(work);
+  }
+
+  testsupport::TempDir serverRoot_;
+  testsupport::LoopbackServer server_;
+  testsupport::HeadlessApp app_;
+};
+
+bool untilPlaying(TimedGameWorld& w) {
+  return w.app().runUntil(
+      [&] {
+        if (auto* s = w.scene<WobbetSnackScene>()) return s->playing();
+        if (auto* s = w.scene<TurvelCrunchScene>()) return s->playing();
+        return false;
+      },
+      15000);
+}
+
+}  // namespace
+
+// Snack ----------------------------------------------------------------------
+
+TEST(WobbetSnack, ItemsUnderThePetAreCountedWithTheirAnswerRows) {
+  TimedGameWorld w(snack);
+  ASSERT_EQ(w.sceneNow(), "scenes.wobbetSnack");
+  auto* game = w.scene<WobbetSnackScene>();
+  game->autoSpawn = false;
+  ASSERT_TRUE(untilPlaying(w));
+  eng::DisplayObject* pet = w.app().find("wobbetSnack.pet");
+  ASSERT_TRUE(pet);
+  // A wrong item at a score of 0 leaves it at 0 but counts as wrong.
+  const eng::LifeToken wrong = game->spawnCookie("dog", false, pet->x)->token();
+  w.app().advance(5000);
+  EXPECT_TRUE(wrong.expired());  // eaten
+  EXPECT_EQ(w.text("wobbetSnack.score"), "0");
+  // Two right ones side by side land together; each counts once.
+  game->spawnCookie("cat", true, pet->x - 40);
+  game->spawnCookie("cat", true, pet->x + 40);
+  w.app().advance(2500);
+  w.screenshot("scenes.wobbetSnack.midgame.png");
+  w.app().advance(2500);
+  EXPECT_EQ(w.text("wobbetSnack.score"), "2");
+  // One far from the pet falls past it, and goes once well below the screen.
+  eng::DisplayObject* missed = game->spawnCookie("cat", true, pet->x > 480 ? 120.f : 840.f);
+  const eng::LifeToken missedLife = missed->token();
+  w.app().advance(4500);
+  ASSERT_FALSE(missedLife.expired());
+  EXPECT_GT(missed->y, 450);  // past the bars
+  w.app().advance(2500);
+  EXPECT_TRUE(missedLife.expired());
+  EXPECT_EQ(w.text("wobbetSnack.score"), "2");
+  game->timeOver();
+  const auto s = w.stored();
+  EXPECT_EQ(s.score, 2);
+  EXPECT_EQ(s.correct, 2);
+  EXPECT_EQ(s.incorrect, 1);
+  EXPECT_EQ(s.total, 3);
+  EXPECT_EQ(s.answers, (std::vector<int64_t>{0, 1, 1}));
+  // 2 a minute is below this category's low mark: a great try; then the challenge result follows.
+  EXPECT_TRUE(w.app().find("timedGame.noticeGt"));
+  EXPECT_FALSE(w.app().find("timedGame.noticeWin"));
+  EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 6000));
+}
+
+TEST(WobbetSnack, ThePetRunsWhileHeldStopsOnCancelAndStaysOnScreen) {
+  TimedGameWorld w(snack);
+  auto* game = w.scene<WobbetSnackScene>();
+  ASSERT_TRUE(game);
+  game->autoSpawn = false;
+  ASSERT_TRUE(untilPlaying(w));
+  eng::DisplayObject* pet = w.app().find("wobbetSnack.pet");
+  eng::DisplayObject* upper = w.app().find("wobbetSnack.upperBar");
+  eng::DisplayObject* lower = w.app().find("wobbetSnack.lowerBar");
+  const auto& sc = constants().viewDefs.screen;
+  const float left = static_cast<float>(sc.originX) + 129,
+              right = static_cast<float>(sc.originX + sc.width) - 129;
+
+  const float start = pet->x;
+  w.touch(eng::TouchPhase::Began, 1, pet->x + 200);
+  w.app().advance(500);
+  EXPECT_NEAR(pet->x - start, 5 * 30, 10);  // 5 units a frame
+  // The direction holds while the finger moves across the pet.
+  w.touch(eng::TouchPhase::Moved, 1, 0);
+  w.app().advance(5000);
+  EXPECT_FLOAT_EQ(pet->x, right);
+  // A cancelled touch stops it like an ended one.
+  w.touch(eng::TouchPhase::Cancelled, 1, 0);
+  w.app().advance(500);
+  EXPECT_FLOAT_EQ(pet->x, right);
+  w.touch(eng::TouchPhase::Began, 2, 0);
+  w.app().advance(8000);
+  w.touch(eng::TouchPhase::Ended, 2, 0);
+  EXPECT_FLOAT_EQ(pet->x, left);
+  EXPECT_FLOAT_EQ(upper->x, pet->x);
+  EXPECT_FLOAT_EQ(lower->x, pet->x);
+  w.app().advance(300);
+  EXPECT_FLOAT_EQ(pet->x, left);
+}
+
+// Crunch ---------------------------------------------------------------------
+
+TEST(TurvelCrunch, ValuesAreFilledUpToThreeOfEachKind) {
+  testsupport::HeadlessApp app;
+  struct Case {
+    std::vector<std::string> right, wrong;
+    int rights;
+  };
+  for (const Case& c : {Case{{"7"}, {"2", "5"}, 3}, Case{{"1", "2", "3", "4"}, {"9"}, 3}, Case{{"7"}, {}, 6},
+                        Case{{}, {"2"}, 0}}) {
+    const auto entries = TurvelCrunchScene::makeEntries(c.right, c.wrong);
+    if (c.right.empty()) {
+      EXPECT_TRUE(entries.empty());
+      continue;
+    }
+    ASSERT_EQ(entries.size(), 6u);
+    int rights = 0;
+    std::vector<std::string> wrongs;
+    for (const auto& e : entries) {
+      rights += e.isCorrect;
+      const auto& from = e.isCorrect ? c.right : (c.wrong.empty() ? c.right : c.wrong);
+      EXPECT_NE(std::find(from.begin(), from.end(), e.value), from.end()) << e.value;
+      if (!e.isCorrect) wrongs.push_back(e.value);
+    }
+    EXPECT_EQ(rights, c.rights);
+    if (c.wrong.size() == 2) {
+      // 2 and 5 and a copy of one of them.
+      std::sort(wrongs.begin(), wrongs.end());
+      EXPECT_TRUE(wrongs == (std::vector<std::string>{"2", "2", "5"}) ||
+                  wrongs == (std::vector<std::string>{"2", "5", "5"}));
+    }
+  }
+}
+
+TEST(TurvelCrunch, TapsScoreOnceAndKeepTheRingCountersRight) {
+  TimedGameWorld w(crunch);
+  ASSERT_EQ(w.sceneNow(), "scenes.turvelCrunch");
+  auto* game = w.scene<TurvelCrunchScene>();
+  ASSERT_TRUE(untilPlaying(w));
+  w.screenshot("scenes.turvelCrunch.midgame.png");
+  auto standing = [&](bool right) -> TurvelCrunchCookie* {
+    for (auto* k : game->cookies())
+      if (k->state == TurvelCrunchCookie::State::Standing && k->isCorrect == right) return k;
+    return nullptr;
+  };
+  auto counted = [&] {
+    int r = 0, wr = 0;
+    for (auto* k : game->cookies())
+      if (k->state != TurvelCrunchCookie::State::Hidden) (k->isCorrect ? r : wr) += 1;
+    return std::pair{r, wr};
+  };
+  EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
+
+  // A right cookie tapped twice while it flies scores once and comes back with another value.
+  TurvelCrunchCookie* k = standing(true);
+  ASSERT_TRUE(k);
+  const std::string before = k->lastValue;
+  w.app().tap(*k->lbl);
+  w.app().tap(*k->lbl);
+  EXPECT_EQ(k->state, TurvelCrunchCookie::State::Flying);
+  w.app().advance(850);
+  EXPECT_EQ(w.text("turvelCrunch.score"), "1");
+  EXPECT_NE(k->lastValue, before);
+  EXPECT_EQ(k->state, TurvelCrunchCookie::State::Standing);
+  EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
+
+  // A cookie that is shrinking away takes no tap.
+  TurvelCrunchCookie* dying = standing(false);
+  ASSERT_TRUE(dying);
+  dying->die(dying->onDie, 0);
+  w.app().advance(100);
+  w.app().tap(*dying->child(0));
+  w.app().advance(900);
+  EXPECT_EQ(w.text("turvelCrunch.score"), "1");
+  EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
+
+  // A wrong one costs the point.
+  TurvelCrunchCookie* wrong = standing(false);
+  ASSERT_TRUE(wrong);
+  w.app().tap(*wrong->child(0));
+  w.app().advance(850);
+  EXPECT_EQ(w.text("turvelCrunch.score"), "0");
+  EXPECT_EQ(std::pair(game->totalRight(), game->totalWrong()), counted());
+
+  // The minute runs out; the result holds the two taps that scored.
+  ASSERT_TRUE(w.app().runUntil([&] { return !game->playing(); }, 62000));
+  const auto s = w.stored();
+  EXPECT_GE(s.total, 2);
+  EXPECT_TRUE(s.answers.empty());  // the game keeps no answer log
+  // Cookies whose life ends after the finish stay as they are.
+  std::vector<std::string> values;
+  for (auto* c : game->cookies()) values.push_back(c->lastValue);
+  w.app().advance(2500);
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(game->cookies()[i]->lastValue, values[i]);
+  EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 4000));
+}
+
+TEST(TurvelCrunch, ATimedOutCookieComesBackRightWhenAtMostOneRightIsLeft) {
+  // One right value and two wrong ones: 7, 7, 7 and 2, 5 and a copy.
+  TimedGameWorld w(
+      crunch, 3, "UPDATE Question SET AnswerText = '7', DistractorText = '2,5' WHERE CategoryCode = 'TC101'");
+  auto* game = w.scene<TurvelCrunchScene>();
+  ASSERT_TRUE(game);
+  ASSERT_TRUE(untilPlaying(w));
+  std::vector<TurvelCrunchCookie*> rights;
+  for (auto* k : game->cookies())
+    if (k->isCorrect) rights.push_back(k);
+  ASSERT_EQ(rights.size(), 3u);
+  // The first to time out leaves two: it comes back with another value, a wrong one.
+  rights[0]->kill();
+  rights[0]->onDie();
+  EXPECT_FALSE(rights[0]->isCorrect);
+  EXPECT_EQ(game->totalRight(), 2);
+  // The next leaves one: it comes back right, with the same value as before.
+  rights[1]->kill();
+  rights[1]->onDie();
+  EXPECT_TRUE(rights[1]->isCorrect);
+  EXPECT_EQ(rights[1]->lastValue, "7");
+  EXPECT_EQ(game->totalRight(), 2);
+  EXPECT_EQ(game->totalWrong(), 4);
+}
+
+TEST(TurvelCrunch, LeavingMidPlayEndsEveryCookieTimer) {
+  TimedGameWorld w(crunch);
+  auto* game = w.scene<TurvelCrunchScene>();
+  ASSERT_TRUE(game);
+  ASSERT_TRUE(untilPlaying(w));
+  // Every cookie dying, one flying, when the scene goes.
+  TurvelCrunchCookie* flying = game->cookies().front();
+  w.app().tap(*flying->lbl);
+  for (auto* k : game->cookies())
+    if (k != flying) k->die(k->onDie, 200);
+  const size_t before = w.app().engine().timers().count();
+  sceneManager().gotoScene("scenes.mainMenu", "scenes.turvelCrunch");
+  EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.mainMenu"; }, 5000));
+  EXPECT_LT(w.app().engine().timers().count(), before);
+  w.app().advance(6000);  // nothing late acts on the removed cookies (the sanitizers watch)
+  EXPECT_EQ(w.app().engine().errorCount(), 0u);
+}
+
+// Both --------------------------------------------------------------------------
+
+TEST(TimedGames, ACategoryWithoutQuestionsIsAFailedDownload) {
+  for (const GameSpec& g : {snack, crunch}) {
+    TimedGameWorld w(g, 1, "DELETE FROM Question WHERE CategoryCode = '" + g.category + "'");
+    EXPECT_EQ(w.sceneNow(), "scenes.mainMenu") << g.scene;
+    EXPECT_EQ(w.app().engine().errorCount(), 0u);
+  }
+}
+
+TEST(TimedGames, AnIntroWithoutAQuestionClipFetchesTheCategorysSpeechClip) {
+  // Without QuestionAudio the host falls back to the category's speech clip,
+  // which lives among the speech clips, not the question clips.
+  for (const GameSpec& g : {snack, crunch}) {
+    TimedGameWorld w(g, 1,
+                     "UPDATE Question SET QuestionAudio = NULL WHERE CategoryCode = '" + g.category +
+                         "'; UPDATE Category SET PostAudio = 'SAP77' WHERE CategoryCode = '" + g.category +
+                         "'");
+    ASSERT_EQ(w.sceneNow(), g.scene);
+    bool speech = false, question = false;
+    for (const auto& r : w.server().log()) {
+      speech |= r.path.ends_with("/speech-audio/SAP77.mp3");
+      question |= r.path.ends_with("/questions/SAP77.mp3");
+    }
+    EXPECT_TRUE(speech) << g.scene;
+    EXPECT_FALSE(question) << g.scene;
+  }
+}
+
+TEST(TimedGames, TooFewValuesAreMadeUpFromWhatThereIs) {
+  {
+    // No distractors: only right items fall.
+    TimedGameWorld w(snack, 1, "UPDATE Question SET DistractorText = ',' WHERE CategoryCode = 'SN101'");
+    ASSERT_TRUE(untilPlaying(w));
+    w.app().advance(9000);  // past two turns of the wrong-item timer
+    int wrong = 0;
+    for (auto& c : static_cast<eng::Group*>(w.app().find("wobbetSnack.game"))->children())
+      wrong += c->name == "wobbetSnack.item.wrong";
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(w.app().find("wobbetSnack.item.right"));
+  }
+  {
+    // Every value the same: a tapped cookie still comes back.
+    TimedGameWorld w(
+        crunch, 1, "UPDATE Question SET AnswerText = '7', DistractorText = '7' WHERE CategoryCode = 'TC101'");
+    auto* game = w.scene<TurvelCrunchScene>();
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(untilPlaying(w));
+    TurvelCrunchCookie* k = game->cookies().front();
+    w.app().tap(*k->lbl);
+    w.app().advance(850);
+    EXPECT_EQ(k->state, TurvelCrunchCookie::State::Standing);
+    EXPECT_EQ(k->lastValue, "7");
+    EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
+  }
+}
+
+TEST(TimedGames, TheSameSeedStoresTheSameRows) {
+  for (const GameSpec& g : {snack, crunch}) {
+    TimedGameWorld::Stored first;
+    for (int run = 0; run < 2; ++run) {
+      TimedGameWorld w(g, 42);
+      ASSERT_TRUE(untilPlaying(w));
+      if (auto* game = w.scene<WobbetSnackScene>()) {
+        // The pet holds the middle; what falls on it counts.
+        w.app().advance(20000);
+        game->timeOver();
+      } else if (auto* game = w.scene<TurvelCrunchScene>()) {
+        // A tap on the ring every 700 ms, cookie after cookie.
+        for (int i = 0; i < 28; ++i) {
+          w.app().tap(*game->cookies()[static_cast<size_t>(i) % 6]->lbl);
+          w.app().advance(700);
+        }
+        game->gameOver();
+      }
+      const auto s = w.stored();
+      EXPECT_GT(s.total, 0) << g.scene;
+      if (run == 0)
+        first = s;
+      else
+        EXPECT_EQ(s, first) << g.scene;
+    }
+  }
+}
