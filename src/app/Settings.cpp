@@ -167,6 +167,7 @@ void readDevice(Reader& r, const json& d, eng::DeviceInfo& dev) {
       r.problem("device.onScreenKeyboard", std::string("must be true or false, not ") + typeName(*k));
   }
   r.integer(d, "keyboardHeight", "device.keyboardHeight", 0, 640, dev.keyboardHeight);
+  r.choice(d, "connection", "device.connection", dev.connection, {"wifi", "mobile"});
 
   // Either the diagonal, split along the pixel sides, or both sides.
   double diagonal = 0;

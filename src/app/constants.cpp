@@ -53,6 +53,22 @@ std::string plainHttp(const std::string& address) {
 
 }  // namespace
 
+void setScreenOrigin(double screenOriginX, double screenOriginY) {
+  Constants& c = constants();
+  auto& v = c.viewDefs;
+  v.viewPort = {eng::Engine::contentWidth, eng::Engine::contentHeight, 0, 0};
+  v.screen = {v.viewPort.width + 2 * std::fabs(screenOriginX),
+              v.viewPort.height + 2 * std::fabs(screenOriginY), screenOriginX, screenOriginY};
+
+  auto& race = c.gameDefs.racingGame;
+  race.spriteXPerRank = v.viewPort.width * 0.2;
+  race.scrollingSpeed = 4;
+  race.bottomPanelMaxHeight = v.screen.height * 0.35;
+  race.trackHeight = v.screen.height * 0.2;
+  race.maxQuestionWidthBtmPanel = -v.screen.originX + v.viewPort.width * 0.3;
+  race.trackYPos = v.screen.originY + v.screen.height - race.trackHeight - race.bottomPanelMaxHeight;
+}
+
 void initConstants(const Settings& settings, double screenOriginX, double screenOriginY) {
   Constants& c = constants();
   c.isProVersion = appSettings::isProVersion;
@@ -92,18 +108,7 @@ void initConstants(const Settings& settings, double screenOriginX, double screen
 
   c.storeLink.proApp = {settings.storeLinks.google, settings.storeLinks.apple, settings.storeLinks.none};
 
-  auto& v = c.viewDefs;
-  v.viewPort = {eng::Engine::contentWidth, eng::Engine::contentHeight, 0, 0};
-  v.screen = {v.viewPort.width + 2 * std::fabs(screenOriginX),
-              v.viewPort.height + 2 * std::fabs(screenOriginY), screenOriginX, screenOriginY};
-
-  auto& race = c.gameDefs.racingGame;
-  race.spriteXPerRank = v.viewPort.width * 0.2;
-  race.scrollingSpeed = 4;
-  race.bottomPanelMaxHeight = v.screen.height * 0.35;
-  race.trackHeight = v.screen.height * 0.2;
-  race.maxQuestionWidthBtmPanel = -v.screen.originX + v.viewPort.width * 0.3;
-  race.trackYPos = v.screen.originY + v.screen.height - race.trackHeight - race.bottomPanelMaxHeight;
+  setScreenOrigin(screenOriginX, screenOriginY);
 }
 
 void initConstants(const Settings& settings, const eng::Engine& engine) {

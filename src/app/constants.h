@@ -272,3 +272,5 @@ Constants& constants();
 void initConstants(const Settings& settings, const eng::Engine& engine);
 // The same with the screen origin given (content units, zero or negative).
 void initConstants(const Settings& settings, double screenOriginX, double screenOriginY);
+// The screen's part (viewDefs and what is placed by it) again, after a resize.
+void setScreenOrigin(double screenOriginX, double screenOriginY);

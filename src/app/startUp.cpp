@@ -122,6 +122,13 @@ void startProcedure() {
     eng::engine().input().setKeyboardFocus(nullptr);  // closes the on-screen keyboard
     return true;
   });
+  // The window can be resized: the screen's measures and the background follow.
+  e.addSystemListener([bg = g.mainBG, alive = g.mainBG->token()](const eng::SystemEvent& ev) {
+    if (ev.type != "resize") return;
+    eng::Engine& en = eng::engine();
+    setScreenOrigin(en.screenOriginX(), en.screenOriginY());
+    if (!alive.expired()) fitTileBG(*bg);
+  });
   g.persistentData = std::make_unique<PersistentData>();
   made("persistentData");
   g.http = std::make_unique<eng::Http>(e);
@@ -132,7 +139,10 @@ void startProcedure() {
   g.audioHandler = std::make_unique<AudioHandler>();
   made("audioHandler");
   if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
-  if (device.platform == "ios") platform.setHomeIndicatorAutoHidden(true);
+  if (device.platform == "ios") {
+    platform.setHomeIndicatorAutoHidden(true);
+    platform.deferSystemGestures("all");
+  }
 
   PersistentData& pd = *g.persistentData;
   pd.set("activitiesPlayed", 0);
@@ -218,8 +228,9 @@ bool isLowAspectRatio(int w, int h) {
 }
 
 bool isTabletMode(const eng::DeviceInfo& d) {
-  return d.displayWidthInches >= 7 || d.displayHeightInches >= 7 ||
-         d.architecture.find("iPad") != std::string::npos;
+  // Display inches count on Android only; elsewhere only an iPad is a tablet.
+  const bool bigAndroid = d.platform == "android" && (d.displayWidthInches >= 7 || d.displayHeightInches >= 7);
+  return bigAndroid || d.architecture.find("iPad") != std::string::npos;
 }
 
 bool isLowEndDevice(const std::string& architecture) { return architecture.rfind("iPad2", 0) == 0; }

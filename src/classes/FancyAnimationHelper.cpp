@@ -1,5 +1,6 @@
 #include "classes/FancyAnimationHelper.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -93,30 +94,30 @@ Animations& addInfinityWobble(eng::DisplayObject& obj, InfinityWobbleOptions opt
   eng::DisplayObject* o = &obj;
   const eng::LifeToken alive = obj.token();
   Animations* ap = &a;
+  // The swings and the pause after them are one endless transition, so a
+  // restart or a cancel drops the whole loop at once.
   a.continueInfinityWobble = [o, alive, ap] {
     if (alive.expired()) return;
-    // The generation keeps a cancel-and-restart from leaving two loops running.
-    const uint64_t gen = ap->infinityGeneration;
-    ap->wobble([o, alive, ap, gen] {
-      if (ap->infinityCancelled || gen != ap->infinityGeneration) return;
-      eng::engine().timers().performWithDelay(
-          ap->infinityDelay,
-          [ap, gen] {
-            if (!ap->infinityCancelled && gen == ap->infinityGeneration) ap->continueInfinityWobble();
-          },
-          1, o->token());
-    });
+    auto& tr = eng::engine().transitions();
+    if (ap->curTrans) tr.cancel(ap->curTrans);
+    const WobbleOptions w = ap->wobbleParams;
+    std::vector<eng::TransitionParams> steps;
+    for (int i = 0; i <= std::max(w.count, 0); ++i) {
+      steps.push_back(eng::TransitionParams().rotation(w.rot).ms(w.dur / 2));
+      steps.push_back(eng::TransitionParams().rotation(-w.rot).ms(w.dur));
+      steps.push_back(eng::TransitionParams().rotation(0).ms(w.dur / 2));
+    }
+    steps.push_back(eng::TransitionParams().ms(ap->infinityDelay));
+    ap->curTrans = tr.repeatForever(o, std::move(steps));
   };
   a.infinityWobble = [alive, ap] {
     if (alive.expired()) return;
     ap->infinityCancelled = false;
-    ++ap->infinityGeneration;
     ap->continueInfinityWobble();
   };
   a.cancelInfinityWobble = [o, alive, ap] {
     if (alive.expired()) return;
     ap->infinityCancelled = true;
-    ++ap->infinityGeneration;
     eng::engine().transitions().cancel(o);  // the owner's transitions too, as the hint stops
     ap->curTrans = 0;
     o->rotation = 0;

@@ -41,7 +41,6 @@ struct Animations {
   // addInfinityWobble
   double infinityDelay = 3000;
   bool infinityCancelled = true;
-  uint64_t infinityGeneration = 0;
   std::function<void()> infinityWobble, continueInfinityWobble, cancelInfinityWobble;
   // addPopUp
   std::function<void(std::function<void()> onDone)> popUp;

@@ -24,16 +24,13 @@ GameAnswerService::GameAnswerService(DataLinks& links, GameAnswerOptions options
 }
 
 GameAnswerService::~GameAnswerService() {
+  // Its timers are its own: they go with it.
+  if (eng::Engine::exists()) eng::engine().timers().cancel(life_.token());
   life_.end();
-  if (eng::Engine::exists())
-    for (auto id : timers_) eng::engine().timers().cancel(id);
 }
 
 eng::TimerId GameAnswerService::after(double ms, std::function<void()> fn) {
-  std::erase_if(timers_, [](eng::TimerId id) { return !eng::engine().timers().pending(id); });
-  auto id = eng::engine().timers().performWithDelay(ms, eng::guarded(life_.token(), std::move(fn)), 1, life_.token());
-  timers_.push_back(id);
-  return id;
+  return eng::engine().timers().performWithDelay(ms, std::move(fn), 1, life_.token());
 }
 
 void GameAnswerService::updateScore(bool isCorrect, int64_t points) {

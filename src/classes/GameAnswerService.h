@@ -86,6 +86,5 @@ class GameAnswerService {
   bool stored_ = false;
   std::optional<StatisticRecord> storedStats_;
   std::vector<AnswerEntry> answerRecord_;
-  std::vector<eng::TimerId> timers_;
   eng::Lifetime life_;
 };

@@ -198,7 +198,8 @@ void QuestionService::copyAssets(std::function<void(bool)> onDone, bool fromPend
                                                 "written; the next start installs again\n");
                          if (wasOpen) connectDB();
                          if (onDone) onDone(true);
-                       });
+                       },
+                       life_.token());
 }
 
 bool QuestionService::connectDB() {

@@ -13,6 +13,7 @@
 
 #include "classes/DataLinks.h"
 #include "classes/records.h"
+#include "engine/Lifetime.h"
 #include "lib/sqliteDB.h"
 
 class QuestionService {
@@ -88,4 +89,5 @@ class QuestionService {
   int exitListener_ = 0;
   std::function<void()> backgroundCheck_;
   std::optional<std::vector<Inventory>> catalogue_;
+  eng::Lifetime life_;  // last: ends first, before what its callbacks use
 };

@@ -40,7 +40,12 @@ void SceneManager::gotoScene(const std::string& target, const std::string& toRem
   loadingSceneName = target;
   inTransition = true;
   sceneToRemove = toRemove;
+  // The rest waits for the frame's scene phase: the scene asking may be in
+  // its own show or hide, and is not to be hidden or removed under its feet.
+  eng::engine().composer().defer(eng::guarded(life_.token(), [this, target, toRemove] { change(target, toRemove); }));
+}
 
+void SceneManager::change(const std::string& target, const std::string& toRemove) {
   eng::Engine& e = eng::engine();
   e.transitions().cancelAll();
   showScene(loadingName);

@@ -26,6 +26,7 @@ class SceneManager {
   ~SceneManager();
 
   // Optional arguments are empty strings. Dropped while another change runs.
+  // The change itself starts in the frame's scene phase.
   void gotoScene(const std::string& sceneName, const std::string& sceneToRemove = {},
                  const std::string& sceneToReturn = {});
   // Builds the current scene again through "scenes.interim".
@@ -47,6 +48,7 @@ class SceneManager {
   const std::string& loadingScene() const { return loadingScene_; }
 
  private:
+  void change(const std::string& target, const std::string& toRemove);
   void load(const std::string& target, const std::string& toRemove);
   void poll(const std::string& target, const std::string& toRemove, double waitedMs);
   void showLoaded(const std::string& target, const std::string& toRemove);

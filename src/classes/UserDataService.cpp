@@ -162,7 +162,7 @@ void UserDataService::init(std::function<void()> onDone) {
     }
     eng::files::remove(staging);
     finish();
-  });
+  }, life_.token());
 }
 
 bool UserDataService::connectDB() {

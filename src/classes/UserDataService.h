@@ -14,6 +14,7 @@
 
 #include "classes/DataLinks.h"
 #include "classes/records.h"
+#include "engine/Lifetime.h"
 #include "lib/sqliteDB.h"
 
 class UserDataService {
@@ -114,4 +115,5 @@ class UserDataService {
   StorageProblem storageProblem_ = StorageProblem::None;
   std::string keptAs_;
   bool keepDamagedAside();
+  eng::Lifetime life_;  // last: ends first, before what its callbacks use
 };

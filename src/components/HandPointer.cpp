@@ -21,21 +21,16 @@ std::unique_ptr<HandPointer> HandPointer::create() {
 }
 
 void HandPointer::point() {
+  eng::Timers& timers = eng::engine().timers();
+  timers.cancel(token());  // a hide still pending belongs to the earlier point
   isVisible = true;
-  const uint64_t gen = ++pointGeneration_;
-  const eng::LifeToken alive = token();
-  animPlay("point", [this, alive, gen] {
-    eng::engine().timers().performWithDelay(
-        300,
-        [this, alive, gen] {
-          // A newer point() owns the hand now.
-          if (!alive.expired() && gen == pointGeneration_) isVisible = false;
-        },
-        1, alive);
+  // A newer point() replaces this callback; the hide timer is the hand's own.
+  animPlay("point", [this, alive = token()] {
+    if (!alive.expired()) eng::engine().timers().performWithDelay(300, [this] { isVisible = false; }, 1, alive);
   });
 }
 
 void HandPointer::hide() {
-  ++pointGeneration_;
+  eng::engine().timers().cancel(token());
   isVisible = false;
 }

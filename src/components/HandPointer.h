@@ -11,7 +11,4 @@ class HandPointer : public AnimatedSprite {
   // Shows the hand for four taps; it hides 300 ms after they end.
   void point();
   void hide();
-
- private:
-  uint64_t pointGeneration_ = 0;
 };

@@ -1,28 +1,16 @@
 #include "engine/AudioChannels.h"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/TimeInput.h"
 
 namespace eng {
 
-// Freeing a chunk that is still playing is safe in SDL_mixer (it silences the
-// channel first), also after the device was closed.
-SoundData::~SoundData() {
-  if (chunk) Mix_FreeChunk(chunk);
-}
-
-void ChannelAudio::freeData(SoundData& data) {
-  if (data.chunk) {
-    Mix_FreeChunk(data.chunk);
-    data.chunk = nullptr;
-  }
-}
+void ChannelAudio::freeData(SoundData& data) { data.samples.reset(); }
 
 int64_t ChannelAudio::clockUs() const { return Engine::exists() ? Engine::current().nowUs() : lastNowUs_; }
 
@@ -98,13 +86,14 @@ int ChannelAudio::play(const Sound& sound, PlayOptions opts) {
   c.paused = false;
   c.fading = false;
   c.stopAtFadeEnd = false;
-  if (opts.fadeInMs > 0) {
+  int64_t fadeInUs = 0;
+  if (opts.fadeInMs > 0 && checkedTimeUs(opts.fadeInMs, "fade-in", fadeInUs) && fadeInUs > 0) {
     c.fading = true;
     c.fadeFrom = 0;
     c.fadeTo = c.volume;
     c.volumeBeforeFade = c.volume;
     c.fadeStartUs = clockUs();
-    c.fadeEndUs = c.fadeStartUs + static_cast<int64_t>(std::llround(opts.fadeInMs * 1000));
+    c.fadeEndUs = c.fadeStartUs + fadeInUs;
   }
   refreshVolume(ch);
   bool started = startVoice(ch, *sound, c.loops);
@@ -117,7 +106,8 @@ int ChannelAudio::play(const Sound& sound, PlayOptions opts) {
     failed_.push_back(std::move(cb));
     ch = 0;
   }
-  if (hadSound) invoke(displaced, false);
+  // Like every callback but stop's, the displaced sound's comes after this call.
+  if (hadSound && displaced) failed_.push_back(std::move(displaced));
   return ch;
 }
 
@@ -210,7 +200,8 @@ void ChannelAudio::refreshVolume(int ch) {
 
 void ChannelAudio::fade(int channel, double ms, float toVolume) {
   float to = clampVolume(toVolume);
-  if (to < 0 || !std::isfinite(ms)) {
+  int64_t fadeUs = 0;
+  if (to < 0 || !checkedTimeUs(ms, "fade", fadeUs)) {
     std::fprintf(stderr, "[audio] fade needs a time and a volume\n");
     return;
   }
@@ -223,16 +214,14 @@ void ChannelAudio::fade(int channel, double ms, float toVolume) {
     c.fadeTo = to;
     c.volume = to;  // where the channel ends up; the fade shows the way there
     c.fadeStartUs = clockUs();
-    c.fadeEndUs = c.fadeStartUs + static_cast<int64_t>(std::llround(std::max(0.0, ms) * 1000));
+    c.fadeEndUs = c.fadeStartUs + fadeUs;
     refreshVolume(ch);
   });
 }
 
 void ChannelAudio::fadeOut(int channel, double ms) {
-  if (!std::isfinite(ms)) {
-    std::fprintf(stderr, "[audio] fadeOut needs a time\n");
-    return;
-  }
+  int64_t fadeUs = 0;
+  if (!checkedTimeUs(ms, "fade-out", fadeUs)) return;
   forChannels(channel, [&](int ch) {
     if (!activeChannel(ch)) return;
     Channel& c = channels_[ch];
@@ -250,7 +239,7 @@ void ChannelAudio::fadeOut(int channel, double ms) {
     c.fadeFrom = current;
     c.fadeTo = 0;
     c.fadeStartUs = clockUs();
-    c.fadeEndUs = c.fadeStartUs + static_cast<int64_t>(std::llround(std::max(0.0, ms) * 1000));
+    c.fadeEndUs = c.fadeStartUs + fadeUs;
     refreshVolume(ch);
   });
 }

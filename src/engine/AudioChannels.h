@@ -4,12 +4,11 @@
 // never run inside the call that caused them (except stop, which ends at once).
 // Internal to the engine; app code uses Audio.h.
 #include <array>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "engine/Audio.h"
-
-struct Mix_Chunk;
 
 namespace eng {
 
@@ -17,8 +16,8 @@ struct SoundData {
   std::string path;
   double durationMs = 0;
   bool valid = false;          // decoded and not disposed
-  Mix_Chunk* chunk = nullptr;  // the mixer's decoded samples; headless frees them at once
-  ~SoundData();
+  // The player's decoded samples, freed by the player's own deleter; headless keeps none.
+  std::shared_ptr<void> samples;
 };
 
 class ChannelAudio : public Audio {

@@ -74,22 +74,26 @@ class MixerAudio final : public ChannelAudio {
 
  protected:
   bool decode(SoundData& data) override {
-    data.chunk = Mix_LoadWAV(data.path.c_str());
-    if (!data.chunk) {
+    Mix_Chunk* chunk = Mix_LoadWAV(data.path.c_str());
+    if (!chunk) {
       reportOnce(data.path, Mix_GetError());
       return false;
     }
+    // Freeing a chunk that is still playing is safe in SDL_mixer (it silences
+    // the channel first), also after the device was closed.
+    data.samples = std::shared_ptr<void>(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
     double bytesPerMs = freq_ * outChannels_ * (SDL_AUDIO_BITSIZE(format_) / 8) / 1000.0;
-    data.durationMs = bytesPerMs > 0 ? data.chunk->alen / bytesPerMs : 0;
+    data.durationMs = bytesPerMs > 0 ? chunk->alen / bytesPerMs : 0;
     return true;
   }
 
   bool startVoice(int ch, SoundData& data, int loops) override {
-    if (!data.chunk) return false;
+    auto* chunk = static_cast<Mix_Chunk*>(data.samples.get());
+    if (!chunk) return false;
     // The channel is idle after the halt, so no end can be reported for it
     // between marking the new play and starting it.
     playing[ch].store(channel(ch).playId);
-    if (Mix_PlayChannel(ch - 1, data.chunk, loops) < 0) {
+    if (Mix_PlayChannel(ch - 1, chunk, loops) < 0) {
       playing[ch].store(0);
       return false;
     }

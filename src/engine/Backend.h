@@ -17,7 +17,7 @@ class Backend {
   virtual bool pacedByRealTime() const = 0;
   // Turns pending platform events into input and system events.
   virtual void pollEvents(Engine& engine) = 0;
-  // Draws the stage (a headless run without drawing does nothing).
+  // Draws the stage (a headless run draws only for a screenshot).
   virtual void present(Engine& engine) = 0;
   // Writes the last frame drawn as a PNG; false when nothing can be drawn.
   virtual bool screenshot(Engine& engine, const std::string& path) = 0;
@@ -27,7 +27,7 @@ class Backend {
 
 struct BackendOptions {
   int pixelWidth = 960, pixelHeight = 640;
-  bool draw = false;  // headless: draw into an offscreen surface
+  bool draw = false;  // headless: screenshots wanted (drawn when asked for, never every frame)
   std::string title = "Wobbet";
 };
 

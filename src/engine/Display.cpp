@@ -149,34 +149,29 @@ bool DisplayObject::hasTapListeners() const {
   return false;
 }
 
-bool DisplayObject::dispatchTouch(TouchEvent& e) {
+template <class Event, class Pick>
+bool DisplayObject::dispatchTo(Event& e, Pick pick, const char* where) {
   // A listener may add or remove listeners, or remove the object: walk by index
   // over what was there when the event arrived and stop once the object is gone.
   const LifeToken alive = token();
   const size_t n = listeners_.size();
   for (size_t i = 0; i < n && !alive.expired() && i < listeners_.size(); ++i) {
-    auto fn = listeners_[i].touch;
+    auto fn = pick(listeners_[i]);
     if (!fn) continue;
     e.target = this;
     bool consumed = false;
-    Engine::current().safeCall("touch listener", [&] { consumed = fn(e); });
+    Engine::current().safeCall(where, [&] { consumed = fn(e); });
     if (consumed) return true;
   }
   return false;
 }
 
-bool DisplayObject::dispatchTap(TapEvent& e) {
-  const LifeToken alive = token();
-  const size_t n = listeners_.size();
-  for (size_t i = 0; i < n && !alive.expired() && i < listeners_.size(); ++i) {
-    auto fn = listeners_[i].tap;
-    if (!fn) continue;
-    e.target = this;
-    bool consumed = false;
-    Engine::current().safeCall("tap listener", [&] { consumed = fn(e); });
-    if (consumed) return true;
-  }
-  return false;
+bool DisplayObject::dispatch(TouchEvent& e) {
+  return dispatchTo(e, [](const Listener& l) { return l.touch; }, "touch listener");
+}
+
+bool DisplayObject::dispatch(TapEvent& e) {
+  return dispatchTo(e, [](const Listener& l) { return l.tap; }, "tap listener");
 }
 
 bool DisplayObject::hitTestLocal(Vec2 p) const {
@@ -242,7 +237,16 @@ void Group::toBack(DisplayObject* o) {
 }
 
 void Group::removeAll() {
-  while (!children_.empty()) children_.back()->removeSelf();
+  while (!children_.empty()) {
+    DisplayObject* c = children_.back().get();
+    if (!c->isRemoved()) {
+      c->removeSelf();
+      continue;
+    }
+    // Children of a group that was itself removed are already dead: removeSelf
+    // would leave them in place, so they are only let go.
+    retireObject(detach(c));
+  }
 }
 
 void Group::onRemoved() {

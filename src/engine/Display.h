@@ -123,8 +123,10 @@ class DisplayObject {
   bool hasTouchListeners() const;
   bool hasTapListeners() const;
   // Calls the listeners in the order added; true when one consumed the event.
-  bool dispatchTouch(TouchEvent& e);
-  bool dispatchTap(TapEvent& e);
+  bool dispatch(TouchEvent& e);
+  bool dispatch(TapEvent& e);
+  bool dispatchTouch(TouchEvent& e) { return dispatch(e); }
+  bool dispatchTap(TapEvent& e) { return dispatch(e); }
 
   // Whether a point in own coordinates lies on the object.
   virtual bool hitTestLocal(Vec2 p) const;
@@ -149,6 +151,8 @@ class DisplayObject {
     TouchListener touch;
     TapListener tap;
   };
+  template <class Event, class Pick>
+  bool dispatchTo(Event& e, Pick pick, const char* where);
   Group* parent_ = nullptr;
   Lifetime life_;
   std::vector<Listener> listeners_;

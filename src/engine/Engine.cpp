@@ -25,7 +25,11 @@ Engine& Engine::current() {
 bool Engine::exists() { return g_current != nullptr; }
 
 Engine::Engine(EngineConfig cfg)
-    : resourceDir_(std::move(cfg.resourceDir)), documentsDir_(std::move(cfg.documentsDir)), random_(cfg.seed) {
+    : resourceDir_(std::move(cfg.resourceDir)),
+      documentsDir_(std::move(cfg.documentsDir)),
+      timers_(*this),
+      transitions_(*this),
+      random_(cfg.seed) {
   if (g_current) throw std::logic_error("only one engine may run at a time");
   g_current = this;
   stage_ = std::make_unique<Group>();
@@ -61,11 +65,14 @@ Engine::~Engine() {
 
 void Engine::setScreenPixels(int w, int h) {
   if (w <= 0 || h <= 0) return;
+  const bool changed = w != pixelW_ || h != pixelH_;
   pixelW_ = w;
   pixelH_ = h;
   pixelScale_ = std::min(w / contentWidth, h / contentHeight);
   originX_ = -(w / pixelScale_ - contentWidth) / 2;
   originY_ = -(h / pixelScale_ - contentHeight) / 2;
+  // Whatever covers the screen (the background, the bands) follows the new size.
+  if (changed) dispatchSystemEvent("resize");
 }
 
 int Engine::addFrameListener(std::function<void()> fn, LifeToken owner) {
@@ -129,12 +136,14 @@ void Engine::post(std::function<void()> fn) {
 }
 
 void Engine::processPosted() {
-  std::deque<std::function<void()>> batch;
   {
     std::lock_guard<std::mutex> lock(postMutex_);
-    batch.swap(posted_);
+    if (posted_.empty()) return;
+    postedBatch_.swap(posted_);
   }
-  for (auto& fn : batch) safeCall("completion", fn);
+  // The batch is a member that keeps its capacity, so an idle frame allocates nothing.
+  for (auto& fn : postedBatch_) safeCall("completion", fn);
+  postedBatch_.clear();
 }
 
 void Engine::reportError(const std::string& message, const std::string& where) {
@@ -262,6 +271,9 @@ void Engine::step() {
   // 5. Physics, 6. sprite frames.
   runPhaseHooks(FramePhase::Physics);
   runPhaseHooks(FramePhase::Sprites);
+  // Scene changes asked for during the frame, between its work and its drawing.
+  composer_->applyQueued();
+  input_->checkKeyboardFocus();
   // 7. Drawing.
   backend_->present(*this);
   std::erase_if(phaseHooks_, [](const PhaseHook& h) { return !h.fn; });

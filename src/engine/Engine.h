@@ -2,7 +2,8 @@
 // The engine: one per run. It owns the stage, the clock and every platform
 // service, and runs the frame in a fixed order:
 //   queued completions and input, timers, transitions, frame listeners,
-//   physics, sprite frames, drawing; then what was removed is freed.
+//   physics, sprite frames, queued scene changes, drawing; then what was
+//   removed is freed.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,7 @@ class Engine {
   float pixelsPerUnit() const { return pixelScale_; }
   int pixelWidth() const { return pixelW_; }
   int pixelHeight() const { return pixelH_; }
+  // Sends the system event "resize" when the size changes.
   void setScreenPixels(int w, int h);
 
   Group& stage() { return *stage_; }
@@ -195,7 +197,7 @@ class Engine {
   int nextListenerId_ = 1;
 
   std::mutex postMutex_;
-  std::deque<std::function<void()>> posted_;
+  std::vector<std::function<void()>> posted_, postedBatch_;
   std::atomic<int> inFlight_{0};
   bool paceAnchored_ = false;
   int64_t paceVirtualUs_ = 0;

@@ -30,12 +30,28 @@ bool ttfReady() {
   return ok;
 }
 
+// Open fonts by file and pixel size, the least recently used closed first:
+// every window size asks for new pixel sizes, and each open font holds a file.
 struct FontCache {
-  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  struct Entry {
+    TTF_Font* font;
+    uint64_t lastUse;
+  };
+  std::map<std::pair<std::string, int>, Entry> fonts;
   std::set<std::string> failed;
-  ~FontCache() {
-    if (!TTF_WasInit()) return;
-    for (auto& [key, f] : fonts) TTF_CloseFont(f);
+  uint64_t uses = 0;
+  ~FontCache() { clear(); }
+  void clear() {
+    if (TTF_WasInit())
+      for (auto& [key, e] : fonts) TTF_CloseFont(e.font);
+    fonts.clear();
+  }
+  void evictOldest() {
+    auto oldest = fonts.begin();
+    for (auto it = fonts.begin(); it != fonts.end(); ++it)
+      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+    TTF_CloseFont(oldest->second.font);
+    fonts.erase(oldest);
   }
 };
 
@@ -49,7 +65,10 @@ TTF_Font* openFont(const std::string& name, int px) {
   const std::string path = name.empty() ? systemFont : name;
   FontCache& c = fontCache();
   const auto key = std::make_pair(path, px);
-  if (auto it = c.fonts.find(key); it != c.fonts.end()) return it->second;
+  if (auto it = c.fonts.find(key); it != c.fonts.end()) {
+    it->second.lastUse = ++c.uses;
+    return it->second.font;
+  }
   if (c.failed.count(path)) return nullptr;
   TTF_Font* f = TTF_OpenFont(path.c_str(), px);
   if (!f) {
@@ -57,7 +76,10 @@ TTF_Font* openFont(const std::string& name, int px) {
     c.failed.insert(path);
     return nullptr;
   }
-  c.fonts.emplace(key, f);
+  // A caller holds at most two fonts at a time (layout and raster size), both
+  // used last, so the oldest is never one in use.
+  while (c.fonts.size() >= maxOpenFonts) c.evictOldest();
+  c.fonts.emplace(key, FontCache::Entry{f, ++c.uses});
   return f;
 }
 
@@ -140,6 +162,14 @@ int lineCount(const std::string& text) {
 }
 
 }  // namespace
+
+size_t openFontCount() { return fontCache().fonts.size(); }
+
+void releaseFonts() {
+  FontCache& c = fontCache();
+  c.clear();
+  c.failed.clear();  // a font downloaded since may open now
+}
 
 TextMetrics measureText(const std::string& text, const TextStyle& style) {
   const int px = pixelSize(style.fontSize, 1);

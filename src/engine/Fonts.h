@@ -1,6 +1,7 @@
 #pragma once
 // Text metrics through SDL_ttf, the same the renderer draws with, so headless
 // runs measure text as a window would.
+#include <cstddef>
 #include <string>
 
 #include "engine/Display.h"
@@ -12,5 +13,11 @@ struct TextMetrics {
 };
 
 TextMetrics measureText(const std::string& text, const TextStyle& style);
+
+// Fonts stay open by file and pixel size, up to this many.
+constexpr size_t maxOpenFonts = 32;
+size_t openFontCount();
+// Closes every open font (a scene change does, with the picture caches).
+void releaseFonts();
 
 }  // namespace eng

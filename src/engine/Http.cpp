@@ -350,11 +350,13 @@ void Http::pump() {
   // each is looked up again.
   std::vector<HttpRequestId> ids;
   for (auto& [id, t] : transfers_)
-    if (t->req.onProgress && (t->now != t->reportedNow || t->total != t->reportedTotal)) ids.push_back(id);
+    if (t->req.onProgress && ownerAlive(t->owner) && (t->now != t->reportedNow || t->total != t->reportedTotal))
+      ids.push_back(id);
   for (auto id : ids) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) continue;
     Transfer& t = *it->second;
+    if (!ownerAlive(t.owner)) continue;  // an earlier callback ended the owner
     t.reportedNow = t.now;
     t.reportedTotal = t.total;
     auto fn = t.req.onProgress;

@@ -10,7 +10,8 @@ bool imageSize(const std::string& absolutePath, int& width, int& height);
 }  // namespace eng
 
 namespace eng {
-// Frees every decoded picture and texture; what is still shown is read again
-// when next drawn. The scene changer calls it at every change.
+// Frees every decoded picture and texture and closes the open fonts; what is
+// still shown is read again when next drawn. The scene changer calls it at
+// every change.
 void releaseImageCaches();
 }  // namespace eng

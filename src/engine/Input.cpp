@@ -8,10 +8,15 @@
 namespace eng {
 
 namespace {
-// Walks the tree from the top-most object down and calls `visit` on each
-// object under the point that may receive touches, until it answers true.
+// Walks every object under the point from the top-most down and calls `visit`
+// on each, until it answers true. A group is visited after its children when
+// one of them lay under the point, so an event goes up from the object hit
+// through its parent groups before it reaches what lies below them. `hit`
+// tells the caller whether anything of `obj` lay under the point.
 template <class Visit>
-bool walkHits(const DisplayObject& obj, float x, float y, bool parentShown, Visit& visit) {
+bool walkHits(const DisplayObject& obj, float x, float y, bool parentShown, Visit& visit, bool& hit) {
+  hit = false;
+  // An alpha of exactly 0 (the object's or a group's) makes it untouchable.
   const bool shown = parentShown && obj.isVisible && obj.alpha > 0;
   if (!shown && !obj.isHitTestable) return false;
   if (obj.isGroup()) {
@@ -25,50 +30,53 @@ bool walkHits(const DisplayObject& obj, float x, float y, bool parentShown, Visi
     }
     // A listener may change or remove the tree: walk a snapshot and skip the dead.
     std::vector<std::pair<const DisplayObject*, LifeToken>> kids;
-    for (const auto& c : static_cast<const Group&>(obj).children()) kids.emplace_back(c.get(), c->token());
+    kids.reserve(g.children().size());
+    for (const auto& c : g.children()) kids.emplace_back(c.get(), c->token());
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
       if (it->second.expired()) continue;
-      if (walkHits(*it->first, x, y, shown, visit)) return true;
+      bool childHit = false;
+      if (walkHits(*it->first, x, y, shown, visit, childHit)) return true;
+      hit |= childHit;
     }
-    return false;
+    if (!hit || obj.isRemoved()) return false;
+    return visit(const_cast<DisplayObject&>(obj));
   }
   Vec2 local;
   if (!obj.contentToLocal(x, y, local)) return false;  // a scale of 0 has no area
   if (!obj.hitTestLocal(local)) return false;
+  hit = true;
   return visit(const_cast<DisplayObject&>(obj));
+}
+
+template <class Visit>
+bool walkHits(const Group& stage, float x, float y, Visit& visit) {
+  bool hit = false;
+  return walkHits(stage, x, y, true, visit, hit);
+}
+
+// Offers the event to every object under it, top-most and innermost first,
+// until a listener answers true.
+template <class Event>
+bool deliver(Group& stage, Event& e) {
+  bool consumed = false;
+  auto visit = [&](DisplayObject& o) {
+    consumed = o.dispatch(e);
+    return consumed;
+  };
+  walkHits(stage, e.x, e.y, visit);
+  return consumed;
 }
 }  // namespace
 
 DisplayObject* Input::hitTest(float x, float y) const {
+  // Groups come after their children, so the first visit is the top-most leaf.
   DisplayObject* found = nullptr;
   auto visit = [&](DisplayObject& o) {
     found = &o;
     return true;
   };
-  walkHits(stage_, x, y, true, visit);
+  walkHits(stage_, x, y, visit);
   return found;
-}
-
-bool Input::deliverTop(TouchEvent& e) {
-  bool consumed = false;
-  auto visit = [&](DisplayObject& o) {
-    if (!o.hasTouchListeners()) return false;
-    consumed = o.dispatchTouch(e);
-    return consumed;
-  };
-  walkHits(stage_, e.x, e.y, true, visit);
-  return consumed;
-}
-
-bool Input::deliverTap(TapEvent& e) {
-  bool consumed = false;
-  auto visit = [&](DisplayObject& o) {
-    if (!o.hasTapListeners()) return false;
-    consumed = o.dispatchTap(e);
-    return consumed;
-  };
-  walkHits(stage_, e.x, e.y, true, visit);
-  return consumed;
 }
 
 void Input::touch(TouchPhase phase, int64_t id, float x, float y, double timeMs) {
@@ -93,11 +101,11 @@ void Input::touch(TouchPhase phase, int64_t id, float x, float y, double timeMs)
   bool consumed = false;
   auto f = focus_.find(id);
   if (f != focus_.end() && !f->second.second.expired()) {
-    consumed = f->second.first->dispatchTouch(e);
+    f->second.first->dispatch(e);
     consumed = true;  // a focused object owns the touch
   } else {
     if (f != focus_.end()) focus_.erase(f);
-    consumed = deliverTop(e);
+    consumed = deliver(stage_, e);
   }
   if (!consumed) {
     auto listeners = runtimeTouch_;
@@ -116,7 +124,7 @@ void Input::touch(TouchPhase phase, int64_t id, float x, float y, double timeMs)
       tap.x = x;
       tap.y = y;
       tap.time = timeMs;
-      deliverTap(tap);
+      deliver(stage_, tap);
     }
   }
 }
@@ -143,6 +151,14 @@ void Input::setKeyboardFocus(DisplayObject* obj) {
   // Listeners (a text field losing focus) hear of the change at once.
   auto listeners = keyboardFocusListeners_;
   for (auto& [id, fn] : listeners) Engine::current().safeCall("keyboard focus", [&] { fn(obj); });
+}
+
+void Input::checkKeyboardFocus() {
+  DisplayObject* f = keyboardFocus();
+  if (!f) return;
+  const DisplayObject* o = f;
+  while (o && o != &stage_ && o->isVisible) o = o->parent();
+  if (o != &stage_ || !stage_.isVisible) setKeyboardFocus(nullptr);
 }
 
 DisplayObject* Input::keyboardFocus() const {

@@ -34,10 +34,14 @@ class Input {
   // The object that takes typed text (a text field); nothing closes the on-screen keyboard.
   void setKeyboardFocus(DisplayObject* obj);
   DisplayObject* keyboardFocus() const;
+  // Frame phase: a focused object that is no longer shown (it or a parent
+  // hidden, or out of the tree) loses the focus, as a hidden native field would.
+  void checkKeyboardFocus();
   int addKeyboardFocusListener(std::function<void(DisplayObject* focused)> fn);
   void removeKeyboardFocusListener(int id);
 
-  // Top-most object under a content point that would receive a touch.
+  // Top-most object under a content point that would receive a touch (its
+  // parent groups receive it after it, unless a listener answers true).
   DisplayObject* hitTest(float x, float y) const;
   // Distance in content units beyond which a touch is a drag, not a tap.
   static constexpr float tapSlop = 12.f;
@@ -48,8 +52,6 @@ class Input {
     double timeStart;
     bool moved = false;
   };
-  bool deliverTop(TouchEvent& e);
-  bool deliverTap(TapEvent& e);
   Group& stage_;
   std::map<int64_t, std::pair<DisplayObject*, LifeToken>> focus_;
   std::map<int64_t, Active> active_;

@@ -36,12 +36,11 @@ auto guarded(LifeToken token, F fn) {
 }  // namespace eng
 
 namespace eng {
+// Whether two tokens name the same owner (also after it died).
+inline bool sameOwner(const LifeToken& a, const LifeToken& b) { return !a.owner_before(b) && !b.owner_before(a); }
 // True for a token that was never bound to an owner (as opposed to one whose
 // owner has died).
-inline bool isUnbound(const LifeToken& t) {
-  LifeToken empty;
-  return !t.owner_before(empty) && !empty.owner_before(t);
-}
+inline bool isUnbound(const LifeToken& t) { return sameOwner(t, LifeToken{}); }
 // Owner-less callbacks always run; bound ones only while their owner lives.
 inline bool ownerAlive(const LifeToken& t) { return isUnbound(t) || !t.expired(); }
 }  // namespace eng

@@ -107,6 +107,9 @@ std::optional<EmitterParams> EmitterParams::fromJson(const nlohmann::json& t, st
   // A generous limit: a typo of a few zeros must not take the memory.
   if (p.maxParticles < 0 || p.maxParticles > 100000) return fail("\"maxParticles\" is out of range");
   if (p.particleLifespan < 0) return fail("\"particleLifespan\" is negative");
+  // Shorter lives than a frame are never seen and would ask for endless emission.
+  if (p.particleLifespan > 0 && p.particleLifespan < 1.0 / 60)
+    return fail("\"particleLifespan\" is shorter than one frame");
   return p;
 }
 
@@ -252,10 +255,11 @@ void Emitter::update(int64_t nowUs) {
   if (q.particleLifespan > 0 && q.maxParticles > 0) {
     const double rate = q.maxParticles / q.particleLifespan;
     emitCounter_ += dt * rate;
-    while (emitCounter_ >= 1) {
-      emitCounter_ -= 1;
-      if (static_cast<int>(particles_.size()) < q.maxParticles) addParticle();
-    }
+    // What is due beyond the room left is dropped, not walked one by one.
+    const double due = std::floor(emitCounter_);
+    emitCounter_ -= due;
+    const double room = q.maxParticles - static_cast<double>(particles_.size());
+    for (int n = static_cast<int>(std::min(due, std::max(room, 0.0))); n > 0; --n) addParticle();
   }
   elapsed_ += dt;
   if (q.duration >= 0 && elapsed_ >= q.duration) emitting_ = false;

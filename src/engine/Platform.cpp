@@ -22,6 +22,8 @@ void Platform::setStatusBarHidden(bool hidden) {
 
 void Platform::setSystemUiVisibility(const std::string& mode) { record("systemUiVisibility " + mode); }
 
+void Platform::deferSystemGestures(const std::string& edges) { record("deferSystemGestures " + edges); }
+
 void Platform::setHomeIndicatorAutoHidden(bool hidden) {
   record(std::string("homeIndicatorAutoHidden ") + (hidden ? "true" : "false"));
 }

@@ -18,6 +18,7 @@ struct DeviceInfo {
   double displayWidthInches = 0, displayHeightInches = 0;  // 0: unknown
   int apiLevel = 0;
   std::string timeZone;
+  std::string connection = "wifi";  // how the device is online: "wifi" or "mobile" (mobile data)
   std::vector<std::string> deniedPermissions;  // for the desktop simulation of Android
   // A phone's keyboard covers the lower part of the screen while a text field
   // has the focus; a desktop window has a physical keyboard and no such gap.
@@ -47,6 +48,10 @@ class Platform {
   // Calls `onEnd` when the request has ended (the desktop grants it at once).
   virtual void requestPermission(const PermissionRequest& req, std::function<void()> onEnd);
   virtual void openURL(const std::string& url);
+  // Whether the device is on mobile data (downloads of offline content wait for Wi-Fi).
+  virtual bool isOnMobileData() const { return device.connection == "mobile"; }
+  // iOS: the system gestures of the given screen edges ("top", "bottom", ...) wait for a second swipe.
+  virtual void deferSystemGestures(const std::string& edges);
 
   // Analytics: mobile (screen views), web (events), app events.
   virtual void startAnalytics(const std::string& displayName, const std::string& trackingId);

@@ -1,5 +1,7 @@
 #include "engine/Render.h"
 
+#include "engine/Fonts.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -646,6 +648,7 @@ void releaseImageCaches() {
   for (auto& s : registry()) s->dropTextures();
   convertedSurfaces().clear();
   releaseImageSurfaces();
+  releaseFonts();
 }
 
 }  // namespace eng

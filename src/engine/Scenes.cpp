@@ -8,6 +8,31 @@ namespace eng {
 
 Composer::~Composer() = default;
 
+template <class F>
+void Composer::sceneCall(const char* where, F&& fn) {
+  ++sceneCalls_;
+  Engine::current().safeCall(where, fn);
+  --sceneCalls_;
+}
+
+void Composer::defer(std::function<void()> change) {
+  if (change) queued_.push_back(std::move(change));
+}
+
+void Composer::applyQueued() {
+  // A change may queue more (a scene that moves on from its own show): run
+  // those too, but a loop of scenes that keep moving on is cut after a bound.
+  constexpr int maxRounds = 16;
+  for (int round = 0; round < maxRounds && !queued_.empty(); ++round) {
+    applying_.swap(queued_);
+    for (auto& change : applying_) Engine::current().safeCall("scene change", change);
+    applying_.clear();
+  }
+  if (!queued_.empty()) {
+    std::fprintf(stderr, "[scenes] scene changes keep asking for more; the rest wait for the next frame\n");
+  }
+}
+
 void Composer::registerScene(const std::string& name, Factory f) { factories_[name] = std::move(f); }
 
 Scene* Composer::getScene(const std::string& name) const {
@@ -33,18 +58,22 @@ Scene* Composer::loadScene(const std::string& name) {
   scene->viewLife_ = scene->view->token();
   Scene* raw = scene.get();
   scenes_[name] = std::move(scene);
-  Engine::current().safeCall("scene create", [&] { raw->create(*raw->view); });
+  sceneCall("scene create", [&] { raw->create(*raw->view); });
   return raw->alive() ? raw : nullptr;
 }
 
 Scene* Composer::gotoScene(const std::string& name) {
+  if (inSceneCall()) {
+    defer([this, name] { gotoScene(name); });
+    return nullptr;
+  }
   Scene* next = loadScene(name);
   if (!next) return nullptr;
   if (next == current_) return next;
   Engine& eng = Engine::current();
   Scene* prev = current_;
   const LifeToken nextLife = next->token();
-  if (prev) eng.safeCall("scene hide", [&] { prev->hide(Phase::Will); });
+  if (prev) sceneCall("scene hide", [&] { prev->hide(Phase::Will); });
   if (nextLife.expired()) return nullptr;
   if (!next->viewAlive()) {
     std::fprintf(stderr, "[scenes] the view of \"%s\" was removed by someone else\n", name.c_str());
@@ -52,15 +81,17 @@ Scene* Composer::gotoScene(const std::string& name) {
   }
   next->view->isVisible = true;
   next->view->toFront();
-  eng.safeCall("scene show", [&] { next->show(Phase::Will); });
+  sceneCall("scene show", [&] { next->show(Phase::Will); });
   if (nextLife.expired()) return nullptr;
   current_ = next;
   if (prev && prev->alive()) {
     if (prev->viewAlive()) prev->view->isVisible = false;
-    eng.safeCall("scene hide", [&] { prev->hide(Phase::Did); });
+    // What the scene left owns stops with it; a later show starts its own.
+    eng.timers().cancel(prev->token());
+    sceneCall("scene hide", [&] { prev->hide(Phase::Did); });
   }
   // The "did" phase may itself start another change; `current_` is already set.
-  if (next->alive() && current_ == next) eng.safeCall("scene show", [&] { next->show(Phase::Did); });
+  if (next->alive() && current_ == next) sceneCall("scene show", [&] { next->show(Phase::Did); });
   return next->alive() ? next : nullptr;
 }
 
@@ -69,14 +100,13 @@ void Composer::removeScene(const std::string& name) {
   if (it == scenes_.end()) return;
   std::unique_ptr<Scene> scene = std::move(it->second);
   scenes_.erase(it);
-  Engine& eng = Engine::current();
   Scene* raw = scene.get();
   if (current_ == raw) {
-    eng.safeCall("scene hide", [&] { raw->hide(Phase::Will); });
-    eng.safeCall("scene hide", [&] { raw->hide(Phase::Did); });
+    sceneCall("scene hide", [&] { raw->hide(Phase::Will); });
+    sceneCall("scene hide", [&] { raw->hide(Phase::Did); });
     current_ = nullptr;
   }
-  eng.safeCall("scene destroy", [&] { raw->destroy(); });
+  sceneCall("scene destroy", [&] { raw->destroy(); });
   if (raw->viewAlive()) raw->view->removeSelf();
   raw->view = nullptr;
   raw->life_.end();

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Display.h"
 #include "engine/Lifetime.h"
@@ -49,8 +50,21 @@ class Composer {
   // Builds the scene when it does not exist (its create runs) without showing it.
   // Returns nothing, with a console message, for an unknown name.
   Scene* loadScene(const std::string& name);
-  // Shows the scene without an effect (hiding the current one); loads it first if needed.
+  // Shows the scene without an effect (hiding the current one); loads it first
+  // if needed. The scene left has its timers cancelled once it is hidden.
+  // Asked from inside a scene's own create, show, hide or destroy, the change
+  // waits for the frame's scene phase (and nothing is returned), so no scene
+  // is hidden or destroyed inside its own call.
   Scene* gotoScene(const std::string& name);
+  // Runs `change` in the frame's scene phase, after input, timers and
+  // transitions and before drawing. Changes queued by a queued change run in
+  // the same phase, up to a bound.
+  void defer(std::function<void()> change);
+  // Whether a scene's own create, show, hide or destroy is running.
+  bool inSceneCall() const { return sceneCalls_ > 0; }
+  bool hasQueued() const { return !queued_.empty(); }
+  // The frame's scene phase.
+  void applyQueued();
   // Destroys the scene; its next visit builds it afresh. Unknown or absent: nothing.
   void removeScene(const std::string& name);
   void removeAll();
@@ -63,7 +77,11 @@ class Composer {
   void collectGarbage() { graveyard_.clear(); }
 
  private:
+  template <class F>
+  void sceneCall(const char* where, F&& fn);
   Group& stage_;
+  int sceneCalls_ = 0;
+  std::vector<std::function<void()>> queued_, applying_;
   std::map<std::string, Factory> factories_;
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
   std::vector<std::unique_ptr<Scene>> graveyard_;

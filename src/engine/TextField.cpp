@@ -102,9 +102,11 @@ void TextField::detachListeners() {
 }
 
 void TextField::onRemoved() {
-  // A field that goes while it has the focus hands the focus back.
+  // A field that goes while it has the focus ends its editing and hands the focus back.
   if (Engine::exists() && isFocused()) {
     detachListeners();
+    hadFocus_ = false;
+    emit("ended");
     Engine::current().input().setKeyboardFocus(nullptr);
   }
   detachListeners();

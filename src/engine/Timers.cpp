@@ -1,24 +1,16 @@
 #include "engine/Timers.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 #include "engine/Engine.h"
+#include "engine/TimeInput.h"
 
 namespace eng {
 
-namespace {
-int64_t toUs(double ms) {
-  if (!std::isfinite(ms) || ms < 0) return 0;
-  return static_cast<int64_t>(std::llround(ms * 1000.0));
-}
-}  // namespace
-
 TimerId Timers::performWithDelay(double ms, std::function<void()> fn, int iterations, LifeToken owner) {
-  const TimerId id = nextId_++;
   Timer t;
-  t.periodUs = toUs(ms);
+  if (!checkedTimeUs(ms, "timer delay", t.periodUs)) return 0;
+  const TimerId id = nextId_++;
   t.dueUs = nowUs_ + t.periodUs;
   t.remaining = iterations <= 0 ? -1 : iterations;
   t.fn = std::move(fn);
@@ -29,18 +21,66 @@ TimerId Timers::performWithDelay(double ms, std::function<void()> fn, int iterat
 
 bool Timers::cancel(TimerId id) { return timers_.erase(id) != 0; }
 
+size_t Timers::cancel(const LifeToken& owner) {
+  if (isUnbound(owner)) return 0;
+  return std::erase_if(timers_, [&](const auto& e) { return sameOwner(e.second.owner, owner); });
+}
+
+void Timers::pauseTimer(Timer& t) {
+  if (t.pausedAtUs < 0) t.pausedAtUs = nowUs_;
+}
+
+void Timers::resumeTimer(Timer& t) {
+  if (t.pausedAtUs < 0) return;
+  t.dueUs += nowUs_ - t.pausedAtUs;
+  t.pausedAtUs = -1;
+}
+
+void Timers::pause(TimerId id) {
+  if (auto it = timers_.find(id); it != timers_.end()) pauseTimer(it->second);
+}
+
+void Timers::resume(TimerId id) {
+  if (auto it = timers_.find(id); it != timers_.end()) resumeTimer(it->second);
+}
+
+void Timers::pause(const LifeToken& owner) {
+  if (isUnbound(owner)) return;
+  for (auto& [id, t] : timers_)
+    if (sameOwner(t.owner, owner)) pauseTimer(t);
+}
+
+void Timers::resume(const LifeToken& owner) {
+  if (isUnbound(owner)) return;
+  for (auto& [id, t] : timers_)
+    if (sameOwner(t.owner, owner)) resumeTimer(t);
+}
+
+bool Timers::paused(TimerId id) const {
+  auto it = timers_.find(id);
+  return it != timers_.end() && it->second.pausedAtUs >= 0;
+}
+
+size_t Timers::count(const LifeToken& owner) const {
+  if (isUnbound(owner)) return 0;
+  return std::count_if(timers_.begin(), timers_.end(),
+                       [&](const auto& e) { return sameOwner(e.second.owner, owner); });
+}
+
 void Timers::update(int64_t nowUs) {
   nowUs_ = nowUs;
   // Only timers that exist now and are due take part; ids grow with creation,
   // so sorting by (due, id) gives due time first, then creation.
-  std::vector<std::pair<int64_t, TimerId>> due;
+  due_.clear();
   for (const auto& [id, t] : timers_)
-    if (t.dueUs <= nowUs) due.emplace_back(t.dueUs, id);
-  std::sort(due.begin(), due.end());
-  for (const auto& [when, id] : due) {
+    if (t.pausedAtUs < 0 && t.dueUs <= nowUs) due_.emplace_back(t.dueUs, id);
+  if (due_.empty()) return;
+  std::sort(due_.begin(), due_.end());
+  for (const auto& [when, id] : due_) {
     auto it = timers_.find(id);
     if (it == timers_.end()) continue;  // cancelled by an earlier timer this frame
     Timer& t = it->second;
+    if (t.pausedAtUs >= 0) continue;  // paused by an earlier timer this frame
     if (!ownerAlive(t.owner)) {
       timers_.erase(it);
       continue;
@@ -54,12 +94,7 @@ void Timers::update(int64_t nowUs) {
     const int count = t.fired;
     if (last) timers_.erase(it);
     currentCount_ = count;
-    if (fn) {
-      if (Engine::exists())
-        Engine::current().safeCall("timer", fn);
-      else
-        fn();
-    }
+    if (fn) engine_.safeCall("timer", fn);
   }
 }
 

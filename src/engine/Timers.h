@@ -1,13 +1,19 @@
 #pragma once
 // Timers on the frame clock. Due timers fire in the timer phase of a frame,
 // by due time and then by creation; a repeating timer fires at most once a frame.
+// A timer may belong to an owner (a scene or a display object, by its life
+// token): it dies with the owner, and the owner's timers are cancelled,
+// paused and resumed together.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "engine/Lifetime.h"
 
 namespace eng {
+
+class Engine;
 
 using TimerId = uint64_t;  // 0 is never a timer
 
@@ -15,15 +21,27 @@ class Timers {
  public:
   static constexpr int forever = -1;
 
+  // Callbacks run through the engine, which reports what they throw.
+  explicit Timers(Engine& engine) : engine_(engine) {}
+
   // Calls `fn` after `ms`, `iterations` times (forever: -1 or 0). A timer
-  // bound to an owner's token stops when the owner dies.
-  TimerId performWithDelay(double ms, std::function<void()> fn, int iterations = 1,
-                           LifeToken owner = {});
+  // bound to an owner's token stops when the owner dies. A delay that is not
+  // a finite time is refused (0, with a console message); a negative one is 0.
+  TimerId performWithDelay(double ms, std::function<void()> fn, int iterations = 1, LifeToken owner = {});
   // True when the timer was pending and is now cancelled.
   bool cancel(TimerId id);
+  // Every timer of the owner; answers how many there were.
+  size_t cancel(const LifeToken& owner);
+  // A paused timer keeps the time it had left and fires that long after its resume.
+  void pause(TimerId id);
+  void resume(TimerId id);
+  void pause(const LifeToken& owner);
+  void resume(const LifeToken& owner);
+  bool paused(TimerId id) const;
   bool pending(TimerId id) const { return timers_.count(id) != 0; }
   void cancelAll() { timers_.clear(); }
   size_t count() const { return timers_.size(); }
+  size_t count(const LifeToken& owner) const;
   // How many times the timer that is firing now has fired, this call included.
   int currentCount() const { return currentCount_; }
 
@@ -37,10 +55,15 @@ class Timers {
     int64_t periodUs;
     int remaining;  // <0: forever
     int fired = 0;
+    int64_t pausedAtUs = -1;  // <0: running
     std::function<void()> fn;
     LifeToken owner;
   };
+  void pauseTimer(Timer& t);
+  void resumeTimer(Timer& t);
+  Engine& engine_;
   std::map<TimerId, Timer> timers_;
+  std::vector<std::pair<int64_t, TimerId>> due_;  // reused, so an idle frame allocates nothing
   TimerId nextId_ = 1;
   int64_t nowUs_ = 0;
   int currentCount_ = 0;

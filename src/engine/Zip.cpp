@@ -276,16 +276,17 @@ Workers& workers() {
 
 }  // namespace
 
-void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options, UnzipDone done) {
+void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options, UnzipDone done,
+                LifeToken owner) {
   Engine& eng = engine();
   workers().reap(false);
   eng.beginWork();
   auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::thread t([&eng, archive, destDir, options, done = std::move(done), finished]() mutable {
+  std::thread t([&eng, archive, destDir, options, done = std::move(done), owner = std::move(owner), finished]() mutable {
     UnzipResult r = unzip(archive, destDir, options);
-    eng.post([done = std::move(done), r = std::move(r)]() mutable {
+    eng.post([done = std::move(done), r = std::move(r), owner = std::move(owner)]() mutable {
       if (!r.ok) std::fprintf(stderr, "[zip] %s\n", r.error.c_str());
-      if (done) done(r.ok, std::move(r.error));
+      if (done && ownerAlive(owner)) done(r.ok, std::move(r.error));
     });
     eng.endWork();
     finished->store(true);

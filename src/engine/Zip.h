@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Lifetime.h"
+
 namespace eng::zip {
 
 struct UnzipOptions {
@@ -32,7 +34,9 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
 // Unpacks on a worker thread; `done` runs on the event thread (posted to the
 // engine) with the outcome. The engine counts the work as in flight meanwhile.
 using UnzipDone = std::function<void(bool ok, std::string error)>;
-void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options, UnzipDone done);
+// With an owner, `done` is dropped once the owner is gone.
+void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options, UnzipDone done,
+                LifeToken owner = {});
 
 // Writes a new archive (replacing `archive`) holding each source file under
 // its entry name. For tools and tests; false with a console message on failure.

@@ -25,14 +25,14 @@ std::optional<std::string> checkedSegment(std::string_view name, std::string_vie
   return std::nullopt;
 }
 
-std::string encodeSegment(std::string_view segment) {
+std::string percentEncode(std::string_view text, std::string_view alsoPlain) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(segment.size());
-  for (char ch : segment) {
+  out.reserve(text.size());
+  for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
+                       (c != 0 && alsoPlain.find(ch) != std::string_view::npos);
     if (plain) {
       out += ch;
     } else {
@@ -65,6 +65,7 @@ std::string decodeSegment(std::string_view segment) {
   }
   return out;
 }
+std::string encodeSegment(std::string_view segment) { return percentEncode(segment, "-._~"); }
 
 std::string encodePath(std::string_view path) {
   std::string out;

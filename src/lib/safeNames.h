@@ -20,6 +20,8 @@ std::string encodeSegment(std::string_view segment);
 // The reverse of encodeSegment: each "%XX" as its byte; a "%" without two
 // hex digits stays as it is.
 std::string decodeSegment(std::string_view segment);
+// Every byte but ASCII letters, digits and those in `alsoPlain` as "%" and two upper-case hex digits.
+std::string percentEncode(std::string_view text, std::string_view alsoPlain = {});
 // Encodes each "/"-separated segment of a relative address path.
 std::string encodePath(std::string_view path);
 

@@ -21,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Platform.h"
+#include "lib/safeNames.h"
 #include "lib/stringAdditions.h"
 
 namespace fs = std::filesystem;
@@ -194,6 +195,8 @@ void pump(const std::shared_ptr<SeriesState>& s) {
   s->pumping = true;
   do {
     s->again = false;
+    // A task that called back at once may have cancelled right after.
+    if (s->handle->isCancelled()) break;
     const size_t index = s->next++;
     auto called = std::make_shared<bool>(false);
     Continuation cont = [s, index, called] {
@@ -406,22 +409,7 @@ std::optional<std::string> checkedEmail(std::string_view text) {
 
 bool isValidEmail(std::string_view text) { return checkedEmail(text).has_value(); }
 
-std::string urlEncode(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-      out += ch;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
+std::string urlEncode(std::string_view text) { return safeNames::percentEncode(text); }
 
 std::optional<std::string> getFilenameFromUrl(const std::optional<std::string>& address) {
   if (!address || address->empty()) return std::nullopt;

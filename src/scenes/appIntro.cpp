@@ -18,18 +18,7 @@ const char* const sceneName_ = "scenes.appIntro";
 class AppIntroScene : public eng::Scene {
  public:
   void create(eng::Group& v) override {
-    const auto& screen = constants().viewDefs.screen;
-    auto* bg = v.add<eng::Rect>(static_cast<float>(screen.width), static_cast<float>(screen.height));
-    bg->anchorX = bg->anchorY = 0;
-    bg->setPosition(static_cast<float>(screen.originX), static_cast<float>(screen.originY));
-    bg->isVisible = false;
-    bg->isHitTestable = true;
-    bg->name = "appIntro.background";
-    bg->addTapListener([](eng::TapEvent&) {
-      eng::engine().input().setKeyboardFocus(nullptr);
-      return true;
-    });
-
+    // A tap on the background closes the keyboard: the tap reaches the start-up's mainBG.
     settingsEmpty_ = learningSettingService().areSettingsEmpty();
     if (settingsEmpty_ && learningSettingsTourFactory()) tour_ = learningSettingsTourFactory()(v);
     loaded = true;

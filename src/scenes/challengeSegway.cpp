@@ -118,7 +118,6 @@ class ChallengeSegwayScene : public eng::Scene {
     if (board_) board_->endAnimate();
     eng::Engine& e = eng::engine();
     if (nextBtn_) e.transitions().cancel(nextBtn_);
-    if (wobbleTimer_) e.timers().cancel(wobbleTimer_);
     if (reminderTimer_) e.timers().cancel(reminderTimer_);
     stopSpeech();
     for (const Star& s : stars_) endAnim(s);
@@ -280,20 +279,20 @@ class ChallengeSegwayScene : public eng::Scene {
     });
   }
 
-  // Three wobbles (+5, -5, 0 degrees), a pause of 3000 ms, and again.
-  void wobble(int n = 0) {
-    if (done_) return;
-    if (n == 3) {
-      wobbleTimer_ = eng::engine().timers().performWithDelay(3000, [this] { wobble(0); }, 1, token());
-      return;
-    }
+  // Three wobbles (+5, -5, 0 degrees), a pause of 3000 ms, and again: one endless transition.
+  void wobble() {
+    if (done_ || !nextBtn_) return;
     eng::Transitions& t = eng::engine().transitions();
-    t.to(nextBtn_, eng::TransitionParams().rotation(5).ms(100).then([this, n] {
-      eng::engine().transitions().to(nextBtn_, eng::TransitionParams().rotation(-5).ms(200).then([this, n] {
-        eng::engine().transitions().to(nextBtn_,
-                                       eng::TransitionParams().rotation(0).ms(100).then([this, n] { wobble(n + 1); }));
-      }));
-    }));
+    t.cancelTag(wobbleTag);
+    std::vector<eng::TransitionParams> steps;
+    for (int i = 0; i < 3; ++i) {
+      steps.push_back(eng::TransitionParams().rotation(5).ms(100));
+      steps.push_back(eng::TransitionParams().rotation(-5).ms(200));
+      steps.push_back(eng::TransitionParams().rotation(0).ms(100));
+    }
+    steps.push_back(eng::TransitionParams().ms(3000));
+    steps.front().tag = wobbleTag;
+    t.repeatForever(nextBtn_, std::move(steps));
   }
 
   void addBoard(eng::Group& v) {
@@ -653,7 +652,8 @@ class ChallengeSegwayScene : public eng::Scene {
   std::vector<eng::Sound> sounds_;
   size_t playPosition_ = 0;
   int speechChannel_ = 0;
-  eng::TimerId wobbleTimer_ = 0, reminderTimer_ = 0;
+  static constexpr const char* wobbleTag = "challengeSegway.wobble";
+  eng::TimerId reminderTimer_ = 0;
 
   menu::BackKey backKey_;
   bool interactionEnabled_ = true;

@@ -38,17 +38,7 @@ class SetPlayerNameScene : public eng::Scene {
     const auto& screen = constants().viewDefs.screen;
     restY_ = view.y;
 
-    // A tap on the background closes the keyboard.
-    auto* bg = view.add<eng::Rect>(static_cast<float>(screen.width), static_cast<float>(screen.height));
-    bg->anchorX = bg->anchorY = 0;
-    bg->setPosition(static_cast<float>(screen.originX), static_cast<float>(screen.originY));
-    bg->isVisible = false;
-    bg->isHitTestable = true;
-    bg->name = "setPlayerName.background";
-    bg->addTapListener([](eng::TapEvent&) {
-      eng::engine().input().setKeyboardFocus(nullptr);
-      return true;
-    });
+    // A tap on the background reaches the start-up's mainBG, which closes the keyboard.
 
     const float formW = static_cast<float>(vp.width) * 0.9f;
     const float cx = static_cast<float>(vp.originX + vp.width / 2);

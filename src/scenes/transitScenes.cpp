@@ -32,36 +32,20 @@ class PulsingWordScene : public eng::Scene {
   }
 
  protected:
+  // Grow to 1.2 in 500 ms, hold 100 ms, shrink back in 500 ms, hold 100 ms,
+  // for as long as the scene shows: one endless transition of the word.
   void startPulse() {
-    // A step still pending from an earlier show belongs to an older pulse: the
-    // generation keeps two pulses from running at once.
-    ++generation_;
-    eng::engine().transitions().cancel(group_);
+    eng::Engine& e = eng::engine();
+    e.transitions().cancel(group_);
     group_->setScale(1);
-    pulsing_ = true;
-    grow(generation_);
+    e.transitions().repeatForever(group_, {eng::TransitionParams().scale(1.2f).ms(500), eng::TransitionParams().ms(100),
+                                           eng::TransitionParams().scale(1.f).ms(500), eng::TransitionParams().ms(100)});
   }
-  void stopPulse() { pulsing_ = false; }
-
- private:
-  // Grow to 1.2 in 500 ms; 600 ms after the grow began shrink back in 500 ms;
-  // 600 ms later grow again. Each step runs only while the flag is set.
-  void grow(int gen) {
-    if (!pulsing_ || gen != generation_) return;
-    eng::Engine& e = eng::engine();
-    e.transitions().to(group_, eng::TransitionParams().scale(1.2f).ms(500));
-    e.timers().performWithDelay(600, [this, gen] { shrink(gen); }, 1, token());
-  }
-  void shrink(int gen) {
-    if (!pulsing_ || gen != generation_) return;
-    eng::Engine& e = eng::engine();
-    e.transitions().to(group_, eng::TransitionParams().scale(1.f).ms(500));
-    e.timers().performWithDelay(600, [this, gen] { grow(gen); }, 1, token());
+  void stopPulse() {
+    eng::engine().transitions().cancel(group_);
   }
 
   eng::Group* group_ = nullptr;
-  bool pulsing_ = false;
-  int generation_ = 0;
 };
 
 class LoadingScene : public PulsingWordScene {

@@ -27,6 +27,16 @@ class TestScene : public eng::Scene {
   bool readyAtOnce_;
 };
 
+// A scene that moves on from its own show, as the entry screen does when
+// there is nothing to ask; or from a refresh without a delay.
+class MovesOnScene : public eng::Scene {
+ public:
+  void create(eng::Group&) override { loaded = true; }
+  void show(eng::Phase p) override {
+    if (p == eng::Phase::Did) sceneManager().gotoScene("scenes.b", sceneName());
+  }
+};
+
 struct SceneManagerTest : ::testing::Test {
   AppFixture app;
   SceneManager& sm = sceneManager();
@@ -35,6 +45,7 @@ struct SceneManagerTest : ::testing::Test {
     for (const char* n : {"scenes.mainMenu", "scenes.categoryGrid", "scenes.a", "scenes.b"})
       app.engine().composer().registerScene(n, [] { return std::make_unique<TestScene>(true); });
     app.engine().composer().registerScene("scenes.slow", [] { return std::make_unique<TestScene>(false); });
+    app.engine().composer().registerScene("scenes.movesOn", [] { return std::make_unique<MovesOnScene>(); });
   }
   std::string current() { return app.engine().composer().currentName(); }
   // Goes to the scene and waits until the change is over.
@@ -47,11 +58,12 @@ struct SceneManagerTest : ::testing::Test {
 
 TEST_F(SceneManagerTest, ShowsLoadingThenTheTargetAfterTheWaitAndItsFirstPoll) {
   sm.gotoScene("scenes.a");
-  EXPECT_EQ(current(), "scenes.loading");
   EXPECT_TRUE(sm.inTransition);
-  app.advance(80);
+  app.engine().step();  // the change starts in the frame's scene phase
+  EXPECT_EQ(current(), "scenes.loading");
+  app.advance(60);
   EXPECT_EQ(app.engine().composer().getScene("scenes.a"), nullptr);  // not loaded before 100 ms
-  app.advance(20);
+  app.advance(40);
   EXPECT_EQ(current(), "scenes.a");  // loaded and ready: shown at the first look
   EXPECT_FALSE(sm.inTransition);
   auto& log = app.engine().platform().log;
@@ -195,5 +207,31 @@ TEST_F(SceneManagerTest, LoadingPulseStopsWhenHiddenAndRestartsFromScaleOne) {
   app.advance(2000);
   EXPECT_EQ(word->xScale, frozen);  // no step runs while hidden
   sm.gotoScene("scenes.a");
+  app.engine().step();  // the loading scene shows again in the frame's scene phase
   EXPECT_EQ(word->xScale, 1.0f);
+}
+
+TEST_F(SceneManagerTest, ASceneThatMovesOnFromItsOwnShowIsShownCountedAndRemovedAfterwards) {
+  go("scenes.a");
+  auto& log = app.engine().platform().log;
+  log.clear();
+  sm.gotoScene("scenes.movesOn");
+  ASSERT_TRUE(app.runUntil([&] { return current() == "scenes.b" && !sm.inTransition; }, 5000));
+  std::vector<std::string> views;
+  for (const auto& line : log)
+    if (line.rfind("screenView ", 0) == 0) views.push_back(line);
+  EXPECT_EQ(views, (std::vector<std::string>{"screenView scenes.loading", "screenView scenes.movesOn",
+                                             "screenView scenes.loading", "screenView scenes.b"}));
+  EXPECT_EQ(app.engine().composer().getScene("scenes.movesOn"), nullptr);
+  EXPECT_EQ(app.engine().errorCount(), 0u);
+
+  // A refresh without a delay goes through the reload scene and back, one view each.
+  log.clear();
+  sm.refreshScene();
+  ASSERT_TRUE(app.runUntil([&] { return current() == "scenes.b" && !sm.inTransition; }, 5000));
+  views.clear();
+  for (const auto& line : log)
+    if (line.rfind("screenView ", 0) == 0) views.push_back(line);
+  EXPECT_EQ(views, (std::vector<std::string>{"screenView scenes.loading", "screenView scenes.interim",
+                                             "screenView scenes.loading", "screenView scenes.b"}));
 }

@@ -30,7 +30,7 @@ TEST(SettingsFile, ReadsEveryBlock) {
     "ads": {"interstitial": {"android": "ca-app-1"}, "key": "k"},
     "device": {"platform": "android", "targetStore": "google", "appVersion": "1.0.1",
                "architecture": "arm64", "pixelWidth": 1600, "pixelHeight": 1200, "displayInches": 10,
-               "apiLevel": 30, "timeZone": "Europe/Paris", "onScreenKeyboard": false, "keyboardHeight": 200,
+               "apiLevel": 30, "timeZone": "Europe/Paris", "onScreenKeyboard": false, "keyboardHeight": 200, "connection": "mobile",
                "deniedPermissions": ["android.permission.WRITE_EXTERNAL_STORAGE"]}
   })",
                                "s.json");
@@ -52,6 +52,7 @@ TEST(SettingsFile, ReadsEveryBlock) {
   EXPECT_EQ(s.device.deniedPermissions.size(), 1u);
   EXPECT_FALSE(s.device.onScreenKeyboard);
   EXPECT_EQ(s.device.keyboardHeight, 200);
+  EXPECT_EQ(s.device.connection, "mobile");
 }
 
 TEST(SettingsFile, BadJsonGivesDefaultsAndNamesTheFileWithoutQuotingIt) {
@@ -83,6 +84,7 @@ TEST(SettingsFile, RefusedMembersKeepTheirDefaultAndAreNamed) {
       {R"({"device": {"displayInches": 1e300}})", "device.displayInches"},
       {R"({"device": {"apiLevel": "30"}})", "device.apiLevel"},
       {R"({"device": {"targetStore": "amazon"}})", "device.targetStore"},
+      {R"({"device": {"connection": "5g"}})", "device.connection"},
       {R"({"device": {"deniedPermissions": [1]}})", "device.deniedPermissions"},
       {R"({"device": []})", "device"},
       {R"({"device": {"onScreenKeyboard": "no"}})", "device.onScreenKeyboard"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/appSettings.h"
+#include "app/constants.h"
 #include "app/globals.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
@@ -17,17 +18,21 @@ TEST(DeviceFlags, AspectTabletAndLowEnd) {
   EXPECT_FALSE(isLowAspectRatio(1920, 1080));  // 16:9 does not
 
   struct Case {
+    const char* platform;
     double wIn, hIn;
     const char* arch;
     bool tablet;
   };
-  for (const Case& c : {Case{7, 0, "arm64", true}, Case{0, 7.2, "arm64", true}, Case{6.9, 3, "arm64", false},
-                        Case{0, 0, "iPad7,3", true}, Case{0, 0, "iPhone10,1", false}}) {
+  // Display inches count on Android only.
+  for (const Case& c : {Case{"android", 7, 0, "arm64", true}, Case{"android", 0, 7.2, "arm64", true},
+                        Case{"android", 6.9, 3, "arm64", false}, Case{"desktop", 13, 8, "x86_64", false},
+                        Case{"ios", 0, 0, "iPad7,3", true}, Case{"ios", 0, 0, "iPhone10,1", false}}) {
     eng::DeviceInfo d;
+    d.platform = c.platform;
     d.displayWidthInches = c.wIn;
     d.displayHeightInches = c.hIn;
     d.architecture = c.arch;
-    EXPECT_EQ(isTabletMode(d), c.tablet) << c.arch << " " << c.wIn << "x" << c.hIn;
+    EXPECT_EQ(isTabletMode(d), c.tablet) << c.platform << " " << c.arch << " " << c.wIn << "x" << c.hIn;
   }
   EXPECT_TRUE(isLowEndDevice("iPad2,1"));
   EXPECT_FALSE(isLowEndDevice("iPad3,1"));
@@ -125,4 +130,32 @@ TEST(StartUp, TheEntryScreenGetsItsLearningSettingsTourOnceTheTourIsBuilt) {
 #else
   GTEST_SKIP() << "the learning-settings tour is not part of this build yet";
 #endif
+}
+
+TEST(StartUp, TheBackgroundClosesTheKeyboardAndCoversTheWindowAfterAResize) {
+  testsupport::StartedApp app;
+  app.advance(500);
+  eng::Engine& e = app.engine();
+  eng::DisplayObject* tiles = app.find("mainBG.tiles");
+  ASSERT_NE(tiles, nullptr);
+  // A tap that lands on nothing of the scene reaches the background group, which closes the keyboard.
+  const float x = e.screenOriginX() + 3, y = e.screenOriginY() + e.actualContentHeight() - 3;
+  ASSERT_EQ(e.input().hitTest(x, y), tiles);
+  auto* field = e.stage().add<eng::Rect>(1.f, 1.f);
+  e.input().setKeyboardFocus(field);
+  app.tapAt(x, y);
+  EXPECT_EQ(e.input().keyboardFocus(), nullptr);
+
+  struct Size {
+    int w, h;
+  };
+  for (const Size& s : {Size{1920, 1080}, Size{800, 800}, Size{960, 640}}) {
+    e.setScreenPixels(s.w, s.h);
+    const eng::Bounds b = tiles->contentBounds();
+    EXPECT_NEAR(b.xMin, e.screenOriginX(), 0.01) << s.w << "x" << s.h;
+    EXPECT_NEAR(b.yMin, e.screenOriginY(), 0.01) << s.w << "x" << s.h;
+    EXPECT_NEAR(b.width(), e.actualContentWidth(), 0.01) << s.w << "x" << s.h;
+    EXPECT_NEAR(b.height(), e.actualContentHeight(), 0.01) << s.w << "x" << s.h;
+    EXPECT_NEAR(constants().viewDefs.screen.width, e.actualContentWidth(), 0.01);
+  }
 }

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "support/HeadlessApp.h"
 #include "support/TempDir.h"
@@ -128,4 +129,14 @@ TEST(Zip, AsyncCompletionArrivesOnTheEventThread) {
   ASSERT_TRUE(app.runUntil([&] { return done; }, 5000));
   EXPECT_TRUE(ok);
   EXPECT_EQ(readFile(dir.file("out/a.txt")), "one");
+
+  // An owner that goes while the unpacking runs hears nothing of it.
+  bool heard = false;
+  auto owner = std::make_unique<eng::Lifetime>();
+  eng::zip::unzipAsync(archive, dir.file("out2"), {}, [&](bool, std::string) { heard = true; }, owner->token());
+  owner.reset();
+  ASSERT_TRUE(app.runUntil([&] { return app.engine().workInFlight() == 0; }, 5000));
+  app.advance(50);
+  EXPECT_FALSE(heard);
+  EXPECT_EQ(readFile(dir.file("out2/a.txt")), "one");  // the work itself is done
 }

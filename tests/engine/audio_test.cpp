@@ -173,8 +173,12 @@ TEST(HeadlessAudio, PlayingOnABusyChannelDisplacesItsSound) {
   eng::PlayOptions b = recordInto(second, app);
   b.channel = 5;
   EXPECT_EQ(audio.play(s, b), 5);
-  EXPECT_EQ(first.completed, false);
+  // The displaced sound hears of it after the call, as "stopped", not inside it.
+  EXPECT_EQ(first.calls, 0);
   EXPECT_TRUE(audio.isPlaying(5));
+  app.advance(20);
+  EXPECT_EQ(first.completed, false);
+  EXPECT_EQ(first.calls, 1);
   app.advance(520);
   EXPECT_EQ(second.completed, true);
 }

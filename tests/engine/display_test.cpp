@@ -82,6 +82,8 @@ TEST(Display, RemovedObjectIsDeadAtOnceAndFreedAfterTheFrame) {
   EXPECT_TRUE(childToken.expired());
   EXPECT_EQ(app.engine().stage().numChildren(), 0);
   g->removeSelf();  // twice is harmless
+  g->removeAll();   // and emptying it afterwards ends (its children are dead already)
+  EXPECT_EQ(g->numChildren(), 0);
   app.advance(20);
 }
 

@@ -180,3 +180,109 @@ TEST(ScriptedInput, TapsKeysAndTextArriveAtTheirTimes) {
   EXPECT_EQ(typed, "Ann");
   EXPECT_EQ(keys, "back:down back:up ");
 }
+
+TEST(Touch, EventsGoUpThroughParentGroupsUntilAListenerAnswersTrue) {
+  HeadlessApp app;
+  auto& stage = app.engine().stage();
+  auto* under = box(stage, 100, 100, 80, "under");
+  auto* outer = stage.add<eng::Group>();
+  auto* inner = outer->add<eng::Group>();
+  auto* leaf = box(*inner, 100, 100, 50, "leaf");
+  std::vector<std::string> got;
+  std::string stopAt;
+  auto listen = [&](eng::DisplayObject* o, const std::string& tag) {
+    o->addTouchListener([&, tag](TouchEvent& e) {
+      if (e.phase == TouchPhase::Began) got.push_back(tag);
+      return tag == stopAt;
+    });
+    o->addTapListener([&, tag](eng::TapEvent&) {
+      got.push_back(tag + " tap");
+      return tag == stopAt;
+    });
+  };
+  listen(leaf, "leaf");
+  listen(inner, "inner");
+  listen(outer, "outer");
+  listen(under, "under");
+  struct Case {
+    std::string stopAt;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"", {"leaf", "inner", "outer", "under", "leaf tap", "inner tap", "outer tap", "under tap"}},
+      {"inner", {"leaf", "inner", "leaf tap", "inner tap"}},
+      {"leaf", {"leaf", "leaf tap"}},
+  };
+  for (const Case& c : cases) {
+    got.clear();
+    stopAt = c.stopAt;
+    app.tapAt(100, 100);
+    EXPECT_EQ(got, c.expected) << "stopping at " << c.stopAt;
+  }
+  // A point on no child of the groups reaches neither group.
+  got.clear();
+  stopAt.clear();
+  app.tapAt(135, 135);
+  EXPECT_EQ(got, (std::vector<std::string>{"under", "under tap"}));
+  EXPECT_EQ(app.engine().input().hitTest(100, 100), leaf);
+}
+
+TEST(Touch, AListenerThatRemovesItsGroupEndsTheWayUp) {
+  HeadlessApp app;
+  auto& stage = app.engine().stage();
+  auto* outer = stage.add<eng::Group>();
+  auto* inner = outer->add<eng::Group>();
+  auto* leaf = box(*inner, 100, 100, 50, "leaf");
+  int outerCalls = 0;
+  leaf->addTapListener([&](eng::TapEvent&) {
+    outer->removeSelf();
+    return false;
+  });
+  outer->addTapListener([&](eng::TapEvent&) { return ++outerCalls, true; });
+  app.tapAt(100, 100);
+  EXPECT_EQ(outerCalls, 0);
+}
+
+TEST(Touch, OnlyAnAlphaOfExactlyZeroMakesAnObjectOrItsGroupUntouchable) {
+  HeadlessApp app;
+  auto& stage = app.engine().stage();
+  auto* group = stage.add<eng::Group>();
+  auto* r = box(*group, 50, 50, 40, "r");
+  int taps = 0;
+  r->addTapListener([&](eng::TapEvent&) { return ++taps, true; });
+  struct Case {
+    float own, group;
+    bool touchable;
+  };
+  for (const Case& c : {Case{0, 1, false}, Case{1, 0, false}, Case{0.01f, 1, true}, Case{1, 0.01f, true}}) {
+    r->alpha = c.own;
+    group->alpha = c.group;
+    taps = 0;
+    app.tapAt(50, 50);
+    EXPECT_EQ(taps, c.touchable ? 1 : 0) << "alpha " << c.own << ", group alpha " << c.group;
+  }
+}
+
+TEST(Touch, SimultaneousTouchesShareTheirTimeStamp) {
+  HeadlessApp app;
+  auto& stage = app.engine().stage();
+  auto* a = box(stage, 100, 100, 40, "a");
+  auto* b = box(stage, 300, 100, 40, "b");
+  std::vector<double> times;
+  for (auto* o : {a, b})
+    o->addTouchListener([&](TouchEvent& e) {
+      if (e.phase == TouchPhase::Began) times.push_back(e.time);
+      return true;
+    });
+  app.advance(100);
+  eng::ScriptedInput first;
+  first.atMs = app.engine().nowMs() + 20;
+  first.x1 = first.y1 = 100;
+  eng::ScriptedInput second = first;
+  second.x1 = 300;
+  app.engine().scheduleInput(first);
+  app.engine().scheduleInput(second);
+  app.advance(100);
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_EQ(times[0], times[1]);
+}

@@ -39,6 +39,17 @@ TEST(Emitter, SteadyStateHoldsAtMostMaxParticles) {
   EXPECT_EQ(em->particleCount(), 0);
 }
 
+TEST(Emitter, ALongFrameEmitsNoMoreThanThereIsRoomFor) {
+  HeadlessApp app;
+  eng::EmitterParams p;
+  p.maxParticles = 100000;
+  p.particleLifespan = 1.0 / 60;  // the shortest life allowed: six million a second are due
+  eng::Emitter em(p, "");
+  em.update(0);
+  em.update(60LL * 1000000);  // a minute in one step
+  EXPECT_LE(em.particleCount(), 100000);
+}
+
 TEST(Emitter, GravityPullsAndRadialCircles) {
   HeadlessApp app;
   eng::EmitterParams g;
@@ -77,6 +88,8 @@ TEST(EmitterParams, BadValuesRefuseTheWholeTable) {
       {R"({"maxParticles": -1})", false},
       {R"({"maxParticles": 1e12})", false},
       {R"({"particleLifespan": -2})", false},
+      {R"({"particleLifespan": 1e-7})", false},  // shorter than a frame
+      {R"({"particleLifespan": 0.02})", true},
       {R"({"textureFileName": 5})", false},
       {R"([1, 2])", false},
   };

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/Fonts.h"
+#include "engine/ImageCache.h"
 #include "engine/Render.h"
 #include "support/HeadlessApp.h"
 
@@ -346,4 +347,22 @@ TEST(Render, HeadlessScreenshotWritesTheLastFrame) {
   EXPECT_EQ(s->w, 960);
   EXPECT_EQ(s->h, 640);
   SDL_FreeSurface(s);
+}
+
+TEST(Render, OpenFontsStayBoundedOverManyWindowSizes) {
+  HeadlessApp app;
+  eng::Engine& e = app.engine();
+  eng::TextStyle style;
+  style.fontSize = 30;
+  eng::releaseFonts();
+  for (int i = 0; i < 300; ++i) {
+    e.setScreenPixels(640 + 7 * i, 480 + 5 * i);  // every size a new pixel size of the font
+    SDL_Surface* s = eng::rasterText("Wobbet", style, e.pixelsPerUnit());
+    ASSERT_NE(s, nullptr);
+    SDL_FreeSurface(s);
+    ASSERT_LE(eng::openFontCount(), eng::maxOpenFonts);
+  }
+  EXPECT_GT(eng::openFontCount(), 2u);
+  eng::releaseImageCaches();  // a scene change lets them all go
+  EXPECT_EQ(eng::openFontCount(), 0u);
 }

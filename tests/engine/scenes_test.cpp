@@ -103,3 +103,88 @@ TEST(Scenes, RemovingASceneWhoseViewWasClearedByOthersIsSafe) {
   c.removeScene("a");
   EXPECT_EQ(c.getScene("a"), nullptr);
 }
+
+namespace {
+// A scene that asks for another scene from one of its own calls.
+class MovesOn : public Probe {
+ public:
+  MovesOn(std::string tag, std::string from, std::string to) : Probe(std::move(tag)), from_(from), to_(to) {}
+  void create(eng::Group& view) override {
+    Probe::create(view);
+    if (from_ == "create") ask();
+  }
+  void show(eng::Phase p) override {
+    Probe::show(p);
+    if (from_ == "show" && p == eng::Phase::Did) ask();
+  }
+  void hide(eng::Phase p) override {
+    Probe::hide(p);
+    if (from_ == "hide" && p == eng::Phase::Will) ask();
+  }
+
+ private:
+  void ask() {
+    auto& c = eng::engine().composer();
+    EXPECT_EQ(c.gotoScene(to_), nullptr);  // not now: after the frame's work
+    journal.push_back(tag_ + " asked");
+  }
+  std::string from_, to_;
+};
+}  // namespace
+
+TEST(Scenes, AChangeAskedFromASceneOwnCallWaitsForTheScenePhase) {
+  struct Case {
+    std::string from;
+    std::vector<std::string> expected;
+    std::string endsOn;
+  };
+  const std::vector<Case> cases{
+      {"show", {"m create", "m show will", "m show did", "m asked", "b create", "m hide will", "b show will",
+                "m hide did", "b show did"}, "b"},
+      {"create", {"m create", "m asked", "m show will", "m show did", "b create", "m hide will", "b show will",
+                  "m hide did", "b show did"}, "b"},
+  };
+  for (const Case& k : cases) {
+    HeadlessApp app;
+    auto& c = app.engine().composer();
+    registerProbes(c);
+    c.registerScene("m", [&k] { return std::make_unique<MovesOn>("m", k.from, "b"); });
+    journal.clear();
+    c.gotoScene("m");
+    EXPECT_EQ(c.currentName(), "m");
+    EXPECT_TRUE(c.hasQueued());
+    app.advance(1);
+    EXPECT_EQ(journal, k.expected) << "asked from " << k.from;
+    EXPECT_EQ(c.currentName(), k.endsOn);
+  }
+  // Asked while it is being hidden: the scene that hides it still comes, then the asked one.
+  HeadlessApp app;
+  auto& c = app.engine().composer();
+  registerProbes(c);
+  c.registerScene("m", [] { return std::make_unique<MovesOn>("m", "hide", "a"); });
+  c.gotoScene("m");
+  journal.clear();
+  c.gotoScene("b");
+  EXPECT_EQ(c.currentName(), "b");
+  app.advance(1);
+  EXPECT_EQ(c.currentName(), "a");
+  ASSERT_GE(journal.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(journal.begin(), journal.begin() + 6),
+            (std::vector<std::string>{"b create", "m hide will", "m asked", "b show will", "m hide did", "b show did"}));
+}
+
+TEST(Scenes, ASceneLeftLosesItsTimersButKeepsThemWhileShown) {
+  HeadlessApp app;
+  auto& c = app.engine().composer();
+  registerProbes(c);
+  eng::Scene* a = c.gotoScene("a");
+  int fired = 0;
+  app.engine().timers().performWithDelay(100, [&] { ++fired; }, eng::Timers::forever, a->token());
+  app.advance(250);
+  EXPECT_EQ(fired, 2);
+  c.gotoScene("b");
+  EXPECT_EQ(app.engine().timers().count(a->token()), 0u);
+  app.advance(500);
+  EXPECT_EQ(fired, 2);
+  EXPECT_NE(c.getScene("a"), nullptr);  // left, not removed
+}

@@ -103,6 +103,11 @@ TEST(ScrollView, ScrollToPositionTakesItsTimeClampsAndCompletes) {
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
   EXPECT_FLOAT_EQ(s.view->getContentPosition().x, -100);
+  // Going nowhere still completes, in its time.
+  int still = 0;
+  s.view->scrollToPosition(-100.f, std::nullopt, 300, [&] { ++still; });
+  app.advance(320);
+  EXPECT_EQ(still, 1);
 }
 
 TEST(ScrollView, FrameIsTheViewSizeAndAShorterContentDoesNotScroll) {

@@ -87,6 +87,7 @@ TEST(Sprite, EndlessSequenceReportsEveryPassAndNeverEnds) {
   HeadlessApp app;
   Recorder rec;
   auto* s = makeSprite(app, {seq("idle", 1, 3, 300, 0)}, rec);
+  s->isVisible = false;  // a hidden sprite keeps its clock and its events
   s->play();
   app.advance(1000);
   EXPECT_TRUE(s->isPlaying());

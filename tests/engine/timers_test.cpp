@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/TimeInput.h"
 #include "support/HeadlessApp.h"
 
 using testsupport::HeadlessApp;
@@ -88,4 +91,62 @@ TEST(Timers, AThrowingCallbackIsReportedAndTheLoopGoesOn) {
   EXPECT_EQ(app.engine().errorCount(), 1u);
   EXPECT_EQ(reported.rfind("boom", 0), 0u);
   EXPECT_NE(reported.find("stack traceback"), std::string::npos);
+}
+
+TEST(Timers, TimesThatAreNoFiniteTimeAreRefusedEverywhere) {
+  HeadlessApp app;
+  auto& e = app.engine();
+  auto* r = e.stage().add<eng::Rect>(10.f, 10.f);
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    double ms;
+    bool accepted;
+  };
+  // A negative time means now; what the clock cannot hold is refused, not wrapped to "now".
+  for (const Case& c : {Case{inf, false}, Case{-inf, false}, Case{nan, false}, Case{1e300, false},
+                        Case{eng::maxTimeMs * 2, false}, Case{-5, true}, Case{0, true}, Case{250, true}}) {
+    const float x0 = r->x;
+    EXPECT_EQ(e.timers().performWithDelay(c.ms, [] {}) != 0, c.accepted) << "timer " << c.ms;
+    EXPECT_EQ(e.transitions().to(r, eng::TransitionParams().x(x0 + 5).ms(c.ms)) != 0, c.accepted) << "time " << c.ms;
+    EXPECT_EQ(e.transitions().to(r, eng::TransitionParams().x(x0 + 5).after(c.ms)) != 0, c.accepted)
+        << "delay " << c.ms;
+    EXPECT_EQ(e.transitions().from(r, eng::TransitionParams().x(x0 + 9).ms(c.ms)) != 0, c.accepted) << "from " << c.ms;
+    if (!c.accepted) {
+      EXPECT_EQ(r->x, x0);  // a refused "from" leaves the object as it was
+    }
+    e.transitions().cancelAll();
+    e.timers().cancelAll();
+    r->x = 0;
+  }
+  // A start value that is not a number is refused before anything is set.
+  EXPECT_EQ(e.transitions().from(r, eng::TransitionParams().x(std::nanf("")).ms(100)), 0u);
+  EXPECT_EQ(r->x, 0.f);
+  app.advance(100);
+  EXPECT_EQ(e.errorCount(), 0u);
+}
+
+TEST(Timers, AnOwnersTimersAreCancelledPausedAndResumedTogether) {
+  HeadlessApp app;
+  auto& timers = app.engine().timers();
+  eng::Lifetime owner, other;
+  int mine = 0, theirs = 0, free = 0;
+  timers.performWithDelay(100, [&] { ++mine; }, eng::Timers::forever, owner.token());
+  timers.performWithDelay(150, [&] { ++mine; }, 1, owner.token());
+  timers.performWithDelay(100, [&] { ++theirs; }, 1, other.token());
+  timers.performWithDelay(100, [&] { ++free; });
+  EXPECT_EQ(timers.count(owner.token()), 2u);
+  timers.pause(owner.token());
+  app.advance(500);
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(theirs, 1);
+  EXPECT_EQ(free, 1);
+  timers.resume(owner.token());
+  app.advance(120);  // the paused ones kept their time left
+  EXPECT_EQ(mine, 1);
+  app.advance(50);
+  EXPECT_EQ(mine, 2);
+  EXPECT_EQ(timers.cancel(owner.token()), 1u);  // the one-shot has fired; the repeating one goes
+  app.advance(500);
+  EXPECT_EQ(mine, 2);
+  EXPECT_EQ(timers.cancel(eng::LifeToken{}), 0u);  // no owner names nobody
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/Easing.h"
 #include "support/HeadlessApp.h"
@@ -101,4 +103,49 @@ TEST(Easing, EveryCurveStartsAtZeroEndsAtOneAndIsFoundByName) {
   EXPECT_EQ(eng::easing::byName("nope"), nullptr);
   EXPECT_LT(eng::easing::inBack(0.2f), 0);   // back overshoots below the start
   EXPECT_GT(eng::easing::outBack(0.8f), 1);  // and beyond the end
+}
+
+TEST(Transitions, ASequenceLandsOnEveryStepAndRepeatsForeverWithoutDrift) {
+  HeadlessApp app;
+  auto& tr = app.engine().transitions();
+  auto* r = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  std::vector<std::string> steps;
+  // Steps of 70 ms do not fall on frames: each still lands exactly, and the
+  // next starts from where the last ended in time.
+  const auto id = tr.repeatForever(r, {eng::TransitionParams().x(100).ms(70).then([&] { steps.push_back("out"); }),
+                                       eng::TransitionParams().ms(30),  // a wait
+                                       eng::TransitionParams().x(0).ms(100).then([&] {
+                                         steps.push_back("back");
+                                         EXPECT_EQ(r->x, 0.f);
+                                       })});
+  ASSERT_NE(id, 0u);
+  app.advance(2000);  // ten rounds of 200 ms
+  EXPECT_EQ(steps.size(), 20u);
+  EXPECT_EQ(steps.front(), "out");
+  EXPECT_EQ(steps.back(), "back");
+  EXPECT_TRUE(tr.running(id));
+  // A pause holds it; a resume goes on from there.
+  tr.pause(r);
+  const float held = r->x;
+  app.advance(500);
+  EXPECT_EQ(r->x, held);
+  tr.resume(r);
+  app.advance(100);
+  EXPECT_NE(r->x, held);
+  // Cancelling the one transition drops every later step.
+  tr.cancel(id);
+  const size_t before = steps.size();
+  app.advance(1000);
+  EXPECT_EQ(steps.size(), before);
+
+  // A long frame skips whole steps and still lands on each, in order.
+  std::vector<float> landed;
+  tr.sequence(r, {eng::TransitionParams().x(1).ms(1).then([&] { landed.push_back(r->x); }),
+                  eng::TransitionParams().x(2).ms(1).then([&] { landed.push_back(r->x); })},
+              2);
+  app.advance(20);
+  EXPECT_EQ(landed, (std::vector<float>{1, 2, 1, 2}));
+  EXPECT_EQ(tr.count(r), 0u);
+  // Endless and taking no time would never end a frame.
+  EXPECT_EQ(tr.repeatForever(r, {eng::TransitionParams().x(5).ms(0)}), 0u);
 }

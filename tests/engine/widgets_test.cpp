@@ -93,6 +93,27 @@ TEST(TextField, PhasesFromFocusTypingAndKeys) {
   EXPECT_EQ(phases, (std::vector<std::string>{"began=", "editing=42", "editing=4", "submitted=4", "ended=4"}));
 }
 
+TEST(TextField, AFocusedFieldThatIsHiddenOrRemovedEnds) {
+  for (const bool remove : {false, true}) {
+    HeadlessApp app;
+    auto* holder = app.engine().stage().add<eng::Group>();
+    auto* f = holder->insert(std::make_unique<eng::TextField>(200.f, 40.f, "default"));
+    f->x = 300;
+    f->y = 300;
+    std::vector<std::string> phases;
+    f->setUserInputListener([&](const eng::TextFieldEvent& e) { phases.push_back(e.phase); });
+    app.tapAt(300, 300);
+    ASSERT_TRUE(f->isFocused());
+    if (remove)
+      holder->removeSelf();
+    else
+      holder->isVisible = false;  // the field's group goes out of sight
+    app.advance(20);
+    EXPECT_EQ(phases, (std::vector<std::string>{"began", "ended"})) << (remove ? "removed" : "hidden");
+    EXPECT_EQ(app.engine().input().keyboardFocus(), nullptr);
+  }
+}
+
 TEST(TextField, BackKeyGoesToTheAppWhileLettersStayWithTheField) {
   HeadlessApp app;
   auto* f = app.engine().stage().insert(std::make_unique<eng::TextField>(200.f, 40.f));

@@ -51,6 +51,30 @@ TEST(UtilsSeries, CancelWhileAMiddleTaskRunsStopsTheRestAndTheFinal) {
   EXPECT_FALSE(finalRan);
 }
 
+TEST(UtilsSeries, CancelRightAfterASynchronousContinuationStartsNothingMore) {
+  std::shared_ptr<utils::async::SeriesHandle> handle;
+  std::vector<int> started;
+  Continuation first;
+  bool finalRan = false;
+  std::vector<Task> tasks{[&](Continuation done) {
+                            started.push_back(0);
+                            first = std::move(done);
+                          },
+                          [&](Continuation done) {
+                            started.push_back(1);
+                            done();
+                            handle->cancel();
+                          },
+                          [&](Continuation done) {
+                            started.push_back(2);
+                            done();
+                          }};
+  handle = utils::async::series(std::move(tasks), [&] { finalRan = true; });
+  first();
+  EXPECT_EQ(started, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(finalRan);
+}
+
 TEST(UtilsSeries, CancelWhileTheLastTaskRunsStillRunsTheFinal) {
   ManualTasks t;
   bool finalRan = false;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <atomic>
+#include <chrono>
+#include <memory>
 
 #include "engine/Files.h"
 #include "support/HeadlessApp.h"
@@ -150,6 +150,24 @@ TEST_F(HttpTest, ProgressRisesToTheFullSize) {
   EXPECT_EQ(events.back().first, body.size());
   EXPECT_EQ(events.back().second, body.size());
   EXPECT_EQ(res.bytes, body.size());
+}
+
+TEST_F(HttpTest, ProgressStopsWithTheOwnerEvenWhenItGoesDuringTheSamePump) {
+  const std::string body(8 * 1024 * 1024, 'p');
+  server.addRoute("/big", body);
+  auto owner = std::make_unique<eng::Lifetime>();
+  int afterDeath = 0;
+  bool firstDone = false;
+  // The first download's progress ends the second's owner; the second's
+  // progress, due in the same pump, must not reach it.
+  auto first = getInto("big", doc("big1"));
+  first.onProgress = [&](uint64_t, uint64_t) { owner.reset(); };
+  auto second = getInto("big", doc("big2"));
+  second.onProgress = [&](uint64_t, uint64_t) { afterDeath += owner == nullptr; };
+  http.request(std::move(first), [&](const eng::HttpResponse&) { firstDone = true; });
+  http.request(std::move(second), [](const eng::HttpResponse&) {}, owner->token());
+  ASSERT_TRUE(app.runUntil([&] { return firstDone; }, 60000));
+  EXPECT_EQ(afterDeath, 0);
 }
 
 TEST_F(HttpTest, RequestHoldsTheClockAndEndsWithItsOwner) {

@@ -1,6 +1,7 @@
 // Headless backend: no window and no events of its own (tests and scripted
-// input drive the engine). Drawing is optional, into an offscreen surface
-// through SDL's software renderer, the same drawing path a window uses.
+// input drive the engine). It draws only when a screenshot is asked for, into
+// an offscreen surface through SDL's software renderer, the same drawing path
+// a window uses: nobody sees the frames in between.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -15,21 +16,18 @@ namespace {
 
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(const BackendOptions& opts) : draw_(opts.draw) {}
+  explicit HeadlessBackend(const BackendOptions&) {}
   ~HeadlessBackend() override { destroyTarget(); }
 
   bool isHeadless() const override { return true; }
   bool pacedByRealTime() const override { return false; }
   void pollEvents(Engine&) override {}
 
-  void present(Engine& engine) override {
-    if (draw_) render(engine);
-  }
+  void present(Engine&) override {}
 
   bool screenshot(Engine& engine, const std::string& path) override {
-    // Without drawing every frame, the last frame is drawn now (the stage is unchanged since).
-    if (!draw_ && !render(engine)) return false;
-    if (!surface_) return false;
+    // The last frame is drawn now: the stage is as the frame left it.
+    if (!render(engine) || !surface_) return false;
     if (IMG_SavePNG(surface_, path.c_str()) != 0) {
       std::fprintf(stderr, "[display] cannot write screenshot \"%s\": %s\n", path.c_str(), IMG_GetError());
       return false;
@@ -48,7 +46,6 @@ class HeadlessBackend : public Backend {
       if (!renderer_) {
         std::fprintf(stderr, "[display] cannot draw offscreen: %s\n", SDL_GetError());
         destroyTarget();
-        draw_ = false;
         return false;
       }
     }
@@ -67,7 +64,6 @@ class HeadlessBackend : public Backend {
     surface_ = nullptr;
   }
 
-  bool draw_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
 };
