@@ -183,7 +183,10 @@ void ParentalGate::close(bool result) {
   // The field's "ended" may come after this (or never, once its listener is
   // gone): the shift and the key listener are put right here as well.
   shiftBack();
-  isVisible = false;
+  // Hidden from the next frame on: until then the backdrop still takes the
+  // rest of the touch that closed it (its tap), which must not reach the
+  // screen below while that screen is already leaving.
+  eng::engine().timers().performWithDelay(0, [this] { isVisible = false; }, 1, token());
   if (field_) {
     field_->setUserInputListener(nullptr);
     field_->removeSelf();

@@ -12,12 +12,12 @@
 #include "DemoContent.h"
 #include "basicGameArt.h"
 #include "componentArt.h"
+#include "fonts.h"
 #include "puzzleContent.h"
 
 namespace demo {
 
 inline const char* const openClipArt = "/usr/share/openclipart/svg/";
-inline const char* const andikaBold = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf";
 
 // A clip-art file rendered with librsvg to fit w x h, centred on a
 // transparent surface of exactly that size; nothing when it cannot be drawn.
