@@ -25,14 +25,11 @@
 #include "components/AnswerPanel.h"
 #include "components/ScoreTrack.h"
 #include "support/HeadlessApp.h"
+#include "support/gameStart.h"
 #include "support/LoopbackServer.h"
 #include "support/fixtures.h"
 
 namespace {
-
-struct StubScene : eng::Scene {
-  void create(eng::Group&) override { loaded = true; }
-};
 
 struct RecordingPath : LearningPathHooks {
   std::vector<std::string> finished;
@@ -69,14 +66,8 @@ class BasicGameWorld {
     EXPECT_TRUE(demo::writeBasicGameServerFiles(serverRoot_.path() + "/assets"));
     server_.serveFolder("/", serverRoot_.path());
 
-    Settings s = testsupport::settingsFor(server_);
-    app_.engine().platform().device = s.device;
-    startApp(s);
+    EXPECT_TRUE(testsupport::startForGames(app_, server_));
     eng::Composer& composer = app_.engine().composer();
-    for (const char* name :
-         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
-      composer.registerScene(name, [] { return std::make_unique<StubScene>(); });
-    EXPECT_TRUE(app_.runUntil([&] { return composer.currentName() == "scenes.setPlayerName"; }, 20000));
     dataLinks().learningPath = &path;
 
     auto id = userDataService().createUser("Ada", "pig");

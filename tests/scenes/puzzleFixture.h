@@ -17,14 +17,11 @@
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "support/HeadlessApp.h"
+#include "support/gameStart.h"
 #include "support/LoopbackServer.h"
 #include "support/fixtures.h"
 
 namespace puzzletest {
-
-struct StubScene : eng::Scene {
-  void create(eng::Group&) override { loaded = true; }
-};
 
 struct PuzzleOptions {
   std::string category;  // a demo puzzle category ("BM2", "BR7", ...)
@@ -49,14 +46,8 @@ class PuzzleWorld {
     EXPECT_TRUE(fixtures::writeWav(sounds + "bgloop.mp3", 1200, 392));
     server_.serveFolder("/", serverRoot_.path());
 
-    Settings s = testsupport::settingsFor(server_);
-    app_.engine().platform().device = s.device;
-    startApp(s);
+    EXPECT_TRUE(testsupport::startForGames(app_, server_));
     eng::Composer& composer = app_.engine().composer();
-    for (const char* name :
-         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
-      composer.registerScene(name, [] { return std::make_unique<StubScene>(); });
-    EXPECT_TRUE(app_.runUntil([&] { return composer.currentName() == "scenes.setPlayerName"; }, 20000));
     EXPECT_TRUE(userDataService().createUser("Ada", "pig"));
     manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
     PersistentData& game = persistentData().sub("selectedGame");

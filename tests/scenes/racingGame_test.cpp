@@ -29,14 +29,11 @@
 #include "engine/Particles.h"
 #include "engine/RichText.h"
 #include "support/HeadlessApp.h"
+#include "support/gameStart.h"
 #include "support/LoopbackServer.h"
 #include "support/fixtures.h"
 
 namespace {
-
-struct StubScene : eng::Scene {
-  void create(eng::Group&) override { loaded = true; }
-};
 
 struct RaceOptions {
   std::string category = "10984";
@@ -104,14 +101,7 @@ class RaceWorld {
       EXPECT_TRUE(fixtures::writeWav(res + "/assets/audio/racing-tracks/" + track, 2000));
     server_.serveFolder("/", serverRoot_.path());
 
-    Settings s = testsupport::settingsFor(server_);
-    app_.engine().platform().device = s.device;
-    startApp(s);
-    eng::Composer& composer = app_.engine().composer();
-    for (const char* name :
-         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
-      composer.registerScene(name, [] { return std::make_unique<StubScene>(); });
-    EXPECT_TRUE(app_.runUntil([&] { return composer.currentName() == "scenes.setPlayerName"; }, 20000));
+    EXPECT_TRUE(testsupport::startForGames(app_, server_));
     writeQuestionSounds(o.category);
 
     auto id = userDataService().createUser("Ada", "pig");

@@ -22,14 +22,11 @@
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
 #include "support/HeadlessApp.h"
+#include "support/gameStart.h"
 #include "support/LoopbackServer.h"
 #include "support/fixtures.h"
 
 namespace {
-
-struct StubScene : eng::Scene {
-  void create(eng::Group&) override { loaded = true; }
-};
 
 struct GameSpec {
   std::string scene, category, course, templateCode;
@@ -57,14 +54,8 @@ class TimedGameWorld {
                           "assets/audio/game/incorrect.mp3", "assets/audio/racing-tracks/music2.mp3"})
       fixtures::writeWav(res + "/" + s, 300);
     server_.serveFolder("/", serverRoot_.path());
-    Settings s = testsupport::settingsFor(server_);
-    app_.engine().platform().device = s.device;
-    startApp(s);
+    EXPECT_TRUE(testsupport::startForGames(app_, server_));
     eng::Composer& composer = app_.engine().composer();
-    for (const char* name :
-         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
-      composer.registerScene(name, [] { return std::make_unique<StubScene>(); });
-    EXPECT_TRUE(app_.runUntil([&] { return composer.currentName() == "scenes.setPlayerName"; }, 20000));
 
     // The sprite sets and the clips, as a download would have left them.
     const Constants& c = constants();
