@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_demo: could not write the server tree %s\n", server.c_str());
     ok = false;
   }
-  if (ok && !demo::writeRacingDemo(res, server)) {
-    std::fprintf(stderr, "make_demo: could not write the racing worlds and sheets\n");
+  if (ok && !demo::writeRacingDemo(res)) {
+    std::fprintf(stderr, "make_demo: could not write the racing game's pictures and music\n");
     ok = false;
   }
   if (ok && !demo::writeDemoSettings(out)) {

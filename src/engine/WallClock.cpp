@@ -48,7 +48,7 @@ std::string WallClock::localDateTime(int64_t utcMs) const {
   int y;
   unsigned m, d;
   civilFromDays(days, y, m, d);
-  char buf[32];
+  char buf[64];  // room for any year the formatter could be handed
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", y, m, d, static_cast<int>(rest / 3600),
                 static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
   return buf;

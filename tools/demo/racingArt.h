@@ -462,31 +462,6 @@ inline SDL_Surface* drawRacingSheet(Rgba body) {
   });
 }
 
-// A sheet of every pet and avatar on the demo server, one drawing per colour.
-template <class Draw>
-bool writeRunnerSheets(const std::string& serverDir, const char* sheet, Draw draw,
-                       const std::vector<std::string>& petSheetPaths,
-                       const std::vector<std::string>& avatarSheetPaths, const std::vector<Rgba>& petColours,
-                       const std::vector<Rgba>& avatarColours) {
-  bool ok = true;
-  auto each = [&](const std::vector<std::string>& paths, const std::vector<Rgba>& colours, const char* kind) {
-    std::vector<std::string> masters;
-    for (size_t i = 0; i < colours.size(); ++i) {
-      masters.push_back(serverDir + "/sprites/.masters/" + sheet + "-" + kind + std::to_string(i) + ".png");
-      ok &= saveAndFree(draw(colours[i]), masters.back());
-    }
-    for (size_t i = 0; i < paths.size() && !masters.empty(); ++i) {
-      const std::string& to = paths[i];
-      std::error_code ec;
-      std::filesystem::remove(to, ec);
-      ok &= ensureParent(to) && std::filesystem::copy_file(masters[i % masters.size()], to, ec);
-    }
-  };
-  each(petSheetPaths, petColours, "pet");
-  each(avatarSheetPaths, avatarColours, "avatar");
-  return ok;
-}
-
 // A bright tune for the race, the same for every track name.
 inline bool writeRacingMusic(const std::string& res, const std::vector<std::string>& names) {
   using N = Note;
