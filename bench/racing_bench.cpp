@@ -19,6 +19,7 @@
 #include "app/globals.h"
 #include "app/startUp.h"
 #include "benchStats.h"
+#include "frameLoop.h"
 #include "classes/ManifestService.h"
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
@@ -38,18 +39,8 @@ using bench::msSince;
 using bench::Stats;
 using bench::stats;
 
-struct StubScene : eng::Scene {
-  void create(eng::Group&) override { loaded = true; }
-};
-
-bool runUntil(eng::Engine& e, const std::function<bool()>& pred, double ms) {
-  const double end = e.nowMs() + ms;
-  while (e.nowMs() < end) {
-    if (pred()) return true;
-    e.step();
-  }
-  return pred();
-}
+using bench::runUntil;
+using bench::StubScene;
 
 // One world's pictures under every world's name, and both runners' sheets.
 bool writeRaceArt(const std::string& docs) {
@@ -132,18 +123,9 @@ int main(int argc, char** argv) {
         const std::string url = constants().remotePaths.audio.fill(*q.questionAudio);
         demo::writeWav(serverRoot.path() + "/" + url.substr(server.url("").size()), {N{330, 800}});
       }
-    userDataService().createUser("Ada", "pig");
-    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
     if (!writeRaceArt(docs.path()))
       std::fprintf(stderr, "racing_bench: the race's pictures could not be written\n");
-    PersistentData& game = persistentData().sub("selectedGame");
-    game.set("course", "en_read");
-    game.set("category", "10984");
-    game.set("template", "R1");
-    game.set("gameOverride", constants().gameOverride.Quest);
-    sceneManager().gotoScene("scenes.racingGame", "scenes.setPlayerName");
-    if (!runUntil(
-            e, [&] { return e.composer().currentName() == "scenes.racingGame"; }, 20000)) {
+    if (!bench::openGame(e, "scenes.racingGame", "en_read", "10984", "R1")) {
       std::fprintf(stderr, "racing_bench: the race did not open\n");
       status = 1;
     } else {
