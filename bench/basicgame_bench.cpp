@@ -28,7 +28,6 @@
 #include "support/TempDir.h"
 
 using bench::runUntil;
-using bench::StubScene;
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1200;
@@ -46,24 +45,10 @@ int main(int argc, char** argv) {
   testsupport::LoopbackServer server;
   server.serveFolder("/", serverRoot.path());
 
-  eng::EngineConfig cfg;
-  cfg.resourceDir = res.path();
-  cfg.documentsDir = docs.path();
-  cfg.seed = 7;
-  cfg.wallClock = std::make_unique<eng::FakeWallClock>();
-  eng::BackendOptions bo;
-  cfg.backend = eng::makeHeadlessBackend(bo);
   int status = 0;
   {
-    eng::Engine e(std::move(cfg));
-    Settings s = testsupport::settingsFor(server);
-    e.platform().device = s.device;
-    startApp(s);
-    for (const char* name :
-         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
-      e.composer().registerScene(name, [] { return std::make_unique<StubScene>(); });
-    runUntil(
-        e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
+    eng::Engine e(bench::engineConfig(res.path(), docs.path()));
+    bench::startAgainst(e, server);
     if (!bench::openGame(e, "scenes.basicGame", "en_read", "BG101", "P3")) {
       std::fprintf(stderr, "basicgame_bench: the game did not open\n");
       status = 1;

@@ -17,6 +17,9 @@
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
+#include "app/startUp.h"
+#include "engine/WallClock.h"
+#include "support/LoopbackServer.h"
 
 namespace bench {
 
@@ -31,6 +34,29 @@ inline bool runUntil(eng::Engine& e, const std::function<bool()>& pred, double m
     e.step();
   }
   return pred();
+}
+
+// A headless engine on a fixed seed and a fake wall clock.
+inline eng::EngineConfig engineConfig(const std::string& res, const std::string& docs) {
+  eng::EngineConfig cfg;
+  cfg.resourceDir = res;
+  cfg.documentsDir = docs;
+  cfg.seed = 7;
+  cfg.wallClock = std::make_unique<eng::FakeWallClock>();
+  cfg.backend = eng::makeHeadlessBackend(eng::BackendOptions{});
+  return cfg;
+}
+
+// The real start-up against the benchmark's server, with stand-ins for the
+// screens around a game, until the name form shows.
+inline bool startAgainst(eng::Engine& e, const testsupport::LoopbackServer& server) {
+  Settings s = testsupport::settingsFor(server);
+  e.platform().device = s.device;
+  startApp(s);
+  for (const char* name : {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
+    e.composer().registerScene(name, [] { return std::make_unique<StubScene>(); });
+  return runUntil(
+      e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
 }
 
 // A child with a pet on the device opens the game scene on the category as a

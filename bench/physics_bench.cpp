@@ -36,21 +36,10 @@ using bench::Stats;
 using bench::stats;
 
 using bench::runUntil;
-using bench::StubScene;
-
-eng::EngineConfig config(const std::string& res, const std::string& docs) {
-  eng::EngineConfig cfg;
-  cfg.resourceDir = res;
-  cfg.documentsDir = docs;
-  cfg.seed = 7;
-  cfg.wallClock = std::make_unique<eng::FakeWallClock>();
-  cfg.backend = eng::makeHeadlessBackend(eng::BackendOptions{});
-  return cfg;
-}
 
 void bodiesBench(int frames) {
   testsupport::TempDir docs, res;
-  eng::Engine e(config(res.path(), docs.path()));
+  eng::Engine e(bench::engineConfig(res.path(), docs.path()));
   eng::Physics physics;
   physics.setGravity(0, 9.8f);
   auto* floor = e.stage().add<eng::Rect>(900, 20);
@@ -99,15 +88,8 @@ int snackBench(int frames) {
   server.serveFolder("/", serverRoot.path());
   int status = 0;
   {
-    eng::Engine e(config(res.path(), docs.path()));
-    Settings s = testsupport::settingsFor(server);
-    e.platform().device = s.device;
-    startApp(s);
-    for (const char* name :
-         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
-      e.composer().registerScene(name, [] { return std::make_unique<StubScene>(); });
-    runUntil(
-        e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
+    eng::Engine e(bench::engineConfig(res.path(), docs.path()));
+    bench::startAgainst(e, server);
     // The pet's sheets and the clip, as a download leaves them.
     const Constants& c = constants();
     const auto& w = c.docPath.wobbetSprites;

@@ -40,7 +40,6 @@ using bench::Stats;
 using bench::stats;
 
 using bench::runUntil;
-using bench::StubScene;
 
 // One world's pictures under every world's name, and both runners' sheets.
 bool writeRaceArt(const std::string& docs) {
@@ -99,24 +98,10 @@ int main(int argc, char** argv) {
     if (window) windowRenderer = SDL_CreateRenderer(window, -1, 0);
   }
 
-  eng::EngineConfig cfg;
-  cfg.resourceDir = res.path();
-  cfg.documentsDir = docs.path();
-  cfg.seed = 7;
-  cfg.wallClock = std::make_unique<eng::FakeWallClock>();
-  eng::BackendOptions bo;
-  cfg.backend = eng::makeHeadlessBackend(bo);
   int status = 0;
   {
-    eng::Engine e(std::move(cfg));
-    Settings s = testsupport::settingsFor(server);
-    e.platform().device = s.device;
-    startApp(s);
-    for (const char* name :
-         {"scenes.setPlayerName", "scenes.appIntro", "scenes.mainMenu", "scenes.challengeSegway"})
-      e.composer().registerScene(name, [] { return std::make_unique<StubScene>(); });
-    runUntil(
-        e, [&] { return e.composer().currentName() == "scenes.setPlayerName"; }, 20000);
+    eng::Engine e(bench::engineConfig(res.path(), docs.path()));
+    bench::startAgainst(e, server);
     // The category's question sounds, where the loader fetches them.
     for (const Question& q : questionService().getQuestions("10984").value_or(std::vector<Question>{}))
       if (q.questionAudio) {
