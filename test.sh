@@ -5,7 +5,8 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 wobbet_install_deps
 
-jobs=$(nproc 2>/dev/null || echo 4)
+# WOBBET_JOBS caps the build and test parallelism on a shared machine.
+jobs=${WOBBET_JOBS:-$(nproc 2>/dev/null || echo 4)}
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DWOBBET_SANITIZE=ON
 cmake --build build-test -j "$jobs"
 
