@@ -274,6 +274,39 @@ DrawContext::Texture DrawContext::text(const Text& t) {
   return slot->tex;
 }
 
+DrawContext::Texture DrawContext::surface(std::shared_ptr<void>& cache, SDL_Surface* s, uint64_t revision) {
+  if (!cache) cache = std::make_shared<TextRaster>();
+  auto* raster = static_cast<TextRaster*>(cache.get());
+  TextRaster::Slot* slot = nullptr;
+  for (auto& sl : raster->slots)
+    if (sameOwner(sl.renderer, state_->alive)) slot = &sl;
+  if (!slot) {
+    for (auto& sl : raster->slots)
+      if (!slot && sl.renderer.expired()) slot = &sl;
+    if (!slot) slot = &raster->slots[1];
+    TextRaster::drop(*slot);
+  }
+  if (sameOwner(slot->renderer, state_->alive) && slot->revision == revision && slot->tex.tex) return slot->tex;
+  if (!s) return {};
+  if (slot->tex.tex && slot->tex.w == s->w && slot->tex.h == s->h) {
+    SDL_UpdateTexture(slot->tex.tex, nullptr, s->pixels, s->pitch);
+    slot->revision = revision;
+    return slot->tex;
+  }
+  TextRaster::drop(*slot);
+  slot->renderer = state_->alive;
+  slot->revision = revision;
+  slot->tex.tex = SDL_CreateTexture(renderer_, s->format->format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+  if (slot->tex.tex) {
+    slot->tex.w = s->w;
+    slot->tex.h = s->h;
+    SDL_UpdateTexture(slot->tex.tex, nullptr, s->pixels, s->pitch);
+    SDL_SetTextureBlendMode(slot->tex.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(slot->tex.tex, SDL_ScaleModeLinear);
+  }
+  return slot->tex;
+}
+
 void DrawContext::drawTexture(const Texture& tex, const Affine& toContent, const Bounds& box, Color tint,
                               float alpha) {
   drawTextureRegion(tex, PixelRect{0, 0, tex.w, tex.h}, toContent, box, tint, alpha);

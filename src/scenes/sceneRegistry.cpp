@@ -4,6 +4,7 @@
 #include "scenes/bookViewer.h"
 #include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
+#include "scenes/letterTracing.h"
 #include "scenes/mainMenu.h"
 #include "scenes/racingGame.h"
 #include "scenes/racingGameOutro.h"
@@ -35,5 +36,8 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
+  composer.registerScene("scenes.letterTracing", makeLetterTracingScene);
+  composer.registerScene("scenes.letterTracingDemo", makeLetterTracingDemoScene);
+  composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);
   registerPuzzleScenes(composer);
 }
