@@ -46,20 +46,13 @@ struct LetterTracingScene::Impl {
   eng::Emitter* stars = nullptr;
   TraceLetter::Sounds sounds;
   eng::Sound music, prompt;
-  int musicChannel = 0, touchListener = 0;
+  int musicChannel = 0;
+  LetterTouchRoute touches;
 
   void route() {
-    if (touchListener || !letter) return;
-    touchListener = eng::engine().input().addRuntimeTouchListener(
-        [this, life = scene.token()](const eng::TouchEvent& e) {
-          if (!life.expired() && letter) letter->touchListener(e, [this] { completed(); });
-          return true;
-        });
+    if (letter) touches.start(scene.token(), [this] { return letter; }, [this] { completed(); });
   }
-  void stopRouting() {
-    if (touchListener) eng::engine().input().removeRuntimeTouchListener(touchListener);
-    touchListener = 0;
-  }
+  void stopRouting() { touches.stop(); }
   bool makeLetter() {
     std::string error;
     auto l = TraceLetter::create(key, &error);
@@ -79,6 +72,22 @@ struct LetterTracingScene::Impl {
   void showHost();
   void completed();
 };
+
+void LetterTouchRoute::start(eng::LifeToken owner, std::function<TraceLetter*()> letter,
+                             std::function<void()> onComplete) {
+  if (id_) return;
+  id_ = eng::engine().input().addRuntimeTouchListener(
+      [owner = std::move(owner), letter = std::move(letter), done = std::move(onComplete)](const eng::TouchEvent& e) {
+        if (owner.expired()) return true;
+        if (TraceLetter* l = letter()) l->touchListener(e, done);
+        return true;
+      });
+}
+
+void LetterTouchRoute::stop() {
+  if (id_ && eng::Engine::exists()) eng::engine().input().removeRuntimeTouchListener(id_);
+  id_ = 0;
+}
 
 LetterTracingScene::LetterTracingScene() : impl_(std::make_unique<Impl>(*this)) {}
 LetterTracingScene::~LetterTracingScene() = default;

@@ -3,12 +3,26 @@
 // digit of a category twice before the pet snack game; the developer scenes
 // "scenes.letterTracingDemo" (every key of a pool in turn) and
 // "scenes.letterTracingMaker" (records strokes and writes a stroke file).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "components/TraceLetter.h"
 #include "engine/Scenes.h"
+
+// Hands every touch of the screen to the current letter while it runs; the
+// letter is asked for on each touch, as the scenes replace it.
+class LetterTouchRoute {
+ public:
+  ~LetterTouchRoute() { stop(); }
+  void start(eng::LifeToken owner, std::function<TraceLetter*()> letter, std::function<void()> onComplete);
+  void stop();
+  bool running() const { return id_ != 0; }
+
+ private:
+  int id_ = 0;
+};
 
 class LetterTracingScene : public eng::Scene {
  public:

@@ -51,20 +51,12 @@ struct LetterTracingDemoScene::Impl {
   bool leaving = false;
   TraceLetter* letter = nullptr;
   TraceLetter::Sounds sounds;
-  int touchListener = 0;
+  LetterTouchRoute touches;
 
   void route() {
-    if (touchListener || !letter) return;
-    touchListener = eng::engine().input().addRuntimeTouchListener(
-        [this, life = scene.token()](const eng::TouchEvent& e) {
-          if (!life.expired() && letter) letter->touchListener(e, [this] { completed(); });
-          return true;
-        });
+    if (letter) touches.start(scene.token(), [this] { return letter; }, [this] { completed(); });
   }
-  void stopRouting() {
-    if (touchListener) eng::engine().input().removeRuntimeTouchListener(touchListener);
-    touchListener = 0;
-  }
+  void stopRouting() { touches.stop(); }
   void makeLetter() {
     if (keys.empty()) return;
     auto l = TraceLetter::create(keys[static_cast<size_t>(index - 1)]);

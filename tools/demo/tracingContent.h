@@ -222,16 +222,11 @@ inline SDL_Surface* drawEraser(int size) {
   return s;
 }
 
-// The tap hand with its fingertip at the top-left corner (it is placed by that corner).
+// The tap hand, drawn as the hand sheet draws it, with its fingertip near the
+// top-left corner (it is placed by that corner).
 inline SDL_Surface* drawTapHand() {
-  SDL_Surface* sheet = drawHandSheet();
-  if (!sheet) return nullptr;
-  const int x0 = static_cast<int>(113 * 0.24f) + 3, y0 = static_cast<int>(120 * 0.275f) + 3;
-  SDL_Surface* s = newSurface(113 - x0, 120 - y0, {0, 0, 0, 0});
-  SDL_Rect from{x0, y0, 113 - x0, 120 - y0};
-  SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
-  if (s) SDL_BlitSurface(sheet, &from, s, nullptr);
-  SDL_FreeSurface(sheet);
+  SDL_Surface* s = newSurface(92, 104, {0, 0, 0, 0});
+  if (s) paintHand(s, 6, 6);
   return s;
 }
 
