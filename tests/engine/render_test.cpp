@@ -299,9 +299,13 @@ TEST(Render, TextMeasurementFollowsSizeAndWrapping) {
   EXPECT_FLOAT_EQ(wrapped.width, s.wrapWidth);
   EXPECT_GE(wrapped.height, 2 * big.height);
 
-  s.wrapWidth = 10;  // narrower than any word: words break, nothing is lost
-  const eng::TextMetrics narrow = eng::measureText("Hello", s);
-  EXPECT_GE(narrow.height, 3 * big.height);
+  s.wrapWidth = 10;  // narrower than any word: each word stays whole on its own line
+  const eng::TextMetrics narrow = eng::measureText("Hello world", s);
+  EXPECT_FLOAT_EQ(narrow.height, 2 * big.height);
+  s.wrapWidth = 0;
+  const float hello = eng::measureText("Hello", s).width;
+  s.wrapWidth = 10;
+  EXPECT_FLOAT_EQ(eng::measureText("Hello", s).width, hello);
 }
 
 TEST(Render, TextDrawsAndRedrawsWhenChanged) {
