@@ -28,20 +28,22 @@ namespace {
 // asks for "A" first; the snack game after it is a stand-in.
 class TracingWorld {
  public:
-  explicit TracingWorld(const std::string& strokes = tf::twoStrokes) {
+  explicit TracingWorld(const std::string& strokes = tf::twoStrokes, bool music = true) {
     const std::string res = app_.resources(), docs = app_.documents();
     EXPECT_TRUE(demo::writeResourceDatabases(res, 1));
     EXPECT_TRUE(fixtures::copyComponentArt(res, docs));
     EXPECT_TRUE(tf::writeLetter(res, "Au", strokes));
     for (const char* sheet : {"mc_dovri.png", "mc_bimbly.png", "mc_pimzy.png", "mc_zamble.png"})
       EXPECT_TRUE(fixtures::writePng(docs + "/assets/sprites/dragons/" + sheet, 196 * 12, 176, 0x60a0e0ffu));
-    for (const char* s : {"assets/audio/magic-bell-sfx.mp3", "assets/audio/racing-tracks/music2.mp3",
-                          "assets/audio/letter-tracing/TR_Au.mp3"})
+    for (const char* s : {"assets/audio/racing-tracks/music2.mp3", "assets/audio/letter-tracing/TR_Au.mp3"})
       fixtures::writeWav(res + "/" + s, 300);
+    fixtures::writeWav(res + "/assets/audio/magic-bell-sfx.mp3", 3000);  // still ringing when a drag ends
     server_.serveFolder("/", serverRoot_.path());
     EXPECT_TRUE(testsupport::startForGames(app_, server_));
     composer().registerScene("scenes.wobbetSnack", [] { return std::make_unique<testsupport::StubScene>(); });
-    EXPECT_TRUE(userDataService().createUser("Ada", "pig"));
+    auto id = userDataService().createUser("Ada", "pig");
+    EXPECT_TRUE(id);
+    if (id && !music) userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
     PersistentData& game = persistentData().sub("selectedGame");
     game.set("course", "en_read");
     game.set("category", "L201");
@@ -59,6 +61,11 @@ class TracingWorld {
     for (const auto& s : l.points()) app_.drag(tf::along(s));
   }
   testsupport::HeadlessApp& app() { return app_; }
+  int playing() {
+    int n = 0;
+    for (int ch = 1; ch <= eng::Audio::channelCount; ++ch) n += app_.engine().audio().isPlaying(ch);
+    return n;
+  }
 
  private:
   testsupport::TempDir serverRoot_;
@@ -103,6 +110,19 @@ TEST(LetterTracingScene, TracesTheLetterTwiceThenHandsOverToTheSnackGame) {
   w.app().advance(1800);
   EXPECT_EQ(w.now(), "scenes.letterTracing");
   EXPECT_TRUE(w.app().runUntil([&] { return w.now() == "scenes.wobbetSnack"; }, 3000));
+}
+
+TEST(LetterTracingScene, WithTheMusicOffOnlyTheCompletionSounds) {
+  for (bool music : {true, false}) {
+    TracingWorld w(tf::twoStrokes, music);
+    ASSERT_EQ(w.now(), "scenes.letterTracing");
+    // The music loops and the prompt speaks, or neither.
+    EXPECT_EQ(w.playing(), music ? 2 : 0) << music;
+    w.app().advance(1000);
+    EXPECT_EQ(w.playing(), music ? 1 : 0) << music;
+    w.trace(*w.scene()->letter());
+    EXPECT_EQ(w.playing(), music ? 2 : 1) << music;  // the bell
+  }
 }
 
 TEST(LetterTracingScene, AMalformedStrokeFileMovesOnToTheSnackGame) {
