@@ -22,7 +22,7 @@ std::string TraceLetter::keyFor(const std::string& character) {
 }
 
 std::optional<std::vector<TraceLetter::Stroke>> TraceLetter::parseStrokes(const std::string& json,
-                                                                        std::string* error) {
+                                                                          std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<std::vector<Stroke>> {
     if (error) *error = why;
     return std::nullopt;
@@ -35,7 +35,8 @@ std::optional<std::vector<TraceLetter::Stroke>> TraceLetter::parseStrokes(const 
     if (!s.is_array() || s.empty()) return fail("a stroke that is not a list of points");
     Stroke stroke;
     for (const auto& p : s) {
-      if (!p.is_object() || !p.contains("x") || !p.contains("y") || !p["x"].is_number() || !p["y"].is_number())
+      if (!p.is_object() || !p.contains("x") || !p.contains("y") || !p["x"].is_number() ||
+          !p["y"].is_number())
         return fail("a point without the numbers x and y");
       const float x = p["x"].get<float>(), y = p["y"].get<float>();
       if (!std::isfinite(x) || !std::isfinite(y)) return fail("a point that is not finite");
@@ -55,7 +56,8 @@ std::unique_ptr<TraceLetter> TraceLetter::create(const std::string& key, std::st
   else
     why = "cannot be read";
   if (!strokes) {
-    const std::string message = "the stroke file \"" + file + "\" " + (why == "cannot be read" ? why : "holds " + why);
+    const std::string message =
+        "the stroke file \"" + file + "\" " + (why == "cannot be read" ? why : "holds " + why);
     std::fprintf(stderr, "[TraceLetter] %s\n", message.c_str());
     if (error) *error = message;
     return nullptr;
@@ -107,7 +109,8 @@ TraceLetter::TraceLetter(std::string key, std::vector<Stroke> strokes)
     dot->name = "traceLetter.startPoint";
     startPoint_ = overlay_->insert(std::move(dot));
   }
-  std::unique_ptr<eng::DisplayObject> hand = eng::Image::load(e.resourcePath(constants().assetsDir.game + "tap.png"));
+  std::unique_ptr<eng::DisplayObject> hand =
+      eng::Image::load(e.resourcePath(constants().assetsDir.game + "tap.png"));
   if (!hand) hand = std::make_unique<eng::Circle>(12);
   hand->anchorX = 0;
   hand->anchorY = 0;
@@ -239,7 +242,8 @@ bool TraceLetter::touchListener(const eng::TouchEvent& e, const std::function<vo
       touching_ = false;
       // Restarted, never stacked, when the finger lifts again.
       if (inactiveTimer_) eng::engine().timers().cancel(inactiveTimer_);
-      inactiveTimer_ = after(helpAfterMs, [this] { showHelp(); }, eng::Timers::forever);
+      inactiveTimer_ = after(
+          helpAfterMs, [this] { showHelp(); }, eng::Timers::forever);
       break;
   }
   return true;

@@ -29,7 +29,8 @@ class TraceLetter : public eng::Group {
   static std::string keyFor(const std::string& character);
   // Decodes a stroke file: an array of strokes, each an array of points {x, y}.
   // Nothing, with the reason in `error`, for anything else or an empty stroke.
-  static std::optional<std::vector<Stroke>> parseStrokes(const std::string& json, std::string* error = nullptr);
+  static std::optional<std::vector<Stroke>> parseStrokes(const std::string& json,
+                                                         std::string* error = nullptr);
 
   // Reads the key's stroke file and art from the resource folder. Nothing,
   // with the reason in `error` (also said on the console), when they cannot

@@ -13,7 +13,9 @@ namespace eng {
 namespace {
 constexpr Uint32 layerFormat = SDL_PIXELFORMAT_ARGB8888;
 
-Uint32* row(SDL_Surface* s, int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); }
+Uint32* row(SDL_Surface* s, int y) {
+  return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+}
 
 // The scratch holds colour already multiplied by alpha (it was blended onto
 // transparent black); the layer keeps plain colour.
@@ -30,9 +32,9 @@ void blendPixel(Uint32& dst, Uint32 src, SnapshotCanvas::Blend blend) {
   const Uint32 outA = sa + (da * (255 - sa) + 127) / 255;
   Uint32 out = outA << 24;
   for (int shift = 0; shift <= 16; shift += 8) {
-    const Uint32 sc = (src >> shift) & 0xff;                               // premultiplied
-    const Uint32 dc = (((dst >> shift) & 0xff) * da + 127) / 255;          // to premultiplied
-    const Uint32 c = sc + (dc * (255 - sa) + 127) / 255;                   // premultiplied result
+    const Uint32 sc = (src >> shift) & 0xff;                       // premultiplied
+    const Uint32 dc = (((dst >> shift) & 0xff) * da + 127) / 255;  // to premultiplied
+    const Uint32 c = sc + (dc * (255 - sa) + 127) / 255;           // premultiplied result
     const Uint32 plain = outA ? std::min<Uint32>(255, (c * 255 + outA / 2) / outA) : 0;
     out |= plain << shift;
   }
@@ -52,7 +54,9 @@ SnapshotCanvas::~SnapshotCanvas() {
   if (layer_) SDL_FreeSurface(layer_);
 }
 
-Bounds SnapshotCanvas::localBounds() const { return {-anchorX * w_, -anchorY * h_, (1 - anchorX) * w_, (1 - anchorY) * h_}; }
+Bounds SnapshotCanvas::localBounds() const {
+  return {-anchorX * w_, -anchorY * h_, (1 - anchorX) * w_, (1 - anchorY) * h_};
+}
 
 bool SnapshotCanvas::ensureLayer() {
   if (layer_) return true;
@@ -78,17 +82,20 @@ bool SnapshotCanvas::drawInto(const DisplayObject& obj, Blend blend) {
   if (!ensureLayer()) return false;
   // The object's box in layer pixels, so that only that much is drawn and blended.
   const Bounds box = localBounds();
-  const Affine toLayer = Affine::scale(ppu_, ppu_) * Affine::translate(-box.xMin, -box.yMin) * obj.localTransform();
+  const Affine toLayer =
+      Affine::scale(ppu_, ppu_) * Affine::translate(-box.xMin, -box.yMin) * obj.localTransform();
   const Bounds ob = obj.localBounds();
   Bounds px;
   bool first = true;
-  for (Vec2 c : {Vec2{ob.xMin, ob.yMin}, Vec2{ob.xMax, ob.yMin}, Vec2{ob.xMin, ob.yMax}, Vec2{ob.xMax, ob.yMax}}) {
+  for (Vec2 c :
+       {Vec2{ob.xMin, ob.yMin}, Vec2{ob.xMax, ob.yMin}, Vec2{ob.xMin, ob.yMax}, Vec2{ob.xMax, ob.yMax}}) {
     const Vec2 p = toLayer.apply(c);
     if (first) px = {p.x, p.y, p.x, p.y};
     px.include(p);
     first = false;
   }
-  if (!std::isfinite(px.xMin) || !std::isfinite(px.yMin) || !std::isfinite(px.xMax) || !std::isfinite(px.yMax))
+  if (!std::isfinite(px.xMin) || !std::isfinite(px.yMin) || !std::isfinite(px.xMax) ||
+      !std::isfinite(px.yMax))
     return false;
   const int x0 = std::max(0, static_cast<int>(std::floor(px.xMin)) - 1);
   const int y0 = std::max(0, static_cast<int>(std::floor(px.yMin)) - 1);

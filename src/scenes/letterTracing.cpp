@@ -50,7 +50,9 @@ struct LetterTracingScene::Impl {
   LetterTouchRoute touches;
 
   void route() {
-    if (letter) touches.start(scene.token(), [this] { return letter; }, [this] { completed(); });
+    if (letter)
+      touches.start(
+          scene.token(), [this] { return letter; }, [this] { completed(); });
   }
   void stopRouting() { touches.stop(); }
   bool makeLetter() {
@@ -76,8 +78,9 @@ struct LetterTracingScene::Impl {
 void LetterTouchRoute::start(eng::LifeToken owner, std::function<TraceLetter*()> letter,
                              std::function<void()> onComplete) {
   if (id_) return;
-  id_ = eng::engine().input().addRuntimeTouchListener(
-      [owner = std::move(owner), letter = std::move(letter), done = std::move(onComplete)](const eng::TouchEvent& e) {
+  id_ =
+      eng::engine().input().addRuntimeTouchListener([owner = std::move(owner), letter = std::move(letter),
+                                                     done = std::move(onComplete)](const eng::TouchEvent& e) {
         if (owner.expired()) return true;
         if (TraceLetter* l = letter()) l->touchListener(e, done);
         return true;
@@ -103,7 +106,8 @@ void LetterTracingScene::create(eng::Group& view) {
   const std::string category = persistentData().sub("selectedGame").text("category");
   const auto question = timedGame::firstQuestion("letterTracing", category);
   if (!question || !utils::isLetterTracingAvailable(question->answerText)) {
-    std::fprintf(stderr, "[letterTracing] \"%s\" has no letter to trace; on to the snack game\n", category.c_str());
+    std::fprintf(stderr, "[letterTracing] \"%s\" has no letter to trace; on to the snack game\n",
+                 category.c_str());
     m.failed = true;
     loaded = true;
     return;
@@ -114,8 +118,9 @@ void LetterTracingScene::create(eng::Group& view) {
   m.sounds.complete = ah.loadSound("assets/audio/magic-bell-sfx.mp3");
   const auto& tracks = c.musicFiles.racing_tracks;
   if (userDataService().isMusicAllowed()) {
-    m.music = ah.loadSound("assets/audio/racing-tracks/" +
-                           tracks[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
+    m.music = ah.loadSound(
+        "assets/audio/racing-tracks/" +
+        tracks[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
     m.prompt = ah.loadSound("assets/audio/letter-tracing/TR_" + m.key + ".mp3");
     eng::PlayOptions loop;
     loop.loops = -1;

@@ -2,6 +2,7 @@
 // in turn; the maker records strokes over a cover art and writes them.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "app/constants.h"
@@ -25,18 +26,28 @@ eng::DisplayObject* addControl(eng::Group& view, const std::string& folder, cons
   return view.insert(std::move(img));
 }
 
-eng::DisplayObject* addBack(eng::Group& view, const std::string& name) {
+// The back control: the first tap runs `beforeLeaving` and goes back to the
+// developer menu, removing `scene`; later taps do nothing.
+void addBack(eng::Group& view, const std::string& scene, bool& leaving, std::function<void()> beforeLeaving) {
   const Constants& c = constants();
-  eng::DisplayObject* back = addControl(view, c.assetsDir.general, "back.png", name);
+  eng::DisplayObject* back = addControl(view, c.assetsDir.general, "back.png", scene.substr(7) + ".back");
   back->anchorX = 0;
   back->anchorY = 0;
-  back->setPosition(static_cast<float>(c.viewDefs.screen.originX) + 10, static_cast<float>(c.viewDefs.viewPort.originY) + 10);
-  return back;
+  back->setPosition(static_cast<float>(c.viewDefs.screen.originX) + 10,
+                    static_cast<float>(c.viewDefs.viewPort.originY) + 10);
+  back->addTapListener([&leaving, scene, beforeLeaving = std::move(beforeLeaving)](eng::TapEvent&) {
+    if (leaving) return true;
+    leaving = true;
+    beforeLeaving();
+    sceneManager().gotoScene(demoSelect_, scene);
+    return true;
+  });
 }
 
 // A key of a letter file: a digit, a lower-case letter, or an upper-case one followed by "u".
 bool isTracingKey(const std::string& key) {
-  if (key.size() == 1) return std::isdigit(static_cast<unsigned char>(key[0])) || (key[0] >= 'a' && key[0] <= 'z');
+  if (key.size() == 1)
+    return std::isdigit(static_cast<unsigned char>(key[0])) || (key[0] >= 'a' && key[0] <= 'z');
   return key.size() == 2 && key[0] >= 'A' && key[0] <= 'Z' && key[1] == 'u';
 }
 }  // namespace
@@ -54,7 +65,9 @@ struct LetterTracingDemoScene::Impl {
   LetterTouchRoute touches;
 
   void route() {
-    if (letter) touches.start(scene.token(), [this] { return letter; }, [this] { completed(); });
+    if (letter)
+      touches.start(
+          scene.token(), [this] { return letter; }, [this] { completed(); });
   }
   void stopRouting() { touches.stop(); }
   void makeLetter() {
@@ -99,18 +112,11 @@ std::vector<std::string> LetterTracingDemoScene::poolKeys(const std::string& poo
 void LetterTracingDemoScene::create(eng::Group& view) {
   Impl& m = *impl_;
   m.keys = poolKeys(constants().lettersPool);
-  if (m.keys.empty()) std::fprintf(stderr, "[letterTracingDemo] unknown pool \"%s\"\n", constants().lettersPool.c_str());
+  if (m.keys.empty())
+    std::fprintf(stderr, "[letterTracingDemo] unknown pool \"%s\"\n", constants().lettersPool.c_str());
   m.sounds.complete = audioHandler().loadSound("assets/audio/magic-bell-sfx.mp3");
   m.makeLetter();
-  eng::DisplayObject* back = addBack(view, "letterTracingDemo.back");
-  back->addTapListener([this](eng::TapEvent&) {
-    Impl& mm = *impl_;
-    if (mm.leaving) return true;
-    mm.leaving = true;
-    mm.stopRouting();
-    sceneManager().gotoScene(demoSelect_, "scenes.letterTracingDemo");
-    return true;
-  });
+  addBack(view, "scenes.letterTracingDemo", m.leaving, [this] { impl_->stopRouting(); });
   m.route();
   loaded = true;
 }
@@ -120,7 +126,9 @@ void LetterTracingDemoScene::destroy() {
   impl_->stopRouting();
 }
 
-std::unique_ptr<eng::Scene> makeLetterTracingDemoScene() { return std::make_unique<LetterTracingDemoScene>(); }
+std::unique_ptr<eng::Scene> makeLetterTracingDemoScene() {
+  return std::make_unique<LetterTracingDemoScene>();
+}
 
 // ---- Maker ---------------------------------------------------------------
 
@@ -151,7 +159,8 @@ void LetterTracingMakerScene::create(eng::Group& view) {
   eng::Engine& e = eng::engine();
   m.key = c.tchar;
   if (!isTracingKey(m.key)) {
-    std::fprintf(stderr, "[letterTracingMaker] no letter key chosen (\"%s\"): nothing can be saved\n", m.key.c_str());
+    std::fprintf(stderr, "[letterTracingMaker] no letter key chosen (\"%s\"): nothing can be saved\n",
+                 m.key.c_str());
     m.key.clear();
   }
   m.group = view.add<eng::Group>();
@@ -181,22 +190,16 @@ void LetterTracingMakerScene::create(eng::Group& view) {
   hand->name = "letterTracingMaker.hand";
   m.hand = m.group->insert(std::move(hand));
 
-  eng::DisplayObject* saveControl = addControl(view, c.assetsDir.game, "button.png", "letterTracingMaker.save");
+  eng::DisplayObject* saveControl =
+      addControl(view, c.assetsDir.game, "button.png", "letterTracingMaker.save");
   saveControl->anchorY = 0;
-  saveControl->setPosition(eng::Engine::contentWidth / 2, static_cast<float>(c.viewDefs.viewPort.originY) + 10);
+  saveControl->setPosition(eng::Engine::contentWidth / 2,
+                           static_cast<float>(c.viewDefs.viewPort.originY) + 10);
   saveControl->addTapListener([this](eng::TapEvent&) {
     save();
     return true;
   });
-  eng::DisplayObject* back = addBack(view, "letterTracingMaker.back");
-  back->addTapListener([this](eng::TapEvent&) {
-    Impl& mm = *impl_;
-    if (mm.leaving) return true;
-    mm.leaving = true;
-    mm.cancelReplay();
-    sceneManager().gotoScene(demoSelect_, "scenes.letterTracingMaker");
-    return true;
-  });
+  addBack(view, "scenes.letterTracingMaker", m.leaving, [this] { impl_->cancelReplay(); });
   loaded = true;
 }
 
@@ -240,7 +243,8 @@ bool LetterTracingMakerScene::save() {
   for (const auto& s : m.strokes) {
     if (s.size() < 2) continue;
     nlohmann::json stroke = nlohmann::json::array();
-    for (const eng::Vec2& p : s) stroke.push_back({{"x", std::round(p.x * 100) / 100}, {"y", std::round(p.y * 100) / 100}});
+    for (const eng::Vec2& p : s)
+      stroke.push_back({{"x", std::round(p.x * 100) / 100}, {"y", std::round(p.y * 100) / 100}});
     out.push_back(std::move(stroke));
     last = &s;
   }
@@ -249,7 +253,8 @@ bool LetterTracingMakerScene::save() {
     return false;
   }
   const std::string path = eng::engine().documentsPath("assets/" + m.key + "-e.json");
-  if (!utils::createFolder(eng::engine().documentsPath("assets")) || !utils::createFile(path, out.dump() + "\n"))
+  if (!utils::createFolder(eng::engine().documentsPath("assets")) ||
+      !utils::createFile(path, out.dump() + "\n"))
     return false;
   std::printf("[letterTracingMaker] wrote %zu strokes to %s\n", out.size(), path.c_str());
 
@@ -277,4 +282,6 @@ void LetterTracingMakerScene::destroy() {
   impl_->cancelReplay();
 }
 
-std::unique_ptr<eng::Scene> makeLetterTracingMakerScene() { return std::make_unique<LetterTracingMakerScene>(); }
+std::unique_ptr<eng::Scene> makeLetterTracingMakerScene() {
+  return std::make_unique<LetterTracingMakerScene>();
+}

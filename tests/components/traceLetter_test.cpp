@@ -1,11 +1,12 @@
 // Tracing one letter: points are matched strictly in order, the cover is
 // rubbed away where they were, the hand shows the way, and the caller hears
 // of the last stroke once.
+#include "components/TraceLetter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "components/TraceLetter.h"
 #include "engine/SnapshotCanvas.h"
 #include "scenes/tracingFixture.h"
 #include "support/AppFixture.h"
@@ -27,9 +28,8 @@ struct TracedLetter {
     EXPECT_TRUE(l);
     if (!l) return;
     letter = app.engine().stage().insert(std::move(l));
-    app.engine().input().addRuntimeTouchListener([this](const eng::TouchEvent& e) {
-      return letter->touchListener(e, [this] { ++completions; });
-    });
+    app.engine().input().addRuntimeTouchListener(
+        [this](const eng::TouchEvent& e) { return letter->touchListener(e, [this] { ++completions; }); });
   }
   const TraceLetter::Stroke& stroke(int i) const { return letter->points()[static_cast<size_t>(i)]; }
   float coverAt(eng::Vec2 p) const { return letter->cover()->alphaAt(p.x * 1.8f, p.y * 1.8f); }
@@ -102,7 +102,8 @@ TEST(TraceLetter, OnlyTheNextPointCanBeMatched) {
     const eng::Vec2 start = tf::onScreen(s[static_cast<size_t>(c.firstIndex)]);
     if (c.withBegan) t.touch(eng::TouchPhase::Began, start);
     if (c.jitter > 0) {
-      for (int k = 0; k < 20; ++k) t.touch(eng::TouchPhase::Moved, {start.x, start.y + (k % 2 ? c.jitter : 0)});
+      for (int k = 0; k < 20; ++k)
+        t.touch(eng::TouchPhase::Moved, {start.x, start.y + (k % 2 ? c.jitter : 0)});
     } else {
       TraceLetter::Stroke rest(s.begin() + c.firstIndex, s.end());
       for (eng::Vec2 p : tf::along(rest)) t.touch(eng::TouchPhase::Moved, p);
@@ -160,8 +161,8 @@ TEST(TraceLetter, AOnePointStrokeIsTracedByTheNextTouchAnywhere) {
 
 TEST(TraceLetter, MalformedStrokeFilesAreClearErrors) {
   AppFixture app;
-  for (const char* text : {"", "not json", "{}", "[]", "[5]", "[[]]", R"([[{"x":1}]])", R"([[{"x":"1","y":2}]])",
-                           R"([[{"x":1,"y":2}],[]])", R"([[{"x":1e999,"y":2}]])"}) {
+  for (const char* text : {"", "not json", "{}", "[]", "[5]", "[[]]", R"([[{"x":1}]])",
+                           R"([[{"x":"1","y":2}]])", R"([[{"x":1,"y":2}],[]])", R"([[{"x":1e999,"y":2}]])"}) {
     ASSERT_TRUE(tf::writeLetter(app.resources(), "m", text));
     std::string error;
     EXPECT_FALSE(TraceLetter::create("m", &error)) << text;

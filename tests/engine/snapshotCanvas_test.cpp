@@ -1,5 +1,7 @@
 // The snapshot canvas keeps what is drawn into it; the eraser blend clears it
 // by the source's alpha, and the window shows the layer once invalidated.
+#include "engine/SnapshotCanvas.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/SnapshotCanvas.h"
 #include "support/HeadlessApp.h"
 
 using testsupport::HeadlessApp;
@@ -52,7 +53,7 @@ TEST(SnapshotCanvas, AccumulatesAndErasesByTheSourceAlpha) {
   struct Case {
     float alpha;  // of the eraser
     float x;
-    float left;   // alpha left where it erased
+    float left;  // alpha left where it erased
   };
   for (const Case& c : {Case{1, 0, 0}, Case{0.5f, 40, 0.5f}, Case{0, 70, 1}}) {
     ASSERT_TRUE(canvas.drawInto(*box(c.x, 0, 20, 20, eng::Color::rgb(0, 0, 0, c.alpha)), Blend::Erase));

@@ -1,5 +1,7 @@
 // The tracing scene traces the category's letter twice and hands over to the
 // snack game; the developer scenes trace a pool in turn and record strokes.
+#include "scenes/letterTracing.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"
 #include "engine/SnapshotCanvas.h"
-#include "scenes/letterTracing.h"
 #include "scenes/tracingFixture.h"
 #include "support/AppFixture.h"
 #include "support/HeadlessApp.h"
@@ -43,20 +44,24 @@ class TracingWorld {
     composer().registerScene("scenes.wobbetSnack", [] { return std::make_unique<testsupport::StubScene>(); });
     auto id = userDataService().createUser("Ada", "pig");
     EXPECT_TRUE(id);
-    if (id && !music) userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
+    if (id && !music)
+      userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
     PersistentData& game = persistentData().sub("selectedGame");
     game.set("course", "en_read");
     game.set("category", "L201");
     game.set("template", "E1");
     game.set("gameOverride", constants().gameOverride.Quest);
     sceneManager().gotoScene("scenes.letterTracing", "scenes.setPlayerName");
-    EXPECT_TRUE(app_.runUntil([&] { return now() == "scenes.letterTracing" || now() == "scenes.wobbetSnack"; }, 20000));
+    EXPECT_TRUE(app_.runUntil(
+        [&] { return now() == "scenes.letterTracing" || now() == "scenes.wobbetSnack"; }, 20000));
   }
   ~TracingWorld() { resetGlobals(); }
 
   eng::Composer& composer() { return app_.engine().composer(); }
   std::string now() { return composer().currentName(); }
-  LetterTracingScene* scene() { return dynamic_cast<LetterTracingScene*>(composer().getScene("scenes.letterTracing")); }
+  LetterTracingScene* scene() {
+    return dynamic_cast<LetterTracingScene*>(composer().getScene("scenes.letterTracing"));
+  }
   void trace(TraceLetter& l) {
     for (const auto& s : l.points()) app_.drag(tf::along(s));
   }
@@ -149,10 +154,13 @@ TEST(LetterTracingDemo, PoolsOfKeys) {
 
 TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
   testsupport::AppFixture app;
-  for (char c = '0'; c <= '9'; ++c) ASSERT_TRUE(tf::writeLetter(app.resources(), std::string(1, c), R"([[{"x":0,"y":0}]])"));
+  for (char c = '0'; c <= '9'; ++c)
+    ASSERT_TRUE(tf::writeLetter(app.resources(), std::string(1, c), R"([[{"x":0,"y":0}]])"));
   constants().lettersPool = "numbers";
-  app.engine().composer().registerScene("scenes.demoSelect", [] { return std::make_unique<testsupport::StubScene>(); });
-  auto* demo = dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
+  app.engine().composer().registerScene("scenes.demoSelect",
+                                        [] { return std::make_unique<testsupport::StubScene>(); });
+  auto* demo =
+      dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
   ASSERT_TRUE(demo && demo->letter());
   // A one-point stroke is traced by any touch: each tap finishes a key.
   for (int i = 1; i <= 10; ++i) {
@@ -168,7 +176,8 @@ TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
   TraceLetter* last = demo->letter();
   const eng::LifeToken life = demo->token();
   app.tap(*app.find("letterTracingDemo.back"));
-  EXPECT_TRUE(app.runUntil([&] { return app.engine().composer().currentName() == "scenes.demoSelect"; }, 3000));
+  EXPECT_TRUE(
+      app.runUntil([&] { return app.engine().composer().currentName() == "scenes.demoSelect"; }, 3000));
   app.advance(4000);
   EXPECT_TRUE(life.expired() || demo->letter() == last);
   EXPECT_EQ(app.engine().errorCount(), 0u);
@@ -181,7 +190,8 @@ TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
 
   // Without a chosen key, and with nothing drawn, nothing is written.
   constants().tchar = "";
-  auto* maker = dynamic_cast<LetterTracingMakerScene*>(app.engine().composer().gotoScene("scenes.letterTracingMaker"));
+  auto* maker =
+      dynamic_cast<LetterTracingMakerScene*>(app.engine().composer().gotoScene("scenes.letterTracingMaker"));
   ASSERT_TRUE(maker);
   app.drag(tf::along(tf::strokesOf(tf::twoStrokes)[0], 1.5f));
   EXPECT_FALSE(maker->save());
@@ -189,7 +199,8 @@ TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
   app.engine().composer().removeScene("scenes.letterTracingMaker");
 
   constants().tchar = "Au";
-  maker = dynamic_cast<LetterTracingMakerScene*>(app.engine().composer().gotoScene("scenes.letterTracingMaker"));
+  maker =
+      dynamic_cast<LetterTracingMakerScene*>(app.engine().composer().gotoScene("scenes.letterTracingMaker"));
   ASSERT_TRUE(maker);
   EXPECT_FALSE(maker->save());
   app.tap(*app.find("letterTracingMaker.art"));  // a tap is a stroke of one point: never written
@@ -216,15 +227,15 @@ TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
   ASSERT_EQ(tf::strokesOf(written).size(), 2u);
 
   // Placed with the letter files, the tracer completes it.
-  ASSERT_TRUE(eng::files::writeFile(app.resources() + "/" + constants().assetsDir.letter_tracing + "data/Au-e.json", written));
+  ASSERT_TRUE(eng::files::writeFile(
+      app.resources() + "/" + constants().assetsDir.letter_tracing + "data/Au-e.json", written));
   auto letter = TraceLetter::create("Au");
   ASSERT_TRUE(letter);
   TraceLetter* l = app.engine().stage().insert(std::move(letter));
   int done = 0;
   app.engine().composer().removeScene("scenes.letterTracingMaker");
-  app.engine().input().addRuntimeTouchListener([&](const eng::TouchEvent& e) {
-    return l->touchListener(e, [&] { ++done; });
-  });
+  app.engine().input().addRuntimeTouchListener(
+      [&](const eng::TouchEvent& e) { return l->touchListener(e, [&] { ++done; }); });
   for (const auto& s : l->points()) app.drag(tf::along(s));
   EXPECT_EQ(done, 1);
   constants().tchar.clear();

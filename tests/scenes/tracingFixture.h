@@ -20,7 +20,8 @@ inline const char* const twoStrokes =
 inline bool writeLetter(const std::string& res, const std::string& key, const std::string& strokes) {
   const Constants& c = constants();
   const std::string dir = res + "/" + c.assetsDir.letter_tracing;
-  bool ok = eng::files::createFolders(dir + "data") && eng::files::writeFile(dir + "data/" + key + "-e.json", strokes);
+  bool ok = eng::files::createFolders(dir + "data") &&
+            eng::files::writeFile(dir + "data/" + key + "-e.json", strokes);
   ok = ok && fixtures::writePng(dir + key + "-f.png", 451, 392, 0xe04040ffu);
   ok = ok && fixtures::writePng(dir + key + "-e.png", 451, 392, 0xffffffffu);
   ok = ok && fixtures::writePng(dir + "eraser.png", 74, 74, 0xffffffffu);

@@ -89,8 +89,8 @@ inline std::vector<std::pair<std::string, char>> tracingKeys() {
 // in the taught order.
 inline const std::map<char, std::vector<int>>& taughtOrder() {
   static const std::map<char, std::vector<int>> order = {
-      {'a', {1, 0}}, {'d', {1, 0}}, {'g', {1, 0}}, {'q', {1, 0}}, {'i', {1, 0}}, {'j', {1, 0}},
-      {'7', {1, 0}}, {'T', {1, 0}}, {'z', {1, 0, 2}}, {'Z', {1, 0, 2}},
+      {'a', {1, 0}}, {'d', {1, 0}}, {'g', {1, 0}}, {'q', {1, 0}},    {'i', {1, 0}},
+      {'j', {1, 0}}, {'7', {1, 0}}, {'T', {1, 0}}, {'z', {1, 0, 2}}, {'Z', {1, 0, 2}},
   };
   return order;
 }
@@ -250,7 +250,8 @@ inline SDL_Surface* drawFlyingHost(const std::string& role) {
                               {cx + side * 80.f, cy + 4 - lift / 2},
                               {cx + side * 20.f, cy + 14}};
       fillPolygon(sheet, wing, {120, 200, 240, 220});
-      std::vector<Pt> inner = {{cx + side * 24.f, cy - 4}, {cx + side * 78.f, cy - 30 - lift}, {cx + side * 70.f, cy - lift / 2}};
+      std::vector<Pt> inner = {
+          {cx + side * 24.f, cy - 4}, {cx + side * 78.f, cy - 30 - lift}, {cx + side * 70.f, cy - lift / 2}};
       fillPolygon(sheet, inner, {200, 235, 255, 230});
     }
     blitScaled(body, sheet, cx, cy, 1, 1);
@@ -310,8 +311,9 @@ inline std::vector<Note> bellNotes() {
 // The hosts' flying sheets of the asset pack, written into `workDir`; returns the archive entries.
 inline std::vector<eng::zip::ArchiveEntry> writeHostSheets(const std::string& workDir, bool& ok) {
   std::vector<eng::zip::ArchiveEntry> entries;
-  for (auto [sheet, role] : {std::pair{"mc_dovri.png", "host.Dovri"}, std::pair{"mc_bimbly.png", "host.Bimbly"},
-                             std::pair{"mc_pimzy.png", "host.Pimzy"}, std::pair{"mc_zamble.png", "host.Zamble"}}) {
+  for (auto [sheet, role] :
+       {std::pair{"mc_dovri.png", "host.Dovri"}, std::pair{"mc_bimbly.png", "host.Bimbly"},
+        std::pair{"mc_pimzy.png", "host.Pimzy"}, std::pair{"mc_zamble.png", "host.Zamble"}}) {
     const std::string rel = constants().assetsDir.sprites + "dragons/" + sheet;
     const std::string file = workDir + "/" + rel;
     ok = saveAndFree(drawFlyingHost(role), file) && ok;
