@@ -13,6 +13,8 @@ WOBBET_PACKAGES=(
   openclipart-svg librsvg2-dev librsvg2-bin fonts-quicksand fonts-sil-andika espeak-ng lame ffmpeg
   # Single-stroke letters for tracing.
   hershey-fonts-data
+  # The demo server's HTTPS certificate.
+  openssl
 )
 
 wobbet_install_deps() {
