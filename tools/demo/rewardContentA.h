@@ -48,15 +48,33 @@ inline void gradient(SDL_Surface* s, int y0, int y1, Rgba top, Rgba bottom) {
 }
 
 // A fluffy cloud of overlapping discs filling w x h.
-inline SDL_Surface* drawCloud(int w, int h, Rgba body, Rgba rim) {
+inline SDL_Surface* drawCloud(int w, int h, Rgba body, Rgba rim, bool shine = true) {
   SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
   if (!s) return nullptr;
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  const float puffs[][3] = {{0.22f, 0.62f, 0.2f}, {0.4f, 0.45f, 0.27f}, {0.62f, 0.42f, 0.25f},
-                            {0.8f, 0.6f, 0.19f},  {0.5f, 0.66f, 0.24f}};
-  for (auto& p : puffs) fillCircle(s, p[0] * fw, p[1] * fh, p[2] * fw + 3, rim);
-  for (auto& p : puffs) fillCircle(s, p[0] * fw, p[1] * fh, p[2] * fw, body);
-  fillCircle(s, 0.38f * fw, 0.36f * fh, 0.1f * fw, lighten(body, 0.5f));
+  // Centres in parts of the width and height, radii in parts of the height.
+  const float puffs[][3] = {{0.2f, 0.64f, 0.3f}, {0.38f, 0.46f, 0.4f}, {0.6f, 0.42f, 0.38f},
+                            {0.8f, 0.62f, 0.3f}, {0.5f, 0.64f, 0.33f}};
+  for (auto& p : puffs) fillCircle(s, p[0] * fw, p[1] * fh, p[2] * fh + 2, rim);
+  fillRoundRect(s, 0.2f * fw, 0.55f * fh, 0.6f * fw, 0.39f * fh + 2, 0.15f * fh, rim);
+  for (auto& p : puffs) fillCircle(s, p[0] * fw, p[1] * fh, p[2] * fh, body);
+  fillRoundRect(s, 0.2f * fw, 0.55f * fh, 0.6f * fw, 0.39f * fh, 0.15f * fh, body);
+  if (shine) fillCircle(s, 0.36f * fw, 0.36f * fh, 0.12f * fh, lighten(body, 0.5f));
+  return s;
+}
+
+// A round bush of leafy discs with a few berries.
+inline SDL_Surface* drawBush(int w, int h) {
+  SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
+  if (!s) return nullptr;
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const float leaves[][3] = {{0.22f, 0.66f, 0.3f}, {0.42f, 0.45f, 0.4f}, {0.62f, 0.48f, 0.38f},
+                             {0.8f, 0.68f, 0.3f},  {0.5f, 0.7f, 0.3f}};
+  for (auto& l : leaves) fillCircle(s, l[0] * fw, l[1] * fh, l[2] * fh + 3, {40, 110, 45, 255});
+  for (auto& l : leaves) fillCircle(s, l[0] * fw, l[1] * fh, l[2] * fh, {70, 160, 70, 255});
+  for (auto& l : leaves) fillCircle(s, (l[0] - 0.05f) * fw, (l[1] - 0.1f) * fh, l[2] * fh * 0.45f, {105, 190, 95, 255});
+  const float berries[][2] = {{0.3f, 0.6f}, {0.55f, 0.35f}, {0.7f, 0.62f}, {0.45f, 0.75f}};
+  for (auto& b : berries) fillCircle(s, b[0] * fw, b[1] * fh, 0.05f * fh, {220, 50, 70, 255});
   return s;
 }
 
@@ -145,7 +163,7 @@ inline SDL_Surface* drawWorldBg(const std::string& world, int w, int h) {
     fillPolygon(s, ellipse(0.8f * fw, 0.6f * fh, 0.45f * fw, 0.18f * fh), {105, 175, 90, 255});
     fillRect(s, 0, static_cast<int>(0.6f * fh), w, h, {95, 170, 80, 255});
     gradient(s, static_cast<int>(0.6f * fh), h, {100, 175, 85, 255}, {70, 140, 60, 255});
-    fillCircle(s, 0.12f * fw, 0.13f * fh, 45, {255, 230, 110, 255});
+    fillCircle(s, 0.55f * fw, 0.12f * fh, 45, {255, 230, 110, 255});
   } else if (world == "Space") {
     gradient(s, 0, h, {15, 15, 55, 255}, {60, 30, 100, 255});
     for (int i = 0; i < 140; ++i) {
@@ -228,7 +246,7 @@ inline bool writeResourceFiles(const std::string& res) {
   ok &= saveAndFree(drawCloud(280, 120, {255, 255, 255, 235}, {215, 230, 245, 235}), db + "cloud1.png");
   ok &= saveAndFree(drawCloud(200, 90, {255, 255, 255, 220}, {215, 230, 245, 220}), db + "cloud2.png");
   ok &= saveAndFree(drawCloud(320, 130, {250, 252, 255, 230}, {210, 225, 240, 230}), db + "cloud3.png");
-  ok &= saveAndFree(drawCloud(260, 140, {95, 100, 120, 255}, {60, 62, 80, 255}), db + "black_cloud.png");
+  ok &= saveAndFree(drawCloud(260, 140, {95, 100, 120, 255}, {60, 62, 80, 255}, false), db + "black_cloud.png");
   const Rgba colours[] = {{235, 60, 70, 255},  {60, 130, 235, 255}, {80, 190, 90, 255},  {250, 200, 40, 255},
                           {170, 90, 220, 255}, {250, 140, 40, 255}, {240, 110, 180, 255}, {40, 190, 200, 255}};
   for (int i = 1; i <= 8; ++i) ok &= saveAndFree(drawBalloon(colours[i - 1], false), db + "b" + std::to_string(i) + ".png");
@@ -242,7 +260,7 @@ inline bool writeResourceFiles(const std::string& res) {
   const std::string f = worlds + "Forest/", sp = worlds + "Space/", u = worlds + "Underwater/", d = worlds + "Desert/";
   ok &= clipArtImage(f + "Tree-1.png", "reward.tree1") && clipArtImage(f + "Tree-2.png", "reward.tree2");
   ok &= clipArtImage(f + "Flower-1.png", "reward.flower1") && clipArtImage(f + "Flower-2.png", "reward.flower2");
-  ok &= clipArtImage(f + "Bush.png", "reward.bush");
+  ok &= saveAndFree(drawBush(200, 130), f + "Bush.png");
   ok &= clipArtImage(sp + "Rocks-1.png", "reward.rocks") && clipArtImage(sp + "Rocks-2.png", "reward.rocks", 160, 95);
   ok &= saveAndFree(drawCraters(300, 90), sp + "Craters.png");
   ok &= clipArtImage(sp + "Plant-1.png", "reward.mushroom") && clipArtImage(sp + "Plant-2.png", "reward.toadstool");
