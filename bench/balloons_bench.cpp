@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   using N = demo::Note;
-  for (const char* s : {"correct.mp3", "incorrect.mp3"}) demo::writeWav(res.path() + "/assets/audio/game/" + s, {N{440, 400}});
+  for (const char* s : {"correct.mp3", "incorrect.mp3"})
+    demo::writeWav(res.path() + "/assets/audio/game/" + s, {N{440, 400}});
   demo::writeWav(res.path() + "/assets/audio/game/go321.mp3", {N{520, 3400}});
   testsupport::LoopbackServer server;
   server.serveFolder("/", serverRoot.path());
@@ -60,8 +61,8 @@ int main(int argc, char** argv) {
         const eng::Bounds bb = b->contentBounds();
         const float x = (bb.xMin + bb.xMax) / 2, y = (bb.yMin + bb.yMax) / 2;
         const bool press = at == 0 || at == 54;
-        e.input().touch(press ? eng::TouchPhase::Began : eng::TouchPhase::Ended, press ? ++touch : touch, x, y,
-                        e.nowMs());
+        e.input().touch(press ? eng::TouchPhase::Began : eng::TouchPhase::Ended, press ? ++touch : touch, x,
+                        y, e.nowMs());
       });
       if (auto* g = dynamic_cast<DragonBalloonsGame*>(e.composer().current()))
         std::printf("balloons_caught: %zu balloons\n", g->caught().size());

@@ -195,10 +195,10 @@ TEST(DragonBalloons, HitsCostNothingInClearWeatherOrUnderMagic) {
     int weather;
     bool magic, bird;
     int penalty;
-  } cases[] = {{DragonBalloonsGame::clear, false, true, 0},  {DragonBalloonsGame::clear, false, false, 0},
-               {DragonBalloonsGame::drizzle, true, true, 0}, {DragonBalloonsGame::storm, true, false, 0},
+  } cases[] = {{DragonBalloonsGame::clear, false, true, 0},   {DragonBalloonsGame::clear, false, false, 0},
+               {DragonBalloonsGame::drizzle, true, true, 0},  {DragonBalloonsGame::storm, true, false, 0},
                {DragonBalloonsGame::drizzle, false, true, 3}, {DragonBalloonsGame::drizzle, false, false, 3},
-               {DragonBalloonsGame::storm, false, true, 3},  {DragonBalloonsGame::storm, false, false, 5}};
+               {DragonBalloonsGame::storm, false, true, 3},   {DragonBalloonsGame::storm, false, false, 5}};
   for (const Case& c : cases) {
     BalloonPlay p;
     p.start();
@@ -206,7 +206,8 @@ TEST(DragonBalloons, HitsCostNothingInClearWeatherOrUnderMagic) {
     if (c.weather != DragonBalloonsGame::clear) p.weather(c.weather);
     if (c.magic) p.catchOne(true);
     const int before = p.g->shownScore();
-    eng::DisplayObject& obstacle = c.bird ? static_cast<eng::DisplayObject&>(*p.g->pterodactyl()) : *p.g->rainCloud();
+    eng::DisplayObject& obstacle =
+        c.bird ? static_cast<eng::DisplayObject&>(*p.g->pterodactyl()) : *p.g->rainCloud();
     ASSERT_TRUE(p.g->physics().hasBody(obstacle));
     p.g->onContact(obstacle);
     p.g->onContact(obstacle);  // a second report of the same contact is not heard

@@ -53,8 +53,11 @@ inline SDL_Surface* drawCloud(int w, int h, Rgba body, Rgba rim, bool shine = tr
   if (!s) return nullptr;
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
   // Centres in parts of the width and height, radii in parts of the height.
-  const float puffs[][3] = {{0.2f, 0.64f, 0.3f}, {0.38f, 0.46f, 0.4f}, {0.6f, 0.42f, 0.38f},
-                            {0.8f, 0.62f, 0.3f}, {0.5f, 0.64f, 0.33f}};
+  const float puffs[][3] = {{0.2f, 0.64f, 0.3f},
+                            {0.38f, 0.46f, 0.4f},
+                            {0.6f, 0.42f, 0.38f},
+                            {0.8f, 0.62f, 0.3f},
+                            {0.5f, 0.64f, 0.33f}};
   for (auto& p : puffs) fillCircle(s, p[0] * fw, p[1] * fh, p[2] * fh + 2, rim);
   fillRoundRect(s, 0.2f * fw, 0.55f * fh, 0.6f * fw, 0.39f * fh + 2, 0.15f * fh, rim);
   for (auto& p : puffs) fillCircle(s, p[0] * fw, p[1] * fh, p[2] * fh, body);
@@ -68,11 +71,15 @@ inline SDL_Surface* drawBush(int w, int h) {
   SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
   if (!s) return nullptr;
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  const float leaves[][3] = {{0.22f, 0.66f, 0.3f}, {0.42f, 0.45f, 0.4f}, {0.62f, 0.48f, 0.38f},
-                             {0.8f, 0.68f, 0.3f},  {0.5f, 0.7f, 0.3f}};
+  const float leaves[][3] = {{0.22f, 0.66f, 0.3f},
+                             {0.42f, 0.45f, 0.4f},
+                             {0.62f, 0.48f, 0.38f},
+                             {0.8f, 0.68f, 0.3f},
+                             {0.5f, 0.7f, 0.3f}};
   for (auto& l : leaves) fillCircle(s, l[0] * fw, l[1] * fh, l[2] * fh + 3, {40, 110, 45, 255});
   for (auto& l : leaves) fillCircle(s, l[0] * fw, l[1] * fh, l[2] * fh, {70, 160, 70, 255});
-  for (auto& l : leaves) fillCircle(s, (l[0] - 0.05f) * fw, (l[1] - 0.1f) * fh, l[2] * fh * 0.45f, {105, 190, 95, 255});
+  for (auto& l : leaves)
+    fillCircle(s, (l[0] - 0.05f) * fw, (l[1] - 0.1f) * fh, l[2] * fh * 0.45f, {105, 190, 95, 255});
   const float berries[][2] = {{0.3f, 0.6f}, {0.55f, 0.35f}, {0.7f, 0.62f}, {0.45f, 0.75f}};
   for (auto& b : berries) fillCircle(s, b[0] * fw, b[1] * fh, 0.05f * fh, {220, 50, 70, 255});
   return s;
@@ -113,8 +120,14 @@ inline SDL_Surface* drawArrowButton(int size) {
   fillCircle(s, c, c, r, {250, 180, 40, 255});
   fillCircle(s, c, c, r * 0.84f, {255, 210, 80, 255});
   const float u = size / 110.0f;
-  fillPolygon(s, {{c, c - 30 * u}, {c + 28 * u, c + 4 * u}, {c + 11 * u, c + 4 * u}, {c + 11 * u, c + 30 * u},
-                  {c - 11 * u, c + 30 * u}, {c - 11 * u, c + 4 * u}, {c - 28 * u, c + 4 * u}},
+  fillPolygon(s,
+              {{c, c - 30 * u},
+               {c + 28 * u, c + 4 * u},
+               {c + 11 * u, c + 4 * u},
+               {c + 11 * u, c + 30 * u},
+               {c - 11 * u, c + 30 * u},
+               {c - 11 * u, c + 4 * u},
+               {c - 28 * u, c + 4 * u}},
               {255, 255, 255, 255});
   return s;
 }
@@ -177,8 +190,11 @@ inline SDL_Surface* drawWorldBg(const std::string& world, int w, int h) {
   } else if (world == "Underwater") {
     gradient(s, 0, h, {40, 150, 210, 255}, {15, 70, 140, 255});
     for (int i = 0; i < 6; ++i)
-      fillPolygon(s, {{fw * (0.1f + 0.16f * i), 0}, {fw * (0.16f + 0.16f * i), 0},
-                      {fw * (0.02f + 0.16f * i), fh * 0.7f}, {fw * (-0.02f + 0.16f * i), fh * 0.7f}},
+      fillPolygon(s,
+                  {{fw * (0.1f + 0.16f * i), 0},
+                   {fw * (0.16f + 0.16f * i), 0},
+                   {fw * (0.02f + 0.16f * i), fh * 0.7f},
+                   {fw * (-0.02f + 0.16f * i), fh * 0.7f}},
                   {120, 200, 240, 40});
     fillPolygon(s, ellipse(0.5f * fw, 1.05f * fh, 0.75f * fw, 0.3f * fh), {225, 205, 150, 255});
     fillPolygon(s, ellipse(0.5f * fw, 1.08f * fh, 0.7f * fw, 0.26f * fh), {210, 190, 135, 255});
@@ -206,7 +222,8 @@ inline SDL_Surface* drawFlyingSheet(const std::string& role, int fw, int fh, int
   for (int i = 0; i < frames; ++i) {
     const double phase = 2 * std::numbers::pi * i / frames;
     cairo_save(cr);
-    cairo_translate(cr, (i % columns) * fw + fw / 2.0, (i / columns) * fh + fh / 2.0 + std::sin(phase) * fh * 0.04);
+    cairo_translate(cr, (i % columns) * fw + fw / 2.0,
+                    (i / columns) * fh + fh / 2.0 + std::sin(phase) * fh * 0.04);
     cairo_scale(cr, flip ? -1 : 1, 1 - 0.08 * std::cos(phase));
     cairo_set_source_surface(cr, art, -aw / 2, -ah / 2);
     cairo_paint(cr);
@@ -221,9 +238,9 @@ inline SDL_Surface* drawFlyingSheet(const std::string& role, int fw, int fh, int
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < fw * columns; ++x) {
         unsigned char* p = d + y * stride + x * 4;  // B, G, R, A
-        if (swap == 1) std::swap(p[0], p[1]);        // green to blue
-        if (swap == 2) std::swap(p[1], p[2]);        // green to red
-        if (swap == 3) {                             // green to purple
+        if (swap == 1) std::swap(p[0], p[1]);       // green to blue
+        if (swap == 2) std::swap(p[1], p[2]);       // green to red
+        if (swap == 3) {                            // green to purple
           std::swap(p[1], p[2]);
           std::swap(p[0], p[1]);
         }
@@ -246,33 +263,43 @@ inline bool writeResourceFiles(const std::string& res) {
   ok &= saveAndFree(drawCloud(280, 120, {255, 255, 255, 235}, {215, 230, 245, 235}), db + "cloud1.png");
   ok &= saveAndFree(drawCloud(200, 90, {255, 255, 255, 220}, {215, 230, 245, 220}), db + "cloud2.png");
   ok &= saveAndFree(drawCloud(320, 130, {250, 252, 255, 230}, {210, 225, 240, 230}), db + "cloud3.png");
-  ok &= saveAndFree(drawCloud(260, 140, {95, 100, 120, 255}, {60, 62, 80, 255}, false), db + "black_cloud.png");
-  const Rgba colours[] = {{235, 60, 70, 255},  {60, 130, 235, 255}, {80, 190, 90, 255},  {250, 200, 40, 255},
-                          {170, 90, 220, 255}, {250, 140, 40, 255}, {240, 110, 180, 255}, {40, 190, 200, 255}};
-  for (int i = 1; i <= 8; ++i) ok &= saveAndFree(drawBalloon(colours[i - 1], false), db + "b" + std::to_string(i) + ".png");
+  ok &=
+      saveAndFree(drawCloud(260, 140, {95, 100, 120, 255}, {60, 62, 80, 255}, false), db + "black_cloud.png");
+  const Rgba colours[] = {{235, 60, 70, 255},   {60, 130, 235, 255}, {80, 190, 90, 255},
+                          {250, 200, 40, 255},  {170, 90, 220, 255}, {250, 140, 40, 255},
+                          {240, 110, 180, 255}, {40, 190, 200, 255}};
+  for (int i = 1; i <= 8; ++i)
+    ok &= saveAndFree(drawBalloon(colours[i - 1], false), db + "b" + std::to_string(i) + ".png");
   ok &= saveAndFree(drawBalloon({245, 190, 30, 255}, true), db + "b0.png");
   ok &= saveAndFree(drawPenalty("-3"), db + "penalty_3.png");
   ok &= saveAndFree(drawPenalty("-5"), db + "penalty_5.png");
   ok &= saveAndFree(drawArrowButton(110), res + "/assets/img/fruity-sprint/arrow_button.png");
 
   const std::string worlds = res + "/assets/img/game/hide-and-seek/worlds/";
-  for (const char* w : {"Forest", "Space", "Underwater", "Desert"}) ok &= saveJpg(drawWorldBg(w, 960, 640), worlds + w + "/BG.jpg");
-  const std::string f = worlds + "Forest/", sp = worlds + "Space/", u = worlds + "Underwater/", d = worlds + "Desert/";
+  for (const char* w : {"Forest", "Space", "Underwater", "Desert"})
+    ok &= saveJpg(drawWorldBg(w, 960, 640), worlds + w + "/BG.jpg");
+  const std::string f = worlds + "Forest/", sp = worlds + "Space/", u = worlds + "Underwater/",
+                    d = worlds + "Desert/";
   ok &= clipArtImage(f + "Tree-1.png", "reward.tree1") && clipArtImage(f + "Tree-2.png", "reward.tree2");
-  ok &= clipArtImage(f + "Flower-1.png", "reward.flower1") && clipArtImage(f + "Flower-2.png", "reward.flower2");
+  ok &= clipArtImage(f + "Flower-1.png", "reward.flower1") &&
+        clipArtImage(f + "Flower-2.png", "reward.flower2");
   ok &= saveAndFree(drawBush(200, 130), f + "Bush.png");
-  ok &= clipArtImage(sp + "Rocks-1.png", "reward.rocks") && clipArtImage(sp + "Rocks-2.png", "reward.rocks", 160, 95);
+  ok &= clipArtImage(sp + "Rocks-1.png", "reward.rocks") &&
+        clipArtImage(sp + "Rocks-2.png", "reward.rocks", 160, 95);
   ok &= saveAndFree(drawCraters(300, 90), sp + "Craters.png");
-  ok &= clipArtImage(sp + "Plant-1.png", "reward.mushroom") && clipArtImage(sp + "Plant-2.png", "reward.toadstool");
+  ok &= clipArtImage(sp + "Plant-1.png", "reward.mushroom") &&
+        clipArtImage(sp + "Plant-2.png", "reward.toadstool");
   const Rgba kelp[] = {{60, 160, 80, 255}, {90, 180, 70, 255}, {40, 140, 110, 255}, {200, 90, 120, 255}};
-  const int kelpSize[6][3] = {{150, 210, 3}, {130, 180, 2}, {120, 200, 3}, {140, 170, 2}, {120, 150, 3}, {150, 130, 2}};
+  const int kelpSize[6][3] = {{150, 210, 3}, {130, 180, 2}, {120, 200, 3},
+                              {140, 170, 2}, {120, 150, 3}, {150, 130, 2}};
   for (int i = 0; i < 6; ++i)
     ok &= saveAndFree(drawKelp(kelpSize[i][0], kelpSize[i][1], kelp[i % 4], kelpSize[i][2]),
                       u + "Plant-" + std::to_string(i + 1) + ".png");
   ok &= clipArtImage(d + "Rocks.png", "reward.rocks", 200, 120);
   const int cactus[4][2] = {{130, 170}, {150, 190}, {110, 140}, {120, 150}};
   for (int i = 0; i < 4; ++i)
-    ok &= clipArtImage(d + "Cactus-" + std::to_string(i + 1) + ".png", "reward.cactus", cactus[i][0], cactus[i][1]);
+    ok &= clipArtImage(d + "Cactus-" + std::to_string(i + 1) + ".png", "reward.cactus", cactus[i][0],
+                       cactus[i][1]);
   ok &= clipArtImage(res + "/assets/img/wobbet-stills/Dragon.png", "reward.dragon", 160, 160);
 
   // Sounds: a bell for the magic, two light loops for hide-and-seek.

@@ -58,7 +58,8 @@ GameFrameOptions frame() {
   o.timeFontSize = 64;
   o.endNotice = false;
   const auto& tracks = constants().musicFiles.racing_tracks;
-  o.musicLoop = "assets/audio/racing-tracks/" + tracks[static_cast<size_t>(pick(0, static_cast<int64_t>(tracks.size()) - 1))];
+  o.musicLoop = "assets/audio/racing-tracks/" +
+                tracks[static_cast<size_t>(pick(0, static_cast<int64_t>(tracks.size()) - 1))];
   o.musicLoops = 0;
   o.musicOnChannel = 7;
   return o;
@@ -157,7 +158,8 @@ void DragonBalloonsGame::buildGame(eng::Group& game) {
     buttons_[i]->alpha = 0.8f;
   }
   const float bh = buttons_[0]->height(), bw = buttons_[0]->width();
-  const float right = static_cast<float>(vp.originX + vp.width), bottom = static_cast<float>(vp.originY + vp.height);
+  const float right = static_cast<float>(vp.originX + vp.width),
+              bottom = static_cast<float>(vp.originY + vp.height);
   buttons_[1]->rotation = 180;
   buttons_[1]->setPosition(right - bw / 2 - 20, bottom - bh / 2 - 20);
   buttons_[0]->setPosition(buttons_[1]->x, buttons_[1]->y - 2 * bh);
@@ -293,7 +295,8 @@ void DragonBalloonsGame::tick() {
     gameOver();
     return;
   }
-  if (seconds_ == fadeAtSeconds && musicChannel()) eng::engine().audio().fade(musicChannel(), musicFadeMs, 0.1f);
+  if (seconds_ == fadeAtSeconds && musicChannel())
+    eng::engine().audio().fade(musicChannel(), musicFadeMs, 0.1f);
   if (seconds_ % 3 != 0) return;
   phase_ = (phase_ + 1) % 3;
   if (phase_ == clear) {
@@ -381,7 +384,10 @@ void DragonBalloonsGame::looseBalloons(int count) {
     b->isLost = true;
     --count;
     eng::TransitionParams p;
-    p.x(static_cast<float>(pick(-100, 100))).y(-screenH()).ms(1500).after(static_cast<double>(pick(100, 300)));
+    p.x(static_cast<float>(pick(-100, 100)))
+        .y(-screenH())
+        .ms(1500)
+        .after(static_cast<double>(pick(100, 300)));
     eng::engine().transitions().to(b->obj, p);
   }
 }
@@ -403,7 +409,8 @@ void DragonBalloonsGame::catchBalloon(Balloon& b) {
   const eng::Bounds bounds = obj->localBounds();
   const float gx = static_cast<float>(pick(0, static_cast<int64_t>(bounds.width() / 2)));
   const float gy = static_cast<float>(pick(0, static_cast<int64_t>(bounds.height() / 2)));
-  later(50, [obj, gx, gy] { eng::engine().transitions().to(obj, eng::TransitionParams().x(gx).y(gy).ms(500)); });
+  later(50,
+        [obj, gx, gy] { eng::engine().transitions().to(obj, eng::TransitionParams().x(gx).y(gy).ms(500)); });
   answers().updateScore(true);
   ++shown_;
   score_->setText(std::to_string(shown_));

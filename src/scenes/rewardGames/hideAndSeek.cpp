@@ -123,7 +123,8 @@ void HideAndSeekGame::buildGame(eng::Group& game) {
   auto bg = puzzles::image(folder, "BG.jpg", static_cast<float>(sc.width), static_cast<float>(sc.height));
   bg->setWidth(static_cast<float>(sc.width));
   bg->setHeight(static_cast<float>(sc.height));
-  bg->setPosition(static_cast<float>(sc.originX + sc.width / 2), static_cast<float>(sc.originY + sc.height / 2));
+  bg->setPosition(static_cast<float>(sc.originX + sc.width / 2),
+                  static_cast<float>(sc.originY + sc.height / 2));
   bg->name = "hideAndSeek.background";
   game.insert(std::move(bg));
 
@@ -205,7 +206,8 @@ void HideAndSeekGame::timeUp() {
 }
 
 int HideAndSeekGame::visibleCount() const {
-  return static_cast<int>(std::count_if(hiders_.begin(), hiders_.end(), [](const Hider& h) { return h.obj->isVisible; }));
+  return static_cast<int>(
+      std::count_if(hiders_.begin(), hiders_.end(), [](const Hider& h) { return h.obj->isVisible; }));
 }
 
 void HideAndSeekGame::nextQuestion(std::optional<bool> caught) {
@@ -294,7 +296,8 @@ bool HideAndSeekGame::onHiderTouch(Hider& h) {
   popOut(h, true);
   const eng::Vec2 at = h.obj->localToContent(0, 0);
   eng::Vec2 local;
-  if (burst_->parent() && burst_->parent()->contentToLocal(at.x, at.y, local)) burst_->setPosition(local.x, local.y);
+  if (burst_->parent() && burst_->parent()->contentToLocal(at.x, at.y, local))
+    burst_->setPosition(local.x, local.y);
   burst_->start();
   return true;
 }
@@ -305,8 +308,8 @@ void HideAndSeekGame::popOut(Hider& h, bool byTouch) {
   if (!h.isPoppingOut) {
     h.isPoppingOut = true;
     cancel(h.despawnTimer);
-    eng::engine().transitions().to(h.obj,
-                                   eng::TransitionParams().xScale(0.001f * h.mirror).yScale(0.001f).ms(growMs));
+    eng::engine().transitions().to(
+        h.obj, eng::TransitionParams().xScale(0.001f * h.mirror).yScale(0.001f).ms(growMs));
     later(poppingMs, [&h] {
       h.obj->isVisible = false;
       h.isPoppingOut = false;
