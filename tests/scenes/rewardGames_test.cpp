@@ -344,3 +344,32 @@ TEST(DragonBalloons, PlayStartsWhenTheCountWouldHaveEndedWithoutItsSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving mid-play, with a magic end, a recovery, top-ups and stays pending,
+// runs nothing of the game afterwards.
+TEST(RewardGames, LeavingMidPlayLeavesNoTimerBehind) {
+  for (const auto& o : {hideAndSeek(), balloons()}) {
+    PuzzleWorld w(o);
+    w.untilPlay();
+    if (auto* g = sceneOf<DragonBalloonsGame>(w)) {
+      g->autoSpawn = false;
+      ASSERT_TRUE(w.app().runUntil([&] { return g->weather() == DragonBalloonsGame::drizzle; }, 5000));
+      g->onContact(*g->pterodactyl());
+      g->onContact(*g->createBalloon("b0.png", true).obj);
+    } else {
+      w.app().advance(300);
+    }
+    eng::Scene* scene = w.app().engine().composer().current();
+    ASSERT_NE(scene, nullptr);
+    const eng::LifeToken life = scene->token();
+    sceneManager().gotoScene("scenes.mainMenu", o.scene);
+    ASSERT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.mainMenu"; }, 3000)) << o.scene;
+    w.app().advance(8000);
+    EXPECT_EQ(w.app().engine().timers().count(life), 0u) << o.scene;
+    EXPECT_TRUE(w.results().empty()) << o.scene;
+  }
+}
+
+}  // namespace
