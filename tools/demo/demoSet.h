@@ -24,6 +24,7 @@
 #include "parentArt.h"
 #include "profileArt.h"
 #include "puzzleArt.h"
+#include "rewardContentA.h"
 #include "serverTree.h"
 #include "snackCrunchArt.h"
 #include "speech.h"
@@ -84,6 +85,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && rewardContentA::writeResourceFiles(res);
   ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);
   ok = ok && writeDemoFonts(res);
