@@ -17,6 +17,8 @@
 #include "scenes/transitScenes.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
+#include "scenes/rewardGames/dragonBalloons.h"
+#include "scenes/rewardGames/hideAndSeek.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -40,4 +42,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.letterTracingDemo", makeLetterTracingDemoScene);
   composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);
   registerPuzzleScenes(composer);
+  composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
+  composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);
 }

@@ -24,6 +24,7 @@
 #include "parentArt.h"
 #include "profileArt.h"
 #include "puzzleArt.h"
+#include "rewardContentA.h"
 #include "serverTree.h"
 #include "snackCrunchArt.h"
 #include "speech.h"
@@ -65,7 +66,6 @@ inline bool writeDemoSounds(const std::string& res) {
                    {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{1040, 500}});
   ok &= writeTones(game + "bgloop.mp3", {N{392, 300}, N{440, 300}, N{494, 300}, N{440, 300}, N{0, 400}});
   ok &= writeWav(res + "/assets/audio/test/tone-500ms.wav", {N{440, 500}});
-  ok &= writeTones(res + "/assets/audio/magic-bell-sfx.mp3", tracing::bellNotes());
   return ok;
 }
 
@@ -86,6 +86,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && rewardContentA::writeResourceFiles(res);
   ok = ok && tracing::writeTracingContent(res);
   ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);

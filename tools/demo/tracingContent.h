@@ -1,8 +1,9 @@
 #pragma once
 // Letter tracing's demo content: the strokes of A-Z, a-z and 0-9 from the
 // Hershey single-stroke "simplex" font, as stroke files and as the finished
-// and cover pictures drawn from the same paths; the eraser, the tap hand, the
-// spoken prompts, the completion bell and the flying hosts. Header-only.
+// and cover pictures drawn from the same paths; the eraser, the tap hand and
+// the spoken prompts. (The bell and the flying hosts are the reward games'.)
+// Header-only.
 #include <cairo.h>
 
 #include <cmath>
@@ -16,7 +17,6 @@
 #include "app/constants.h"
 #include "clipArt.h"
 #include "componentArt.h"
-#include "engine/Zip.h"
 #include "speech.h"
 
 namespace demo::tracing {
@@ -230,36 +230,6 @@ inline SDL_Surface* drawTapHand() {
   return s;
 }
 
-// A host flying: the character bobbing between two flapping wings, 12 frames of 196 x 176.
-inline SDL_Surface* drawFlyingHost(const std::string& role) {
-  constexpr int fw = 196, fh = 176, frames = 12;
-  SDL_Surface* sheet = newSurface(fw * frames, fh, {0, 0, 0, 0});
-  SDL_Surface* body = drawClipArt(role, 120, 120, 2);
-  if (!sheet || !body) {
-    if (sheet) SDL_FreeSurface(sheet);
-    if (body) SDL_FreeSurface(body);
-    return nullptr;
-  }
-  for (int f = 0; f < frames; ++f) {
-    const float phase = static_cast<float>(f) / frames * 2 * 3.14159265f;
-    const float cx = f * fw + fw / 2.f, cy = fh / 2.f + 8 + std::sin(phase) * 6;
-    const float lift = std::cos(phase) * 22;
-    for (int side : {-1, 1}) {
-      std::vector<Pt> wing = {{cx + side * 18.f, cy - 10},
-                              {cx + side * 92.f, cy - 40 - lift},
-                              {cx + side * 80.f, cy + 4 - lift / 2},
-                              {cx + side * 20.f, cy + 14}};
-      fillPolygon(sheet, wing, {120, 200, 240, 220});
-      std::vector<Pt> inner = {
-          {cx + side * 24.f, cy - 4}, {cx + side * 78.f, cy - 30 - lift}, {cx + side * 70.f, cy - lift / 2}};
-      fillPolygon(sheet, inner, {200, 235, 255, 230});
-    }
-    blitScaled(body, sheet, cx, cy, 1, 1);
-  }
-  SDL_FreeSurface(body);
-  return sheet;
-}
-
 // Nice bright colours, one per key in turn.
 inline Rgba letterColour(size_t i) {
   static const Rgba colours[] = {{235, 80, 80, 255},  {250, 150, 40, 255}, {80, 170, 80, 255},
@@ -301,25 +271,6 @@ inline bool writeTracingContent(const std::string& res) {
   ok = saveAndFree(drawEraser(74), img + "eraser.png") && ok;
   ok = saveAndFree(drawTapHand(), res + "/" + k.assetsDir.game + "tap.png") && ok;
   return ok;
-}
-
-// The completion sound: a little bell run upwards.
-inline std::vector<Note> bellNotes() {
-  return {Note{1319, 90}, Note{1568, 90}, Note{2093, 120}, Note{2637, 420}};
-}
-
-// The hosts' flying sheets of the asset pack, written into `workDir`; returns the archive entries.
-inline std::vector<eng::zip::ArchiveEntry> writeHostSheets(const std::string& workDir, bool& ok) {
-  std::vector<eng::zip::ArchiveEntry> entries;
-  for (auto [sheet, role] :
-       {std::pair{"mc_dovri.png", "host.Dovri"}, std::pair{"mc_bimbly.png", "host.Bimbly"},
-        std::pair{"mc_pimzy.png", "host.Pimzy"}, std::pair{"mc_zamble.png", "host.Zamble"}}) {
-    const std::string rel = constants().assetsDir.sprites + "dragons/" + sheet;
-    const std::string file = workDir + "/" + rel;
-    ok = saveAndFree(drawFlyingHost(role), file) && ok;
-    entries.push_back({rel, file});
-  }
-  return entries;
 }
 
 }  // namespace demo::tracing
