@@ -83,6 +83,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && writeChooserArt(res);
   ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);
   ok = ok && writeDemoFonts(res);
