@@ -20,7 +20,9 @@ namespace {
 
 const char* const gaugeTag = "wobbetRoomSelect.gauge";
 
-std::unique_ptr<eng::Image> picture(const std::string& absolutePath) { return eng::Image::load(absolutePath); }
+std::unique_ptr<eng::Image> picture(const std::string& absolutePath) {
+  return eng::Image::load(absolutePath);
+}
 
 }  // namespace
 
@@ -101,7 +103,8 @@ void WobbetRoomSelectScene::create(eng::Group& view) {
     const float scale = tileW / bw;
     t.group->setScale(scale);
     // Placed by their top-left corners on the grid.
-    t.group->setPosition((column - 1) * (tileW + gap) + tileW / 2, (row - 1) * (tileW + gap) + scale * bh / 2);
+    t.group->setPosition((column - 1) * (tileW + gap) + tileW / 2,
+                         (row - 1) * (tileW + gap) + scale * bh / 2);
     tiles_.push_back(t);
   }
   const eng::Bounds gb = grid->contentBounds();

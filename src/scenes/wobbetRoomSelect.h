@@ -29,8 +29,8 @@ class WobbetRoomSelectScene : public eng::Scene {
   // State, for tests.
   struct Tile {
     std::string pet;
-    int count = 0;             // the child's items of this pet
-    bool open = false;         // the child owns something of it
+    int count = 0;      // the child's items of this pet
+    bool open = false;  // the child owns something of it
     eng::Group* group = nullptr;
     eng::Image* base = nullptr;
     eng::Image* full = nullptr;   // the gauge, shown through its mask

@@ -12,6 +12,7 @@
 #include "classes/UserDataService.h"
 #include "engine/Audio.h"
 #include "lib/sqliteDB.h"
+#include "../../tools/demo/chooserContent.h"
 #include "scenes/profileFixture.h"
 #include "scenes/wobbetRoomSelect.h"
 
@@ -234,7 +235,10 @@ TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
   loader().downloadFiles(pet, Loader::AssetType::wobbetSprite, [&](bool ok, int64_t) { fetched = ok; });
   ASSERT_TRUE(m.app->runUntil([&] { return fetched; }, 20000));
   m.lastPlayed(ResultScreen::categoryOf("Activity", "en_read"), 100);
+  bool drawn = true;
+  demo::writeHouses(m.app->documents(), drawn);
   m.open();
+  m.screenshot("challengeSegway-petRewardHouse");
 
   // Stored for Ann, with the item's score, before the screen showed.
   auto stored = userDataService().db().queryOne(

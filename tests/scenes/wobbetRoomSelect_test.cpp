@@ -11,7 +11,8 @@ using menutest::MenuApp;
 namespace {
 
 WobbetRoomSelectScene* chooser(MenuApp& app) {
-  return dynamic_cast<WobbetRoomSelectScene*>(app.engine().composer().getScene(WobbetRoomSelectScene::sceneName));
+  return dynamic_cast<WobbetRoomSelectScene*>(
+      app.engine().composer().getScene(WobbetRoomSelectScene::sceneName));
 }
 
 const WobbetRoomSelectScene::Tile* tileOf(WobbetRoomSelectScene* s, const std::string& pet) {
@@ -37,7 +38,8 @@ WobbetRoomSelectScene* enterFromTheMenu(MenuApp& app) {
 
 TEST(PetChooser, GaugesByOwnedItemsAndGreyedPetsTakeNoTaps) {
   MenuApp app;
-  app.engine().composer().registerScene("scenes.wobbetRoom", [] { return std::make_unique<menutest::StandIn>(); });
+  app.engine().composer().registerScene("scenes.wobbetRoom",
+                                        [] { return std::make_unique<menutest::StandIn>(); });
   // Sam owns every one of WOBBET66's 13 items and nothing of WOBBET60.
   for (const Inventory& i : inventoryService().getInventoriesBySlot("WOBBET66"))
     inventoryService().addUserInventory("WOBBET66", i.inventoryId);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "DemoContent.h"
-#include "engine/Zip.h"
 #include "app/constants.h"
 #include "clipArt.h"
+#include "engine/Zip.h"
 #include "menuArt.h"
 
 namespace demo {
@@ -51,7 +51,8 @@ inline bool writeChooserArt(const std::string& res) {
   bool ok = chooserArt::gaugeTile(menu + "Reward-Empty.png", {236, 232, 244, 255}, {180, 170, 200, 255});
   ok &= chooserArt::gaugeTile(menu + "Reward-Full.png", {255, 200, 70, 255}, {230, 140, 30, 255});
   // Scaled 2 x 2 it is as high as the tile.
-  ok &= writeSolidPng(general + "square_mask.png", chooserArt::tileH / 2, chooserArt::tileH / 2, {255, 255, 255, 255});
+  ok &= writeSolidPng(general + "square_mask.png", chooserArt::tileH / 2, chooserArt::tileH / 2,
+                      {255, 255, 255, 255});
   return ok;
 }
 
