@@ -271,9 +271,10 @@ TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
   EXPECT_GE(count, 1);
 }
 
-TEST(ChallengeSegway, PetRewardWithNothingLeftToGiveStoresScoreOneAndOpensTheChooser) {
-  for (const bool fromTheMenu : {false, true}) {
-    SCOPED_TRACE(fromTheMenu ? "started from the main menu" : "the result screen's panel");
+// A pet reward for a child who owns every item there is: score 1, and the
+// chooser instead of a room.
+static void nothingLeftToGive(bool fromTheMenu) {
+  {
     ResultScreen m;
     m.app->clock().advance(3600 * 1000);
     ResultRecord r;
@@ -309,6 +310,10 @@ TEST(ChallengeSegway, PetRewardWithNothingLeftToGiveStoresScoreOneAndOpensTheCho
     EXPECT_EQ(stored->integerOr("Score", 0), 1);
   }
 }
+
+TEST(ChallengeSegway, PetRewardWithNothingLeftToGiveStillHasItsPanel) { nothingLeftToGive(false); }
+
+TEST(ChallengeSegway, PetRewardWithNothingLeftToGiveFromTheMenuOpensTheChooser) { nothingLeftToGive(true); }
 
 TEST(ChallengeSegway, BannerStarsAndReplayByTheLastResult) {
   ResultScreen m;
