@@ -17,6 +17,7 @@
 #include "scenes/transitScenes.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
+#include "scenes/wobbetRoomSelect.h"
 #include "scenes/rewardGames/dragonBalloons.h"
 #include "scenes/rewardGames/hideAndSeek.h"
 
@@ -41,6 +42,7 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.letterTracing", makeLetterTracingScene);
   composer.registerScene("scenes.letterTracingDemo", makeLetterTracingDemoScene);
   composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);
+  composer.registerScene("scenes.wobbetRoomSelect", makeWobbetRoomSelectScene);
   registerPuzzleScenes(composer);
   composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
   composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);

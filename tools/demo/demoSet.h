@@ -86,6 +86,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && writeChooserArt(res);
   ok = ok && rewardContentA::writeResourceFiles(res);
   ok = ok && tracing::writeTracingContent(res);
   ok = ok && parentArt::writeParentArt(res);
