@@ -645,6 +645,7 @@ void releaseRenderer(SDL_Renderer* renderer) {
 }
 
 void releaseImageCaches() {
+  markDirty();  // pictures are read again: what shows may have been replaced
   for (auto& s : registry()) s->dropTextures();
   convertedSurfaces().clear();
   releaseImageSurfaces();

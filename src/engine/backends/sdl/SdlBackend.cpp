@@ -135,7 +135,13 @@ class SdlBackend : public Backend {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) engine.exit();
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncScreen(engine);
+        // The window system lost what was shown: show it again.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+          engine.requestRedraw();
         break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: engine.requestRedraw(); break;
       case SDL_APP_DIDENTERBACKGROUND: engine.dispatchSystemEvent("applicationSuspend"); break;
       case SDL_APP_DIDENTERFOREGROUND: engine.dispatchSystemEvent("applicationResume"); break;
       case SDL_MOUSEBUTTONDOWN:
