@@ -281,6 +281,7 @@ void Engine::step() {
   if (backend_->drawsFrames() && stageChanged()) {
     ++presents_;
     backend_->present(*this);
+    if (presentHook_) safeCall("present hook", presentHook_);
   }
   std::erase_if(phaseHooks_, [](const PhaseHook& h) { return !h.fn; });
   graveyard_.clear();

@@ -143,6 +143,8 @@ class Engine {
 
   // Frames presented so far (a clean stage presents nothing).
   uint64_t presentCount() const { return presents_; }
+  // Called after each present (benchmarks time the frames shown).
+  void setPresentHook(std::function<void()> fn) { presentHook_ = std::move(fn); }
   // The next frame is drawn even if nothing changed (the window was exposed).
   void requestRedraw() { markDirty(); }
 
@@ -230,6 +232,7 @@ class Engine {
   DrawState drawing_, drawn_;
   uint64_t drawnDirty_ = 0;
   uint64_t presents_ = 0;
+  std::function<void()> presentHook_;
 };
 
 // Short forms for app code.

@@ -48,9 +48,13 @@ class SdlBackend : public Backend {
       std::fprintf(stderr, "[display] no display available; run with --headless\n");
       return false;
     }
+    // The window gets the flags its renderer needs from the start: otherwise
+    // creating the renderer destroys and maps the window a second time.
+    const int renderDriver = acceleratedDriver();
     window_ = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts.pixelWidth,
-                               opts.pixelHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+                               opts.pixelHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | windowFlagsFor(renderDriver));
+    if (window_) renderer_ = SDL_CreateRenderer(window_, renderDriver, SDL_RENDERER_ACCELERATED);
     if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);  // any renderer rather than none
     if (!renderer_) {
       std::fprintf(stderr, "[display] cannot open a window (%s); run with --headless\n", SDL_GetError());
@@ -99,6 +103,30 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // The renderer SDL would pick for an accelerated window (the hint first,
+  // then the first accelerated driver); -1 lets SDL pick.
+  static int acceleratedDriver() {
+    const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const int n = SDL_GetNumRenderDrivers();
+    for (int pass = hint && *hint ? 0 : 1; pass < 2; ++pass)
+      for (int i = 0; i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) continue;
+        if (pass == 0 && SDL_strcasecmp(info.name, hint) != 0) continue;
+        return i;
+      }
+    return -1;
+  }
+
+  static Uint32 windowFlagsFor(int driver) {
+    SDL_RendererInfo info;
+    if (driver < 0 || SDL_GetRenderDriverInfo(driver, &info) != 0) return 0;
+    if (SDL_strncmp(info.name, "opengl", 6) == 0) return SDL_WINDOW_OPENGL;
+    if (SDL_strcmp(info.name, "vulkan") == 0) return SDL_WINDOW_VULKAN;
+    if (SDL_strcmp(info.name, "metal") == 0) return SDL_WINDOW_METAL;
+    return 0;
+  }
+
   void syncScreen(Engine& engine) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
