@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/Render.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -286,6 +288,7 @@ void Engine::step() {
   std::erase_if(phaseHooks_, [](const PhaseHook& h) { return !h.fn; });
   graveyard_.clear();
   composer_->collectGarbage();
+  ageImageSurfaces();
 }
 
 bool Engine::stageChanged() {

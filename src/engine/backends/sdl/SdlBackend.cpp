@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/Backend.h"
 #include "engine/Engine.h"
@@ -27,6 +28,15 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Without a GPU, GL is rasterised on the CPU as well: SDL's own software
+    // renderer draws the same frames in a fraction of the memory, start-up
+    // and CPU time. The environment's SDL_RENDER_DRIVER still decides first.
+    if (!hasGpuRenderNode()) {
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window's own X11 buffer, not a GL texture
+    }
+#endif
 #if defined(__linux__) && !defined(__ANDROID__)
     // Checked first so that no driver is started (and no driver noise printed) for nothing.
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
@@ -103,18 +113,24 @@ class SdlBackend : public Backend {
   }
 
  private:
-  // The renderer SDL would pick for an accelerated window (the hint first,
-  // then the first accelerated driver); -1 lets SDL pick.
+  static bool hasGpuRenderNode() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+      if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+  }
+
+  // The renderer SDL would pick for an accelerated window: the one the hint
+  // names, else the first accelerated driver; -1 lets SDL pick.
   static int acceleratedDriver() {
     const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const int n = SDL_GetNumRenderDrivers();
-    for (int pass = hint && *hint ? 0 : 1; pass < 2; ++pass)
-      for (int i = 0; i < n; ++i) {
-        SDL_RendererInfo info;
-        if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) continue;
-        if (pass == 0 && SDL_strcasecmp(info.name, hint) != 0) continue;
+    for (int i = 0; i < n; ++i) {
+      SDL_RendererInfo info;
+      if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
+      if (hint && *hint ? SDL_strcasecmp(info.name, hint) == 0 : (info.flags & SDL_RENDERER_ACCELERATED) != 0)
         return i;
-      }
+    }
     return -1;
   }
 
