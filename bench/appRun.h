@@ -122,20 +122,17 @@ class Process {
         ms);
   }
 
-  // User plus system CPU seconds of the process, its threads included.
+  // CPU seconds the process has run, its threads included (the scheduler's
+  // nanosecond count, finer than the clock ticks of /proc/PID/stat).
   double cpuSeconds() const {
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
-    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const size_t close = s.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream in(s.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && in >> field; ++i) {
-      if (i == 14) utime = std::stoull(field);
-      if (i == 15) stime = std::stoull(field);
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+      std::ifstream f(task.path() / "schedstat");
+      unsigned long long ns = 0;
+      if (f >> ns) total += ns / 1e9;
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return total;
   }
 
   void stop() {

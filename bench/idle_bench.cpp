@@ -1,7 +1,7 @@
 // What a screen costs while the user looks at it: the app in a window (run
 // this under `xvfb-run -a`) on the still name form of a first start and on
 // the animated main menu of a warm start. Prints the frames presented per
-// second and the app's CPU use (all its threads, % of one core) over 5 s.
+// second and the app's CPU use (all its threads, % of one core) over 10 s.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,7 +26,7 @@ void measure(const bench::Demo& demo, const std::string& documents, const std::s
     return;
   }
   app->drain(3000);  // the screen's opening moves end and its files arrive
-  const double windowS = 5;
+  const double windowS = 10;
   int presents = 0;
   const double cpu0 = app->cpuSeconds();
   const long long t0 = bench::monotonicUs();
