@@ -178,7 +178,10 @@ class DisplayObject {
   friend class Group;
   // Called when the object leaves the tree for good.
   virtual void onRemoved();
-  // The drawn state of a kind of object beyond the common fields.
+  // The drawn state of a kind of object beyond the common fields. A kind
+  // whose draw reads more than that (its own fields, pixels it renders)
+  // appends it here, or calls markDirty when it changes: otherwise a change
+  // shows only with the next other change.
   virtual void drawState(DrawState&) const {}
 
  private:
