@@ -16,6 +16,8 @@
 #include "scenes/transitScenes.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
+#include "scenes/rewardGames/dragonBalloons.h"
+#include "scenes/rewardGames/hideAndSeek.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -36,4 +38,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
   registerPuzzleScenes(composer);
+  composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
+  composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);
 }
