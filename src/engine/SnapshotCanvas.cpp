@@ -140,4 +140,11 @@ void SnapshotCanvas::draw(DrawContext& ctx, const Affine& toContent, float paren
   ctx.drawTexture(ctx.surface(renderCache_, layer_, shown_), toContent, localBounds(), Color{}, a);
 }
 
+void SnapshotCanvas::drawState(DrawState& s) const {
+  s.add(shown_);
+  s.add(w_);
+  s.add(h_);
+  s.add(ppu_);
+}
+
 }  // namespace eng

@@ -42,6 +42,10 @@ class SnapshotCanvas : public DisplayObject {
   Bounds localBounds() const override;
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
 
+ protected:
+  // What is shown changes with each invalidate (and the layer's size).
+  void drawState(DrawState& s) const override;
+
  private:
   bool ensureLayer();
   float w_, h_, ppu_;

@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Particles.h"
+#include "engine/SnapshotCanvas.h"
 #include "engine/Sprite.h"
 #include "support/TempDir.h"
 
@@ -35,6 +36,7 @@ struct Scene {
   eng::Sprite* sprite = nullptr;
   eng::Group* hidden = nullptr;
   eng::Rect* hiddenBox = nullptr;
+  eng::SnapshotCanvas* canvas = nullptr;
 
   Scene() {
     eng::EngineConfig cfg;
@@ -53,6 +55,7 @@ struct Scene {
     hidden = engine->stage().add<eng::Group>();
     hidden->isVisible = false;
     hiddenBox = hidden->add<eng::Rect>(10.f, 10.f);
+    canvas = group->insert(std::make_unique<eng::SnapshotCanvas>(20.f, 20.f));
     // Timers and frame listeners that change nothing drawn keep running.
     engine->timers().performWithDelay(100, [] {}, 0);
     engine->addFrameListener([] {});
@@ -89,6 +92,11 @@ TEST(ChangeTracking, AStillStagePresentsNothingAndOneChangePresentsOnce) {
       {"hidden group shown", [](Scene& s) { s.hidden->isVisible = true; }, 1},
       {"screen resized", [](Scene& s) { s.engine->setScreenPixels(1200, 640); }, 1},
       {"redraw asked for", [](Scene& s) { s.engine->requestRedraw(); }, 1},
+      {"canvas drawn into and shown", [](Scene& s) {
+         eng::Rect dot(4.f, 4.f);
+         s.canvas->drawInto(dot);
+         s.canvas->invalidate();
+       }, 1},
       {"same value set again", [](Scene& s) { s.box->x = 200; s.label->setText("still"); }, 0},
       {"inside a hidden group", [](Scene& s) { s.hiddenBox->x = 50; }, 0},
   };
