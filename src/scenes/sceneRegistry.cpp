@@ -16,6 +16,9 @@
 #include "scenes/transitScenes.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
+#include "scenes/demoSelect.h"
+#include "scenes/learningSettingsTour.h"
+#include "scenes/mainMenuTour.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -36,4 +39,11 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
   registerPuzzleScenes(composer);
+  composer.registerScene("scenes.demoSelect", makeDemoSelectScene);
+  composer.registerScene("scenes._blank", makeBlankScene);
+  composer.registerScene("scenes.testScene", makeTestScene);
+  learningSettingsTourFactory() = [](eng::Group& view) {
+    return std::make_unique<LearningSettingsTutorializer>(view);
+  };
+  MainMenuScene::tourFactory() = [](MainMenuScene& menu) { return std::make_unique<MainTutorializer>(menu); };
 }
