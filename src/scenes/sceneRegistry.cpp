@@ -19,6 +19,8 @@
 #include "scenes/demoSelect.h"
 #include "scenes/learningSettingsTour.h"
 #include "scenes/mainMenuTour.h"
+#include "scenes/rewardGames/dragonBalloons.h"
+#include "scenes/rewardGames/hideAndSeek.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -46,4 +48,6 @@ void registerScenes(eng::Composer& composer) {
     return std::make_unique<LearningSettingsTutorializer>(view);
   };
   MainMenuScene::tourFactory() = [](MainMenuScene& menu) { return std::make_unique<MainTutorializer>(menu); };
+  composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
+  composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);
 }
