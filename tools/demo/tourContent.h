@@ -149,8 +149,8 @@ inline std::vector<eng::zip::ArchiveEntry> writePackFiles(const std::string& wor
     if (media().real) {
       clips.push_back({work + "/" + rel, words});
     } else {
-      // Fixtures: a tone about as long as the words would take.
-      const double ms = std::max(600.0, expectedSpeechMs(words));
+      // Fixtures: a short tone, so a test's first run is not held up by the tours.
+      const double ms = std::max(400.0, expectedSpeechMs(words) / 3);
       ok = writeWav(work + "/" + rel, {Note{520, ms * 0.45}, Note{0, 60}, Note{620, ms * 0.45}}) && ok;
     }
   }
