@@ -4,6 +4,7 @@
 #include "scenes/bookViewer.h"
 #include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
+#include "scenes/letterTracing.h"
 #include "scenes/mainMenu.h"
 #include "scenes/racingGame.h"
 #include "scenes/racingGameOutro.h"
@@ -19,6 +20,7 @@
 #include "scenes/demoSelect.h"
 #include "scenes/learningSettingsTour.h"
 #include "scenes/mainMenuTour.h"
+#include "scenes/wobbetRoomSelect.h"
 #include "scenes/rewardGames/dragonBalloons.h"
 #include "scenes/rewardGames/hideAndSeek.h"
 
@@ -40,6 +42,10 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
+  composer.registerScene("scenes.letterTracing", makeLetterTracingScene);
+  composer.registerScene("scenes.letterTracingDemo", makeLetterTracingDemoScene);
+  composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);
+  composer.registerScene("scenes.wobbetRoomSelect", makeWobbetRoomSelectScene);
   registerPuzzleScenes(composer);
   composer.registerScene("scenes.demoSelect", makeDemoSelectScene);
   composer.registerScene("scenes._blank", makeBlankScene);

@@ -29,6 +29,7 @@
 #include "snackCrunchArt.h"
 #include "speech.h"
 #include "tourContent.h"
+#include "tracingContent.h"
 
 namespace demo {
 
@@ -86,7 +87,9 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && writeChooserArt(res);
   ok = ok && rewardContentA::writeResourceFiles(res);
+  ok = ok && tracing::writeTracingContent(res);
   ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);
   ok = ok && writeDemoFonts(res);
