@@ -257,6 +257,12 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
     r.unknownMembers(*a, "analytics");
   }
   if (const json* ads = r.object(root, "ads", "ads")) s.ads = *ads;
+  if (const json* k = r.find(root, "devMode", "devMode")) {
+    if (k->is_boolean())
+      s.devMode = k->get<bool>();
+    else
+      r.problem("devMode", std::string("must be true or false, not ") + typeName(*k));
+  }
   if (const json* d = r.object(root, "device", "device")) readDevice(r, *d, s.device);
   r.unknownMembers(root, "");
   return out;
@@ -321,7 +327,8 @@ std::string commandLineUsage() {
          "  --screenshot FILE  PNG of the last frame\n"
          "  --seed N           seed of the random source\n"
          "  --window WxH       window size in pixels\n"
-         "  --input FILE       timed input for a headless run\n";
+         "  --input FILE       timed input for a headless run\n"
+         "  --dev-mode         the developer menu behind the main menu's banner\n";
 }
 
 CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
@@ -353,12 +360,12 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
       return true;
     };
     std::string v;
-    if (opt == "--headless" || opt == "--help" || opt == "-h") {
+    if (opt == "--headless" || opt == "--help" || opt == "-h" || opt == "--dev-mode") {
       if (inlineValue) {
         msgs.push_back(opt + " takes no value");
         continue;
       }
-      (opt == "--headless" ? cl.headless : cl.help) = true;
+      (opt == "--headless" ? cl.headless : opt == "--dev-mode" ? cl.devMode : cl.help) = true;
     } else if (opt == "--documents") {
       if (value(v)) {
         cl.documentsDir = absoluteDir(v);

@@ -47,6 +47,9 @@ struct Settings {
   nlohmann::json ads = nlohmann::json::object();
 
   eng::DeviceInfo device;
+
+  // The developer menu behind the main menu's banner (also `--dev-mode`).
+  bool devMode = false;
 };
 
 // What parsing found: the result (defaults where the input was refused) and
@@ -77,6 +80,7 @@ struct CommandLine {
   std::optional<std::pair<int, int>> window;  // width, height in pixels
   std::string inputFile;
   bool help = false;
+  bool devMode = false;  // --dev-mode
 };
 
 struct CommandLineParse {

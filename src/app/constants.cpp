@@ -73,6 +73,7 @@ void initConstants(const Settings& settings, double screenOriginX, double screen
   Constants& c = constants();
   c.isProVersion = appSettings::isProVersion;
   c.apiURL = settings.apiURL;
+  c.DEV_MODE = settings.devMode;
 
   auto& r = c.remotePaths;
   const std::string& asset = settings.assetServer;

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   if (settingsFile.empty() && fs::exists(exeDir + "/demo/settings.json"))
     settingsFile = exeDir + "/demo/settings.json";
   Settings settings = settingsFile.empty() ? Settings{} : loadSettingsFile(settingsFile);
+  if (cl.devMode) settings.devMode = true;
 
   eng::EngineConfig cfg;
   cfg.resourceDir = cl.resourceDir.empty() ? exeDir + "/demo/resources" : cl.resourceDir;

@@ -52,9 +52,9 @@ eng::Rect* tapBox(eng::Group& parent, const eng::Bounds& b, const std::string& n
 
 }  // namespace
 
-MainMenuScene::TourHooks& MainMenuScene::tourHooks() {
-  static TourHooks hooks;
-  return hooks;
+MainMenuScene::TourFactory& MainMenuScene::tourFactory() {
+  static TourFactory factory;
+  return factory;
 }
 
 const std::vector<MainMenuScene::CourseEntry>& MainMenuScene::courseBar() {
@@ -82,7 +82,7 @@ void MainMenuScene::create(eng::Group& view) {
   createPlayBlock();
   createAvatarSprite();
   createPrompts();
-  if (tourHooks().prepare) tourHooks().prepare(*this);
+  if (tourFactory()) tour_ = tourFactory()(*this);
   loaded = true;
 }
 
@@ -118,7 +118,7 @@ void MainMenuScene::createTopPanel() {
     }
     eng::Image* b = topBar_->insert(std::move(banner));
     b->addTapListener([this](eng::TapEvent&) {
-      if (isInteractionEnabled && constants().DEV_MODE) sceneManager().gotoScene("scenes.demoSelect", self);
+      if (acceptsTaps() && constants().DEV_MODE) sceneManager().gotoScene("scenes.demoSelect", self);
       return true;
     });
   }
@@ -150,7 +150,7 @@ void MainMenuScene::createTopPanel() {
     text->x = w + gap;
     const eng::Bounds b = btn->localBounds();
     tapBox(*btn, b, name + ".tap")->addTapListener([this, onTap](eng::TapEvent&) {
-      if (isInteractionEnabled) onTap();
+      if (acceptsTaps()) onTap();
       return true;
     });
     right += b.xMax + 10;
@@ -204,7 +204,7 @@ void MainMenuScene::createBottomPanel() {
     eng::Image* icon = scroll->content().insert(std::move(img));
     const CourseEntry entry = bar[i];
     icon->addTapListener([this, entry](eng::TapEvent&) {
-      if (isInteractionEnabled) tapCourse(entry);
+      if (acceptsTaps()) tapCourse(entry);
       return true;
     });
     tutorialElems.categoryBtns.push_back(icon);
@@ -271,7 +271,7 @@ void MainMenuScene::createPlayBlock() {
   board->setPosition(-colW / 2, -total / 2 + h1);
   tutorialElems.challengeProgressIndicator = block->insert(std::move(board));
   tapBox(*block, block->localBounds(), "mainMenu.play.tap")->addTapListener([this](eng::TapEvent&) {
-    if (isInteractionEnabled) tapPlay();
+    if (acceptsTaps()) tapPlay();
     return true;
   });
   utils::scaleDispObjByHeight(*block, M);
@@ -331,13 +331,13 @@ void MainMenuScene::createAvatarSprite() {
   tutorialElems.orgScaleX = group->xScale;
   tutorialElems.orgScaleY = group->yScale;
   parts.hitArea->addTapListener([this](eng::TapEvent&) {
-    if (isInteractionEnabled) goToAvatarSelect();
+    if (acceptsTaps()) goToAvatarSelect();
     return true;
   });
   // The podium's name and picture take the tap for the name form.
   tapBox(*parts.podium, parts.podium->localBounds(), "mainMenu.podium.tap")
       ->addTapListener([this](eng::TapEvent&) {
-        if (isInteractionEnabled) goToNameSelect();
+        if (acceptsTaps()) goToNameSelect();
         return true;
       });
   bottomBar_->toFront();
@@ -400,6 +400,12 @@ void MainMenuScene::createPrompts() {
     onlinePrompt_ = root_->insert(std::make_unique<PromptWindow>(o));
     onlinePrompt_->name = "mainMenu.prompt.onlineRequired";
   }
+}
+
+bool MainMenuScene::isPromptOpen() const {
+  for (const PromptWindow* p : {downloadPrompt_, offlinePrompt_, onlinePrompt_, nothingPrompt_})
+    if (p && p->isVisible) return true;
+  return root_ && root_->findByName("mainMenu.gate") != nullptr;
 }
 
 void MainMenuScene::promptOk(PromptWindow* prompt) {
@@ -467,10 +473,12 @@ void MainMenuScene::show(eng::Phase phase) {
     prompt->toFront();
   }
   if (tutorialElems.hof) tutorialElems.hof->anim();
-  if (tourHooks().run) tourHooks().run(*this);
+  if (tour_) tour_->run();
 }
 
 void MainMenuScene::destroy() {
+  tour_.reset();
+  isTourRunning = false;
   if (tutorialElems.challengeProgressIndicator) tutorialElems.challengeProgressIndicator->endAnimate();
   if (tutorialElems.hof) tutorialElems.hof->endAnim();
 }

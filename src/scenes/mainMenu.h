@@ -39,21 +39,31 @@ class MainMenuScene : public eng::Scene {
     eng::Group* hofTutorial = nullptr;
   };
 
-  // Where the main-menu tour starts: called at the end of create (to decide
-  // and prepare) and at the end of the "did" phase of show (to run). The tour
-  // module sets it; while it is empty the menu plays no tour.
-  struct TourHooks {
-    std::function<void(MainMenuScene&)> prepare;
-    std::function<void(MainMenuScene&)> run;
+  // The main-menu tour: made at the end of create (it decides there whether
+  // it plays and prepares the screen), run at the end of the "did" phase of
+  // show. It lives with the screen: destroy ends its timers and callbacks.
+  class Tour {
+   public:
+    virtual ~Tour() = default;
+    virtual void run() = 0;
   };
-  static TourHooks& tourHooks();
+  using TourFactory = std::function<std::unique_ptr<Tour>(MainMenuScene&)>;
+  // Unset, the menu plays no tour.
+  static TourFactory& tourFactory();
 
   void create(eng::Group& view) override;
   void show(eng::Phase phase) override;
   void destroy() override;
 
   bool isInteractionEnabled = true;
+  // Set while the tour plays: no tap acts, whatever the prompts do to
+  // isInteractionEnabled meanwhile.
+  bool isTourRunning = false;
+  bool acceptsTaps() const { return isInteractionEnabled && !isTourRunning; }
   TutorialElems tutorialElems;
+  Tour* tour() const { return tour_.get(); }
+  // Whether one of the screen's prompts is open.
+  bool isPromptOpen() const;
 
   // Opens a closable parental gate over the screen; passed leads to the parent area.
   void showParentGate(std::function<void()> onNotPassed = {});
@@ -95,6 +105,7 @@ class MainMenuScene : public eng::Scene {
   PromptWindow* onlinePrompt_ = nullptr;
   PromptWindow* nothingPrompt_ = nullptr;  // made when first needed
   std::string defaultDownloadHeading_, defaultDownloadText_;
+  std::unique_ptr<Tour> tour_;
 };
 
 std::unique_ptr<eng::Scene> makeMainMenuScene();

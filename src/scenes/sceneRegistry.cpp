@@ -17,6 +17,9 @@
 #include "scenes/transitScenes.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
+#include "scenes/demoSelect.h"
+#include "scenes/learningSettingsTour.h"
+#include "scenes/mainMenuTour.h"
 #include "scenes/wobbetRoomSelect.h"
 #include "scenes/rewardGames/dragonBalloons.h"
 #include "scenes/rewardGames/hideAndSeek.h"
@@ -44,6 +47,13 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);
   composer.registerScene("scenes.wobbetRoomSelect", makeWobbetRoomSelectScene);
   registerPuzzleScenes(composer);
+  composer.registerScene("scenes.demoSelect", makeDemoSelectScene);
+  composer.registerScene("scenes._blank", makeBlankScene);
+  composer.registerScene("scenes.testScene", makeTestScene);
+  learningSettingsTourFactory() = [](eng::Group& view) {
+    return std::make_unique<LearningSettingsTutorializer>(view);
+  };
+  MainMenuScene::tourFactory() = [](MainMenuScene& menu) { return std::make_unique<MainTutorializer>(menu); };
   composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
   composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);
 }

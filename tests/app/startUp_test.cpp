@@ -10,6 +10,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "scenes/appIntro.h"
+#include "scenes/mainMenu.h"
 #include "support/AppFixture.h"
 
 TEST(DeviceFlags, AspectTabletAndLowEnd) {
@@ -123,13 +124,8 @@ TEST(Edition, FreeBuild) { EXPECT_FALSE(appSettings::isProVersion); }
 TEST(StartUp, TheEntryScreenGetsItsLearningSettingsTourOnceTheTourIsBuilt) {
   testsupport::StartedApp app({}, testsupport::unreachableServerSettings());
   ASSERT_TRUE(app.engine().composer().isRegistered("scenes.appIntro"));
-#if __has_include("components/LearningSettingsTutorializer.h") || \
-                  __has_include("scenes/LearningSettingsTutorializer.h")
-  EXPECT_TRUE(static_cast<bool>(learningSettingsTourFactory()))
-      << "the entry screen would run without its tour";
-#else
-  GTEST_SKIP() << "the learning-settings tour is not part of this build yet";
-#endif
+  EXPECT_TRUE(static_cast<bool>(learningSettingsTourFactory())) << "the entry screen would run without its tour";
+  EXPECT_TRUE(static_cast<bool>(MainMenuScene::tourFactory())) << "the main menu would run without its tour";
 }
 
 TEST(StartUp, TheBackgroundClosesTheKeyboardAndCoversTheWindowAfterAResize) {

@@ -65,13 +65,6 @@ Colour meanOnScreen(SDL_Surface* shot, const eng::DisplayObject& o) {
   return meanOf(shot, b.xMin, b.yMin, b.xMax, b.yMax);
 }
 
-std::string product(const std::string& question) {
-  const size_t digit = question.find_first_of("0123456789");
-  int a = 0, b = 0;
-  if (digit == std::string::npos || std::sscanf(question.c_str() + digit, "%d x %d", &a, &b) != 2) return {};
-  return std::to_string(a * b);
-}
-
 class DemoScreens : public ::testing::Test {
  protected:
   SDL_Surface* shoot() {
@@ -122,18 +115,10 @@ TEST_F(DemoScreens, AvatarChooserMainMenuAndATwoChoiceQuestionShowTheirPictures)
   app_.advance(1500);
   app_.tapOn(*consent->yesButton()->face());
   app_.advance(300);
-  auto* question = dynamic_cast<eng::Text*>(app_.need("parentalGate.question"));
-  ASSERT_NE(question, nullptr);
-  app_.tapOn(*app_.need("parentalGate.field"));
-  app_.advance(400);
-  app_.typed(product(question->text()));
-  app_.advance(200);
-  auto* submit = dynamic_cast<eng::Button*>(app_.need("parentalGate.submit"));
-  ASSERT_NE(submit, nullptr);
-  app_.tapOn(*submit->face());
+  ASSERT_TRUE(app_.answerGate());
 
-  // The main menu: the course icons stand in the bottom bar, each its own picture.
-  ASSERT_TRUE(app_.reach("scenes.mainMenu"));
+  // The main menu, after both tours: the course icons stand in the bottom bar, each its own picture.
+  ASSERT_NO_FATAL_FAILURE(app_.passTours(false));
   app_.advance(1000);
   {
     SDL_Surface* shot = shoot();

@@ -18,19 +18,39 @@
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/menuArt.h"
 #include "../../tools/demo/profileArt.h"
+#include "../../tools/demo/parentArt.h"
 #include "../../tools/demo/serverTree.h"
+#include "../../tools/demo/tourContent.h"
 #include "app/Settings.h"
 #include "app/globals.h"
 #include "app/startUp.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
+#include "engine/Button.h"
 #include "engine/WebView.h"
+#include "scenes/mainMenu.h"
 #include "support/HeadlessApp.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "support/fixtures.h"
 
 namespace firstrun {
+
+// "What is 7 x 8?" → "56"; empty when the text holds no product.
+inline std::string product(const std::string& question) {
+  const size_t digit = question.find_first_of("0123456789");
+  int a = 0, b = 0;
+  if (digit == std::string::npos || std::sscanf(question.c_str() + digit, "%d x %d", &a, &b) != 2) return {};
+  return std::to_string(a * b);
+}
+
+// Whether the object and every parent of it are visible.
+inline bool shown(const eng::DisplayObject* o) {
+  if (!o) return false;
+  for (; o; o = o->parent())
+    if (!o->isVisible) return false;
+  return true;
+}
 
 // The demo server's tree, written once for the whole test run.
 inline const std::string& demoServerTree() {
@@ -48,7 +68,8 @@ inline bool writeDemoResources(const std::string& res) {
   bool ok = demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
   if (tile) SDL_FreeSurface(tile);
   ok = ok && demo::writeComponentArt(res) && demo::writeBasicGamePictures(res) && demo::writeMenuArt(res) &&
-       demo::profileArt::writeResourceFiles(res);
+       demo::profileArt::writeResourceFiles(res) && demo::parentArt::writeParentArt(res) &&
+       demo::tourContent::writeResourceFiles(res);
   ok = ok && !fixtures::copyFont(res, "BPReplayBold.ttf", true).empty() &&
        !fixtures::copyFont(res, "VAGRounded.ttf").empty() &&
        !fixtures::copyFont(res, "VAGRoundedBold.ttf", true).empty();
@@ -119,6 +140,67 @@ class FirstRunApp : public testsupport::HeadlessApp {
     const std::string short_ = scene.rfind("scenes.", 0) == 0 ? scene.substr(7) : scene;
     EXPECT_TRUE(screenshot("screens/firstRun-" + std::string(n) + "-" + short_ + ".png"));
   }
+  // The parental gate that is up: the parent reads the sum and answers it.
+  bool answerGate(const std::string& shotName = {}) {
+    auto* question = dynamic_cast<eng::Text*>(find("parentalGate.question"));
+    if (!question) return false;
+    const std::string answer = product(question->text());
+    if (answer.empty()) return false;
+    tapOn(*need("parentalGate.field"));
+    advance(400);
+    typed(answer);
+    advance(200);
+    if (!shotName.empty()) shot(shotName);
+    auto* submit = dynamic_cast<eng::Button*>(find("parentalGate.submit"));
+    if (!submit) return false;
+    tapOn(*submit->face());
+    return true;
+  }
+
+  // Both tours of a first run, by taps on what they show: Yes to reading and
+  // No to the other areas, the e-mail step (behind the gate) declined, the
+  // closing picture; then the main menu's tour to its end. With `shots`, a
+  // picture of each step.
+  void passTours(bool shots) {
+    auto waitShown = [&](const std::string& name) {
+      return runUntil([&] { return shown(find(name)); }, 30000);
+    };
+    ASSERT_TRUE(waitShown("lsTour.picture1"));
+    advance(600);
+    if (shots) shot("scenes.appIntro-tour1");
+    for (int k = 2; k <= 7; ++k) {
+      ASSERT_TRUE(waitShown("lsTour.picture" + std::to_string(k))) << "scenario " << k;
+      advance(700);
+      if (shots && (k == 2 || k == 3)) shot("scenes.appIntro-tour" + std::to_string(k));
+      tapOn(*need(k == 2 ? "lsTour.yes" : "lsTour.no"));
+    }
+    ASSERT_TRUE(runUntil([&] { return find("parentalGate.question") != nullptr; }, 10000));
+    advance(300);
+    ASSERT_TRUE(answerGate(shots ? "scenes.appIntro-tour8-gate" : ""));
+    ASSERT_TRUE(waitShown("lsTour.email.noThanks"));
+    advance(700);
+    if (shots) shot("scenes.appIntro-tour8");
+    tapOn(*need("lsTour.email.noThanks"));
+    ASSERT_TRUE(waitShown("lsTour.picture9"));
+    advance(700);
+    if (shots) shot("scenes.appIntro-tour9");
+    tapOn(*need("lsTour.picture9"));
+
+    ASSERT_TRUE(reach("scenes.mainMenu"));
+    auto* menu = dynamic_cast<MainMenuScene*>(engine().composer().getScene("scenes.mainMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isTourRunning) << "a first run plays the main menu's tour";
+    const double shotsAt[] = {3000, 14000, 40000, 52000};
+    double at = 0;
+    for (double t : shotsAt) {
+      if (!menu->isTourRunning) break;
+      advance(t - at);
+      at = t;
+      if (shots) shot("scenes.mainMenu-tour");
+    }
+    ASSERT_TRUE(runUntil([&] { return !menu->isTourRunning; }, 90000));
+  }
+
   const std::string& script() {
     script_ = log_.str();
     return script_;

@@ -9,7 +9,9 @@
 #include <set>
 
 #include "classes/PersistentData.h"
+#include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
+#include "components/parentMenu/LearningSettingsPanel.h"
 #include "components/AnswerPanel.h"
 #include "components/PromptWindow.h"
 #include "engine/Files.h"
@@ -19,23 +21,7 @@
 
 using firstrun::FirstRunApp;
 
-namespace {
-
-// "What is 7 x 8?" → "56"; empty when the text holds no product.
-std::string product(const std::string& question) {
-  const size_t digit = question.find_first_of("0123456789");
-  int a = 0, b = 0;
-  if (digit == std::string::npos || std::sscanf(question.c_str() + digit, "%d x %d", &a, &b) != 2) return {};
-  return std::to_string(a * b);
-}
-
-bool shown(eng::DisplayObject* o) {
-  for (; o; o = o->parent())
-    if (!o->isVisible) return false;
-  return true;
-}
-
-}  // namespace
+using firstrun::shown;
 
 TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   FirstRunApp app;
@@ -71,22 +57,16 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   app.shot("scenes.appIntro");
   app.tapOn(*consent->yesButton()->face());
   app.advance(300);
-  auto* question = dynamic_cast<eng::Text*>(app.need("parentalGate.question"));
-  ASSERT_NE(question, nullptr);
-  const std::string answer = product(question->text());
-  ASSERT_FALSE(answer.empty()) << question->text();
-  app.tapOn(*app.need("parentalGate.field"));
-  app.advance(400);
-  app.typed(answer);
-  app.advance(200);
-  app.shot("scenes.appIntro-gate");
-  auto* submit = dynamic_cast<eng::Button*>(app.need("parentalGate.submit"));
-  ASSERT_NE(submit, nullptr);
-  app.tapOn(*submit->face());
+  ASSERT_TRUE(app.answerGate("scenes.appIntro-gate"));
 
-  // The main menu, then the literacy course and its grid.
-  ASSERT_TRUE(app.reach("scenes.mainMenu"));
+  // The learning-settings tour, then the main menu with its tour.
+  ASSERT_NO_FATAL_FAILURE(app.passTours(true));
   EXPECT_TRUE(userDataService().hasUserAgreedToAds());
+  EXPECT_EQ(learningSettingService().getSetting(learningAreas()[0].pairs[0].first, learningAreas()[0].pairs[0].second),
+            2);
+  EXPECT_EQ(learningSettingService().getSetting(learningAreas()[1].pairs[0].first, learningAreas()[1].pairs[0].second),
+            0);
+  EXPECT_FALSE(userDataService().getUserPref(UserDataService::prefs.parentEmail).has_value());
   app.advance(1000);
   app.shot("scenes.mainMenu");
   app.tapOn(*app.need("mainMenu.course.reading.png"));

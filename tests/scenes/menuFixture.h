@@ -15,6 +15,8 @@
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"
+#include "scenes/appIntro.h"
+#include "scenes/mainMenu.h"
 #include "support/HeadlessApp.h"
 #include "support/LoopbackServer.h"
 #include "support/fixtures.h"
@@ -35,6 +37,9 @@ struct MenuAppOptions {
   std::string childName = "Sam";
   std::string avatar = "pig";
   bool drawEveryFrame = false;  // true: every frame is drawn, not only a screenshot's
+  // The spoken tours of the entry screen and the main menu, which play for a
+  // child with empty learning settings (this one's); off, the screens show at once.
+  bool tours = false;
 };
 
 class MenuApp : public testsupport::HeadlessApp {
@@ -52,6 +57,10 @@ class MenuApp : public testsupport::HeadlessApp {
     EXPECT_TRUE(demo::writeResourceDatabases(res, 1, o.content));
     engine().platform().device = settings.device;
     startApp(settings);
+    if (!o.tours) {
+      learningSettingsTourFactory() = {};
+      MainMenuScene::tourFactory() = {};
+    }
     for (const char* name :
          {"scenes.setPlayerName", "scenes.appIntro", "scenes.avatarSelect", "scenes.parentMenu",
           "scenes.challengeSegway", "scenes.wobbetRoomSelect", "scenes.demoSelect"})

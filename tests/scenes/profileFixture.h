@@ -15,6 +15,8 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
+#include "scenes/appIntro.h"
+#include "scenes/mainMenu.h"
 #include "support/AppFixture.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -57,6 +59,9 @@ class MenuHeadless : public testsupport::HeadlessApp {
     (void)pro;
     engine().platform().device = s.device;
     startApp(s);
+    // The tours have their own tests; here the first child goes straight on.
+    learningSettingsTourFactory() = {};
+    MainMenuScene::tourFactory() = {};
   }
   ~MenuHeadless() { resetGlobals(); }
 };

@@ -28,6 +28,7 @@
 #include "serverTree.h"
 #include "snackCrunchArt.h"
 #include "speech.h"
+#include "tourContent.h"
 #include "tracingContent.h"
 
 namespace demo {
@@ -93,6 +94,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && profileArt::writeResourceFiles(res);
   ok = ok && writeDemoFonts(res);
   ok = ok && writeDemoSounds(res);
+  ok = ok && tourContent::writeResourceFiles(res) && writeTones(res + "/assets/audio/tap-fx.mp3", {Note{880, 60}});
   ok = ok && writeResourceDatabases(res, 1);
   ok = ok && writeShippedAssetPack(res);
   return ok;

@@ -21,6 +21,7 @@
 #include "webPages.h"
 #include "lib/sqliteDB.h"
 #include "speech.h"
+#include "tourContent.h"
 #include "wordPictures.h"
 
 namespace demo {
@@ -191,6 +192,7 @@ inline bool writeAssetPack(const std::string& archive, const std::string& work, 
   bool ok = writeText(note, "demo asset pack, version " + std::to_string(version) + "\n");
   std::vector<eng::zip::ArchiveEntry> entries = writePackArt(work, ok);
   for (const auto& e : racingArt::writeWorlds(ok)) entries.push_back(e);
+  for (const auto& e : tourContent::writePackFiles(work, ok)) entries.push_back(e);
   for (const auto& e : writeHouses(work, ok)) entries.push_back(e);
   for (const auto& e : rewardContentA::writePackArt(work, ok)) entries.push_back(e);
   entries.push_back({"assets/demo/pack-note.txt", note});
