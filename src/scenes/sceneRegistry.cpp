@@ -16,6 +16,7 @@
 #include "scenes/transitScenes.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
+#include "scenes/wobbetRoom.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -35,5 +36,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
+  composer.registerScene("scenes.wobbetRoom", makeWobbetRoomScene);
   registerPuzzleScenes(composer);
 }

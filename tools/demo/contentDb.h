@@ -203,7 +203,7 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
     c.descriptor = "Play " + title;
     c.prepackaged = order % 2;
     c.preAudio = "SAP40.SAP41|SAP42";
-    c.postAudio = "SAP5" + std::to_string(order % 10);
+    c.postAudio = "SAP5" + std::to_string(order % 10 == 4 ? 3 : order % 10);  // SAP54 is the room intro's
     return addCategory(d, c);
   };
   // Literacy: racing, two-choice, snack (letters and words), crunch.
