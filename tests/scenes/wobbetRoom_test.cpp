@@ -117,7 +117,10 @@ class RoomWorld {
     manifestService().add(o.pet, ManifestService::Types::wobbet, 100);
     manifestService().add(turvel, ManifestService::Types::turvel, 100);
     EXPECT_TRUE(userDataService().createUser("Ada", "pig"));
-    // Owned as the result screen stores a pet reward: one row per item, with the pet as the slot.
+    // Owned as the result screen stores a pet reward: one row per item, with
+    // the pet as the slot; the starter items are left out, so each test owns
+    // exactly what it names.
+    EXPECT_TRUE(userDataService().exec("DELETE FROM UserInventory", {}));
     InventoryService& inv = inventoryService();
     inv.addUserInventory(o.pet, o.pet);
     for (const auto& k : o.kinds) inv.addUserInventory(o.pet, o.pet + "_" + k);

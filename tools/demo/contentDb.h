@@ -141,9 +141,10 @@ struct ContentOptions {
   int extraCategories = 0;
 };
 
-// The catalogue: every pet's 13 items, in levels. The first pet with its wall
-// and window are the starter items (Order 0); each further level holds a few
-// items, so rewards come level by level.
+// The catalogue: every pet's 13 items, in levels. The first pet with its wall,
+// window, couch and rug are the starter items (Order 0), so a new child's
+// first room is furnished a little; each further level holds a few items, so
+// rewards come level by level.
 inline bool addCatalogue(db::Database& d) {
   static const char* names[] = {"Pip", "Momo", "Zuzu", "Tiko", "Bobo", "Lulu", "Fizz", "Nori"};
   bool ok = true;
@@ -153,7 +154,8 @@ inline bool addCatalogue(db::Database& d) {
     ok &= addInventory(d, {pet, pet, "wobbet", base, names[p], std::string(pet) + ".png", "SAP3" + std::to_string(p)});
     int k = 0;
     for (const auto& rk : roomKinds()) {
-      const bool basic = std::string(rk.kind) == "wall" || std::string(rk.kind) == "daysetting";
+      const std::string kind = rk.kind;
+      const bool basic = kind == "wall" || kind == "daysetting" || (p == 0 && (kind == "couch" || kind == "rug"));
       const int order = basic ? base : base + 1 + (k % 2);
       ok &= addInventory(d, {std::string(pet) + "_" + rk.kind, pet, rk.kind, order,
                              std::string(names[p]) + "'s " + rk.kind, rk.defaultVariant, ""});
