@@ -18,11 +18,14 @@ void JokesAudioPlayer::play(int n, Options options) {
   AudioHandler& ah = audioHandler();
   eng::Random& rnd = eng::engine().random();
   const std::string num = std::to_string(n);
-  seq = {{Step::Intro, ah.loadSound(std::string(jokesFolder) + "SAP" + std::to_string(70 + jokesIntroId) + ".mp3")},
+  seq = {{Step::Intro,
+          ah.loadSound(std::string(jokesFolder) + "SAP" + std::to_string(70 + jokesIntroId) + ".mp3")},
          {Step::Main, ah.loadSound(std::string(jokesFolder) + "Joke" + num + "_1.mp3")},
-         {Step::Between, ah.loadSound(std::string(jokesFolder) + "Between" + std::to_string(rnd.range(1, 2)) + ".mp3")},
+         {Step::Between,
+          ah.loadSound(std::string(jokesFolder) + "Between" + std::to_string(rnd.range(1, 2)) + ".mp3")},
          {Step::Main, ah.loadSound(std::string(jokesFolder) + "Joke" + num + "_2.mp3")},
-         {Step::Ending, ah.loadSound(std::string(jokesFolder) + "Giggle" + std::to_string(rnd.range(1, 4)) + ".mp3")}};
+         {Step::Ending,
+          ah.loadSound(std::string(jokesFolder) + "Giggle" + std::to_string(rnd.range(1, 4)) + ".mp3")}};
   cb = std::move(options);
   playing_ = true;
   runStep();

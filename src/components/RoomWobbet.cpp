@@ -19,7 +19,8 @@ std::unique_ptr<RoomWobbet> RoomWobbet::create(const std::string& petId) {
   for (int f = 1; f <= 15; ++f) fast.frames.push_back(f);
   for (int f = 14; f >= 1; --f) fast.frames.push_back(f);
   auto pet = std::make_unique<RoomWobbet>(
-      makeSheets({e.documentsPath(fillTemplate(paths.idle, petId)), e.documentsPath(fillTemplate(paths.giggleLeft, petId)),
+      makeSheets({e.documentsPath(fillTemplate(paths.idle, petId)),
+                  e.documentsPath(fillTemplate(paths.giggleLeft, petId)),
                   e.documentsPath(fillTemplate(paths.speaking, petId))},
                  {{258, 258, 37}, {258, 258, 60}, {258, 258, 37}}),
       std::vector<eng::SpriteSequence>{seq("idle", 1, 37, 1200), seq("giggle_left", 2, 60, 2000), fast,

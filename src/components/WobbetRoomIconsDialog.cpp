@@ -51,7 +51,8 @@ WobbetRoomIconsDialog::WobbetRoomIconsDialog(std::map<std::string, bool> f) : fl
     auto* square = cell.cell->add<eng::Rect>(boxSize, boxSize);
     square->fill = eng::Fill::none();
     const bool owned = flags.count(keyOf(pattern)) && flags.at(keyOf(pattern));
-    auto icon = eng::Image::load(e.resourcePath(c.assetsDir.wobbet_room + "icons/" + fileFor(pattern, owned)));
+    auto icon =
+        eng::Image::load(e.resourcePath(c.assetsDir.wobbet_room + "icons/" + fileFor(pattern, owned)));
     if (icon) {
       icon->setScale(iconScale());
       icon->name = "wobbetRoom.icon." + keyOf(pattern) + (owned ? "" : "-dis");

@@ -22,7 +22,8 @@ bool WobbetRoomIntroducer::runsFor(const std::string& petId, int itemsForWobbet)
 }
 
 WobbetRoomIntroducer::WobbetRoomIntroducer(const std::string& petId, const WobbetRoomSceneElems& elems,
-                                           eng::Group& effects, std::function<bool(eng::DisplayObject*)> restVisible)
+                                           eng::Group& effects,
+                                           std::function<bool(eng::DisplayObject*)> restVisible)
     : wobbet_(elems.wobbet), restVisible_(std::move(restVisible)) {
   runs = runsFor(petId, elems.itemsForWobbet);
   clips = {replaced(petId, "WOBBET", "ROOM"), "SAP54", "SAP62"};
@@ -101,11 +102,12 @@ void WobbetRoomIntroducer::popIn(size_t i) {
   piece->isVisible = true;
   piece->y = restY - 20;
   const eng::LifeToken alive = life_.token();
-  own_.push_back(eng::engine().transitions().to(piece, eng::TransitionParams().y(restY).alpha(1).ms(popMs).then([this, alive, i] {
-    if (alive.expired() || !popping_) return;
-    if (i < emitters.size()) emitters[i]->start();
-    popIn(i + 1);
-  })));
+  own_.push_back(eng::engine().transitions().to(
+      piece, eng::TransitionParams().y(restY).alpha(1).ms(popMs).then([this, alive, i] {
+        if (alive.expired() || !popping_) return;
+        if (i < emitters.size()) emitters[i]->start();
+        popIn(i + 1);
+      })));
 }
 
 void WobbetRoomIntroducer::finish() {

@@ -179,7 +179,8 @@ void WobbetRoomItem::change(bool animate) {
 }
 
 void WobbetRoomItem::changeTo(const std::string& fileName) {
-  auto it = std::find_if(allItems.begin(), allItems.end(), [&](const Variant& v) { return v.fileName == fileName; });
+  auto it = std::find_if(allItems.begin(), allItems.end(),
+                         [&](const Variant& v) { return v.fileName == fileName; });
   if (it != allItems.end()) {
     const int idx = static_cast<int>(it - allItems.begin()) + 1;
     eng::Transitions& t = eng::engine().transitions();
@@ -252,7 +253,8 @@ void WobbetRoomItem::showSleepingWobbet(bool show) {
 
 namespace WobbetRoomItemHitArea {
 
-std::unique_ptr<eng::Group> create(const std::string& folder, const WobbetRoomItem& item, float ax, float ay) {
+std::unique_ptr<eng::Group> create(const std::string& folder, const WobbetRoomItem& item, float ax,
+                                   float ay) {
   const float W = item.itemWidth(), H = item.itemHeight();
   auto area = std::make_unique<eng::Group>();
   area->name = "wobbetRoom.hitArea." + folder;

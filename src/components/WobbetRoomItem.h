@@ -25,8 +25,8 @@ class WobbetRoomItem : public eng::Group {
 
   // The pet id the choices are stored under is read now, so an item keeps
   // storing for its own pet even after the room's state is cleared.
-  WobbetRoomItem(std::string folderName, const std::string& currentFile, const std::vector<std::string>& files,
-                 float anchorX, float anchorY);
+  WobbetRoomItem(std::string folderName, const std::string& currentFile,
+                 const std::vector<std::string>& files, float anchorX, float anchorY);
 
   std::string folderName;
   std::string petId;

@@ -15,11 +15,16 @@ struct Kind {
 
 // The eleven room items (the flying Turvel, kind "turvel", has no variants).
 inline const std::vector<Kind>& items() {
-  static const std::vector<Kind> k = {{"wall", "wall"},       {"daysetting", "wall_window"},
-                                      {"curtain", "curtain"}, {"lamp", "lamp"},
-                                      {"tv", "tv"},           {"rug", "rug"},
-                                      {"turvelpod", "turvelpod"}, {"bookshelf", "bookshelf"},
-                                      {"couch", "couch"},     {"wobbetchair", "wobbetchair"},
+  static const std::vector<Kind> k = {{"wall", "wall"},
+                                      {"daysetting", "wall_window"},
+                                      {"curtain", "curtain"},
+                                      {"lamp", "lamp"},
+                                      {"tv", "tv"},
+                                      {"rug", "rug"},
+                                      {"turvelpod", "turvelpod"},
+                                      {"bookshelf", "bookshelf"},
+                                      {"couch", "couch"},
+                                      {"wobbetchair", "wobbetchair"},
                                       {"partylight", "partylight"}};
   return k;
 }

@@ -146,15 +146,16 @@ void WobbetRoomScene::create(eng::Group&) {
   const eng::LifeToken alive = token();
   loader().downloadFiles(petId_, Loader::AssetType::wobbetSprite, [this, alive](bool petOk, int64_t) {
     if (alive.expired()) return;
-    loader().downloadFiles(turvelId_, Loader::AssetType::turvelSprite, [this, alive, petOk](bool turvelOk, int64_t) {
-      if (alive.expired()) return;
-      if (!petOk || !turvelOk) {
-        loader().setCriticalDownloadError();
-        loaded = true;
-        return;
-      }
-      build();
-    });
+    loader().downloadFiles(turvelId_, Loader::AssetType::turvelSprite,
+                           [this, alive, petOk](bool turvelOk, int64_t) {
+                             if (alive.expired()) return;
+                             if (!petOk || !turvelOk) {
+                               loader().setCriticalDownloadError();
+                               loaded = true;
+                               return;
+                             }
+                             build();
+                           });
   });
 }
 
@@ -170,7 +171,8 @@ void WobbetRoomScene::readItems() {
     if (!kind.empty() && row.description && !row.description->empty()) items_[kind] = *row.description;
   }
   for (const auto& row : inv.getUserInventories(petId_))
-    if (const std::string kind = kindOf(row.inventoryId); !kind.empty() && row.description && !row.description->empty())
+    if (const std::string kind = kindOf(row.inventoryId);
+        !kind.empty() && row.description && !row.description->empty())
       items_[kind] = *row.description;
   for (const auto& row : inv.getUserRewards(0)) {
     if (row.slot != petId_) continue;
@@ -200,15 +202,18 @@ void WobbetRoomScene::build() {
   const auto& vp = c.viewDefs.viewPort;
   const float sx = static_cast<float>(sc.originX), sy = static_cast<float>(sc.originY);
   const float sw = static_cast<float>(sc.width), sh = static_cast<float>(sc.height);
-  const float cx = static_cast<float>(vp.originX + vp.width / 2), cy = static_cast<float>(vp.originY + vp.height / 2);
+  const float cx = static_cast<float>(vp.originX + vp.width / 2),
+              cy = static_cast<float>(vp.originY + vp.height / 2);
   const std::string roomDir = c.assetsDir.wobbet_room;
   AudioHandler& ah = audioHandler();
 
   const auto& tracks = c.musicFiles.racing_tracks;
-  dayTrack_ = ah.loadSound("assets/audio/racing-tracks/" +
-                           tracks[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
+  dayTrack_ =
+      ah.loadSound("assets/audio/racing-tracks/" +
+                   tracks[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
   nightTrack_ = ah.loadSound("assets/audio/wobbet-room-night.mp3");
-  for (int n = 63; n <= 67; ++n) giggles_.push_back(ah.loadSound("assets/audio/giggles/SAP" + std::to_string(n) + ".mp3"));
+  for (int n = 63; n <= 67; ++n)
+    giggles_.push_back(ah.loadSound("assets/audio/giggles/SAP" + std::to_string(n) + ".mp3"));
 
   // Layers from the bottom, so that every piece lands at its depth.
   eng::Group* wallSlot = slot("wall");
@@ -331,8 +336,8 @@ void WobbetRoomScene::build() {
     sleep.name = "idle";
     sleep.count = 60;
     sleep.time = 1200;
-    auto s = AnimatedSprite::create({fillTemplate(c.docPath.turvelSprites.sleeping, turvelId_)}, {{258, 258, 60}},
-                                    {sleep});
+    auto s = AnimatedSprite::create({fillTemplate(c.docPath.turvelSprites.sleeping, turvelId_)},
+                                    {{258, 258, 60}}, {sleep});
     s->setScale(1.8f * pod->itemWidth() / 258);
     s->setMask(e.resourcePath(roomDir + "turvel_pod_mask.png"));
     s->name = "wobbetRoom.sleepingTurvel";
@@ -375,13 +380,18 @@ void WobbetRoomScene::build() {
   applyMode(false);
 
   // The rewards dialog, the gift and the joke icon.
-  std::map<std::string, bool> flags = {
-      {"bookcase", isFurnitureUnlocked("bookshelf")}, {"chair", isFurnitureUnlocked("wobbetchair")},
-      {"couch", isFurnitureUnlocked("couch")},        {"curtains", isFurnitureUnlocked("curtain")},
-      {"turvel", isFurnitureUnlocked("turvel")},      {"turvelpod", isFurnitureUnlocked("turvelpod")},
-      {"lamp", isFurnitureUnlocked("lamp")},          {"lights", isFurnitureUnlocked("partylight")},
-      {"night", isFurnitureUnlocked("daysetting")},   {"rug", isFurnitureUnlocked("rug")},
-      {"tv", isFurnitureUnlocked("tv")},              {"walls", isFurnitureUnlocked("wall")}};
+  std::map<std::string, bool> flags = {{"bookcase", isFurnitureUnlocked("bookshelf")},
+                                       {"chair", isFurnitureUnlocked("wobbetchair")},
+                                       {"couch", isFurnitureUnlocked("couch")},
+                                       {"curtains", isFurnitureUnlocked("curtain")},
+                                       {"turvel", isFurnitureUnlocked("turvel")},
+                                       {"turvelpod", isFurnitureUnlocked("turvelpod")},
+                                       {"lamp", isFurnitureUnlocked("lamp")},
+                                       {"lights", isFurnitureUnlocked("partylight")},
+                                       {"night", isFurnitureUnlocked("daysetting")},
+                                       {"rug", isFurnitureUnlocked("rug")},
+                                       {"tv", isFurnitureUnlocked("tv")},
+                                       {"walls", isFurnitureUnlocked("wall")}};
   dialog_ = dialogSlot->insert(std::make_unique<WobbetRoomIconsDialog>(flags));
   dialog_->setPosition(cx, cy);
   dialog_->orgY = cy;
@@ -441,12 +451,13 @@ void WobbetRoomScene::build() {
   elems.furniture.push_back(room_["partylight"]);
   elems.itemsForWobbet = itemsForWobbet_;
   elems.wobbet = wobbet_;
-  intro_ = std::make_unique<WobbetRoomIntroducer>(petId_, elems, *introSlot, [this](eng::DisplayObject* piece) {
-    if (piece == turvel_) return turvelEnabled_ && mode_ == "day";
-    for (const auto& [kind, item] : room_)
-      if (item == piece) return isFurnitureUnlocked(kind);
-    return false;
-  });
+  intro_ =
+      std::make_unique<WobbetRoomIntroducer>(petId_, elems, *introSlot, [this](eng::DisplayObject* piece) {
+        if (piece == turvel_) return turvelEnabled_ && mode_ == "day";
+        for (const auto& [kind, item] : room_)
+          if (item == piece) return isFurnitureUnlocked(kind);
+        return false;
+      });
 
   wander();
   built_ = true;
@@ -478,8 +489,9 @@ void WobbetRoomScene::applyMode(bool touchMusic) {
   swing_ = 0;
   lights->rotation = 0;
   if (night)
-    swing_ = t.repeatForever(lights, {eng::TransitionParams().rotation(5).ms(700).ease(eng::easing::inOutQuad),
-                                      eng::TransitionParams().rotation(-5).ms(700).ease(eng::easing::inOutQuad)});
+    swing_ =
+        t.repeatForever(lights, {eng::TransitionParams().rotation(5).ms(700).ease(eng::easing::inOutQuad),
+                                 eng::TransitionParams().rotation(-5).ms(700).ease(eng::easing::inOutQuad)});
   if (!touchMusic) return;
   if (musicStarted_) {
     eng::engine().audio().stop(musicChannel);
@@ -515,23 +527,30 @@ void WobbetRoomScene::wander() {
   if (ending_ || !turvel_) return;
   turvel_->animPlay("idle");
   const double wait = 1000.0 * eng::engine().random().range(1, 3);
-  later(wait, [this] {
-    if (ending_) return;
-    eng::Random& rnd = eng::engine().random();
-    const auto& sc = constants().viewDefs.screen;
-    const double w = turvel_->width() * turvel_->xScale, h = turvel_->height() * turvel_->yScale;
-    const auto pick = [&rnd](double lo, double hi) {
-      const int64_t a = static_cast<int64_t>(lo), b = static_cast<int64_t>(hi);
-      return static_cast<float>(rnd.range(std::min(a, b), std::max(a, b)));
-    };
-    const float x = pick(sc.originX + w / 4, sc.width - w);
-    const float y = pick(sc.originY + h / 4, 0.9 * sc.height - h / 4);
-    turvel_->animPlay("fly");
-    eng::engine().transitions().to(turvel_, eng::TransitionParams().x(x).y(y).ms(1000).ease(eng::easing::outInQuad).then(
-                                                [this, alive = token()] {
-                                                  if (!alive.expired()) wander();
-                                                }));
-  }, &wanderTimer_);
+  later(
+      wait,
+      [this] {
+        if (ending_) return;
+        eng::Random& rnd = eng::engine().random();
+        const auto& sc = constants().viewDefs.screen;
+        const double w = turvel_->width() * turvel_->xScale, h = turvel_->height() * turvel_->yScale;
+        const auto pick = [&rnd](double lo, double hi) {
+          const int64_t a = static_cast<int64_t>(lo), b = static_cast<int64_t>(hi);
+          return static_cast<float>(rnd.range(std::min(a, b), std::max(a, b)));
+        };
+        const float x = pick(sc.originX + w / 4, sc.width - w);
+        const float y = pick(sc.originY + h / 4, 0.9 * sc.height - h / 4);
+        turvel_->animPlay("fly");
+        eng::engine().transitions().to(turvel_, eng::TransitionParams()
+                                                    .x(x)
+                                                    .y(y)
+                                                    .ms(1000)
+                                                    .ease(eng::easing::outInQuad)
+                                                    .then([this, alive = token()] {
+                                                      if (!alive.expired()) wander();
+                                                    }));
+      },
+      &wanderTimer_);
 }
 
 void WobbetRoomScene::tickle() {
@@ -622,15 +641,20 @@ void WobbetRoomScene::show(eng::Phase p) {
     return true;
   });
   if (!built_) return;
-  later(introDelayMs, [this] {
-    introTimer_ = 0;
-    intro_->run([this, alive = token()] {
-      if (alive.expired() || ending_) return;
-      controls_->isVisible = true;
-      startMusic();
-      later(musicFadeAfterMs, [this] { eng::engine().audio().fadeOut(musicChannel, musicFadeMs); }, &fadeTimer_);
-    });
-  }, &introTimer_);
+  later(
+      introDelayMs,
+      [this] {
+        introTimer_ = 0;
+        intro_->run([this, alive = token()] {
+          if (alive.expired() || ending_) return;
+          controls_->isVisible = true;
+          startMusic();
+          later(
+              musicFadeAfterMs, [this] { eng::engine().audio().fadeOut(musicChannel, musicFadeMs); },
+              &fadeTimer_);
+        });
+      },
+      &introTimer_);
 }
 
 void WobbetRoomScene::goBack() {

@@ -3,6 +3,8 @@
 // stored as the result screen stores them, small pictures and short tones in
 // place of the room's art and speech, and the sprite sets already on the
 // device.
+#include "scenes/wobbetRoom.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "classes/InventoryService.h"
+#include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
@@ -29,7 +32,6 @@
 #include "engine/Engine.h"
 #include "engine/Particles.h"
 #include "engine/Sprite.h"
-#include "scenes/wobbetRoom.h"
 #include "support/HeadlessApp.h"
 #include "support/LoopbackServer.h"
 #include "support/fixtures.h"
@@ -41,11 +43,13 @@ constexpr const char* room = "scenes.wobbetRoom";
 
 struct RoomOptions {
   std::string pet = "WOBBET29";
-  std::vector<std::string> kinds;  // owned room kinds of the pet (besides the pet itself)
+  std::vector<std::string> kinds;             // owned room kinds of the pet (besides the pet itself)
   std::map<std::string, std::string> chosen;  // stored variants by kind
   int pixelWidth = 960, pixelHeight = 640;
   bool introClips = true;  // the intro's speech on the device
   bool art = false;        // the demo's own pictures (for screenshots)
+  bool sprites = true;     // the pet's and the Turvel's sprite sets on the device
+  bool lowEnd = false;
   uint64_t seed = 3;
 };
 
@@ -67,19 +71,21 @@ class RoomWorld {
           const auto [pw, ph] = demo::room::variantSize(k.folder);
           fixtures::writePng(dir + k.folder + "/" + f, pw, ph);
         }
-      for (const char* f : {"curtain_overlay.png", "wobbetchair_overlay.png", "couch_overlay.png", "couch2_overlay.png",
-                            "turvel_pod_overlay.png", "bg_overlay.png"})
+      for (const char* f : {"curtain_overlay.png", "wobbetchair_overlay.png", "couch_overlay.png",
+                            "couch2_overlay.png", "turvel_pod_overlay.png", "bg_overlay.png"})
         fixtures::writePng(dir + "overlays/" + f, 100, 80, 0x10184080u);
       for (const char* f : {"gift_closed.png", "gift_opened.png", "joke_icon.png", "joke_icon-dis.png",
                             "turvel_pod_mask.png"})
         fixtures::writePng(dir + f, 100, 100);
       for (const auto& pattern : WobbetRoomIconsDialog::iconNames())
-        for (const char* look : {"", "-dis"}) fixtures::writePng(dir + "icons/" + fillTemplate(pattern, look), 100, 100);
+        for (const char* look : {"", "-dis"})
+          fixtures::writePng(dir + "icons/" + fillTemplate(pattern, look), 100, 100);
       fixtures::writePng(dir + "wobbet_sleeping/" + o.pet + ".png", 100, 80);
     }
     EXPECT_TRUE(demo::room::writeRoomSounds(res, false));
     // Tracks long enough to be playing through a test.
-    for (const auto& t : c.musicFiles.racing_tracks) fixtures::writeWav(res + "/assets/audio/racing-tracks/" + t, 20000, 330);
+    for (const auto& t : c.musicFiles.racing_tracks)
+      fixtures::writeWav(res + "/assets/audio/racing-tracks/" + t, 20000, 330);
     fixtures::writePng(res + "/" + c.assetsDir.general + "back.png", 80, 80);
     const std::string roomCode = "ROOM" + o.pet.substr(6);
     if (o.introClips)
@@ -88,11 +94,14 @@ class RoomWorld {
 
     // The sprite sets, as a download would have left them.
     const auto& w = c.docPath.wobbetSprites;
-    for (const auto* t : {&w.racingGame, &w.lobbyScreen, &w.speaking, &w.idle, &w.snackGame, &w.giggleLeft})
-      fixtures::writePng(docs + "/" + fillTemplate(*t, o.pet), 258, 258);
     const std::string turvel = "TURVEL" + o.pet.substr(6);
     const auto& tv = c.docPath.turvelSprites;
-    for (const auto* t : {&tv.idle, &tv.sleeping, &tv.squiggle}) fixtures::writePng(docs + "/" + fillTemplate(*t, turvel), 258, 258);
+    if (o.sprites) {
+      for (const auto* t : {&w.racingGame, &w.lobbyScreen, &w.speaking, &w.idle, &w.snackGame, &w.giggleLeft})
+        fixtures::writePng(docs + "/" + fillTemplate(*t, o.pet), 258, 258);
+      for (const auto* t : {&tv.idle, &tv.sleeping, &tv.squiggle})
+        fixtures::writePng(docs + "/" + fillTemplate(*t, turvel), 258, 258);
+    }
     if (o.art) {
       // The sheets the room plays, drawn as the demo server's are.
       const demo::Rgba body{200, 140, 220, 255};
@@ -108,9 +117,10 @@ class RoomWorld {
                               Sheet{&w.speaking, o.pet, 37, "speaking", "pet." + o.pet},
                               Sheet{&tv.idle, turvel, 40, "idle", "turvel"},
                               Sheet{&tv.sleeping, turvel, 60, "sleeping", "turvel"}})
-        EXPECT_TRUE(demo::writeSpriteSheet(docs + "/" + fillTemplate(*sh.tmpl, sh.id), sh.frames, 258, 12, body,
-                                           sh.label, sh.art));
-      EXPECT_TRUE(demo::menuArt::tile(res + "/" + c.assetsDir.general + "back.png", 100, 100, {240, 90, 90, 255}, "<", 64));
+        EXPECT_TRUE(demo::writeSpriteSheet(docs + "/" + fillTemplate(*sh.tmpl, sh.id), sh.frames, 258, 12,
+                                           body, sh.label, sh.art));
+      EXPECT_TRUE(demo::menuArt::tile(res + "/" + c.assetsDir.general + "back.png", 100, 100,
+                                      {240, 90, 90, 255}, "<", 64));
     }
     server_.serveFolder("/", serverRoot_.path());
     EXPECT_TRUE(testsupport::startForGames(app_, server_));
@@ -126,6 +136,7 @@ class RoomWorld {
     for (const auto& k : o.kinds) inv.addUserInventory(o.pet, o.pet + "_" + k);
     for (const auto& [kind, variant] : o.chosen) inv.updateUserInventory(o.pet, o.pet + "_" + kind, variant);
     app_.engine().audio().keepPlayLog = true;
+    globals().isLowEndDevice = o.lowEnd;
     enter();
   }
   ~RoomWorld() { resetGlobals(); }
@@ -133,7 +144,7 @@ class RoomWorld {
   void enter() {
     persistentData().sub("wobbetRoom").set("selectedWobbet", o_.pet);
     sceneManager().gotoScene(room, "scenes.setPlayerName");
-    EXPECT_TRUE(app_.runUntil([&] { return sceneNow() == room; }, 20000));
+    EXPECT_TRUE(app_.runUntil([&] { return sceneNow() == room || sceneNow() == "scenes.mainMenu"; }, 20000));
   }
 
   testsupport::HeadlessApp& app() { return app_; }
@@ -153,7 +164,8 @@ class RoomWorld {
     return true;
   }
   std::optional<std::string> stored(const std::string& kind) {
-    for (const auto& r : inventoryService().getUserInventories(o_.pet, o_.pet + "_" + kind)) return r.description;
+    for (const auto& r : inventoryService().getUserInventories(o_.pet, o_.pet + "_" + kind))
+      return r.description;
     return std::nullopt;
   }
   bool hasRow(const std::string& kind) {
@@ -172,7 +184,8 @@ class RoomWorld {
   std::vector<std::string> heard(size_t from = 0) {
     std::vector<std::string> out;
     const auto& log = audio().playLog;
-    for (size_t i = from; i < log.size(); ++i) out.push_back(std::filesystem::path(log[i].path).filename().string());
+    for (size_t i = from; i < log.size(); ++i)
+      out.push_back(std::filesystem::path(log[i].path).filename().string());
     return out;
   }
 
@@ -191,8 +204,9 @@ class RoomWorld {
   testsupport::HeadlessApp app_;
 };
 
-const std::vector<std::string> allKinds = {"wall", "daysetting", "curtain", "lamp", "tv", "rug", "turvelpod",
-                                           "bookshelf", "couch", "wobbetchair", "partylight", "turvel"};
+const std::vector<std::string> allKinds = {"wall",  "daysetting",  "curtain",    "lamp",
+                                           "tv",    "rug",         "turvelpod",  "bookshelf",
+                                           "couch", "wobbetchair", "partylight", "turvel"};
 
 }  // namespace
 
@@ -216,8 +230,9 @@ TEST(WobbetRoom, TapsCycleVariantsInTextOrderAndStoreEachChoice) {
                         "walls17.jpg", "walls18.jpg", "walls19.jpg", "walls2.jpg",  "walls20.jpg"}},
       {"tv", "tv", {"tv_blank.png", "tv1.png", "tv_blank.png"}},
       {"wobbetchair", "wobbetchair", {"wobbetchair10.png", "wobbetchair2.png", "wobbetchair3.png"}},
-      {"bookshelf", "bookshelf", {"bookshelf2.png", "bookshelf3.png", "bookshelf4.png", "bookshelf5.png",
-                                  "bookshelf1.png"}},
+      {"bookshelf",
+       "bookshelf",
+       {"bookshelf2.png", "bookshelf3.png", "bookshelf4.png", "bookshelf5.png", "bookshelf1.png"}},
   };
   for (const Case& c : cases) {
     WobbetRoomItem* it = w.item(c.folder);
@@ -251,8 +266,8 @@ TEST(WobbetRoom, PiecesNotOwnedTakeNoChange) {
   EXPECT_EQ(w.item("wall_window")->getCurrentItem()->fileName, "wall_window2.jpg");
   EXPECT_FALSE(w.hasRow("wall"));
   EXPECT_TRUE(RoomWorld::shown(w.find("wobbetRoom.wobbet")));  // still day
-  for (const char* folder : {"curtain", "lamp", "tv", "rug", "turvelpod", "bookshelf", "couch", "wobbetchair",
-                             "partylight"})
+  for (const char* folder :
+       {"curtain", "lamp", "tv", "rug", "turvelpod", "bookshelf", "couch", "wobbetchair", "partylight"})
     EXPECT_FALSE(RoomWorld::shown(w.item(folder))) << folder;
   EXPECT_FALSE(RoomWorld::shown(w.find("wobbetRoom.turvel")));
 }
@@ -314,8 +329,8 @@ TEST(WobbetRoom, StageRuleScalesByWidthOrHeight) {
     double w, h;
     float expected;
   };
-  for (const Case& c : {Case{960, 720, 960.f / 1029}, Case{1389, 640, 640.f / 581}, Case{1267, 640, 1267.f / 1029},
-                        Case{1268, 640, 640.f / 581}})
+  for (const Case& c : {Case{960, 720, 960.f / 1029}, Case{1389, 640, 640.f / 581},
+                        Case{1267, 640, 1267.f / 1029}, Case{1268, 640, 640.f / 581}})
     EXPECT_NEAR(wobbetRoom::stageScale(c.w, c.h), c.expected, 1e-4) << c.w << " x " << c.h;
 
   // The couch goes through the rule with 0.9, the wall fills the screen.
@@ -354,10 +369,12 @@ TEST(WobbetRoom, IntroRunsOnlyForTheFirstItems) {
     RoomWorld w(o);
     const size_t start = w.audio().playLog.size();
     bool revealed = false;
-    ASSERT_TRUE(w.app().runUntil([&] {
-      revealed |= RoomWorld::shown(w.item("curtain"));
-      return RoomWorld::shown(w.find("wobbetRoom.layer.controls"));
-    }, 20000));
+    ASSERT_TRUE(w.app().runUntil(
+        [&] {
+          revealed |= RoomWorld::shown(w.item("curtain"));
+          return RoomWorld::shown(w.find("wobbetRoom.layer.controls"));
+        },
+        20000));
     EXPECT_TRUE(revealed) << "the curtain to earn never popped in";
     const auto h = w.heard(start);
     for (const char* clip : {"ROOM29.mp3", "SAP54.mp3", "SAP62.mp3", "magic-bell-sfx.mp3"})
@@ -410,8 +427,12 @@ TEST(WobbetRoom, JokesPlayInTheirSequence) {
   auto* icon = w.find("wobbetRoom.jokeIcon");
   std::vector<std::string> jokesHeard;
   for (int joke = 1; joke <= 3; ++joke) {
-    ASSERT_TRUE(w.app().runUntil([&] { return w.find("wobbetRoom.wobbet") &&
-                                              dynamic_cast<eng::Sprite*>(w.find("wobbetRoom.wobbet"))->sequence() == "idle"; }, 5000));
+    ASSERT_TRUE(w.app().runUntil(
+        [&] {
+          return w.find("wobbetRoom.wobbet") &&
+                 dynamic_cast<eng::Sprite*>(w.find("wobbetRoom.wobbet"))->sequence() == "idle";
+        },
+        5000));
     const size_t start = w.audio().playLog.size();
     w.app().tap(*icon);
     EXPECT_FALSE(RoomWorld::shown(icon));
@@ -420,9 +441,11 @@ TEST(WobbetRoom, JokesPlayInTheirSequence) {
     ASSERT_TRUE(w.app().runUntil([&] { return RoomWorld::shown(icon); }, 20000)) << "joke " << joke;
     std::vector<std::string> h;
     for (const auto& f : w.heard(start))
-      if (f.rfind("SAP6", 0) != 0 && f.find("music") == std::string::npos) h.push_back(f);  // no tickles, no music
-    h.erase(std::remove_if(h.begin(), h.end(), [](const std::string& f) { return f.rfind("Between", 0) == 0; }),
-            h.end());
+      if (f.rfind("SAP6", 0) != 0 && f.find("music") == std::string::npos)
+        h.push_back(f);  // no tickles, no music
+    h.erase(
+        std::remove_if(h.begin(), h.end(), [](const std::string& f) { return f.rfind("Between", 0) == 0; }),
+        h.end());
     ASSERT_GE(h.size(), 3u) << joke;
     size_t i = 0;
     if (joke < 3) {
@@ -567,4 +590,44 @@ TEST(WobbetRoom, ScreenshotsByDayAndByNight) {
   w.app().tap(*w.find("wobbetRoom.giftClosed"));
   w.app().advance(1500);
   EXPECT_TRUE(w.app().screenshot("screens/wobbetRoom-rewards.png"));
+}
+
+// Without the pet's sprite set (not on the device, not on the server) the
+// room is not built: the download error is recorded and the main menu shows.
+TEST(WobbetRoom, AFailedSpriteDownloadLeadsToTheMainMenu) {
+  RoomOptions o;
+  o.sprites = false;
+  RoomWorld w(o);
+  EXPECT_EQ(w.sceneNow(), "scenes.mainMenu");
+  const Loader::CriticalDownloadError e = loader().hasCriticalDownloadError();
+  EXPECT_TRUE(e.hasError);
+  EXPECT_EQ(e.errorType, "download");
+  EXPECT_FALSE(e.heading);
+}
+
+// On a low-end device an item holds at most the picture it shows and the one
+// fading out; the window builds its night picture when it is asked for.
+TEST(WobbetRoom, LowEndDevicesKeepFewPictures) {
+  RoomOptions o;
+  o.kinds = {"wall", "daysetting", "couch", "rug", "tv", "lamp"};
+  o.lowEnd = true;
+  RoomWorld w(o);
+  ASSERT_TRUE(w.untilControls());
+  auto built = [&](const std::string& folder) {
+    int n = 0;
+    for (const auto& v : w.item(folder)->allItems) n += v.itemObj != nullptr;
+    return n;
+  };
+  EXPECT_EQ(built("couch"), 1);
+  EXPECT_EQ(built("wall_window"), 1);
+  for (int i = 0; i < 4; ++i) {
+    w.tapAt(w.hitPoint("couch"));
+    EXPECT_LE(built("couch"), 2);
+    w.app().advance(100);  // taps faster than the fades
+  }
+  EXPECT_EQ(w.stored("couch"), "couch13.png");  // 1, 10, 11, 12, 13
+  w.tapAt(w.hitPoint("wall_window"));
+  ASSERT_NE(w.item("wall_window")->getCurrentItem(), nullptr);
+  EXPECT_EQ(w.item("wall_window")->getCurrentItem()->fileName, "wall_window3.jpg");
+  EXPECT_NE(w.item("wall_window")->getCurrentItem()->itemObj, nullptr);
 }

@@ -33,17 +33,26 @@ struct Rgb {
 // Hue (0..1), saturation and value to colour.
 inline Rgb hsv(double h, double s, double v) {
   h = h - std::floor(h);
-  const double i = std::floor(h * 6), f = h * 6 - i, p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
+  const double i = std::floor(h * 6), f = h * 6 - i, p = v * (1 - s), q = v * (1 - f * s),
+               t = v * (1 - (1 - f) * s);
   switch (static_cast<int>(i) % 6) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
+    case 0:
+      return {v, t, p};
+    case 1:
+      return {q, v, p};
+    case 2:
+      return {p, v, t};
+    case 3:
+      return {p, q, v};
+    case 4:
+      return {t, p, v};
+    default:
+      return {v, p, q};
   }
 }
-inline Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+inline Rgb mix(Rgb a, Rgb b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 inline Rgb darker(Rgb c, double f = 0.7) { return {c.r * f, c.g * f, c.b * f}; }
 inline Rgb lighter(Rgb c, double f = 0.4) { return mix(c, {1, 1, 1}, f); }
 inline void rgb(cairo_t* cr, Rgb c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
@@ -449,7 +458,8 @@ inline void paintRug(cairo_t* cr, int n) {
     rgb(cr, lighter(c2, 0.3));
     for (int i = 0; i < 10; ++i) {
       const double a = i * 2 * std::numbers::pi / 10;
-      cairo_arc(cr, rugW / 2.0 + 170 * std::cos(a), rugH / 2.0 + 50 * std::sin(a), 7, 0, 2 * std::numbers::pi);
+      cairo_arc(cr, rugW / 2.0 + 170 * std::cos(a), rugH / 2.0 + 50 * std::sin(a), 7, 0,
+                2 * std::numbers::pi);
       cairo_fill(cr);
     }
   }
@@ -510,8 +520,11 @@ inline void paintPod(cairo_t* cr, int n) {
 constexpr int shelfW = 230, shelfH = 320;
 
 inline void paintBookshelf(cairo_t* cr, int n) {
-  const Rgb wood = std::vector<Rgb>{{0.72, 0.5, 0.3}, {0.55, 0.36, 0.22}, {0.9, 0.8, 0.62},
-                                    {0.95, 0.95, 0.93}, {0.45, 0.6, 0.75}}[static_cast<size_t>((n - 1) % 5)];
+  const Rgb wood = std::vector<Rgb>{{0.72, 0.5, 0.3},
+                                    {0.55, 0.36, 0.22},
+                                    {0.9, 0.8, 0.62},
+                                    {0.95, 0.95, 0.93},
+                                    {0.45, 0.6, 0.75}}[static_cast<size_t>((n - 1) % 5)];
   roundRect(cr, 6, 6, shelfW - 12, shelfH - 12, 8);
   paintShape(cr, wood, 4);
   for (int row = 0; row < 3; ++row) {
@@ -596,9 +609,7 @@ inline void paintCouch(cairo_t* cr, int n) {
 
 constexpr int chairW = 250, chairH = 230;
 
-inline void chairShape(cairo_t* cr) {
-  roundRect(cr, 6, 40, chairW - 12, chairH - 46, 60);
-}
+inline void chairShape(cairo_t* cr) { roundRect(cr, 6, 40, chairW - 12, chairH - 46, 60); }
 
 // The pet's bed: a round cushioned basket whose top lies at 0.72 of its height.
 inline void paintChair(cairo_t* cr, int n) {
@@ -728,7 +739,6 @@ inline void paintJokeIcon(cairo_t* cr) {
   cairo_fill(cr);
 }
 
-
 // ---------------------------------------------------------------------------
 // Writing.
 
@@ -811,7 +821,8 @@ inline SDL_Surface* drawIcon(const std::string& key) {
       cairo_scale(cr, -1, 1);
       paintCurtain(cr, 1);
     });
-  if (key == "turvel") return iconOf(100, 100, [](cairo_t* cr) { clipArtInto(cr, "turvel", 0, 0, 100, 100); });
+  if (key == "turvel")
+    return iconOf(100, 100, [](cairo_t* cr) { clipArtInto(cr, "turvel", 0, 0, 100, 100); });
   if (key == "turvelpod") return iconOf(podW, podH, [](cairo_t* cr) { paintPod(cr, 1); });
   if (key == "lamp") return iconOf(lampW, lampH, [](cairo_t* cr) { paintLamp(cr, 1); });
   if (key == "lights") return iconOf(lightsW, lightsH, [](cairo_t* cr) { paintLights(cr, 1); });
@@ -885,30 +896,35 @@ inline bool writeRoomPictures(const std::string& res) {
     }
   jobs.push_back([=] {
     // Each overlay is its piece's outline in night blue.
-    bool ok = saveSurface(nightOf(drawVariant("curtain", "curtain1.png")), dir + "overlays/curtain_overlay.png");
-    ok &= saveSurface(nightOf(drawVariant("wobbetchair", "wobbetchair1.png")), dir + "overlays/wobbetchair_overlay.png");
+    bool ok =
+        saveSurface(nightOf(drawVariant("curtain", "curtain1.png")), dir + "overlays/curtain_overlay.png");
+    ok &= saveSurface(nightOf(drawVariant("wobbetchair", "wobbetchair1.png")),
+                      dir + "overlays/wobbetchair_overlay.png");
     ok &= saveSurface(nightOf(drawVariant("couch", "couch1.png")), dir + "overlays/couch_overlay.png");
     ok &= saveSurface(nightOf(drawVariant("couch", "couch11.png")), dir + "overlays/couch2_overlay.png");
-    ok &= saveSurface(nightOf(drawVariant("turvelpod", "turvel_pod1.png")), dir + "overlays/turvel_pod_overlay.png");
+    ok &= saveSurface(nightOf(drawVariant("turvelpod", "turvel_pod1.png")),
+                      dir + "overlays/turvel_pod_overlay.png");
     ok &= saveSurface(drawNightShade(), dir + "overlays/bg_overlay.png");
     ok &= saveSurface(drawPodMask(), dir + "turvel_pod_mask.png");
     return ok;
   });
   jobs.push_back([=] {
     bool ok = true;
-    for (const std::string& pattern : std::vector<std::string>{"bookcase", "chair", "couch", "curtains", "turvel",
-                                                                "turvelpod", "lamp", "lights", "night", "rug", "tv",
-                                                                "walls"}) {
+    for (const std::string& pattern :
+         std::vector<std::string>{"bookcase", "chair", "couch", "curtains", "turvel", "turvelpod", "lamp",
+                                  "lights", "night", "rug", "tv", "walls"}) {
       SDL_Surface* icon = drawIcon(pattern);
       ok &= saveSurface(disabledOf(icon), dir + "icons/" + pattern + "-dis.png");
       ok &= saveSurface(icon, dir + "icons/" + pattern + ".png");
     }
-    ok &= writePainted(dir + "gift_closed.png", giftSize, giftSize, [](cairo_t* cr) { paintGift(cr, false); });
+    ok &=
+        writePainted(dir + "gift_closed.png", giftSize, giftSize, [](cairo_t* cr) { paintGift(cr, false); });
     ok &= writePainted(dir + "gift_opened.png", giftSize, giftSize, [](cairo_t* cr) { paintGift(cr, true); });
     SDL_Surface* joke = paint(jokeSize, jokeSize, [](cairo_t* cr) { paintJokeIcon(cr); });
     ok &= saveSurface(disabledOf(joke), dir + "joke_icon-dis.png");
     ok &= saveSurface(joke, dir + "joke_icon.png");
-    for (const char* pet : petIds()) ok &= saveSurface(drawSleepingPet(pet), dir + "wobbet_sleeping/" + pet + ".png");
+    for (const char* pet : petIds())
+      ok &= saveSurface(drawSleepingPet(pet), dir + "wobbet_sleeping/" + pet + ".png");
     return ok;
   });
   return runParallel(jobs);
@@ -971,12 +987,13 @@ inline bool writeRoomSounds(const std::string& res, bool real) {
   // A slow lullaby, soft and low.
   std::vector<N> lullaby;
   for (int rep = 0; rep < 2; ++rep)
-    for (double f : {392.0, 330.0, 294.0, 330.0, 392.0, 392.0, 392.0, 0.0, 349.0, 294.0, 262.0, 294.0, 330.0, 330.0, 330.0, 0.0})
+    for (double f : {392.0, 330.0, 294.0, 330.0, 392.0, 392.0, 392.0, 0.0, 349.0, 294.0, 262.0, 294.0, 330.0,
+                     330.0, 330.0, 0.0})
       lullaby.push_back({f, 420});
   tones("wobbet-room-night.mp3", lullaby);
   tones("magic-bell-sfx.mp3", {N{1319, 90}, N{1568, 90}, N{1976, 90}, N{2637, 260}});
-  const char* giggles[] = {"Hee hee hee! That tickles!", "Ha ha ha ha!", "Hee hee! Stop it!", "Ho ho! Tickle tickle!",
-                           "Tee hee hee hee!"};
+  const char* giggles[] = {"Hee hee hee! That tickles!", "Ha ha ha ha!", "Hee hee! Stop it!",
+                           "Ho ho! Tickle tickle!", "Tee hee hee hee!"};
   for (int i = 0; i < 5; ++i) say("giggles/SAP" + std::to_string(63 + i) + ".mp3", giggles[i], 900);
   const std::string jokes = "jokes-split/";
   say(jokes + "SAP70.mp3", "Do you want to hear a joke?", 900);
