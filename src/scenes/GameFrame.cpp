@@ -1,5 +1,6 @@
 #include "scenes/GameFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/constants.h"
@@ -113,8 +114,16 @@ void GameFrame::introDone() {
   countdown->run();
   eng::Audio& audio = eng::engine().audio();
   if (options.playWhenCountEnds) {
+    // A count sound that is missing, fails or is cut off still starts play
+    // when it would have ended: these games have no other way on.
+    const double started = now();
     eng::PlayOptions po;
-    po.onComplete = eng::guarded(token(), [this](bool) { beginPlay(); });
+    po.onComplete = eng::guarded(token(), [this, started](bool completed) {
+      if (completed)
+        beginPlay();
+      else
+        later(std::max(0.0, playStartMs - (now() - started)), [this] { beginPlay(); });
+    });
     audio.play(go321Snd, po);
   } else {
     audio.play(go321Snd);
@@ -128,14 +137,20 @@ void GameFrame::beginPlay() {
   playStart_ = now();
   if (userDataService().isMusicAllowed()) {
     eng::PlayOptions o;
-    o.loops = -1;
+    o.loops = options.musicLoops;
+    o.channel = options.musicOnChannel;
     musicChannel_ = eng::engine().audio().play(music_, o);
+    // A fade of an earlier visit may have left the channel quiet.
+    if (musicChannel_) eng::engine().audio().setVolume(1, musicChannel_);
   }
   startPlay();
 }
 
 void GameFrame::destroy() {
-  if (musicChannel_) eng::engine().audio().stop(musicChannel_);
+  if (musicChannel_) {
+    eng::engine().audio().setVolume(1, musicChannel_);
+    eng::engine().audio().stop(musicChannel_);
+  }
   musicChannel_ = 0;
   cancel(clock_);
   cancel(pulse_);
@@ -192,6 +207,10 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
   onEnd();
   const auto stats = answers_->stop(playingSeconds);
   const bool win = stats && (won ? *won : stats->masteryLevel > 40);
+  const std::string name = options.sceneName;
+  eng::engine().timers().performWithDelay(
+      resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());
+  if (!options.endNotice) return stats;
   notice_ = win ? noticeWin_ : noticeGt_;
   notice_->toFront();
   notice_->isVisible = true;
@@ -201,9 +220,6 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
                                    pulse_ = eng::engine().timers().performWithDelay(
                                        300, [this] { pulseNotice(); }, eng::Timers::forever, token());
                                  })));
-  const std::string name = options.sceneName;
-  eng::engine().timers().performWithDelay(
-      resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());
   return stats;
 }
 

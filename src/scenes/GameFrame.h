@@ -31,6 +31,9 @@ struct GameFrameOptions {
   float timeFontSize = 0;   // 0: no time text
   bool systemTimeFont = false;
   std::string musicLoop = "assets/audio/game/bgloop.mp3";
+  int musicLoops = -1;        // extra repeats of the music: -1 for ever
+  int musicOnChannel = 0;     // 0: the first free channel
+  bool endNotice = true;      // the win or great-try notice at the end
   GameAnswerOptions answerOptions{false, std::nullopt};
 };
 
@@ -49,6 +52,7 @@ class GameFrame : public eng::Scene {
   eng::Group* gameGroup() const { return gameGroup_; }
   eng::DisplayObject* notice() const { return notice_; }
   int secondsLeft() const { return secondsLeft_; }
+  int musicChannel() const { return musicChannel_; }
 
  protected:
   // Builds the game into the game group (created transparent or not, as the

@@ -17,6 +17,8 @@
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
 #include "scenes/wobbetRoom.h"
+#include "scenes/rewardGames/dragonBalloons.h"
+#include "scenes/rewardGames/hideAndSeek.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -38,4 +40,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
   composer.registerScene("scenes.wobbetRoom", makeWobbetRoomScene);
   registerPuzzleScenes(composer);
+  composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
+  composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);
 }
