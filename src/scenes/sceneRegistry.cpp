@@ -4,6 +4,7 @@
 #include "scenes/bookViewer.h"
 #include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
+#include "scenes/letterTracing.h"
 #include "scenes/mainMenu.h"
 #include "scenes/racingGame.h"
 #include "scenes/racingGameOutro.h"
@@ -17,6 +18,7 @@
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
 #include "scenes/wobbetRoom.h"
+#include "scenes/wobbetRoomSelect.h"
 #include "scenes/rewardGames/dragonBalloons.h"
 #include "scenes/rewardGames/hideAndSeek.h"
 
@@ -39,6 +41,10 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
   composer.registerScene("scenes.wobbetRoom", makeWobbetRoomScene);
+  composer.registerScene("scenes.letterTracing", makeLetterTracingScene);
+  composer.registerScene("scenes.letterTracingDemo", makeLetterTracingDemoScene);
+  composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);
+  composer.registerScene("scenes.wobbetRoomSelect", makeWobbetRoomSelectScene);
   registerPuzzleScenes(composer);
   composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
   composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);
