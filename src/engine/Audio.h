@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -47,6 +48,15 @@ class Audio {
   virtual double durationMs(const Sound& sound) const = 0;
   // Frame phase: ends, fades and callbacks.
   virtual void update(int64_t nowUs) = 0;
+
+  // While set, every sound that starts is noted with its channel, in order
+  // (so a test can tell what was heard and when).
+  struct Played {
+    int channel;
+    std::string path;
+  };
+  bool keepPlayLog = false;
+  std::vector<Played> playLog;
 };
 
 // Made by the backend: SDL_mixer in a window, the virtual-clock player headless.

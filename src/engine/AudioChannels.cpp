@@ -79,6 +79,7 @@ int ChannelAudio::play(const Sound& sound, PlayOptions opts) {
     if (c.fading && c.stopAtFadeEnd) c.volume = c.volumeBeforeFade;
   }
   haltVoice(ch);
+  if (keepPlayLog) playLog.push_back({ch, sound->path});
   c.sound = sound;
   c.onComplete = std::move(opts.onComplete);
   c.playId = nextPlayId_++;

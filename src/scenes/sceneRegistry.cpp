@@ -20,6 +20,7 @@
 #include "scenes/demoSelect.h"
 #include "scenes/learningSettingsTour.h"
 #include "scenes/mainMenuTour.h"
+#include "scenes/wobbetRoom.h"
 #include "scenes/wobbetRoomSelect.h"
 #include "scenes/rewardGames/dragonBalloons.h"
 #include "scenes/rewardGames/hideAndSeek.h"
@@ -42,6 +43,7 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.wobbetSnack", makeWobbetSnackScene);
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
+  composer.registerScene("scenes.wobbetRoom", makeWobbetRoomScene);
   composer.registerScene("scenes.letterTracing", makeLetterTracingScene);
   composer.registerScene("scenes.letterTracingDemo", makeLetterTracingDemoScene);
   composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);

@@ -135,6 +135,11 @@ inline const std::vector<ClipArtPick>& clipArtPicks() {
       {"scene.tree", "recreation/cartoon_tree_01.svg", 200, 200},
       {"scene.tulips", "plants/tulips_ganson.svg", 120, 120},
       {"scene.balloons", "recreation/party/balloons_01.svg", 160, 160},
+      // The pet room: the show on its television and the toys on its bookshelf.
+      {"room.tvShow", "recreation/toys/rubber_duck2_ganson.svg", 60, 60},
+      {"room.toyBall", "recreation/toys/beach_ball_01.svg", 64, 64},
+      {"room.toyBear", "recreation/toys/stylized_teddy_bear_gera_01.svg", 64, 64},
+      {"room.toyDuck", "recreation/toys/rubber_duck1_ganson.svg", 64, 64},
       // The reward games: the balloon game's dragon and pterodactyl, the
       // hide-and-seek dragon and the scenery of its worlds.
       {"reward.dragon", "animals/dinosaurs/dino_architetto_francesc_02.svg", 180, 160},

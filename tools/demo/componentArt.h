@@ -201,10 +201,25 @@ inline void drawArtPose(cairo_t* cr, int left, const SheetArt& a, cairo_surface_
   const double phase = 2 * std::numbers::pi * pose / sheetPoseCycle;
   // A speaking character nods quickly and stays low; the others hop.
   const bool speaking = a.label.find("peak") != std::string::npos;
-  const double lift = speaking ? 0.25 * std::fabs(std::sin(3 * phase)) : std::fabs(std::sin(phase));
+  const double aw = cairo_image_surface_get_width(art), ah = cairo_image_surface_get_height(art);
+  if (a.label.find("sleep") != std::string::npos) {
+    // Asleep: small in the middle of the frame, breathing slowly.
+    const double k = 0.34 * (1 + 0.04 * std::sin(phase));
+    cairo_save(cr);
+    cairo_translate(cr, left + w / 2, h * 0.43);
+    cairo_scale(cr, k, k * 0.92);
+    cairo_set_source_surface(cr, art, -aw / 2, -ah / 2);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return;
+  }
+  // A giggle shakes from side to side with small quick hops.
+  const bool giggling = a.label.find("iggle") != std::string::npos;
+  const double lift = speaking ? 0.25 * std::fabs(std::sin(3 * phase))
+                      : giggling ? 0.35 * std::fabs(std::sin(4 * phase))
+                                 : std::fabs(std::sin(phase));
   const double squash = 1 - lift;
   const double sx = 1 + 0.06 * squash - 0.03 * lift, sy = 1 - 0.07 * squash + 0.04 * lift;
-  const double aw = cairo_image_surface_get_width(art), ah = cairo_image_surface_get_height(art);
   cairo_save(cr);
   cairo_translate(cr, left + w / 2, h * 0.9);
   cairo_scale(cr, u * (0.25 - 0.06 * lift), u * 0.025);
@@ -215,6 +230,7 @@ inline void drawArtPose(cairo_t* cr, int left, const SheetArt& a, cairo_surface_
   cairo_save(cr);
   // The feet stay on the ground line; the drawing is scaled about them.
   cairo_translate(cr, left + w / 2 + std::sin(phase) * u * 0.02, h * 0.9 - lift * u * 0.08);
+  if (giggling) cairo_rotate(cr, 0.14 * std::sin(4 * phase));
   cairo_scale(cr, sx, sy);
   cairo_set_source_surface(cr, art, -aw / 2, -ah);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);

@@ -143,9 +143,10 @@ struct ContentOptions {
   std::string stillsHost = "127.0.0.1:8443";
 };
 
-// The catalogue: every pet's 13 items, in levels. The first pet with its wall
-// and window are the starter items (Order 0); each further level holds a few
-// items, so rewards come level by level.
+// The catalogue: every pet's 13 items, in levels. The first pet with its wall,
+// window, couch and rug are the starter items (Order 0), so a new child's
+// first room is furnished a little; each further level holds a few items, so
+// rewards come level by level.
 inline bool addCatalogue(db::Database& d) {
   static const char* names[] = {"Pip", "Momo", "Zuzu", "Tiko", "Bobo", "Lulu", "Fizz", "Nori"};
   bool ok = true;
@@ -155,7 +156,8 @@ inline bool addCatalogue(db::Database& d) {
     ok &= addInventory(d, {pet, pet, "wobbet", base, names[p], std::string(pet) + ".png", "SAP3" + std::to_string(p)});
     int k = 0;
     for (const auto& rk : roomKinds()) {
-      const bool basic = std::string(rk.kind) == "wall" || std::string(rk.kind) == "daysetting";
+      const std::string kind = rk.kind;
+      const bool basic = kind == "wall" || kind == "daysetting" || (p == 0 && (kind == "couch" || kind == "rug"));
       const int order = basic ? base : base + 1 + (k % 2);
       ok &= addInventory(d, {std::string(pet) + "_" + rk.kind, pet, rk.kind, order,
                              std::string(names[p]) + "'s " + rk.kind, rk.defaultVariant, ""});
@@ -205,7 +207,7 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
     c.descriptor = "Play " + title;
     c.prepackaged = order % 2;
     c.preAudio = "SAP40.SAP41|SAP42";
-    c.postAudio = "SAP5" + std::to_string(order % 10);
+    c.postAudio = "SAP5" + std::to_string(order % 10 == 4 ? 3 : order % 10);  // SAP54 is the room intro's
     return addCategory(d, c);
   };
   // Literacy: racing, two-choice, snack (letters and words), crunch.

@@ -24,6 +24,7 @@
 #include "parentArt.h"
 #include "profileArt.h"
 #include "puzzleArt.h"
+#include "roomContent.h"
 #include "rewardContentA.h"
 #include "serverTree.h"
 #include "snackCrunchArt.h"
@@ -87,6 +88,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && room::writeRoomContent(res);
   ok = ok && writeChooserArt(res);
   ok = ok && rewardContentA::writeResourceFiles(res);
   ok = ok && tracing::writeTracingContent(res);

@@ -16,6 +16,7 @@
 #include "componentArt.h"
 #include "contentDb.h"
 #include "racingArt.h"
+#include "roomContent.h"
 #include "rewardContentA.h"
 #include "engine/Zip.h"
 #include "webPages.h"
@@ -193,6 +194,7 @@ inline bool writeAssetPack(const std::string& archive, const std::string& work, 
   std::vector<eng::zip::ArchiveEntry> entries = writePackArt(work, ok);
   for (const auto& e : racingArt::writeWorlds(ok)) entries.push_back(e);
   for (const auto& e : tourContent::writePackFiles(work, ok)) entries.push_back(e);
+  for (const auto& e : room::writePackRoomSpeech(work, media().real, ok)) entries.push_back(e);
   for (const auto& e : writeHouses(work, ok)) entries.push_back(e);
   for (const auto& e : rewardContentA::writePackArt(work, ok)) entries.push_back(e);
   entries.push_back({"assets/demo/pack-note.txt", note});
