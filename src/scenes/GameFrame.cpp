@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double playStartMs = 3500;
-constexpr double resultAfterMs = 2000;
 
 std::unique_ptr<eng::DisplayObject> gameImage(const std::string& file) {
   return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.game + file));
@@ -114,7 +113,16 @@ void GameFrame::introDone() {
   eng::Audio& audio = eng::engine().audio();
   if (options.playWhenCountEnds) {
     eng::PlayOptions po;
-    po.onComplete = eng::guarded(token(), [this](bool) { beginPlay(); });
+    // A count sound that is missing or fails still starts play, at its
+    // expected length: these games have no way back.
+    const double countStart = now();
+    po.onComplete = eng::guarded(token(), [this, countStart](bool completed) {
+      const double left = playStartMs - (now() - countStart);
+      if (completed || left <= 0)
+        beginPlay();
+      else
+        later(left, [this] { beginPlay(); });
+    });
     audio.play(go321Snd, po);
   } else {
     audio.play(go321Snd);
@@ -126,7 +134,7 @@ void GameFrame::beginPlay() {
   if (playing_ || ended_) return;
   playing_ = true;
   playStart_ = now();
-  if (userDataService().isMusicAllowed()) {
+  if (options.musicAlways || userDataService().isMusicAllowed()) {
     eng::PlayOptions o;
     o.loops = -1;
     musicChannel_ = eng::engine().audio().play(music_, o);
@@ -139,6 +147,7 @@ void GameFrame::destroy() {
   musicChannel_ = 0;
   cancel(clock_);
   cancel(pulse_);
+  if (notice_) eng::engine().transitions().cancel(notice_);
   onDestroy();
 }
 
@@ -191,20 +200,26 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
   cancel(clock_);
   onEnd();
   const auto stats = answers_->stop(playingSeconds);
-  const bool win = stats && (won ? *won : stats->masteryLevel > 40);
-  notice_ = win ? noticeWin_ : noticeGt_;
-  notice_->toFront();
-  notice_->isVisible = true;
-  notice_->setScale(0.001f);
-  eng::engine().transitions().to(notice_,
+  if (options.endNotice) {
+    const bool win = stats && (won ? *won : stats->masteryLevel > 40);
+    notice_ = win ? noticeWin_ : noticeGt_;
+    notice_->toFront();
+    notice_->isVisible = true;
+    animateNotice(*notice_);
+  }
+  const std::string name = options.sceneName;
+  eng::engine().timers().performWithDelay(
+      options.resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());
+  return stats;
+}
+
+void GameFrame::animateNotice(eng::DisplayObject& notice) {
+  notice.setScale(0.001f);
+  eng::engine().transitions().to(&notice,
                                  eng::TransitionParams().scale(1).ms(250).then(eng::guarded(token(), [this] {
                                    pulse_ = eng::engine().timers().performWithDelay(
                                        300, [this] { pulseNotice(); }, eng::Timers::forever, token());
                                  })));
-  const std::string name = options.sceneName;
-  eng::engine().timers().performWithDelay(
-      resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());
-  return stats;
 }
 
 void GameFrame::pulseNotice() {

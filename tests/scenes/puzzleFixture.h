@@ -5,6 +5,7 @@
 // shows as a grey box of its usual size), which keeps the tests fast.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct PuzzleOptions {
   std::string templateCode;
   std::string scene;
   bool draw = false;
+  std::string course = "en_brn";
+  bool countSound = true;  // false: "go321.mp3" is missing
+  // Writes the game's own pictures into the resource folder before the scene opens.
+  std::function<void(const std::string& resources)> pictures = {};
 };
 
 class PuzzleWorld {
@@ -42,7 +47,10 @@ class PuzzleWorld {
     const std::string sounds = res + "/assets/audio/game/";
     EXPECT_TRUE(fixtures::writeWav(sounds + "correct.mp3", 300, 660));
     EXPECT_TRUE(fixtures::writeWav(sounds + "incorrect.mp3", 400, 300));
-    EXPECT_TRUE(fixtures::writeWav(sounds + "go321.mp3", 3400, 520));
+    if (o.countSound) {
+      EXPECT_TRUE(fixtures::writeWav(sounds + "go321.mp3", 3400, 520));
+    }
+    if (o.pictures) o.pictures(res);
     EXPECT_TRUE(fixtures::writeWav(sounds + "bgloop.mp3", 1200, 392));
     server_.serveFolder("/", serverRoot_.path());
 
@@ -51,7 +59,7 @@ class PuzzleWorld {
     EXPECT_TRUE(userDataService().createUser("Ada", "pig"));
     manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
     PersistentData& game = persistentData().sub("selectedGame");
-    game.set("course", "en_brn");
+    game.set("course", o.course);
     game.set("category", o.category);
     game.set("template", o.templateCode);
     game.set("gameOverride", constants().gameOverride.Quest);

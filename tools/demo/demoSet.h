@@ -23,6 +23,7 @@
 #include "parentArt.h"
 #include "profileArt.h"
 #include "puzzleArt.h"
+#include "rewardContentB.h"
 #include "serverTree.h"
 #include "snackCrunchArt.h"
 #include "speech.h"
@@ -83,6 +84,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && rewardContentB::writeResourceFiles(res);
   ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);
   ok = ok && writeDemoFonts(res);
