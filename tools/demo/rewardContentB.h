@@ -226,6 +226,33 @@ inline const char* handArt(const std::string& choice) {
   return "unsorted/scissors_RPSWB.svg";
 }
 
+// The runner's world, rocks, lives, buttons and game-over picture.
+inline bool writeRunnerPictures(const std::string& res) {
+  bool ok = true;
+  const std::string fruity = res + "/assets/img/fruity-sprint/";
+  racingArt::World w = racingArt::worlds().front();
+  for (const auto& candidate : racingArt::worlds())
+    if (std::string(candidate.name) == "candyland") w = candidate;
+  ok &= saveJpeg(racingArt::drawSky(w, 1152, 640), fruity + "worlds/fruity/bg.jpg");
+  ok &= saveAndFree(racingArt::drawMid(w, 1152, 220), fruity + "worlds/fruity/mid.png");
+  {
+    // A thin strip of grass over earth: the avatar runs on its upper edge.
+    SDL_Surface* strip = newSurface(1152, 40, {150, 100, 60, 255});
+    if (strip) {
+      fillRect(strip, 0, 0, 1152, 14, {100, 190, 80, 255});
+      for (int x = 0; x < 1152; x += 24) fillCircle(strip, x + 12.f, 14, 6, {100, 190, 80, 255});
+      for (int i = 0; i < 30; ++i) fillCircle(strip, (i * 41) % 1152 + 0.f, 26.f + (i % 3) * 4, 2.5f, {120, 80, 45, 255});
+    }
+    ok &= saveAndFree(strip, fruity + "worlds/fruity/platform.png");
+  }
+  ok &= saveAndFree(drawRock(120, 100), fruity + "obstacle.png");
+  ok &= saveAndFree(drawHeart(64), fruity + "life.png");
+  ok &= saveAndFree(drawArrowButton(110), fruity + "arrow_button.png");
+  ok &= saveAndFree(drawBanner(520, 170, "Game Over", {250, 120, 60, 255}, {255, 255, 255, 255}), fruity + "game-over.png");
+
+  return ok;
+}
+
 // The resource folder's pictures and sounds.
 inline bool writeResourceFiles(const std::string& res) {
   bool ok = true;
@@ -252,27 +279,7 @@ inline bool writeResourceFiles(const std::string& res) {
     ok &= saveJpeg(drawChaseWorld(w), path);
   }
 
-  // The runner's world.
-  const std::string fruity = res + "/assets/img/fruity-sprint/";
-  racingArt::World w = racingArt::worlds().front();
-  for (const auto& candidate : racingArt::worlds())
-    if (std::string(candidate.name) == "candyland") w = candidate;
-  ok &= saveJpeg(racingArt::drawSky(w, 1152, 640), fruity + "worlds/fruity/bg.jpg");
-  ok &= saveAndFree(racingArt::drawMid(w, 1152, 220), fruity + "worlds/fruity/mid.png");
-  {
-    // A thin strip of grass over earth: the avatar runs on its upper edge.
-    SDL_Surface* strip = newSurface(1152, 40, {150, 100, 60, 255});
-    if (strip) {
-      fillRect(strip, 0, 0, 1152, 14, {100, 190, 80, 255});
-      for (int x = 0; x < 1152; x += 24) fillCircle(strip, x + 12.f, 14, 6, {100, 190, 80, 255});
-      for (int i = 0; i < 30; ++i) fillCircle(strip, (i * 41) % 1152 + 0.f, 26.f + (i % 3) * 4, 2.5f, {120, 80, 45, 255});
-    }
-    ok &= saveAndFree(strip, fruity + "worlds/fruity/platform.png");
-  }
-  ok &= saveAndFree(drawRock(120, 100), fruity + "obstacle.png");
-  ok &= saveAndFree(drawHeart(64), fruity + "life.png");
-  ok &= saveAndFree(drawArrowButton(110), fruity + "arrow_button.png");
-  ok &= saveAndFree(drawBanner(520, 170, "Game Over", {250, 120, 60, 255}, {255, 255, 255, 255}), fruity + "game-over.png");
+  ok &= writeRunnerPictures(res);
 
   // The throw.
   const std::string rps = res + "/assets/img/rps/";
