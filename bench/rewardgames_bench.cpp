@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/rewardContentB.h"
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
     } else {
       bench::runUntil(e, [&] { return jumpAndSlideState(e.composer().current()).started; }, 5000);
       eng::DisplayObject* dragon = e.stage().findByName("dragon");
-      eng::DisplayObject* rock = e.stage().findByName("rocks");
+      std::vector<eng::DisplayObject*> rocks;
+      if (eng::DisplayObject* first = e.stage().findByName("rocks"))
+        for (const auto& o : first->parent()->children())
+          if (o->name == "rocks") rocks.push_back(o.get());
       eng::DisplayObject* jump = e.stage().findByName("jumpAndSlide.jump");
       eng::DisplayObject* slide = e.stage().findByName("jumpAndSlide.slide");
       auto centre = [](eng::DisplayObject* o) {
@@ -65,7 +69,10 @@ int main(int argc, char** argv) {
             e.input().touch(eng::TouchPhase::Ended, touch, p.x, p.y, e.nowMs());
           sliding = dragonNear;
         }
-        if (!sliding && rock->x < 280 && rock->x > 240) {
+        const bool rockNear = std::any_of(rocks.begin(), rocks.end(), [](eng::DisplayObject* r) {
+          return r->x < 280 && r->x > 200;
+        });
+        if (!sliding && rockNear) {
           const eng::Vec2 p = centre(jump);
           e.input().touch(eng::TouchPhase::Began, 1, p.x, p.y, e.nowMs());
           e.input().touch(eng::TouchPhase::Ended, 1, p.x, p.y, e.nowMs());
