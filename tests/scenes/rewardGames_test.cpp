@@ -300,6 +300,31 @@ TEST(JumpAndSlide, ASlideEndsOnReleaseOrCancelAndPressesDoNotStack) {
   }
 }
 
+TEST(JumpAndSlide, AHitDuringASlideKeepsItUntilTheRelease) {
+  PuzzleWorld w(runner());
+  untilLanded(w);
+  auto* slide = w.find("jumpAndSlide.slide");
+  touchBegin(w, *slide, 800, w.app().engine().nowMs());
+  w.app().engine().step();
+  // Held down, the avatar meets the first rock and falls.
+  ASSERT_TRUE(w.app().runUntil([&] { return run(w).dying; }, 8000));
+  EXPECT_TRUE(run(w).sliding);
+  ASSERT_TRUE(w.app().runUntil([&] { return !run(w).dying; }, 2000));
+  EXPECT_TRUE(run(w).sliding);
+  EXPECT_EQ(run(w).lives, 2);
+  // Respawned at the content origin, it falls onto the floor at the left edge.
+  auto* avatar = w.find("jumpAndSlide.avatar");
+  EXPECT_FLOAT_EQ(avatar->x, 0);
+  const float speed = run(w).worldSpeed;
+  touchEnd(w, *slide, 800);
+  w.app().engine().step();
+  EXPECT_FALSE(run(w).sliding);
+  EXPECT_NEAR(run(w).worldSpeed, speed / 1.5f, 0.2f);
+  // The grace period ends with the avatar opaque again.
+  ASSERT_TRUE(w.app().runUntil([&] { return !run(w).grace; }, 4500));
+  EXPECT_FLOAT_EQ(avatar->alpha, 1);
+}
+
 TEST(JumpAndSlide, TheThirdHitEndsTheRunAndStoresTheDistance) {
   PuzzleWorld w(runner());
   ASSERT_TRUE(w.app().runUntil([&] { return run(w).started; }, 4000));
