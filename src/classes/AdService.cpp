@@ -52,15 +52,15 @@ bool isToken(const std::string& t) {
 
 AdServeConfig::AdServeConfig() : raw(defaultConfig) {}
 
-std::optional<int64_t> AdServeConfig::usableFrequency() const {
+std::optional<double> AdServeConfig::usableFrequency() const {
   const double f = interstitialFrequency;
-  if (!std::isfinite(f) || f < 1 || f > 1e9 || std::floor(f) != f) return std::nullopt;
-  return static_cast<int64_t>(f);
+  if (!std::isfinite(f) || f < 1 || f > 1e15) return std::nullopt;
+  return f;
 }
 
 bool AdServeConfig::interstitialDue(int64_t activitiesPlayed) const {
   const auto f = usableFrequency();
-  return showInterstitial && f && activitiesPlayed % (*f + 1) == 0;
+  return showInterstitial && f && std::fmod(static_cast<double>(activitiesPlayed), *f + 1) == 0;
 }
 
 std::optional<AdServeConfig> AdService::validate(const json& j, std::string* why) {
@@ -152,7 +152,7 @@ std::optional<bool> AdService::loadAdServeConfig() {
     config_ = std::move(*c);
     std::printf("Loaded adConfig.json\n");
     if (config_.showInterstitial && !config_.usableFrequency())
-      std::printf("[AdService] interstitialFrequency is not a whole number of at least 1: no interstitials\n");
+      std::printf("[AdService] interstitialFrequency is below 1: no interstitials\n");
   } else {
     std::printf("Failed to load adConfig.json as it is invalid (%s)\n", why.c_str());
   }

@@ -33,9 +33,11 @@ struct AdServeConfig {
   nlohmann::json raw;  // the whole object, with fields beyond these
 
   AdServeConfig();
-  // The frequency the interstitial rule can use: a whole number of at least
-  // 1; nothing turns interstitials off.
-  std::optional<int64_t> usableFrequency() const;
+  // The frequency the interstitial rule can use: a finite number of at least
+  // 1 (a fraction counts as it stands: 1.5 means every third start); below 1
+  // every start, even the one after the ad, would meet the rule, so nothing
+  // turns interstitials off.
+  std::optional<double> usableFrequency() const;
   // The dispatcher's rule: an interstitial before this activity start.
   bool interstitialDue(int64_t activitiesPlayed) const;
 };

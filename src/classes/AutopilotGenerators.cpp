@@ -49,6 +49,15 @@ std::vector<AutopilotService::SubjectChance> AutopilotService::chancesWith(
   return chances;
 }
 
+size_t AutopilotService::rowForDraw(const std::vector<SubjectChance>& chances, int64_t r) {
+  int64_t sum = 0;
+  for (size_t i = 0; i < chances.size(); ++i) {
+    sum += chances[i].chance;
+    if (chances[i].chance > 0 && sum >= r) return i;
+  }
+  return 0;
+}
+
 std::vector<std::string> AutopilotService::getPlayedCategories() {
   std::vector<std::string> out;
   for (const auto& r : links_.userDataService->query("SELECT Category FROM GameResult WHERE UserId = ? ORDER BY rowid",
@@ -112,16 +121,7 @@ void AutopilotService::nextChallengesPaidOnline(int size, std::vector<std::strin
       std::printf("[AutopilotService] no more challenges to draw; the round has %zu\n", challenges_.size());
       break;
     }
-    const int64_t r = random_.range(1, total);
-    int64_t sum = 0;
-    size_t pick = 0;
-    for (size_t i = 0; i < chances.size(); ++i) {
-      sum += chances[i].chance;
-      if (chances[i].chance > 0 && sum >= r) {
-        pick = i;
-        break;
-      }
-    }
+    const size_t pick = rowForDraw(chances, random_.range(1, total));
     if (failed[pick]) continue;
     const auto& row = chances[pick];
     auto found = row.type == "Activity" ? nextGame({row.subject}, exclude) : nextMedia({row.subject}, exclude);

@@ -42,6 +42,9 @@ class AutopilotService : public LearningPathHooks {
   // A build's own copy of the table under the child's learning settings:
   // Frequency 0 takes a row out, 1 leaves a quarter (rounded up), 2 the base.
   static std::vector<SubjectChance> chancesWith(const std::vector<LearningSetting>& settings);
+  // The row a draw r (1 to the total) lands on: rows in order, adding up
+  // their chances, the first whose sum reaches r; rows at 0 are never taken.
+  static size_t rowForDraw(const std::vector<SubjectChance>& chances, int64_t r);
   // A build gives up after this many draws that fill no place, whatever is left.
   static constexpr int maxDrawsPerBuild = 2000;
 

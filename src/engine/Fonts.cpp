@@ -94,24 +94,13 @@ int textWidth(TTF_Font* f, const std::string& s) {
   return w;
 }
 
-// Byte length of the first `chars` UTF-8 characters of s.
-size_t utf8Prefix(const std::string& s, int chars) {
-  size_t i = 0;
-  while (i < s.size() && chars > 0) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    --chars;
-  }
-  return i;
-}
-
 struct Layout {
   std::vector<std::string> lines;
   float width = 0;
 };
 
 // Splits at line breaks and wraps greedily at word boundaries; a word longer
-// than the wrap width is broken where it reaches the edge.
+// than the wrap width stands alone on its line.
 void layout(TTF_Font* f, const std::string& text, float wrap, Layout& out) {
   out.lines.clear();
   out.width = 0;
@@ -131,19 +120,13 @@ void layout(TTF_Font* f, const std::string& text, float wrap, Layout& out) {
         std::string word = para.substr(pos, sp - pos);
         pos = sp + 1;
         std::string candidate = line.empty() ? word : line + " " + word;
+        // A word wider than the width stays whole on its own line, as in a
+        // browser: "Parents" never shows as "Parent" over "s".
         if (line.empty() || textWidth(f, candidate) <= wrap) {
           line = std::move(candidate);
         } else {
           out.lines.push_back(std::move(line));
           line = std::move(word);
-        }
-        while (textWidth(f, line) > wrap) {
-          int extent = 0, count = 0;
-          TTF_MeasureUTF8(f, line.c_str(), static_cast<int>(wrap), &extent, &count);
-          const size_t cut = utf8Prefix(line, count > 0 ? count : 1);
-          if (cut >= line.size()) break;
-          out.lines.push_back(line.substr(0, cut));
-          line.erase(0, cut);
         }
       }
       out.lines.push_back(std::move(line));
@@ -152,7 +135,8 @@ void layout(TTF_Font* f, const std::string& text, float wrap, Layout& out) {
     start = end + 1;
   }
   for (const auto& l : out.lines) out.width = std::fmax(out.width, static_cast<float>(textWidth(f, l)));
-  if (wrap > 0) out.width = wrap;  // a wrapped text is as wide as its wrap width
+  // A wrapped text is as wide as its wrap width, or its one overlong word.
+  if (wrap > 0) out.width = std::fmax(out.width, wrap);
 }
 
 int lineCount(const std::string& text) {

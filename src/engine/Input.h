@@ -27,6 +27,7 @@ class Input {
   // Key listeners form a stack: the newest is asked first and may consume.
   int pushKeyListener(KeyListener fn);
   void removeKeyListener(int id);
+  size_t keyListenerCount() const { return keyListeners_.size(); }
   // Touches that no object took.
   int addRuntimeTouchListener(RuntimeTouchListener fn);
   void removeRuntimeTouchListener(int id);

@@ -538,6 +538,10 @@ void DrawContext::fillConvex(const Affine& toContent, const Vec2* pts, int n, co
   // A box-shaped outline needs no clipping: its cells are the spans themselves.
   const bool isBox = n == 4 && pts[0].x == box.xMin && pts[0].y == box.yMin && pts[2].x == box.xMax &&
                      pts[2].y == box.yMax && pts[1].y == box.yMin && pts[3].x == box.xMin;
+  // Tiles of an unrotated box meet on whole pixels: renderers that draw an
+  // axis-aligned quad as a blit truncate its edges, which left a one-pixel
+  // gap between two copies.
+  const bool snapTiles = isBox && (nx > 1 || ny > 1) && m.b == 0 && m.c == 0;
   for (int j = 0; j < ny; ++j) {
     for (int i = 0; i < nx; ++i) {
       const Span& sx = xs[i];
@@ -559,7 +563,8 @@ void DrawContext::fillConvex(const Affine& toContent, const Vec2* pts, int n, co
       const float dx = sx.p1 - sx.p0, dy = sy.p1 - sy.p0;
       for (const Vec2& q : *cell) {
         const float fu = dx > 0 ? (q.x - sx.p0) / dx : 0, fv = dy > 0 ? (q.y - sy.p0) / dy : 0;
-        const Vec2 p = m.apply(q);
+        Vec2 p = m.apply(q);
+        if (snapTiles) p = {std::round(p.x), std::round(p.y)};
         s.verts.push_back({{p.x, p.y}, tint, {sx.u0 + (sx.u1 - sx.u0) * fu, sy.u0 + (sy.u1 - sy.u0) * fv}});
       }
       fan(s, first, static_cast<int>(cell->size()));

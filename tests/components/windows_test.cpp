@@ -150,8 +150,10 @@ TEST(ParentalGate, KeyboardShiftAndTheBackKey) {
   view->y = 10;
   GateRun run;
   auto* g = openGate(*view, run, true);
+  const size_t listenersBefore = app.engine().input().keyListenerCount();
   app.tap(*g->field());
   app.tap(*g->field());  // opening twice adds one listener
+  EXPECT_EQ(app.engine().input().keyListenerCount(), listenersBefore + 1);
   app.advance(250);
   EXPECT_FLOAT_EQ(view->y, 10 - 165);
   EXPECT_TRUE(persistentData().isTrue("isScreenShiftedUp"));
@@ -160,6 +162,7 @@ TEST(ParentalGate, KeyboardShiftAndTheBackKey) {
   EXPECT_FALSE(g->field()->isFocused());
   EXPECT_FLOAT_EQ(view->y, 10);
   EXPECT_FALSE(g->hasKeyListener());
+  EXPECT_EQ(app.engine().input().keyListenerCount(), listenersBefore);
   app.key("back");  // the keyboard is down: the screen below hears it
   EXPECT_EQ(wentBack, 1);
   EXPECT_EQ(run.calls, 0);

@@ -214,6 +214,29 @@ TEST(Render, ImageFillTilesMirrorsAndClamps) {
   }
 }
 
+TEST(Render, TiledFillLeavesNoSeamBetweenCopies) {
+  // The start-up background: a screen-wide fill repeated 20 times across and
+  // 10 down; at 1920 x 1080 two copies once met a pixel apart.
+  HeadlessOptions o;
+  o.pixelWidth = 1920;
+  o.pixelHeight = 1080;
+  HeadlessApp app(o);
+  eng::Engine& e = app.engine();
+  const std::string path = writeHalves(app.resources());
+  auto* r = addRect(e.stage(), e.screenOriginX(), e.screenOriginY(), e.actualContentWidth(), e.actualContentHeight(),
+                    eng::Color::rgb(1, 1, 1));
+  r->fill = eng::Fill::image(path, eng::Wrap::Repeat, eng::Wrap::Repeat);
+  r->fill.scaleX = 0.05f;
+  r->fill.scaleY = 0.1f;
+  Target t(e);
+  t.draw();
+  for (int y : {5, 540, 1075})
+    for (int x = 0; x < 1920; ++x) {
+      const Rgb c = t.at(x, y);
+      ASSERT_GT(c.r + c.b, 200) << "nothing drawn at " << x << ", " << y;
+    }
+}
+
 TEST(Render, ImageFillOnACircleStaysInsideIt) {
   HeadlessApp app;
   auto* c = app.engine().stage().add<eng::Circle>(40.f);
@@ -299,9 +322,13 @@ TEST(Render, TextMeasurementFollowsSizeAndWrapping) {
   EXPECT_FLOAT_EQ(wrapped.width, s.wrapWidth);
   EXPECT_GE(wrapped.height, 2 * big.height);
 
-  s.wrapWidth = 10;  // narrower than any word: words break, nothing is lost
-  const eng::TextMetrics narrow = eng::measureText("Hello", s);
-  EXPECT_GE(narrow.height, 3 * big.height);
+  s.wrapWidth = 10;  // narrower than any word: each word stays whole on its own line
+  const eng::TextMetrics narrow = eng::measureText("Hello world", s);
+  EXPECT_FLOAT_EQ(narrow.height, 2 * big.height);
+  s.wrapWidth = 0;
+  const float hello = eng::measureText("Hello", s).width;
+  s.wrapWidth = 10;
+  EXPECT_FLOAT_EQ(eng::measureText("Hello", s).width, hello);
 }
 
 TEST(Render, TextDrawsAndRedrawsWhenChanged) {

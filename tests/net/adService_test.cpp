@@ -24,14 +24,15 @@ TEST(AdServeConfigTable, ValidAndInvalidFiles) {
   struct Case {
     std::string text;
     bool valid;
-    std::optional<int64_t> frequency;  // of a valid file: what the rule may use
+    std::optional<double> frequency;  // of a valid file: what the rule may use
   };
   const std::vector<Case> cases = {
       {config(), true, 2},
       {config("\"banner\"", "1", R"(, "note": "carried along")"), true, 1},
       {config("\"panel\"", "0"), true, std::nullopt},    // 0: no interstitials, not every start
       {config("\"panel\"", "-3"), true, std::nullopt},
-      {config("\"panel\"", "2.5"), true, std::nullopt},  // not a whole number
+      {config("\"panel\"", "2.5"), true, 2.5},  // a fraction counts as it stands
+      {config("\"panel\"", "0.5"), true, std::nullopt},
       {config("\"panel\"", "1e300"), true, std::nullopt},
       {config("\"panel\"", "5.0"), true, 5},
       {config("\"video\""), false, {}},                  // type neither banner nor panel
@@ -75,6 +76,11 @@ TEST(AdServeConfigTable, TheInterstitialRule) {
   for (int64_t played = 1; played <= 9; ++played)
     if (c.interstitialDue(played)) due.push_back(played);
   EXPECT_EQ(due, (std::vector<int64_t>{3, 6, 9}));  // every third start
+  c = *AdService::parse(config("\"panel\"", "1.5"));
+  due.clear();
+  for (int64_t played = 1; played <= 12; ++played)
+    if (c.interstitialDue(played)) due.push_back(played);
+  EXPECT_EQ(due, (std::vector<int64_t>{5, 10}));  // played mod 2.5
   c = *AdService::parse(config("\"panel\"", "0"));
   for (int64_t played = 0; played <= 9; ++played) EXPECT_FALSE(c.interstitialDue(played));
   EXPECT_FALSE(AdServeConfig{}.interstitialDue(5));

@@ -82,9 +82,25 @@ TEST(OnlineGenerator, ChancesFollowTheLearningSettings) {
     EXPECT_EQ(chance({setting(c.subject, c.type, 2)}, c.subject), c.base);
     EXPECT_EQ(chance({setting(c.subject, "Other", 0)}, c.subject), c.base);  // the type must match too
   }
-  int sum = 0;
-  for (const auto& row : AutopilotService::subjectChances()) sum += row.chance;
-  EXPECT_EQ(sum, 96);
+}
+
+TEST(OnlineGenerator, ADrawLandsOnTheRowWhoseRunningSumReachesIt) {
+  const auto& base = AutopilotService::subjectChances();
+  int total = 0;
+  for (const auto& row : base) total += row.chance;
+  // The first row covers 1..30, the second starts at 31, the last ends the total.
+  EXPECT_EQ(base[AutopilotService::rowForDraw(base, 1)].subject, "Literacy");
+  EXPECT_EQ(base[AutopilotService::rowForDraw(base, 30)].subject, "Literacy");
+  EXPECT_EQ(AutopilotService::rowForDraw(base, 31), 1u);
+  EXPECT_EQ(AutopilotService::rowForDraw(base, total), base.size() - 1);
+  // A row switched off is stepped over: its share goes to the row after it.
+  auto off = base;
+  off[1].chance = 0;
+  EXPECT_EQ(AutopilotService::rowForDraw(off, 31), 2u);
+  // Every draw of the range lands on a row; each row takes as many as its chance.
+  std::vector<int> hits(base.size(), 0);
+  for (int r = 1; r <= total; ++r) ++hits[AutopilotService::rowForDraw(base, r)];
+  for (size_t i = 0; i < base.size(); ++i) EXPECT_EQ(hits[i], base[i].chance) << base[i].subject;
 }
 
 TEST(OnlineGenerator, PreferredGameThenSongOfTheDay) {

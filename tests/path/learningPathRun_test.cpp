@@ -69,10 +69,9 @@ TEST(LearningPathRun, StartUpBuildsPrefetchesAndStartsTheFirstChallenge) {
   const auto first = autopilotService().nextChallenge();
   ASSERT_TRUE(first);
   const auto scene = activityService().sceneFor(*first);
+  ASSERT_TRUE(scene) << first->category.categoryCode << " has no scene";
   EXPECT_TRUE(activityService().goToNextChallenge("scenes.mainMenu"));
-  if (scene) {
-    EXPECT_EQ(sceneManager().loadingSceneName, *scene);
-  }
+  EXPECT_EQ(sceneManager().loadingSceneName, *scene);
   std::printf("first challenge %s goes to %s\n", first->category.categoryCode.c_str(),
               sceneManager().loadingSceneName.c_str());
 }

@@ -81,7 +81,8 @@ inline bool writeBooksAndVideos(const std::string& serverDir, const std::string&
   for (const auto& [v, title] : videos) {
     const std::string file = std::string(v) + ".mp4";
     ok = ok && writeDemoVideo(at(r.video.address() + file), title, quicksandBold);
-    ok = ok && writeQuestionPicture(serverDir + "/videos/thumbs/" + v + ".jpg", v);
+    // A 16:9 still like the grid's placeholder, so the title under it shows.
+    ok = ok && writeVideoThumbnail(serverDir + "/videos/thumbs/" + v + ".jpg", v);
   }
   if (!ok) std::fprintf(stderr, "demo: could not write the books and videos into %s\n", serverDir.c_str());
   return ok;

@@ -58,11 +58,21 @@ inline bool saveJpg(SDL_Surface* s, const std::string& path) {
 
 // A picture for a name with no word of its own (book pages, thumbnails): one
 // of the picture table's things, chosen by the name, on a card of its colour.
-inline bool writeQuestionPicture(const std::string& path, const std::string& name) {
+// The thing a name is drawn as: the same one for the same name.
+inline const char* pictureThingFor(const std::string& name) {
   static const char* things[] = {"apple", "ball", "duck", "cake", "train", "bear", "strawberry", "pear"};
   uint32_t h = 2166136261u;
   for (unsigned char c : name) h = (h ^ c) * 16777619u;
-  return writeWordPicture(path, things[h % 8], 256, 256, lighten(colourOf(name), 0.7f));
+  return things[h % 8];
+}
+
+inline bool writeQuestionPicture(const std::string& path, const std::string& name) {
+  return writeWordPicture(path, pictureThingFor(name), 256, 256, lighten(colourOf(name), 0.7f));
+}
+
+// A video's still: the same pictures as questions, in the 16:9 of a video.
+inline bool writeVideoThumbnail(const std::string& path, const std::string& name) {
+  return writeWordPicture(path, pictureThingFor(name), 320, 180, lighten(colourOf(name), 0.5f));
 }
 
 // A sprite sheet of `frames` frames of size × size in rows of `columns`,
