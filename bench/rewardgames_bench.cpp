@@ -22,7 +22,8 @@
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1800;
   testsupport::TempDir docs, res, serverRoot;
-  if (!demo::writeResourceDatabases(res.path(), 1) || !demo::rewardContentB::writeRunnerPictures(res.path()) ||
+  if (!demo::writeResourceDatabases(res.path(), 1) ||
+      !demo::rewardContentB::writeRunnerPictures(res.path()) ||
       !demo::copyInto(demo::dejaVuSansBold, res.path() + "/BPReplayBold.ttf") ||
       !demo::copyInto(demo::dejaVuSansBold, res.path() + "/VAGRoundedBold.ttf")) {
     std::fprintf(stderr, "rewardgames_bench: the demo content could not be written\n");
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "rewardgames_bench: the game did not open\n");
       status = 1;
     } else {
-      bench::runUntil(e, [&] { return jumpAndSlideState(e.composer().current()).started; }, 5000);
+      bench::runUntil(
+          e, [&] { return jumpAndSlideState(e.composer().current()).started; }, 5000);
       eng::DisplayObject* dragon = e.stage().findByName("dragon");
       std::vector<eng::DisplayObject*> rocks;
       if (eng::DisplayObject* first = e.stage().findByName("rocks"))
@@ -69,9 +71,8 @@ int main(int argc, char** argv) {
             e.input().touch(eng::TouchPhase::Ended, touch, p.x, p.y, e.nowMs());
           sliding = dragonNear;
         }
-        const bool rockNear = std::any_of(rocks.begin(), rocks.end(), [](eng::DisplayObject* r) {
-          return r->x < 280 && r->x > 200;
-        });
+        const bool rockNear = std::any_of(rocks.begin(), rocks.end(),
+                                          [](eng::DisplayObject* r) { return r->x < 280 && r->x > 200; });
         if (!sliding && rockNear) {
           const eng::Vec2 p = centre(jump);
           e.input().touch(eng::TouchPhase::Began, 1, p.x, p.y, e.nowMs());

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "../../tools/demo/DemoContent.h"
-#include "engine/Button.h"
 #include "engine/Input.h"
 #include "engine/Particles.h"
 #include "puzzleFixture.h"
@@ -35,11 +34,14 @@ const eng::Scene* current(PuzzleWorld& w) { return w.app().engine().composer().c
 // A touch that begins on the object's centre, at the given time stamp.
 void touchBegin(PuzzleWorld& w, const eng::DisplayObject& o, int64_t id, double time) {
   const eng::Bounds b = o.contentBounds();
-  w.app().engine().input().touch(eng::TouchPhase::Began, id, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, time);
+  w.app().engine().input().touch(eng::TouchPhase::Began, id, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2,
+                                 time);
 }
-void touchEnd(PuzzleWorld& w, const eng::DisplayObject& o, int64_t id, eng::TouchPhase phase = eng::TouchPhase::Ended) {
+void touchEnd(PuzzleWorld& w, const eng::DisplayObject& o, int64_t id,
+              eng::TouchPhase phase = eng::TouchPhase::Ended) {
   const eng::Bounds b = o.contentBounds();
-  w.app().engine().input().touch(phase, id, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, w.app().engine().nowMs());
+  w.app().engine().input().touch(phase, id, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2,
+                                 w.app().engine().nowMs());
 }
 
 // --- Dragon chase -------------------------------------------------------------
@@ -391,8 +393,8 @@ TEST(RockPaperScissors, TheThrowShowsBothHandsAndStarsOnTheWinnersSide) {
     o.pictures = [](const std::string& res) {
       for (const char* c : {"rock", "paper", "scissors"})
         for (const char* side : {"left", "right"})
-          EXPECT_TRUE(demo::writeSolidPng(res + "/assets/img/rps/hands/boy-" + c + "-" + side + ".png", 300, 140,
-                                          {255, 220, 185, 255}));
+          EXPECT_TRUE(demo::writeSolidPng(res + "/assets/img/rps/hands/boy-" + c + "-" + side + ".png", 300,
+                                          140, {255, 220, 185, 255}));
     };
     PuzzleWorld w(o);
     auto* button = w.find(std::string("rps.button.") + choice);
@@ -401,7 +403,8 @@ TEST(RockPaperScissors, TheThrowShowsBothHandsAndStarsOnTheWinnersSide) {
     w.app().engine().step();
     EXPECT_FALSE(w.find("rps.buttons")->isVisible);
     // The platforms slide in (1 s), the hosts play the throw (3 s), then the hands.
-    ASSERT_TRUE(w.app().runUntil([&] { return rockPaperScissorsState(current(w)).outcome.has_value(); }, 5000));
+    ASSERT_TRUE(
+        w.app().runUntil([&] { return rockPaperScissorsState(current(w)).outcome.has_value(); }, 5000));
     const RockPaperScissorsState s = rockPaperScissorsState(current(w));
     EXPECT_EQ(*s.childChoice, choice);
     auto* left = dynamic_cast<eng::Image*>(w.find("rps.hand.left"));

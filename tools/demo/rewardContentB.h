@@ -18,18 +18,19 @@
 #include "DemoContent.h"
 #include "clipArt.h"
 #include "componentArt.h"
+#include "engine/Zip.h"
 #include "racingArt.h"
 #include "snackCrunchArt.h"
-#include "engine/Zip.h"
 
 namespace demo {
 namespace rewardContentB {
 
-inline constexpr const char* dragonHosts[][2] = {
-    {"mc_dovri.png", "host.Dovri"}, {"mc_bimbly.png", "host.Bimbly"},
-    {"mc_pimzy.png", "host.Pimzy"}, {"mc_zamble.png", "host.Zamble"}};
-inline const Rgba dragonColours[] = {{90, 170, 90, 255}, {230, 120, 60, 255}, {120, 110, 220, 255},
-                                     {220, 80, 130, 255}};
+inline constexpr const char* dragonHosts[][2] = {{"mc_dovri.png", "host.Dovri"},
+                                                 {"mc_bimbly.png", "host.Bimbly"},
+                                                 {"mc_pimzy.png", "host.Pimzy"},
+                                                 {"mc_zamble.png", "host.Zamble"}};
+inline const Rgba dragonColours[] = {
+    {90, 170, 90, 255}, {230, 120, 60, 255}, {120, 110, 220, 255}, {220, 80, 130, 255}};
 
 inline std::vector<Pt> ellipse(float cx, float cy, float rx, float ry, int n = 28) {
   std::vector<Pt> p;
@@ -69,8 +70,8 @@ inline void drawDragon(SDL_Surface* s, float left, float top, float w, float h, 
   strokeLine(s, left + 0.1f * w, top + 0.42f * h, left + 0.2f * w, top + 0.43f * h, 0.012f * w, dark);
   if (rider) {
     SDL_SetSurfaceBlendMode(rider, SDL_BLENDMODE_BLEND);
-    SDL_Rect at{static_cast<int>(left + 0.45f * w - rider->w / 2.f), static_cast<int>(top + 0.52f * h - rider->h), rider->w,
-                rider->h};
+    SDL_Rect at{static_cast<int>(left + 0.45f * w - rider->w / 2.f),
+                static_cast<int>(top + 0.52f * h - rider->h), rider->w, rider->h};
     SDL_BlitSurface(rider, nullptr, s, &at);
   }
   // The near wing, over the body and rider's legs.
@@ -113,11 +114,20 @@ inline SDL_Surface* drawRock(int w, int h) {
   SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
   if (!s) return nullptr;
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  fillPolygon(s, {{0.05f * fw, fh}, {0.12f * fw, 0.45f * fh}, {0.35f * fw, 0.12f * fh}, {0.65f * fw, 0.05f * fh},
-                  {0.88f * fw, 0.35f * fh}, {0.97f * fw, fh}},
+  fillPolygon(s,
+              {{0.05f * fw, fh},
+               {0.12f * fw, 0.45f * fh},
+               {0.35f * fw, 0.12f * fh},
+               {0.65f * fw, 0.05f * fh},
+               {0.88f * fw, 0.35f * fh},
+               {0.97f * fw, fh}},
               {120, 115, 125, 255});
-  fillPolygon(s, {{0.2f * fw, 0.42f * fh}, {0.38f * fw, 0.18f * fh}, {0.62f * fw, 0.12f * fh}, {0.78f * fw, 0.35f * fh},
-                  {0.5f * fw, 0.3f * fh}},
+  fillPolygon(s,
+              {{0.2f * fw, 0.42f * fh},
+               {0.38f * fw, 0.18f * fh},
+               {0.62f * fw, 0.12f * fh},
+               {0.78f * fw, 0.35f * fh},
+               {0.5f * fw, 0.3f * fh}},
               {170, 165, 175, 255});
   strokeLine(s, 0.55f * fw, 0.5f * fh, 0.7f * fw, 0.75f * fh, 3, {90, 85, 95, 255});
   return s;
@@ -143,8 +153,14 @@ inline SDL_Surface* drawArrowButton(int size) {
   const float z = static_cast<float>(size);
   fillCircle(s, z / 2, z / 2, z / 2 - 1, {40, 90, 170, 255});
   fillCircle(s, z / 2, z / 2, z / 2 - 7, {70, 150, 240, 255});
-  fillPolygon(s, {{0.5f * z, 0.2f * z}, {0.8f * z, 0.52f * z}, {0.62f * z, 0.52f * z}, {0.62f * z, 0.78f * z},
-                  {0.38f * z, 0.78f * z}, {0.38f * z, 0.52f * z}, {0.2f * z, 0.52f * z}},
+  fillPolygon(s,
+              {{0.5f * z, 0.2f * z},
+               {0.8f * z, 0.52f * z},
+               {0.62f * z, 0.52f * z},
+               {0.62f * z, 0.78f * z},
+               {0.38f * z, 0.78f * z},
+               {0.38f * z, 0.52f * z},
+               {0.2f * z, 0.52f * z}},
               {255, 255, 255, 255});
   return s;
 }
@@ -241,14 +257,16 @@ inline bool writeRunnerPictures(const std::string& res) {
     if (strip) {
       fillRect(strip, 0, 0, 1152, 14, {100, 190, 80, 255});
       for (int x = 0; x < 1152; x += 24) fillCircle(strip, x + 12.f, 14, 6, {100, 190, 80, 255});
-      for (int i = 0; i < 30; ++i) fillCircle(strip, (i * 41) % 1152 + 0.f, 26.f + (i % 3) * 4, 2.5f, {120, 80, 45, 255});
+      for (int i = 0; i < 30; ++i)
+        fillCircle(strip, (i * 41) % 1152 + 0.f, 26.f + (i % 3) * 4, 2.5f, {120, 80, 45, 255});
     }
     ok &= saveAndFree(strip, fruity + "worlds/fruity/platform.png");
   }
   ok &= saveAndFree(drawRock(120, 100), fruity + "obstacle.png");
   ok &= saveAndFree(drawHeart(64), fruity + "life.png");
   ok &= saveAndFree(drawArrowButton(110), fruity + "arrow_button.png");
-  ok &= saveAndFree(drawBanner(520, 170, "Game Over", {250, 120, 60, 255}, {255, 255, 255, 255}), fruity + "game-over.png");
+  ok &= saveAndFree(drawBanner(520, 170, "Game Over", {250, 120, 60, 255}, {255, 255, 255, 255}),
+                    fruity + "game-over.png");
 
   return ok;
 }
@@ -259,7 +277,8 @@ inline bool writeResourceFiles(const std::string& res) {
   const std::string game = res + "/assets/img/game/";
   ok &= saveAndFree(drawBonus(150), game + "bonus_2.png");
   // The chase's four worlds (shared with hide-and-seek, which may have drawn them).
-  const char* chaseWorlds[][2] = {{"Forest", "mushroom"}, {"Space", "space"}, {"Underwater", "beach"}, {"Desert", "beach"}};
+  const char* chaseWorlds[][2] = {
+      {"Forest", "mushroom"}, {"Space", "space"}, {"Underwater", "beach"}, {"Desert", "beach"}};
   for (auto [name, look] : chaseWorlds) {
     const std::string path = game + "hide-and-seek/worlds/" + name + "/BG.jpg";
     if (std::filesystem::exists(path)) continue;
@@ -287,8 +306,10 @@ inline bool writeResourceFiles(const std::string& res) {
   ok &= saveAndFree(drawPlatform(300, 80), rps + "platform.png");
   for (const char* choice : {"rock", "paper", "scissors"}) {
     ok &= saveAndFree(drawHand(handArt(choice), 190, 190, false, true), rps + choice + ".png");
-    ok &= saveAndFree(drawHand(handArt(choice), 320, 180, false, false), rps + "hands/boy-" + choice + "-left.png");
-    ok &= saveAndFree(drawHand(handArt(choice), 320, 180, true, false), rps + "hands/boy-" + choice + "-right.png");
+    ok &= saveAndFree(drawHand(handArt(choice), 320, 180, false, false),
+                      rps + "hands/boy-" + choice + "-left.png");
+    ok &= saveAndFree(drawHand(handArt(choice), 320, 180, true, false),
+                      rps + "hands/boy-" + choice + "-right.png");
   }
 
   using N = Note;
@@ -318,7 +339,8 @@ inline std::vector<eng::zip::ArchiveEntry> writePackArt(const std::string&, bool
     if (cache.ok) {
       for (int i = 0; i < 4; ++i) {
         SDL_Surface* rider = drawClipArt(dragonHosts[i][1], 58, 58);
-        put(drawDragonSheet(196, 176, dragonColours[i], rider), std::string("assets/sprites/dragons/") + dragonHosts[i][0]);
+        put(drawDragonSheet(196, 176, dragonColours[i], rider),
+            std::string("assets/sprites/dragons/") + dragonHosts[i][0]);
         if (rider) SDL_FreeSurface(rider);
       }
       put(drawDragonSheet(196, 178, {200, 60, 60, 255}, nullptr), "assets/sprites/fruitySprint/dragon.png");

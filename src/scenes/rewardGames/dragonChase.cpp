@@ -137,7 +137,8 @@ void DragonChaseScene::buildGame(eng::Group& game) {
     d.group = game.add<eng::Group>();
     d.group->name = "dragonChase.dragon";
     d.group->isVisible = false;
-    auto sprite = AnimatedSprite::create({c.docPath.sprites + "dragons/" + hostSheets[i]}, {layout}, {fly, flyFast});
+    auto sprite =
+        AnimatedSprite::create({c.docPath.sprites + "dragons/" + hostSheets[i]}, {layout}, {fly, flyFast});
     sprite->setScale(dragonScale);
     d.sprite = d.group->insert(std::move(sprite));
     // An invisible box that still takes touches, narrower than the frame.
@@ -205,8 +206,9 @@ void DragonChaseScene::spawn(Dragon& d) {
   const float w = frameW;
   const float left = static_cast<float>(sc.originX), top = static_cast<float>(sc.originY);
   const float right = left + static_cast<float>(sc.width), bottom = top + static_cast<float>(sc.height);
-  const auto across = [&](double span) { return static_cast<float>(random.range(static_cast<int64_t>(w),
-                                                                                 static_cast<int64_t>(span - w))); };
+  const auto across = [&](double span) {
+    return static_cast<float>(random.range(static_cast<int64_t>(w), static_cast<int64_t>(span - w)));
+  };
   d.isDragonOnScreen = true;
   d.isTaken = false;
   d.direction = "left";
@@ -287,12 +289,13 @@ void DragonChaseScene::touched(Dragon& d, const eng::TouchEvent& e) {
   const auto& sc = puzzles::screen();
   const float toX = d.direction == "left" ? -400.f : static_cast<float>(sc.width) + frameW;
   Dragon* dragon = &d;
-  d.flight = tr.to(d.group, eng::TransitionParams().x(toX).y(-400).ms(2000).then(eng::guarded(token(), [this, dragon] {
-    dragon->flight = 0;
-    if (ended()) return;
-    dragon->isDragonOnScreen = false;
-    dragon->group->isVisible = false;
-  })));
+  d.flight = tr.to(d.group,
+                   eng::TransitionParams().x(toX).y(-400).ms(2000).then(eng::guarded(token(), [this, dragon] {
+                     dragon->flight = 0;
+                     if (ended()) return;
+                     dragon->isDragonOnScreen = false;
+                     dragon->group->isVisible = false;
+                   })));
 }
 
 std::unique_ptr<eng::Scene> makeDragonChaseScene() { return std::make_unique<DragonChaseScene>(); }

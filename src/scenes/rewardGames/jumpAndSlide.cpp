@@ -73,8 +73,9 @@ class JumpAndSlideScene : public GameFrame {
     o.endNotice = false;
     o.resultAfterMs = gameOverShowMs + resultAfterFadeMs;
     o.musicAlways = true;
-    o.musicLoop = "assets/audio/racing-tracks/" +
-                  tracks[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(tracks.size()) - 1))];
+    o.musicLoop =
+        "assets/audio/racing-tracks/" +
+        tracks[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(tracks.size()) - 1))];
     return o;
   }
 
@@ -92,9 +93,7 @@ class JumpAndSlideScene : public GameFrame {
   }
 
  private:
-  std::string picture(const std::string& file) const {
-    return constants().assetsDir.fruity_sprint + file;
-  }
+  std::string picture(const std::string& file) const { return constants().assetsDir.fruity_sprint + file; }
   void startGame();
   void onFrame();
   void jump();
@@ -138,10 +137,12 @@ void JumpAndSlideScene::buildGame(eng::Group& game) {
   const float left = static_cast<float>(sc.originX), top = static_cast<float>(sc.originY);
   game_ = &game;
 
-  sky_ = game.insert(std::make_unique<RepeatingImage>(picture(worldFolder + std::string("bg.jpg")), sc, false));
+  sky_ =
+      game.insert(std::make_unique<RepeatingImage>(picture(worldFolder + std::string("bg.jpg")), sc, false));
   sky_->y = top;
   sky_->name = "jumpAndSlide.sky";
-  mid_ = game.insert(std::make_unique<RepeatingImage>(picture(worldFolder + std::string("mid.png")), sc, true));
+  mid_ =
+      game.insert(std::make_unique<RepeatingImage>(picture(worldFolder + std::string("mid.png")), sc, true));
   mid_->name = "jumpAndSlide.mid";
   floor_ = game.insert(
       std::make_unique<RepeatingImage>(picture(worldFolder + std::string("platform.png")), sc, true));
@@ -158,7 +159,8 @@ void JumpAndSlideScene::buildGame(eng::Group& game) {
     rocks_[i] = game.insert(std::move(rock));
   }
 
-  const auto avatarSheet = fillTemplate(c.docPath.avatarSprites.sprintingGame, userDataService().currentUser().avatar);
+  const auto avatarSheet =
+      fillTemplate(c.docPath.avatarSprites.sprintingGame, userDataService().currentUser().avatar);
   auto avatar = AnimatedSprite::create({avatarSheet}, {eng::SheetLayout{258, 258, 73}},
                                        {sequence("running", 1, 15, 550, 0), sequence("jump", 30, 55, 550, 1),
                                         sequence("slide", 16, 27, 100, 1), sequence("die", 63, 72, 400, 1)});
@@ -240,12 +242,14 @@ void JumpAndSlideScene::buildGame(eng::Group& game) {
   {
     const eng::Bounds b = controls_->localBounds();
     const float topMargin = static_cast<float>(puzzles::viewPort().originY - sc.originY);
-    controls_->setPosition(left + W - 0.08f * W - b.xMax, top + H - 1.3f * b.height() - 2 * topMargin - b.yMin);
+    controls_->setPosition(left + W - 0.08f * W - b.xMax,
+                           top + H - 1.3f * b.height() - 2 * topMargin - b.yMin);
   }
 
   auto over = puzzles::image(c.assetsDir.fruity_sprint, "game-over.png", 500, 200);
   const auto& vp = puzzles::viewPort();
-  over->setPosition(static_cast<float>(vp.originX + vp.width / 2), static_cast<float>(vp.originY + vp.height / 2));
+  over->setPosition(static_cast<float>(vp.originX + vp.width / 2),
+                    static_cast<float>(vp.originY + vp.height / 2));
   over->isVisible = false;
   over->alpha = 0;
   over->name = "jumpAndSlide.gameOver";
@@ -279,7 +283,8 @@ void JumpAndSlideScene::startGame() {
     physics_.addBody(*dragon_, o);
   }
   runningBody();
-  physics_.addCollisionListener(*avatar_, [this](eng::DisplayObject&, eng::DisplayObject& other) { onContact(other); });
+  physics_.addCollisionListener(*avatar_,
+                                [this](eng::DisplayObject&, eng::DisplayObject& other) { onContact(other); });
   second_ = dragon_;
   controls_->isVisible = true;
   speedTimer_ = eng::engine().timers().performWithDelay(

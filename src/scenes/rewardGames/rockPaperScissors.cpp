@@ -21,7 +21,8 @@ constexpr double slideMs = 1000, handTurnMs = 300;
 }  // namespace
 
 bool rpsBeats(const std::string& a, const std::string& b) {
-  return (a == "rock" && b == "scissors") || (a == "scissors" && b == "paper") || (a == "paper" && b == "rock");
+  return (a == "rock" && b == "scissors") || (a == "scissors" && b == "paper") ||
+         (a == "paper" && b == "rock");
 }
 
 class RockPaperScissorsScene : public eng::Scene {
@@ -71,8 +72,8 @@ eng::Group* RockPaperScissorsScene::platform(eng::Group& view, bool right) {
   eng::SheetLayout a = frame, b = frame;
   a.numFrames = 141;
   b.numFrames = 36;
-  auto host = AnimatedSprite::create({c.docPath.sprites + "rps/rps1.png", c.docPath.sprites + "rps/rps1_idle.png"},
-                                     {a, b}, {rps, idle});
+  auto host = AnimatedSprite::create(
+      {c.docPath.sprites + "rps/rps1.png", c.docPath.sprites + "rps/rps1_idle.png"}, {a, b}, {rps, idle});
   host->anchorY = 1;
   host->setScale(hostScale);
   if (right) host->xScale = -hostScale;  // faces the other host
@@ -90,9 +91,11 @@ void RockPaperScissorsScene::create(eng::Group& view) {
   const Constants& c = constants();
   const auto& sc = puzzles::screen();
   const auto& vp = puzzles::viewPort();
-  const float cx = static_cast<float>(vp.originX + vp.width / 2), cy = static_cast<float>(vp.originY + vp.height / 2);
+  const float cx = static_cast<float>(vp.originX + vp.width / 2),
+              cy = static_cast<float>(vp.originY + vp.height / 2);
 
-  auto bg = puzzles::image(c.assetsDir.rps, "bg.png", static_cast<float>(sc.width), static_cast<float>(sc.height));
+  auto bg =
+      puzzles::image(c.assetsDir.rps, "bg.png", static_cast<float>(sc.width), static_cast<float>(sc.height));
   bg->anchorX = bg->anchorY = 0;
   bg->setPosition(static_cast<float>(sc.originX), static_cast<float>(sc.originY));
   bg->setWidth(static_cast<float>(sc.width));
@@ -146,9 +149,13 @@ void RockPaperScissorsScene::pressed(const std::string& choice) {
   const auto& vp = puzzles::viewPort();
   const float cx = static_cast<float>(vp.originX + vp.width / 2);
   eng::Transitions& tr = eng::engine().transitions();
-  tr.to(platforms_[0], eng::TransitionParams().x(cx - platforms_[0]->width()).ms(slideMs).ease(eng::easing::outQuad));
-  tr.to(platforms_[1], eng::TransitionParams().x(cx).ms(slideMs).ease(eng::easing::outQuad).then(
-                           eng::guarded(token(), [this] { showdown(); })));
+  tr.to(platforms_[0],
+        eng::TransitionParams().x(cx - platforms_[0]->width()).ms(slideMs).ease(eng::easing::outQuad));
+  tr.to(
+      platforms_[1],
+      eng::TransitionParams().x(cx).ms(slideMs).ease(eng::easing::outQuad).then(eng::guarded(token(), [this] {
+        showdown();
+      })));
 }
 
 void RockPaperScissorsScene::showdown() {
@@ -167,7 +174,8 @@ void RockPaperScissorsScene::showHands() {
   const float y = static_cast<float>(sc.originY + 0.85 * sc.height);
   for (int side = 0; side < 2; ++side) {
     const bool right = side == 1;
-    const std::string name = "boy-" + (right ? app : *state_.childChoice) + (right ? "-right" : "-left") + ".png";
+    const std::string name =
+        "boy-" + (right ? app : *state_.childChoice) + (right ? "-right" : "-left") + ".png";
     auto hand = puzzles::image(c.assetsDir.rps, "hands/" + name, 300, 140);
     // The arm comes in from its own edge and turns up to the throw.
     hand->anchorX = right ? 1.f : 0.f;
@@ -176,7 +184,8 @@ void RockPaperScissorsScene::showHands() {
     hand->rotation = right ? 90.f : -90.f;
     hand->name = right ? "rps.hand.right" : "rps.hand.left";
     eng::DisplayObject* h = view.insert(std::move(hand));
-    tr.to(h, eng::TransitionParams().rotation(right ? 10.f : -10.f).ms(handTurnMs).ease(eng::easing::outQuad));
+    tr.to(h,
+          eng::TransitionParams().rotation(right ? 10.f : -10.f).ms(handTurnMs).ease(eng::easing::outQuad));
   }
   stars_->toFront();
   const std::string& child = *state_.childChoice;
@@ -190,7 +199,9 @@ void RockPaperScissorsScene::showHands() {
   stars_->start();
 }
 
-std::unique_ptr<eng::Scene> makeRockPaperScissorsScene() { return std::make_unique<RockPaperScissorsScene>(); }
+std::unique_ptr<eng::Scene> makeRockPaperScissorsScene() {
+  return std::make_unique<RockPaperScissorsScene>();
+}
 
 RockPaperScissorsState rockPaperScissorsState(const eng::Scene* scene) {
   const auto* s = dynamic_cast<const RockPaperScissorsScene*>(scene);
