@@ -22,7 +22,7 @@ if [ -x build/demo_server ]; then
   log=build/demo/server.log
   for port in $(seq 8089 8109); do
     : >"$log"
-    ./build/demo_server build/demo/server "$port" >"$log" 2>&1 &
+    ./build/demo_server --tls 8443 build/demo/server "$port" >"$log" 2>&1 &
     server_pid=$!
     for _ in $(seq 50); do
       if grep -q "serving" "$log" || ! kill -0 "$server_pid" 2>/dev/null; then break; fi

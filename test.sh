@@ -22,5 +22,5 @@ ctest --output-on-failure -j "$ctest_jobs" --timeout 300 | tee ctest-output.txt 
 echo
 echo "The ten slowest tests:"
 grep -E 'Test +#[0-9]+: ' ctest-output.txt | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 s  \1/' |
-  sort -rn | head -10
+  sort -rn | head -10 || true  # the summary never decides the outcome
 exit "$status"

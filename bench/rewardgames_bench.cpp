@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tools/demo/contentDb.h"
+#include "../tools/demo/rewardContentA.h"
 #include "../tools/demo/rewardContentB.h"
 #include "app/constants.h"
 #include "app/globals.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rewardgames_bench: the demo content could not be written\n");
     return 1;
   }
+  demo::saveAndFree(demo::rewardContentA::drawArrowButton(110),
+                    res.path() + "/assets/img/fruity-sprint/arrow_button.png");
   demo::writeWav(res.path() + "/assets/audio/game/go321.mp3", {demo::Note{520, 3400}});
   testsupport::LoopbackServer server;
   server.serveFolder("/", serverRoot.path());
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
     const Constants& c = constants();
     demo::writeSheet(docs.path() + "/" + fillTemplate(c.docPath.avatarSprites.sprintingGame, "pig"),
                      demo::SheetArt{258, 258, 73, 12, {240, 150, 170, 255}, "sprintingGame", "avatar.pig"});
-    demo::saveAndFree(demo::rewardContentB::drawDragonSheet(196, 178, {200, 60, 60, 255}, nullptr),
+    demo::saveAndFree(demo::rewardContentB::drawDragonSheet(196, 178, {200, 60, 60, 255}),
                       docs.path() + "/" + c.docPath.sprites + "fruitySprint/dragon.png");
     if (!bench::openGame(e, "scenes.rewardGames.jumpAndSlide", "en_rew", "REWARD02", "")) {
       std::fprintf(stderr, "rewardgames_bench: the game did not open\n");

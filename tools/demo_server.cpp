@@ -2,9 +2,11 @@
 // the maker's asset, sprite, video and book servers, and answers the API
 // paths, appending every request it receives to a file (one JSON object a
 // line: time, method, path, query, body).
-//   demo_server ROOT [PORT] [RECEIVED_FILE]
+//   demo_server [--tls TLS_PORT] ROOT [PORT] [RECEIVED_FILE]
 // RECEIVED_FILE defaults to "api-received.jsonl" beside ROOT, outside the
-// served tree.
+// served tree. With --tls the same files are also served over HTTPS on
+// TLS_PORT (the video stills' addresses are HTTPS), with the certificate and
+// key "tls/cert.pem" and "tls/key.pem" beside ROOT.
 #include <httplib.h>
 
 #include <csignal>
@@ -16,33 +18,62 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 httplib::Server* g_server = nullptr;
+httplib::SSLServer* g_tlsServer = nullptr;
 void onSignal(int) {
   if (g_server) g_server->stop();
+  if (g_tlsServer) g_tlsServer->stop();
+}
+
+// httplib's default also sets SO_REUSEPORT, which lets a second server share
+// a port that is taken; only address reuse is kept, so a taken port fails.
+void reuseAddressOnly(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+}
+
+void logRequests(httplib::Server& server) {
+  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    std::printf("[demo_server] %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    std::fflush(stdout);
+  });
 }
 
 constexpr size_t maxBody = 1 << 20;  // a sync payload is a few KB
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: demo_server ROOT [PORT] [RECEIVED_FILE]\n");
+  std::vector<std::string> args;
+  int tlsPort = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--tls" && i + 1 < argc) {
+      tlsPort = std::atoi(argv[++i]);
+      if (tlsPort <= 0 || tlsPort > 65535) {
+        std::fprintf(stderr, "[demo_server] not a port: %s\n", argv[i]);
+        return 2;
+      }
+    } else {
+      args.emplace_back(argv[i]);
+    }
+  }
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: demo_server [--tls TLS_PORT] ROOT [PORT] [RECEIVED_FILE]\n");
     return 2;
   }
-  const std::string root = argv[1];
-  const int port = argc > 2 ? std::atoi(argv[2]) : 8089;
-  std::string received = argc > 3 ? argv[3] : "";
-  if (received.empty()) {
-    std::string trimmed = root;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    std::error_code ec;
-    const auto abs = std::filesystem::absolute(trimmed, ec).lexically_normal();
-    received = (abs.parent_path() / "api-received.jsonl").string();
-  }
+  const std::string root = args[0];
+  const int port = args.size() > 1 ? std::atoi(args[1].c_str()) : 8089;
+  std::string trimmed = root;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::error_code ec;
+  const std::filesystem::path besideRoot = std::filesystem::absolute(trimmed, ec).lexically_normal().parent_path();
+  std::string received = args.size() > 2 ? args[2] : "";
+  if (received.empty()) received = (besideRoot / "api-received.jsonl").string();
   if (port <= 0 || port > 65535) {
-    std::fprintf(stderr, "[demo_server] not a port: %s\n", argv[2]);
+    std::fprintf(stderr, "[demo_server] not a port: %s\n", args[1].c_str());
     return 2;
   }
 
@@ -88,22 +119,45 @@ int main(int argc, char** argv) {
   server.Post(R"(/api/.*)", api);
   server.Put(R"(/api/.*)", api);
 
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::printf("[demo_server] %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
-    std::fflush(stdout);
-  });
+  logRequests(server);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  // httplib's default also sets SO_REUSEPORT, which lets a second server share
-  // a port that is taken; only address reuse is kept, so a taken port fails.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
-  });
+  server.set_socket_options(reuseAddressOnly);
   if (!server.bind_to_port("127.0.0.1", port)) {
     std::fprintf(stderr, "[demo_server] port %d is taken or cannot be used; nothing is served\n", port);
     return 1;
   }
+
+  // The same files over HTTPS: without it only the video stills are missing.
+  std::unique_ptr<httplib::SSLServer> tls;
+  std::thread tlsThread;
+  if (tlsPort) {
+    const std::filesystem::path dir = besideRoot / "tls";
+    tls = std::make_unique<httplib::SSLServer>((dir / "cert.pem").c_str(), (dir / "key.pem").c_str());
+    if (!tls->is_valid() || !tls->set_mount_point("/", root)) {
+      std::fprintf(stderr, "[demo_server] no usable certificate in %s: HTTPS is not served\n", dir.c_str());
+      tls.reset();
+    } else {
+      logRequests(*tls);
+      tls->set_socket_options(reuseAddressOnly);
+      if (!tls->bind_to_port("127.0.0.1", tlsPort)) {
+        std::fprintf(stderr, "[demo_server] port %d is taken: HTTPS is not served\n", tlsPort);
+        tls.reset();
+      } else {
+        g_tlsServer = tls.get();
+        tlsThread = std::thread([&tls] { tls->listen_after_bind(); });
+        std::printf("[demo_server] also serving on https://127.0.0.1:%d/\n", tlsPort);
+      }
+    }
+  }
+  struct StopTls {
+    std::unique_ptr<httplib::SSLServer>& server;
+    std::thread& thread;
+    ~StopTls() {
+      if (server) server->stop();
+      if (thread.joinable()) thread.join();
+    }
+  } stopTls{tls, tlsThread};
   std::printf("[demo_server] serving %s on http://127.0.0.1:%d/; API requests go to %s\n", root.c_str(), port,
               received.c_str());
   std::fflush(stdout);

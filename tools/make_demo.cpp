@@ -102,6 +102,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_demo: could not write %s/settings.json\n", out.c_str());
     ok = false;
   }
+  if (ok && !demo::writeDemoCertificate(out + "/tls")) {
+    std::fprintf(stderr, "make_demo: could not make the demo server's certificate with openssl in %s/tls\n",
+                 out.c_str());
+    ok = false;
+  }
   phase("server tree");
   // Speech, sounds and videos, several at a time.
   if (ok && !demo::runQueuedMedia()) {

@@ -242,6 +242,7 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
   r.address(root, "videoServer", "videoServer", s.videoServer);
   r.address(root, "bookStorageServer", "bookStorageServer", s.bookStorageServer);
   r.address(root, "bookService", "bookService", s.bookService);
+  r.text(root, "trustedCertificates", "trustedCertificates", s.trustedCertificates);
 
   if (const json* links = r.object(root, "storeLinks", "storeLinks")) {
     const bool google = r.text(*links, "google", "storeLinks.google", s.storeLinks.google);
@@ -274,6 +275,9 @@ Settings loadSettingsFile(const std::string& path) {
   }
   SettingsParse p = parseSettings(content, path);
   for (const auto& m : p.messages) std::cerr << "[settings] " << m << "\n";
+  // A certificate file named relative to the settings file lies beside it.
+  std::string& certs = p.settings.trustedCertificates;
+  if (!certs.empty() && fs::path(certs).is_relative()) certs = (fs::path(path).parent_path() / certs).string();
   return std::move(p.settings);
 }
 

@@ -26,6 +26,9 @@ struct Settings {
   std::string videoServer = "http://127.0.0.1:8089/videos/";
   std::string bookStorageServer = "http://127.0.0.1:8089/books/";
   std::string bookService = "http://127.0.0.1:8089/book-service/";
+  // A PEM file of certificates trusted besides the system's, for a local
+  // server with a certificate of its own; empty: the system's only.
+  std::string trustedCertificates;
 
   // The paid edition's store page per target store; `none` (the simulator)
   // takes the Google Play page unless the file names its own.

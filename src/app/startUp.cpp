@@ -251,6 +251,7 @@ void startApp(const Settings& settings) {
   platform.setIdleTimer(false);
   initConstants(settings, e);
   adSettings = settings.ads;
+  eng::Http::setTrustedCertificates(settings.trustedCertificates);
   registerScenes(e.composer());
 
   const AnalyticsIdentity& id = appSettings::isProVersion ? settings.analytics.pro : settings.analytics.free;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -34,6 +35,21 @@ struct Loader::Request {
 };
 
 namespace {
+
+// "host" or "host:port": letters, digits, dots and dashes, then 1 to 5 digits.
+bool isHostAndPort(std::string_view hp) {
+  const size_t colon = hp.find(':');
+  const std::string_view host = hp.substr(0, colon);
+  if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return false;
+  for (unsigned char c : host)
+    if (!std::isalnum(c) && c != '.' && c != '-') return false;
+  if (colon == std::string_view::npos) return true;
+  const std::string_view port = hp.substr(colon + 1);
+  if (port.empty() || port.size() > 5) return false;
+  for (unsigned char c : port)
+    if (!std::isdigit(c)) return false;
+  return std::stoi(std::string(port)) <= 65535;
+}
 
 using Kind = Loader::AssetType;
 
@@ -276,14 +292,22 @@ std::optional<std::vector<Loader::FileSpec>> Loader::filesFor(const std::string&
     // The name is a host and path; each segment must be safe on its own.
     auto code = safe(extra.categoryCode.value_or(""), "video thumbnail category");
     if (!code) return std::nullopt;
-    std::string path;
-    size_t start = 0;
-    for (;;) {
+    // The first segment is the host, with an optional port; the rest are
+    // path segments, each encoded.
+    const size_t hostEnd = name.find('/');
+    const std::string host = name.substr(0, hostEnd);
+    if (!isHostAndPort(host)) {
+      std::printf("[Loader] refused a video thumbnail address: its host is not a host name with a port\n");
+      return std::nullopt;
+    }
+    std::string path = host;
+    size_t start = hostEnd == std::string::npos ? name.size() : hostEnd + 1;
+    while (hostEnd != std::string::npos) {
       const size_t slash = name.find('/', start);
       auto seg = safe(name.substr(start, slash == std::string::npos ? std::string::npos : slash - start),
                       "video thumbnail address");
       if (!seg) return std::nullopt;
-      path += (path.empty() ? "" : "/") + safeNames::encodeSegment(*seg);
+      path += "/" + safeNames::encodeSegment(*seg);
       if (slash == std::string::npos) break;
       start = slash + 1;
     }

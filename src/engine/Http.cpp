@@ -54,6 +54,11 @@ size_t headerToMap(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+std::string& trustedCertificates() {
+  static std::string file;
+  return file;
+}
+
 // Options every request shares: timeouts, redirects over HTTP(S) only, TLS
 // checks on (they are libcurl's defaults; set so no later change drops them).
 void commonOptions(CURL* e, const std::string& url, const HttpTimeouts& t, char* errbuf) {
@@ -66,6 +71,8 @@ void commonOptions(CURL* e, const std::string& url, const HttpTimeouts& t, char*
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The file replaces the default bundle; the system's certificate folder stays.
+  if (!trustedCertificates().empty()) curl_easy_setopt(e, CURLOPT_CAINFO, trustedCertificates().c_str());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedBytes);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t.lowSpeedSeconds);
@@ -150,6 +157,8 @@ Http::~Http() {
   curl_multi_cleanup(multi_);
   if (currentHttp == this) currentHttp = nullptr;
 }
+
+void Http::setTrustedCertificates(std::string pemFile) { trustedCertificates() = std::move(pemFile); }
 
 Http& Http::current() {
   if (!currentHttp) throw std::logic_error("no HTTP client");

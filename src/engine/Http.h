@@ -75,6 +75,9 @@ class Http {
 
   static Http& current();
   static bool exists();
+  // A PEM file of certificates every request trusts besides the system's
+  // (a local server's own); empty: the system's only.
+  static void setTrustedCertificates(std::string pemFile);
 
   // Starts a request; `onDone` runs once on the event thread (inside a later
   // frame, never before this returns). A request bound to an owner's token is

@@ -1,5 +1,6 @@
 #include "scenes/GameFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/constants.h"
@@ -112,16 +113,15 @@ void GameFrame::introDone() {
   countdown->run();
   eng::Audio& audio = eng::engine().audio();
   if (options.playWhenCountEnds) {
+    // A count sound that is missing, fails or is cut off still starts play
+    // when it would have ended: these games have no other way on.
+    const double started = now();
     eng::PlayOptions po;
-    // A count sound that is missing or fails still starts play, at its
-    // expected length: these games have no way back.
-    const double countStart = now();
-    po.onComplete = eng::guarded(token(), [this, countStart](bool completed) {
-      const double left = playStartMs - (now() - countStart);
-      if (completed || left <= 0)
+    po.onComplete = eng::guarded(token(), [this, started](bool completed) {
+      if (completed)
         beginPlay();
       else
-        later(left, [this] { beginPlay(); });
+        later(std::max(0.0, playStartMs - (now() - started)), [this] { beginPlay(); });
     });
     audio.play(go321Snd, po);
   } else {
@@ -136,14 +136,20 @@ void GameFrame::beginPlay() {
   playStart_ = now();
   if (options.musicAlways || userDataService().isMusicAllowed()) {
     eng::PlayOptions o;
-    o.loops = -1;
+    o.loops = options.musicLoops;
+    o.channel = options.musicOnChannel;
     musicChannel_ = eng::engine().audio().play(music_, o);
+    // A fade of an earlier visit may have left the channel quiet.
+    if (musicChannel_) eng::engine().audio().setVolume(1, musicChannel_);
   }
   startPlay();
 }
 
 void GameFrame::destroy() {
-  if (musicChannel_) eng::engine().audio().stop(musicChannel_);
+  if (musicChannel_) {
+    eng::engine().audio().setVolume(1, musicChannel_);
+    eng::engine().audio().stop(musicChannel_);
+  }
   musicChannel_ = 0;
   cancel(clock_);
   cancel(pulse_);

@@ -35,6 +35,8 @@ struct GameFrameOptions {
   bool systemTimeFont = false;
   std::string musicLoop = "assets/audio/game/bgloop.mp3";
   bool musicAlways = false;  // play it whatever the child's music setting says
+  int musicLoops = -1;        // extra repeats of the music: -1 for ever
+  int musicOnChannel = 0;     // 0: the first free channel
   GameAnswerOptions answerOptions{false, std::nullopt};
 };
 
@@ -53,6 +55,7 @@ class GameFrame : public eng::Scene {
   eng::Group* gameGroup() const { return gameGroup_; }
   eng::DisplayObject* notice() const { return notice_; }
   int secondsLeft() const { return secondsLeft_; }
+  int musicChannel() const { return musicChannel_; }
 
  protected:
   // Builds the game into the game group (created transparent or not, as the

@@ -168,13 +168,14 @@ void CategorySelectScene::buildTile(const Category& row, int n) {
     title->setPosition(tileW_ / 2, picH + 10);
     if (tileH_ == 0) tileH_ = g->localBounds().height();
     if (row.thumbnail) {
-      const std::string code = row.categoryCode;
+      // The still is fetched from its own address and stored under the code.
+      const std::string code = row.categoryCode, address = *row.thumbnail;
       eng::Group* group = g;
-      thumbTasks_.push_back([this, code, group, alive = token()](utils::async::Continuation next) {
+      thumbTasks_.push_back([this, code, address, group, alive = token()](utils::async::Continuation next) {
         Loader::Extra extra;
         extra.categoryCode = code;
         loader().downloadFiles(
-            code, Loader::AssetType::videoThumbnail,
+            address, Loader::AssetType::videoThumbnail,
             [this, code, group, alive, next](bool ok, int64_t) {
               if (ok && !alive.expired() && !leaving_) {
                 const std::string path = eng::engine().documentsPath(fillTemplate(constants().docPath.videoThumbnail, code));

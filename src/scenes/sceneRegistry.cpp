@@ -19,6 +19,8 @@
 #include "scenes/transitScenes.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
+#include "scenes/rewardGames/dragonBalloons.h"
+#include "scenes/rewardGames/hideAndSeek.h"
 
 void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.loading", makeLoadingScene);
@@ -42,4 +44,6 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.rewardGames.jumpAndSlide", makeJumpAndSlideScene);
   composer.registerScene("scenes.rewardGames.rpsGame", makeRockPaperScissorsScene);
   registerPuzzleScenes(composer);
+  composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
+  composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);
 }

@@ -74,6 +74,23 @@ TEST_F(LoaderTest, AddressesOfAKind) {
   EXPECT_FALSE(loader->filesFor("p", Kind::bookAudio, bookExtra("../../x")));
 }
 
+TEST_F(LoaderTest, AVideoStillsAddressKeepsItsHostAndPortAndEncodesItsPath) {
+  Loader::Extra video;
+  video.categoryCode = "VEGG3";
+  auto still = *loader->filesFor("127.0.0.1:8443/videos/my thumbs/VEGG3.jpg", Kind::videoThumbnail, video);
+  EXPECT_EQ(still[0].localPath, "assets/img/videos/VEGG3.jpg");
+  EXPECT_EQ(still[0].url, "https://127.0.0.1:8443/videos/my%20thumbs/VEGG3.jpg");
+  EXPECT_EQ((*loader->filesFor("cdn.example.org/s.jpg", Kind::videoThumbnail, video))[0].url,
+            "https://cdn.example.org/s.jpg");
+  // A host that is not one, a port out of range, a path that climbs, a bad code.
+  for (const char* bad : {"user@evil.example/s.jpg", "127.0.0.1:99999/s.jpg", "h:/s.jpg", "a.b/../x.jpg", "/s.jpg",
+                          "-h/s.jpg"})
+    EXPECT_FALSE(loader->filesFor(bad, Kind::videoThumbnail, video)) << bad;
+  Loader::Extra climbing;
+  climbing.categoryCode = "../x";
+  EXPECT_FALSE(loader->filesFor("h/s.jpg", Kind::videoThumbnail, climbing));
+}
+
 TEST_F(LoaderTest, AllPresentAnswersBeforeReturningAndRecordsThePet) {
   const auto files = loader->filesFor("WOBBET29", Kind::wobbetSprite, {});
   for (const auto& f : *files)

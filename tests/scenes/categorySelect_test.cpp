@@ -4,7 +4,10 @@
 #include "classes/QuestionService.h"
 #include "components/PromptWindow.h"
 #include "engine/ScrollView.h"
+#include "../../tools/demo/demoSet.h"
+#include "engine/Files.h"
 #include "scenes/menuFixture.h"
+#include "support/TempDir.h"
 
 using menutest::MenuApp;
 using menutest::MenuAppOptions;
@@ -126,4 +129,32 @@ TEST(CategoryGrid, BooksAndVideosQueueTheirThumbnails) {
   EXPECT_TRUE(g->thumbnailsStarted());
   for (const auto& t : g->tiles()) EXPECT_TRUE(t.stars.empty());
   app.shot("categorySelect.books");
+}
+
+// A video's still comes from its own HTTPS address and lies over the
+// placeholder, stored under the category code.
+TEST(CategoryGrid, AVideoStillComesFromItsOwnAddressOverHttps) {
+  testsupport::TempDir tls;
+  ASSERT_TRUE(demo::writeDemoCertificate(tls.path()));
+  testsupport::LoopbackServer stills({tls.path() + "/cert.pem", tls.path() + "/key.pem"});
+  testsupport::TempDir pictures;
+  ASSERT_TRUE(demo::writeVideoThumbnail(pictures.path() + "/VEGG3.jpg", "VEGG3"));
+  stills.serveFolder("/videos/thumbs/", pictures.path());
+  MenuAppOptions o;
+  o.content.stillsHost = "127.0.0.1:" + std::to_string(stills.port());
+  Settings s = testsupport::unreachableServerSettings();
+  s.trustedCertificates = tls.path() + "/cert.pem";
+  MenuApp app(o, s);
+  select("en_video", "Songs", "Music");
+  ASSERT_TRUE(app.open("scenes.categorySelect"));
+  CategorySelectScene* g = grid(app);
+  ASSERT_FALSE(g->tiles().empty());
+  const auto& monday = g->tiles().front();
+  ASSERT_EQ(monday.row.categoryCode, "VEGG3");
+  const int before = monday.group->numChildren();
+  const std::string still = app.documents() + "/assets/img/videos/VEGG3.jpg";
+  ASSERT_TRUE(app.runUntil([&] { return eng::files::isFile(still); }, 20000));
+  app.advance(100);
+  EXPECT_EQ(monday.group->numChildren(), before + 1);
+  EXPECT_EQ(stills.countFor("/videos/thumbs/VEGG3.jpg"), 1u);
 }

@@ -30,7 +30,7 @@ struct PuzzleOptions {
   std::string scene;
   bool draw = false;
   std::string course = "en_brn";
-  bool countSound = true;  // false: "go321.mp3" is missing
+  bool countSound = true;  // off: "go321.mp3" is missing
   // Writes the game's own pictures into the resource folder before the scene opens.
   std::function<void(const std::string& resources)> pictures = {};
 };

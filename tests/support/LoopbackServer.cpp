@@ -52,7 +52,12 @@ struct Source {
 }  // namespace
 
 struct LoopbackServer::Impl {
-  httplib::Server server;
+  explicit Impl(const TlsFiles* tls)
+      : owned(tls ? std::make_unique<httplib::SSLServer>(tls->certificate.c_str(), tls->key.c_str())
+                  : std::make_unique<httplib::Server>()),
+        server(*owned) {}
+  std::unique_ptr<httplib::Server> owned;
+  httplib::Server& server;
   std::thread thread;
   mutable std::mutex mutex;
   std::condition_variable stopped;
@@ -193,8 +198,12 @@ struct LoopbackServer::Impl {
   }
 };
 
-LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer() : LoopbackServer(nullptr) {}
+LoopbackServer::LoopbackServer(const TlsFiles& tls) : LoopbackServer(&tls) {}
+
+LoopbackServer::LoopbackServer(const TlsFiles* tls) : tls_(tls != nullptr), impl_(std::make_unique<Impl>(tls)) {
   auto& s = impl_->server;
+  if (!s.is_valid()) throw std::runtime_error("loopback server: the certificate or key cannot be used");
   s.new_task_queue = [] { return new httplib::ThreadPool(32); };
   s.set_keep_alive_max_count(100000);
   s.set_keep_alive_timeout(2);
@@ -225,7 +234,9 @@ void LoopbackServer::stop() {
   impl_->thread.join();
 }
 
-std::string LoopbackServer::base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string LoopbackServer::base() const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
+}
 std::string LoopbackServer::url(const std::string& path) const { return base() + path; }
 
 void LoopbackServer::addRoute(const std::string& path, std::string body, std::string contentType) {

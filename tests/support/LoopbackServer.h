@@ -44,15 +44,21 @@ struct Reply {
   std::string contentType = "application/json";
 };
 
+// A certificate and key (PEM files) for a server that speaks HTTPS.
+struct TlsFiles {
+  std::string certificate, key;
+};
+
 class LoopbackServer {
  public:
   LoopbackServer();  // listening when it returns
+  explicit LoopbackServer(const TlsFiles& tls);  // the same over HTTPS
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:PORT/"
+  // "http://127.0.0.1:PORT/" ("https://" with TLS)
   std::string base() const;
   std::string url(const std::string& path) const;  // path without leading "/"
 
@@ -77,6 +83,8 @@ class LoopbackServer {
   void stop();
 
  private:
+  explicit LoopbackServer(const TlsFiles* tls);
+  bool tls_ = false;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int port_ = 0;

@@ -126,6 +126,18 @@ inline const std::vector<ClipArtPick>& clipArtPicks() {
       {"scene.tree", "recreation/cartoon_tree_01.svg", 200, 200},
       {"scene.tulips", "plants/tulips_ganson.svg", 120, 120},
       {"scene.balloons", "recreation/party/balloons_01.svg", 160, 160},
+      // The reward games: the balloon game's dragon and pterodactyl, the
+      // hide-and-seek dragon and the scenery of its worlds.
+      {"reward.dragon", "animals/dinosaurs/dino_architetto_francesc_02.svg", 180, 160},
+      {"reward.pterodactyl", "animals/dinosaurs/dino_architetto_francesc_10.svg", 180, 112},
+      {"reward.tree1", "plants/trees/fall_coloured_tree_geral_01.svg", 220, 270},
+      {"reward.tree2", "plants/trees/tree_whit_fruits_01.svg", 210, 280},
+      {"reward.flower1", "plants/flowers/red_flower_01.svg", 90, 120},
+      {"reward.flower2", "plants/flowers/funnyflower_02.svg", 90, 90},
+      {"reward.rocks", "unsorted/stones_01.svg", 220, 130},
+      {"reward.mushroom", "plants/mushroom.svg", 110, 120},
+      {"reward.toadstool", "plants/toadstool_daniel_steele_r.svg", 100, 90},
+      {"reward.cactus", "plants/cacuts_01.svg", 150, 190},
   };
   return picks;
 }

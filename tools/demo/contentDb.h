@@ -139,6 +139,8 @@ struct ContentOptions {
   int questionsPerCategory = 8;
   // Extra racing categories, each with questionsPerCategory questions (benchmarks).
   int extraCategories = 0;
+  // Host and port of the video stills' addresses (fetched over HTTPS).
+  std::string stillsHost = "127.0.0.1:8443";
 };
 
 // The catalogue: every pet's 13 items, in levels. The first pet with its wall
@@ -244,7 +246,7 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
   for (int i = 0; i < 7; ++i) {
     CategorySpec v = categorySpec(songs[i], days[i], "en_video", "Music", "Video", "", order++);
     v.video = std::string("http://127.0.0.1:8089/videos/") + songs[i] + ".mp4";
-    v.thumbnail = std::string("127.0.0.1:8089/videos/thumbs/") + songs[i] + ".jpg";
+    v.thumbnail = o.stillsHost + "/videos/thumbs/" + songs[i] + ".jpg";
     ok &= addCategory(d, v);
   }
   struct VideoSpec {
@@ -257,7 +259,7 @@ inline bool fillContent(db::Database& d, const ContentOptions& o = {}) {
                          VideoSpec{"vid53", "Draw a Cat", "Drawing"}}) {
     CategorySpec v = categorySpec(vs.code, vs.title, "en_video", vs.subject, "Video", "", order++);
     v.video = std::string("http://127.0.0.1:8089/videos/") + vs.code + ".mp4";
-    v.thumbnail = std::string("127.0.0.1:8089/videos/thumbs/") + vs.code + ".jpg";
+    v.thumbnail = o.stillsHost + "/videos/thumbs/" + vs.code + ".jpg";
     ok &= addCategory(d, v);
   }
   for (const char* b : {"book1810", "book1811", "book1812"})

@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -23,6 +24,7 @@
 #include "parentArt.h"
 #include "profileArt.h"
 #include "puzzleArt.h"
+#include "rewardContentA.h"
 #include "rewardContentB.h"
 #include "serverTree.h"
 #include "snackCrunchArt.h"
@@ -84,6 +86,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && rewardContentA::writeResourceFiles(res);
   ok = ok && rewardContentB::writeResourceFiles(res);
   ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);
@@ -106,6 +109,17 @@ inline bool writeDemoServerFolder(const std::string& server, bool distinctCharac
   return ok;
 }
 
+// A self-signed certificate for 127.0.0.1, for the demo server's HTTPS port.
+inline bool writeDemoCertificate(const std::string& dir) {
+  const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
+  if (eng::files::isFile(cert) && eng::files::isFile(key)) return true;
+  if (!eng::files::createFolders(dir)) return false;
+  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj /CN=127.0.0.1 "
+                          "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
+                          "' >/dev/null 2>&1";
+  return dir.find('\'') == std::string::npos && std::system(cmd.c_str()) == 0 && eng::files::isFile(cert);
+}
+
 inline bool writeDemoSettings(const std::string& out, int port = 8089) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
   nlohmann::json settings = {
@@ -115,6 +129,8 @@ inline bool writeDemoSettings(const std::string& out, int port = 8089) {
       {"videoServer", base + "videos/"},
       {"bookStorageServer", base + "books/"},
       {"bookService", base + "book-service/"},
+      // The demo server's own certificate (its HTTPS port serves the video stills).
+      {"trustedCertificates", "tls/cert.pem"},
       {"device",
        {{"targetStore", "none"},
         {"appVersion", "1.0.0"},

@@ -1,10 +1,11 @@
 #pragma once
-// Demo pictures and sounds of the dragon chase, the jump-and-slide runner and
-// the rock-paper-scissors scene: the flying dragons (one per host, with the
-// host riding it, and the runner's dragon) and the hosts' throwing sheets for
-// the asset pack; the worlds, the rocks, lives, buttons, bonus and game-over
-// pictures, the throw's hands and the chase's music for the resource folder.
-// Header-only (make_demo and tests).
+// Demo pictures of the dragon chase, the jump-and-slide runner and the
+// rock-paper-scissors scene: the runner's dragon and the hosts' throwing
+// sheets for the asset pack; the chase's bonus, the runner's world, rocks,
+// lives and game-over picture, the throw's backdrop, platforms and hands for
+// the resource folder. The chase's dragons, worlds and music, and the arrow
+// button, are the balloon game's and hide-and-seek's. Header-only (make_demo
+// and tests).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -25,13 +26,6 @@
 namespace demo {
 namespace rewardContentB {
 
-inline constexpr const char* dragonHosts[][2] = {{"mc_dovri.png", "host.Dovri"},
-                                                 {"mc_bimbly.png", "host.Bimbly"},
-                                                 {"mc_pimzy.png", "host.Pimzy"},
-                                                 {"mc_zamble.png", "host.Zamble"}};
-inline const Rgba dragonColours[] = {
-    {90, 170, 90, 255}, {230, 120, 60, 255}, {120, 110, 220, 255}, {220, 80, 130, 255}};
-
 inline std::vector<Pt> ellipse(float cx, float cy, float rx, float ry, int n = 28) {
   std::vector<Pt> p;
   for (int i = 0; i < n; ++i) {
@@ -42,10 +36,8 @@ inline std::vector<Pt> ellipse(float cx, float cy, float rx, float ry, int n = 2
 }
 
 // A round little dragon facing left, in a frame at (left, top) of w x h; the
-// wings sweep from up (phase 0) to down (phase 1). A rider (or none) sits on
-// its back.
-inline void drawDragon(SDL_Surface* s, float left, float top, float w, float h, Rgba body, float phase,
-                       SDL_Surface* rider) {
+// wings sweep from up (phase 0) to down (phase 1).
+inline void drawDragon(SDL_Surface* s, float left, float top, float w, float h, Rgba body, float phase) {
   const Rgba dark = shade(body, 0.65f), belly = lighten(body, 0.55f), wing = lighten(body, 0.25f);
   auto P = [&](float fx, float fy) { return Pt{left + fx * w, top + fy * h}; };
   const float tipY = 0.08f + 0.62f * phase;
@@ -68,37 +60,18 @@ inline void drawDragon(SDL_Surface* s, float left, float top, float w, float h, 
   fillCircle(s, left + 0.25f * w, top + 0.3f * h, 0.04f * w, {255, 255, 255, 255});
   fillCircle(s, left + 0.24f * w, top + 0.3f * h, 0.02f * w, {30, 30, 40, 255});
   strokeLine(s, left + 0.1f * w, top + 0.42f * h, left + 0.2f * w, top + 0.43f * h, 0.012f * w, dark);
-  if (rider) {
-    SDL_SetSurfaceBlendMode(rider, SDL_BLENDMODE_BLEND);
-    SDL_Rect at{static_cast<int>(left + 0.45f * w - rider->w / 2.f),
-                static_cast<int>(top + 0.52f * h - rider->h), rider->w, rider->h};
-    SDL_BlitSurface(rider, nullptr, s, &at);
-  }
-  // The near wing, over the body and rider's legs.
+  // The near wing, over the body.
   fillPolygon(s, {P(0.58f, 0.52f), P(0.66f, tipY), P(0.9f, tipY + 0.06f), P(0.72f, 0.58f)}, wing);
   strokeLine(s, left + 0.6f * w, top + 0.53f * h, left + 0.66f * w, top + tipY * h, 0.015f * w, dark);
 }
 
 // Twelve frames in a row: wings from up to down.
-inline SDL_Surface* drawDragonSheet(int fw, int fh, Rgba body, SDL_Surface* rider) {
+inline SDL_Surface* drawDragonSheet(int fw, int fh, Rgba body) {
   SDL_Surface* s = newSurface(fw * 12, fh, {0, 0, 0, 0});
   if (!s) return nullptr;
   for (int f = 0; f < 12; ++f)
     drawDragon(s, static_cast<float>(f * fw), 0, static_cast<float>(fw), static_cast<float>(fh), body,
-               static_cast<float>(f) / 11, rider);
-  return s;
-}
-
-// A world behind the chase: the racing worlds' sky with hills and scenery.
-inline SDL_Surface* drawChaseWorld(const racingArt::World& w) {
-  SDL_Surface* s = racingArt::drawSky(w, 960, 640);
-  SDL_Surface* mid = racingArt::drawMid(w, 960, 260);
-  if (s && mid) {
-    SDL_SetSurfaceBlendMode(mid, SDL_BLENDMODE_BLEND);
-    SDL_Rect at{0, 640 - 260, 960, 260};
-    SDL_BlitSurface(mid, nullptr, s, &at);
-  }
-  if (mid) SDL_FreeSurface(mid);
+               static_cast<float>(f) / 11);
   return s;
 }
 
@@ -143,25 +116,6 @@ inline SDL_Surface* drawHeart(int size) {
   fillCircle(s, 0.7f * z, 0.35f * z, 0.24f * z, red);
   fillPolygon(s, {{0.08f * z, 0.45f * z}, {0.92f * z, 0.45f * z}, {0.5f * z, 0.92f * z}}, red);
   fillCircle(s, 0.28f * z, 0.3f * z, 0.07f * z, {255, 200, 210, 255});
-  return s;
-}
-
-// A round button with an arrow pointing up.
-inline SDL_Surface* drawArrowButton(int size) {
-  SDL_Surface* s = newSurface(size, size, {0, 0, 0, 0});
-  if (!s) return nullptr;
-  const float z = static_cast<float>(size);
-  fillCircle(s, z / 2, z / 2, z / 2 - 1, {40, 90, 170, 255});
-  fillCircle(s, z / 2, z / 2, z / 2 - 7, {70, 150, 240, 255});
-  fillPolygon(s,
-              {{0.5f * z, 0.2f * z},
-               {0.8f * z, 0.52f * z},
-               {0.62f * z, 0.52f * z},
-               {0.62f * z, 0.78f * z},
-               {0.38f * z, 0.78f * z},
-               {0.38f * z, 0.52f * z},
-               {0.2f * z, 0.52f * z}},
-              {255, 255, 255, 255});
   return s;
 }
 
@@ -264,7 +218,6 @@ inline bool writeRunnerPictures(const std::string& res) {
   }
   ok &= saveAndFree(drawRock(120, 100), fruity + "obstacle.png");
   ok &= saveAndFree(drawHeart(64), fruity + "life.png");
-  ok &= saveAndFree(drawArrowButton(110), fruity + "arrow_button.png");
   ok &= saveAndFree(drawBanner(520, 170, "Game Over", {250, 120, 60, 255}, {255, 255, 255, 255}),
                     fruity + "game-over.png");
 
@@ -276,28 +229,6 @@ inline bool writeResourceFiles(const std::string& res) {
   bool ok = true;
   const std::string game = res + "/assets/img/game/";
   ok &= saveAndFree(drawBonus(150), game + "bonus_2.png");
-  // The chase's four worlds (shared with hide-and-seek, which may have drawn them).
-  const char* chaseWorlds[][2] = {
-      {"Forest", "mushroom"}, {"Space", "space"}, {"Underwater", "beach"}, {"Desert", "beach"}};
-  for (auto [name, look] : chaseWorlds) {
-    const std::string path = game + "hide-and-seek/worlds/" + name + "/BG.jpg";
-    if (std::filesystem::exists(path)) continue;
-    racingArt::World w = racingArt::worlds().front();
-    for (const auto& candidate : racingArt::worlds())
-      if (std::string(candidate.name) == look) w = candidate;
-    if (std::string(name) == "Underwater") {
-      w.skyTop = {20, 80, 150, 255};
-      w.skyBottom = {60, 170, 210, 255};
-      w.stars = true;  // bubbles
-    } else if (std::string(name) == "Desert") {
-      w.skyTop = {250, 190, 110, 255};
-      w.skyBottom = {255, 235, 190, 255};
-      w.hill = {225, 180, 110, 255};
-      w.hillFar = {235, 200, 140, 255};
-    }
-    ok &= saveJpeg(drawChaseWorld(w), path);
-  }
-
   ok &= writeRunnerPictures(res);
 
   // The throw.
@@ -312,12 +243,6 @@ inline bool writeResourceFiles(const std::string& res) {
                       rps + "hands/boy-" + choice + "-right.png");
   }
 
-  using N = Note;
-  std::vector<N> tune;
-  for (double r : {392.0, 440.0, 349.0, 392.0})
-    for (double step : {1.0, 1.25, 1.5, 1.25}) tune.push_back(N{r * step, 170});
-  tune.push_back(N{0, 160});
-  ok &= writeMp3(res + "/assets/audio/wibblewobble.mp3", tune);
   if (!ok) std::fprintf(stderr, "demo: the reward games' pictures or sounds are incomplete\n");
   return ok;
 }
@@ -337,13 +262,7 @@ inline std::vector<eng::zip::ArchiveEntry> writePackArt(const std::string&, bool
       cache.entries.push_back({rel, file});
     };
     if (cache.ok) {
-      for (int i = 0; i < 4; ++i) {
-        SDL_Surface* rider = drawClipArt(dragonHosts[i][1], 58, 58);
-        put(drawDragonSheet(196, 176, dragonColours[i], rider),
-            std::string("assets/sprites/dragons/") + dragonHosts[i][0]);
-        if (rider) SDL_FreeSurface(rider);
-      }
-      put(drawDragonSheet(196, 178, {200, 60, 60, 255}, nullptr), "assets/sprites/fruitySprint/dragon.png");
+      put(drawDragonSheet(196, 178, {200, 60, 60, 255}), "assets/sprites/fruitySprint/dragon.png");
       for (auto [file, frames] : {std::pair{"rps1.png", 141}, std::pair{"rps1_idle.png", 36}})
         put(drawSheet(SheetArt{258, 258, frames, 12, {200, 140, 220, 255}, file, "host.Dovri"}),
             std::string("assets/sprites/rps/") + file);

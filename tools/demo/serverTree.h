@@ -15,6 +15,7 @@
 #include "componentArt.h"
 #include "contentDb.h"
 #include "racingArt.h"
+#include "rewardContentA.h"
 #include "rewardContentB.h"
 #include "engine/Zip.h"
 #include "webPages.h"
@@ -190,6 +191,7 @@ inline bool writeAssetPack(const std::string& archive, const std::string& work, 
   bool ok = writeText(note, "demo asset pack, version " + std::to_string(version) + "\n");
   std::vector<eng::zip::ArchiveEntry> entries = writePackArt(work, ok);
   for (const auto& e : racingArt::writeWorlds(ok)) entries.push_back(e);
+  for (const auto& e : rewardContentA::writePackArt(work, ok)) entries.push_back(e);
   for (const auto& e : rewardContentB::writePackArt(work, ok)) entries.push_back(e);
   entries.push_back({"assets/demo/pack-note.txt", note});
   // The pages of the web view: the reader page and the offline video page.
