@@ -11,6 +11,8 @@ WOBBET_PACKAGES=(
   # The demo content: clip art rendered with librsvg, rounded and reading
   # fonts, speech encoded to MP3, short videos.
   openclipart-svg librsvg2-dev librsvg2-bin fonts-quicksand fonts-sil-andika espeak-ng lame ffmpeg
+  # Single-stroke letters for tracing.
+  hershey-fonts-data
   # The demo server's HTTPS certificate.
   openssl
 )

@@ -36,6 +36,8 @@ struct RemoteTemplate {
 struct Constants {
   bool DEV_MODE = false;
   std::string lettersPool = "numbers";
+  // The key the stroke maker records ("a", "Au", "7"); set before it opens.
+  std::string tchar;
   int fps = 60;
   std::string apiURL;  // ends in "api/v2/"
   bool isProVersion = false;

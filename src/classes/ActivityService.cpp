@@ -241,13 +241,18 @@ bool ActivityService::goToNextChallenge(const std::string& sceneToRemove, const 
   r.gameId = utils::uuid4();
   r.course = d->category.course.value_or("");
   r.category = d->category.categoryCode;
-  r.playerScore = d->item && d->item->inventoryCategory == "wobbet" ? 3 : 2;
+  r.playerScore = !d->item ? 1 : d->item->inventoryCategory == "wobbet" ? 3 : 2;
   r.playingTime = 1;
   r.gameOverride = constants().gameOverride.Quest;
   r.position = 0;
   if (links_.gameResultService) links_.gameResultService->storeResult(r);
-  if (d->item && d->item->inventorySlot)
-    links_.persistentData->sub("wobbetRoom").set("selectedWobbet", *d->item->inventorySlot);
+  // Nothing left to give: no room of its own, so the pet chooser rather than
+  // the room of whichever pet was chosen before.
+  if (!d->item || !d->item->inventorySlot || d->item->inventorySlot->empty()) {
+    sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneToRemove);
+    return true;
+  }
+  links_.persistentData->sub("wobbetRoom").set("selectedWobbet", *d->item->inventorySlot);
   sceneManager().gotoScene("scenes.wobbetRoom", sceneToRemove);
   return true;
 }

@@ -241,20 +241,24 @@ struct TextRaster {
 bool sameOwner(const std::weak_ptr<char>& w, const std::shared_ptr<char>& s) {
   return !w.owner_before(s) && !s.owner_before(w);
 }
+
+// The owner's slot for this renderer: its own, else a free one (emptied).
+TextRaster::Slot& rasterSlot(std::shared_ptr<void>& cache, const std::shared_ptr<char>& alive) {
+  if (!cache) cache = std::make_shared<TextRaster>();
+  auto* raster = static_cast<TextRaster*>(cache.get());
+  for (auto& s : raster->slots)
+    if (sameOwner(s.renderer, alive)) return s;
+  TextRaster::Slot* slot = nullptr;
+  for (auto& s : raster->slots)
+    if (!slot && s.renderer.expired()) slot = &s;
+  if (!slot) slot = &raster->slots[1];
+  TextRaster::drop(*slot);
+  return *slot;
+}
 }  // namespace
 
 DrawContext::Texture DrawContext::text(const Text& t) {
-  if (!t.renderCache) t.renderCache = std::make_shared<TextRaster>();
-  auto* raster = static_cast<TextRaster*>(t.renderCache.get());
-  TextRaster::Slot* slot = nullptr;
-  for (auto& s : raster->slots)
-    if (sameOwner(s.renderer, state_->alive)) slot = &s;
-  if (!slot) {
-    for (auto& s : raster->slots)
-      if (!slot && s.renderer.expired()) slot = &s;
-    if (!slot) slot = &raster->slots[1];
-    TextRaster::drop(*slot);
-  }
+  TextRaster::Slot* slot = &rasterSlot(t.renderCache, state_->alive);
   if (sameOwner(slot->renderer, state_->alive) && slot->revision == t.revision() && slot->scale == ppu_)
     return slot->tex;
   TextRaster::drop(*slot);
@@ -270,6 +274,29 @@ DrawContext::Texture DrawContext::text(const Text& t) {
       SDL_SetTextureScaleMode(slot->tex.tex, SDL_ScaleModeLinear);
     }
     SDL_FreeSurface(s);
+  }
+  return slot->tex;
+}
+
+DrawContext::Texture DrawContext::surface(std::shared_ptr<void>& cache, SDL_Surface* s, uint64_t revision) {
+  TextRaster::Slot* slot = &rasterSlot(cache, state_->alive);
+  if (sameOwner(slot->renderer, state_->alive) && slot->revision == revision && slot->tex.tex) return slot->tex;
+  if (!s) return {};
+  if (slot->tex.tex && slot->tex.w == s->w && slot->tex.h == s->h) {
+    SDL_UpdateTexture(slot->tex.tex, nullptr, s->pixels, s->pitch);
+    slot->revision = revision;
+    return slot->tex;
+  }
+  TextRaster::drop(*slot);
+  slot->renderer = state_->alive;
+  slot->revision = revision;
+  slot->tex.tex = SDL_CreateTexture(renderer_, s->format->format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+  if (slot->tex.tex) {
+    slot->tex.w = s->w;
+    slot->tex.h = s->h;
+    SDL_UpdateTexture(slot->tex.tex, nullptr, s->pixels, s->pitch);
+    SDL_SetTextureBlendMode(slot->tex.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(slot->tex.tex, SDL_ScaleModeLinear);
   }
   return slot->tex;
 }

@@ -40,6 +40,9 @@ class DrawContext {
   Texture image(const std::string& path, bool grayscale);
   // The rasterised text (white, to be tinted), redone when the text changed.
   Texture text(const Text& t);
+  // A picture kept on the CPU by its owner (a snapshot canvas), uploaded again
+  // when `revision` changed; `cache` lives on the owner.
+  Texture surface(std::shared_ptr<void>& cache, SDL_Surface* s, uint64_t revision);
 
   // `box` in own coordinates is covered by the whole texture.
   void drawTexture(const Texture& tex, const Affine& toContent, const Bounds& box, Color tint, float alpha);

@@ -402,35 +402,39 @@ class ChallengeSegwayScene : public eng::Scene {
   }
 
   void createWobbetRewardNotif(eng::Group& v, const std::optional<Inventory>& item) {
-    // Nothing left to unlock: no item, so no panel (the reward is still
-    // stored as a result when the screen is left through Next).
-    if (!item || !item->inventorySlot || item->inventorySlot->empty()) {
-      std::fprintf(stderr, "[challengeSegway] the pet reward has no item to give; no panel\n");
-      return;
-    }
+    // Nothing left to give: the panel still stands (the reward is stored with
+    // score 1), without a pet, and its Play opens the pet chooser.
+    const std::string pet = item && item->inventorySlot ? *item->inventorySlot : "";
+    if (pet.empty()) std::fprintf(stderr, "[challengeSegway] the pet reward has no item to give\n");
     interactionEnabled_ = false;
     panel_ = Panel::Pet;
-    const std::string pet = *item->inventorySlot;
     panelGroup_ = v.add<eng::Group>();
     panelGroup_->name = "challengeSegway.petReward";
     eng::DisplayObject* bg = addPicture(*panelGroup_, challengesImage("Congrats.png"), "challengeSegway.petReward.bg");
     bg->anchorX = bg->anchorY = 0;
     bg->addTapListener([](eng::TapEvent&) { return true; });
     const float pw = bg->width(), ph = bg->height();
-    eng::DisplayObject* still =
-        addPicture(*panelGroup_, menu::image(constants().assetsDir.wobbet_stills, pet + ".png"), "");
-    still->setPosition(130, 330);
-    // The house comes with the installed content; without it the panel shows none.
-    eng::DisplayObject* house = addPicture(*panelGroup_, menu::docFile("assets/img/wobbet-houses/" + pet + ".png"), "");
-    house->setPosition(700, 330);
-    house->setScale(1.2f);
+    if (!pet.empty()) {
+      eng::DisplayObject* still =
+          addPicture(*panelGroup_, menu::image(constants().assetsDir.wobbet_stills, pet + ".png"), "");
+      still->setPosition(130, 330);
+      // The house comes with the installed content; without it the panel shows none.
+      eng::DisplayObject* house =
+          addPicture(*panelGroup_, menu::docFile("assets/img/wobbet-houses/" + pet + ".png"), "");
+      house->setPosition(700, 330);
+      house->setScale(1.2f);
+    }
     eng::DisplayObject* play = addPicture(*panelGroup_, challengesImage("Play.png"), "challengeSegway.petReward.play");
     play->setPosition(pw / 2, ph * 0.95f);
     play->addTapListener([this, pet](eng::TapEvent&) {
       if (leaving_) return true;
       leaving_ = true;
-      persistentData().sub("wobbetRoom").set("selectedWobbet", pet);
       backKey_.stop();
+      if (pet.empty()) {
+        sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneName_);
+        return true;
+      }
+      persistentData().sub("wobbetRoom").set("selectedWobbet", pet);
       sceneManager().gotoScene("scenes.wobbetRoom", sceneName_);
       return true;
     });
@@ -521,13 +525,20 @@ class ChallengeSegwayScene : public eng::Scene {
     });
   }
 
-  // The run's pet (drawn once), or the pet whose reward is next.
+  // The run's pet (drawn once, on the first visit, whatever comes next), or
+  // for this visit the pet whose reward is next.
   std::optional<std::string> chooseGuide() {
     const std::vector<std::string> downloaded = manifestService().getWobbetIDList();
     auto has = [&](const std::string& id) { return std::find(downloaded.begin(), downloaded.end(), id) != downloaded.end(); };
+    const std::string ofTheDay = guideOfTheDay(downloaded);
     if (next_->category.type.value_or("") == "Wobbet Reward" && petItem_ && petItem_->inventorySlot &&
         has(*petItem_->inventorySlot))
       return *petItem_->inventorySlot;
+    return ofTheDay;
+  }
+
+  std::string guideOfTheDay(const std::vector<std::string>& downloaded) {
+    auto has = [&](const std::string& id) { return std::find(downloaded.begin(), downloaded.end(), id) != downloaded.end(); };
     PersistentData& pd = persistentData();
     std::string stored = pd.text("wobbetOfTheDay");
     if (stored.empty()) {

@@ -4,6 +4,7 @@
 #include "scenes/bookViewer.h"
 #include "scenes/videoViewer.h"
 #include "scenes/categorySelect.h"
+#include "scenes/letterTracing.h"
 #include "scenes/mainMenu.h"
 #include "scenes/racingGame.h"
 #include "scenes/racingGameOutro.h"
@@ -19,6 +20,7 @@
 #include "scenes/transitScenes.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
+#include "scenes/wobbetRoomSelect.h"
 #include "scenes/rewardGames/dragonBalloons.h"
 #include "scenes/rewardGames/hideAndSeek.h"
 
@@ -43,6 +45,10 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.rewardGames.dragonChase", makeDragonChaseScene);
   composer.registerScene("scenes.rewardGames.jumpAndSlide", makeJumpAndSlideScene);
   composer.registerScene("scenes.rewardGames.rpsGame", makeRockPaperScissorsScene);
+  composer.registerScene("scenes.letterTracing", makeLetterTracingScene);
+  composer.registerScene("scenes.letterTracingDemo", makeLetterTracingDemoScene);
+  composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);
+  composer.registerScene("scenes.wobbetRoomSelect", makeWobbetRoomSelectScene);
   registerPuzzleScenes(composer);
   composer.registerScene(DragonBalloonsGame::sceneName, makeDragonBalloonsGame);
   composer.registerScene(HideAndSeekGame::sceneName, makeHideAndSeekGame);

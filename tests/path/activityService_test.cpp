@@ -72,11 +72,8 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
       {"book7", "scenes.bookViewer", "selectedBook", false},
   };
   PersistentData& pd = persistentData();
-  // Without the tracing screen in the build, the snack and crunch games are played.
-  f.freshScenes();
-  f.activities.goToActivity(descriptor(f.questions, "E1"), "");
-  EXPECT_EQ(f.target(), "scenes.wobbetSnack");
-  eng::engine().composer().registerScene("scenes.letterTracing", [] { return std::make_unique<eng::Scene>(); });
+  // The build has the tracing screen, so letters and digits are traced before the snack game.
+  ASSERT_TRUE(eng::engine().composer().isRegistered("scenes.letterTracing"));
   for (const Case& c : cases) {
     f.freshScenes();
     pd.clear("selectedGame");

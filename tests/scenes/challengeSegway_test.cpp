@@ -10,8 +10,11 @@
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "engine/Audio.h"
 #include "lib/sqliteDB.h"
+#include "../../tools/demo/chooserContent.h"
 #include "scenes/profileFixture.h"
+#include "scenes/wobbetRoomSelect.h"
 
 using profiletest::MenuApp;
 
@@ -46,6 +49,27 @@ struct ResultScreen : MenuApp {
     sceneManager().gotoScene("scenes.challengeSegway");
     ASSERT_TRUE(reach("scenes.challengeSegway", 60000));
   }
+  // A category of the content of the type (and course, when given).
+  static Category categoryOf(const std::string& type, const std::string& course = "") {
+    auto row = questionService().db().queryOne(
+        "SELECT * FROM Category WHERE Type = ? AND (? = '' OR Course = ?) ORDER BY CategoryCode LIMIT 1",
+        {type, course, course});
+    return row ? Category::fromRow(*row) : Category{};
+  }
+  // Makes the category the child's latest result, at the mastery level.
+  void lastPlayed(const Category& c, int64_t mastery) {
+    const std::string at = "2030-01-01 00:00:" + std::to_string(10 + played_++);
+    userDataService().db().exec(
+        "INSERT OR REPLACE INTO StatisticCategory (UserId, Course, Category, MasteryLevel, TotalGames, CreatedDate, "
+        "LastGameCreatedDate) VALUES (?, ?, ?, ?, 1, ?, ?)",
+        {userDataService().currentUser().userId, c.course.value_or(""), c.categoryCode, mastery, at, at});
+  }
+  static bool anyPlaying() {
+    for (int ch = 1; ch <= eng::Audio::channelCount; ++ch)
+      if (eng::engine().audio().isPlaying(ch)) return true;
+    return false;
+  }
+  int played_ = 0;
   int64_t rewardResults(const std::string& category) {
     auto row = userDataService().db().queryOne("SELECT count(*) AS n FROM GameResult WHERE Category = ?",
                                                {category});
@@ -161,6 +185,7 @@ TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
   ASSERT_TRUE(m.nextIs("Wobbet Reward"));
   ASSERT_TRUE(autopilotService().nextWobbetItem().has_value());
   const std::string pet = *autopilotService().nextWobbetItem()->inventorySlot;
+  const std::string itemId = autopilotService().nextWobbetItem()->inventoryId;
   const int64_t before = m.rewardResults("WOBBETREWARD");
   m.open();
   EXPECT_EQ(m.rewardResults("WOBBETREWARD"), before + 1);
@@ -172,7 +197,212 @@ TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
   m.key("back");
   EXPECT_TRUE(m.reach("scenes.mainMenu"));
   EXPECT_EQ(m.rewardResults("WOBBETREWARD"), before + 1);
-  (void)pet;
+  EXPECT_FALSE(persistentData().sub("wobbetRoom").contains("selectedWobbet")) << "no room was asked for";
+  EXPECT_EQ(inventoryService().getUserInventories(pet, itemId).size(), 1u) << "the item is the child's";
+}
+
+TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
+  ResultScreen m;
+  m.app->clock().advance(3600 * 1000);
+  const int64_t sam = userDataService().currentUser().userId;
+  ResultRecord r;
+  r.userId = sam;
+  r.gameId = "G1";
+  r.course = "en_rew";
+  r.category = "REWARD01";
+  r.playerScore = 3;
+  r.playingTime = 10;
+  r.gameOverride = constants().gameOverride.Quest;
+  gameResultService().storeResult(r);
+  autopilotService().resetChallenges();
+  ASSERT_TRUE(m.nextIs("Wobbet Reward"));
+  const auto samsItem = autopilotService().nextWobbetItem();
+  ASSERT_TRUE(samsItem.has_value());
+
+  // Ann takes over and already owns Sam's pending item: she gets one of her own.
+  ASSERT_TRUE(userDataService().createUser("Ann", "cat").has_value());
+  const int64_t ann = userDataService().currentUser().userId;
+  ASSERT_NE(ann, sam);
+  inventoryService().addUserInventory(samsItem->inventorySlot.value_or(""), samsItem->inventoryId);
+  const auto annsItem = autopilotService().nextWobbetItem();
+  ASSERT_TRUE(annsItem.has_value());
+  ASSERT_NE(annsItem->inventoryId, samsItem->inventoryId);
+  const std::string pet = annsItem->inventorySlot.value_or("");
+  ASSERT_FALSE(pet.empty());
+  // The pet's sheets are on the device, so the pet guides this visit; a
+  // three-star result gives the guide something to say.
+  bool fetched = false;
+  loader().downloadFiles(pet, Loader::AssetType::wobbetSprite, [&](bool ok, int64_t) { fetched = ok; });
+  ASSERT_TRUE(m.app->runUntil([&] { return fetched; }, 20000));
+  m.lastPlayed(ResultScreen::categoryOf("Activity", "en_read"), 100);
+  bool drawn = true;
+  demo::writeHouses(m.app->documents(), drawn);
+  m.open();
+  m.screenshot("challengeSegway-petRewardHouse");
+
+  // Stored for Ann, with the item's score, before the screen showed.
+  auto stored = userDataService().db().queryOne(
+      "SELECT UserId, Score FROM GameResult WHERE Category = 'WOBBETREWARD' ORDER BY rowid DESC LIMIT 1", {});
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->integerOr("UserId", 0), ann);
+  EXPECT_EQ(stored->integerOr("Score", 0), annsItem->inventoryCategory.value_or("") == "wobbet" ? 3 : 2);
+  EXPECT_EQ(inventoryService().getUserInventories(pet, annsItem->inventoryId).size(), 1u);
+  // The guide of the day is drawn and kept even on a visit that the pet guides.
+  EXPECT_FALSE(persistentData().text("wobbetOfTheDay").empty());
+
+  m.tap("challengeSegway.petReward.play");
+  EXPECT_EQ(persistentData().sub("wobbetRoom").text("selectedWobbet"), pet);
+  EXPECT_TRUE(m.reach("scenes.wobbetRoom"));
+
+  // The chooser counts it in the pet's gauge, and the pet is open.
+  sceneManager().gotoScene("scenes.wobbetRoomSelect", "scenes.wobbetRoom");
+  ASSERT_TRUE(m.reach("scenes.wobbetRoomSelect"));
+  auto* chooser = dynamic_cast<WobbetRoomSelectScene*>(m.engine().composer().getScene("scenes.wobbetRoomSelect"));
+  ASSERT_NE(chooser, nullptr);
+  int count = -1;
+  bool open = false;
+  for (const auto& t : chooser->tiles())
+    if (t.pet == pet) {
+      count = t.count;
+      open = t.open;
+    }
+  EXPECT_TRUE(open);
+  EXPECT_EQ(count, static_cast<int>(inventoryService().getUserInventories(pet).size()));
+  EXPECT_GE(count, 1);
+}
+
+// A pet reward for a child who owns every item there is: score 1, and the
+// chooser instead of a room.
+static void nothingLeftToGive(bool fromTheMenu) {
+  {
+    ResultScreen m;
+    m.app->clock().advance(3600 * 1000);
+    ResultRecord r;
+    r.userId = userDataService().currentUser().userId;
+    r.gameId = "G1";
+    r.course = "en_rew";
+    r.category = "REWARD01";
+    r.playerScore = 3;
+    r.playingTime = 10;
+    r.gameOverride = constants().gameOverride.Quest;
+    gameResultService().storeResult(r);
+    autopilotService().resetChallenges();
+    ASSERT_TRUE(m.nextIs("Wobbet Reward"));
+    // Ann, who owns every item there is, takes over the round.
+    ASSERT_TRUE(userDataService().createUser("Ann", "cat").has_value());
+    for (const Inventory& i : inventoryService().getInventories())
+      inventoryService().addUserInventory(i.inventorySlot.value_or(""), i.inventoryId);
+    EXPECT_FALSE(autopilotService().nextWobbetItem().has_value());
+    persistentData().sub("wobbetRoom").set("selectedWobbet", "WOBBET29");  // a visit before
+
+    if (fromTheMenu) {
+      ASSERT_TRUE(activityService().goToNextChallenge("scenes.mainMenu"));
+    } else {
+      m.open();
+      ASSERT_NE(m.find("challengeSegway.petReward"), nullptr) << "the panel still stands";
+      m.tap("challengeSegway.petReward.play");
+    }
+    EXPECT_TRUE(m.reach("scenes.wobbetRoomSelect"));
+    auto stored = userDataService().db().queryOne(
+        "SELECT UserId, Score FROM GameResult WHERE Category = 'WOBBETREWARD' ORDER BY rowid DESC LIMIT 1", {});
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->integerOr("UserId", 0), userDataService().currentUser().userId);
+    EXPECT_EQ(stored->integerOr("Score", 0), 1);
+  }
+}
+
+TEST(ChallengeSegway, PetRewardWithNothingLeftToGiveStillHasItsPanel) { nothingLeftToGive(false); }
+
+TEST(ChallengeSegway, PetRewardWithNothingLeftToGiveFromTheMenuOpensTheChooser) { nothingLeftToGive(true); }
+
+TEST(ChallengeSegway, BannerStarsAndReplayByTheLastResult) {
+  ResultScreen m;
+  ASSERT_TRUE(m.nextIs("Activity"));
+  struct Case {
+    Category category;
+    int64_t mastery;
+    std::string banner;
+    int stars;        // 0: the row is hidden
+    bool replay;
+  } cases[] = {
+      {ResultScreen::categoryOf("Activity", "en_read"), 40, "Nice-Try.png", 1, true},
+      {ResultScreen::categoryOf("Activity", "en_read"), 70, "Well-Done.png", 2, true},
+      {ResultScreen::categoryOf("Activity", "en_math"), 100, "Fantastic.png", 3, true},
+      {ResultScreen::categoryOf("Reward"), 40, "Fantastic.png", 0, false},
+      {ResultScreen::categoryOf("Video"), 40, "Fantastic.png", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category.categoryCode + " " + c.banner);
+    ASSERT_FALSE(c.category.categoryCode.empty());
+    m.lastPlayed(c.category, c.mastery);
+    m.open();
+    auto* banner = dynamic_cast<eng::Image*>(m.find("challengeSegway.bannerText"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(m.find("challengeSegway.banner")->isVisible);
+    EXPECT_TRUE(banner->path().ends_with("/" + c.banner)) << banner->path();
+    EXPECT_EQ(m.find("challengeSegway.stars")->isVisible, c.stars > 0);
+    if (c.stars > 0) {
+      for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(m.find("challengeSegway.star" + std::to_string(k)) != nullptr, k <= c.stars) << k;
+    }
+    EXPECT_EQ(m.find("challengeSegway.replay") != nullptr, c.replay);
+    if (c.stars == 3) {
+      // One after another, 200 ms each.
+      eng::DisplayObject* first = m.find("challengeSegway.star1");
+      eng::DisplayObject* last = m.find("challengeSegway.star3");
+      EXPECT_TRUE(first->isVisible);
+      EXPECT_FALSE(last->isVisible && last->xScale > 0.99f);
+      m.app->advance(700);
+      EXPECT_TRUE(last->isVisible);
+      EXPECT_FLOAT_EQ(last->xScale, 1.f);
+      m.screenshot("challengeSegway-threeStars");
+    }
+    m.tap("challengeSegway.home");
+    ASSERT_TRUE(m.reach("scenes.mainMenu"));
+  }
+
+  // Replay: the last activity again, as a challenge, with the Replay override.
+  const Category game = ResultScreen::categoryOf("Activity", "en_read");
+  m.lastPlayed(game, 70);
+  m.open();
+  m.tap("challengeSegway.replay");
+  EXPECT_TRUE(sceneManager().inTransition);
+  PersistentData& pd = persistentData();
+  EXPECT_TRUE(pd.sub("challenges").isTrue("isChallenge"));
+  // The free edition may show an interstitial first; the activity waits there.
+  std::shared_ptr<PlainRecord> parked =
+      pd.contains("interstitialAd") ? pd.sub("interstitialAd").get("activityOptions").record() : nullptr;
+  if (parked) {
+    EXPECT_EQ(parked->get("gameOverride").number(), constants().gameOverride.Replay);
+  } else {
+    EXPECT_EQ(pd.sub("selectedGame").text("category"), game.categoryCode);
+    EXPECT_EQ(pd.sub("selectedGame").number("gameOverride"), constants().gameOverride.Replay);
+  }
+}
+
+TEST(ChallengeSegway, ReminderComesOnce20000msAfterTheGuideHasSpoken) {
+  ResultScreen m;
+  ASSERT_TRUE(m.nextIs("Activity"));
+  // Three stars: the guide has praise to say. The reminder's clip is on the device.
+  m.lastPlayed(ResultScreen::categoryOf("Activity", "en_math"), 100);
+  ASSERT_TRUE(demo::writeWav(m.app->documents() + "/assets/audio/speech-audio/SAP12.mp3",
+                             {demo::Note{440, 300}, demo::Note{550, 300}}));
+  m.open();
+  ASSERT_TRUE(m.app->runUntil([] { return ResultScreen::anyPlaying(); }, 20000)) << "the guide speaks";
+  ASSERT_TRUE(m.app->runUntil([] { return !ResultScreen::anyPlaying(); }, 20000));
+  ASSERT_NE(m.find("challengeSegway.guide"), nullptr);
+  // Quiet for the first 19.5 s, then the reminder.
+  for (int i = 0; i < 39; ++i) {
+    m.app->advance(500);
+    ASSERT_FALSE(ResultScreen::anyPlaying()) << "too early, at " << (i + 1) * 500 << " ms";
+  }
+  EXPECT_TRUE(m.app->runUntil([] { return ResultScreen::anyPlaying(); }, 1000));
+  ASSERT_TRUE(m.app->runUntil([] { return !ResultScreen::anyPlaying(); }, 5000));
+  // Once per visit.
+  for (int i = 0; i < 90; ++i) {
+    m.app->advance(500);
+    ASSERT_FALSE(ResultScreen::anyPlaying()) << "again, " << (i + 1) * 500 << " ms after the reminder";
+  }
 }
 
 TEST(InterstitialAd, TheParkedActivityStartsOnceTheAdHasGone) {

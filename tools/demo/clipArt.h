@@ -122,6 +122,15 @@ inline const std::vector<ClipArtPick>& clipArtPicks() {
       {"course.quill-and-poppo", "animals/birds/owl_on_branch_ganson.svg", 116, 116},
       {"course.puzzles", "shapes/jigsaw/puzzle_architetto_france_01.svg", 116, 116},
       {"course.eggmenu", "recreation/toys/rubber_duck1_ganson.svg", 116, 116},
+      // The pets' houses (the pet chooser and the pet-reward panel).
+      {"house.WOBBET29", "buildings/homes/home0.svg", 180, 150},
+      {"house.WOBBET66", "buildings/homes/pinkhome.svg", 180, 150},
+      {"house.WOBBET60", "buildings/homes/casa_verde_architetto_fr_01.svg", 180, 150},
+      {"house.WOBBET20", "buildings/homes/home3.svg", 180, 150},
+      {"house.WOBBET17", "buildings/homes/home5.svg", 180, 150},
+      {"house.WOBBET58", "buildings/homes/home12.svg", 180, 150},
+      {"house.WOBBET42", "buildings/homes/casa_dei_sogni_architett_01.svg", 180, 150},
+      {"house.WOBBET30", "buildings/homes/my_house_01.svg", 180, 150},
       // Scenery.
       {"scene.tree", "recreation/cartoon_tree_01.svg", 200, 200},
       {"scene.tulips", "plants/tulips_ganson.svg", 120, 120},

@@ -280,13 +280,26 @@ inline SDL_Surface* drawCountdownSheet() {
   return s;
 }
 
+// A pointing hand with its fingertip at (ox + 4, oy + 4).
+inline void paintHand(SDL_Surface* s, float ox, float oy) {
+  const Rgba skin{255, 214, 176, 255}, line{120, 70, 40, 255};
+  auto hand = [&](float grow, Rgba c) {
+    strokeLine(s, ox + 4, oy + 4, ox + 26, oy + 44, 19 + grow, c);        // finger
+    strokeLine(s, ox + 44, oy + 42, ox + 16, oy + 52, 17 + grow, c);      // thumb
+    fillRoundRect(s, ox + 18 - grow / 2, oy + 36 - grow / 2, 52 + grow, 50 + grow, 18, c);  // palm
+    fillRoundRect(s, ox + 40 - grow / 2, oy + 78 - grow / 2, 32 + grow, 8 + grow, 4, c);     // cuff
+  };
+  hand(5, line);
+  hand(0, skin);
+  fillRoundRect(s, ox + 40, oy + 78, 32, 8, 4, {90, 150, 230, 255});
+}
+
 // The tap hint: a pointing hand whose fingertip is at 0.24 of the width and
 // 0.275 of the height; frame 1 lifted, frame 2 pressed with a ripple.
 inline SDL_Surface* drawHandSheet() {
   const int fw = 113, fh = 120;
   SDL_Surface* s = newSurface(fw * 2, fh, {0, 0, 0, 0});
   if (!s) return nullptr;
-  const Rgba skin{255, 214, 176, 255}, line{120, 70, 40, 255};
   for (int f = 0; f < 2; ++f) {
     const float tipX = f * fw + fw * 0.24f, tipY = fh * 0.275f;
     const float lift = f == 0 ? 7.0f : 0.0f;
@@ -294,16 +307,7 @@ inline SDL_Surface* drawHandSheet() {
       strokeRing(s, tipX, tipY, 14, 3, {255, 255, 255, 230});
       strokeRing(s, tipX, tipY, 24, 2, {255, 255, 255, 150});
     }
-    const float ox = tipX + lift, oy = tipY + lift;
-    auto hand = [&](float grow, Rgba c) {
-      strokeLine(s, ox + 4, oy + 4, ox + 26, oy + 44, 19 + grow, c);        // finger
-      strokeLine(s, ox + 44, oy + 42, ox + 16, oy + 52, 17 + grow, c);      // thumb
-      fillRoundRect(s, ox + 18 - grow / 2, oy + 36 - grow / 2, 52 + grow, 50 + grow, 18, c);  // palm
-      fillRoundRect(s, ox + 40 - grow / 2, oy + 78 - grow / 2, 32 + grow, 8 + grow, 4, c);     // cuff
-    };
-    hand(5, line);
-    hand(0, skin);
-    fillRoundRect(s, ox + 40, oy + 78, 32, 8, 4, {90, 150, 230, 255});
+    paintHand(s, tipX + lift, tipY + lift);
   }
   return s;
 }

@@ -29,6 +29,7 @@
 #include "serverTree.h"
 #include "snackCrunchArt.h"
 #include "speech.h"
+#include "tracingContent.h"
 
 namespace demo {
 
@@ -86,8 +87,10 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeMenuArt(res);
   ok = ok && writeSnackCrunchArt(res);
   ok = ok && writePuzzleArt(res);
+  ok = ok && writeChooserArt(res);
   ok = ok && rewardContentA::writeResourceFiles(res);
   ok = ok && rewardContentB::writeResourceFiles(res);
+  ok = ok && tracing::writeTracingContent(res);
   ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);
   ok = ok && writeDemoFonts(res);

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "app/constants.h"
 #include "DemoContent.h"
+#include "chooserContent.h"
 #include "componentArt.h"
 #include "contentDb.h"
 #include "racingArt.h"
@@ -191,6 +192,7 @@ inline bool writeAssetPack(const std::string& archive, const std::string& work, 
   bool ok = writeText(note, "demo asset pack, version " + std::to_string(version) + "\n");
   std::vector<eng::zip::ArchiveEntry> entries = writePackArt(work, ok);
   for (const auto& e : racingArt::writeWorlds(ok)) entries.push_back(e);
+  for (const auto& e : writeHouses(work, ok)) entries.push_back(e);
   for (const auto& e : rewardContentA::writePackArt(work, ok)) entries.push_back(e);
   for (const auto& e : rewardContentB::writePackArt(work, ok)) entries.push_back(e);
   entries.push_back({"assets/demo/pack-note.txt", note});
