@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -86,6 +88,23 @@ int main(int argc, char** argv) {
       for (const auto& in : loadInputScript(cl.inputFile)) engine.scheduleInput(in);
     if (cl.headless)
       if (auto* fakes = dynamic_cast<eng::FakeWebViews*>(&engine.webViews())) fakes->pagesSayReady = true;
+    // For the benchmarks: each frame shown and each new scene, on the
+    // machine's monotonic clock.
+    if (std::getenv("WOBBET_FRAME_TRACE")) {
+      auto trace = [&engine](const char* what) {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        std::fprintf(stderr, "[frame] %s %lld %s\n", what,
+                     static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000,
+                     engine.composer().currentName().c_str());
+      };
+      engine.setPresentHook([trace] { trace("present"); });
+      engine.addFrameListener([&engine, trace, shown = std::string()]() mutable {
+        if (engine.composer().currentName() == shown) return;
+        shown = engine.composer().currentName();
+        trace("scene");
+      });
+    }
     startApp(settings);
     engine.run(cl.runForMs ? *cl.runForMs : -1);
     if (!cl.screenshotFile.empty()) {

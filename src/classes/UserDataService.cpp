@@ -182,8 +182,11 @@ bool UserDataService::connectDB() {
   db_.execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = OFF;");
   // The tables are made, or found, by writing: a database that takes no
   // writes (a read-only folder or file) fails here.
-  if (!createSchema(db_) || !db_.exec("CREATE TABLE IF NOT EXISTS \"WriteCheck\" (x INTEGER)") ||
-      !db_.exec("DROP TABLE \"WriteCheck\"")) {
+  // One transaction: one wait for the disk at start-up instead of one a table.
+  if (!db_.transaction([this] {
+        return createSchema(db_) && db_.exec("CREATE TABLE IF NOT EXISTS \"WriteCheck\" (x INTEGER)") &&
+               db_.exec("DROP TABLE \"WriteCheck\"");
+      })) {
     std::fprintf(stderr, "[UserDataService] the user database cannot be written; nothing will be saved\n");
     storageProblem_ = StorageProblem::NotWritable;
     return false;

@@ -4,8 +4,10 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 #include "engine/AudioChannels.h"
 #include "engine/Engine.h"
@@ -127,9 +129,7 @@ void channelFinished(int mixCh) {
   });
 }
 
-}  // namespace
-
-std::unique_ptr<Audio> makeMixerAudio() {
+std::unique_ptr<Audio> openMixer() {
   auto mixer = std::make_unique<MixerAudio>();
   if (mixer->open()) return mixer;
   mixer.reset();
@@ -137,5 +137,48 @@ std::unique_ptr<Audio> makeMixerAudio() {
   std::fprintf(stderr, "[audio] sounds are timed but silent\n");
   return makeHeadlessAudio();
 }
+
+// Opening the device (and finding out that there is none) takes a good part
+// of a start: it runs on a thread of its own while the window comes up, and
+// the first call that needs the player waits for it.
+class DeferredAudio final : public Audio {
+ public:
+  DeferredAudio() : opening_(std::async(std::launch::async, openMixer)) {}
+  ~DeferredAudio() override {
+    ready();
+    inner_.reset();
+  }
+
+  Sound loadSound(const std::string& absolutePath) override { return ready().loadSound(absolutePath); }
+  int play(const Sound& sound, PlayOptions opts) override { return ready().play(sound, std::move(opts)); }
+  void stop(int channel) override { ready().stop(channel); }
+  void pause(int channel) override { ready().pause(channel); }
+  void resume(int channel) override { ready().resume(channel); }
+  bool isPlaying(int channel) const override { return ready().isPlaying(channel); }
+  void setVolume(float volume, int channel) override { ready().setVolume(volume, channel); }
+  float volume(int channel) const override { return ready().volume(channel); }
+  void fade(int channel, double ms, float toVolume) override { ready().fade(channel, ms, toVolume); }
+  void fadeOut(int channel, double ms) override { ready().fadeOut(channel, ms); }
+  void dispose(const Sound& sound) override { ready().dispose(sound); }
+  bool isValid(const Sound& sound) const override { return ready().isValid(sound); }
+  double durationMs(const Sound& sound) const override { return ready().durationMs(sound); }
+  void update(int64_t nowUs) override {
+    // Nothing can play before the player is there: frames do not wait for it.
+    if (!inner_ && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    ready().update(nowUs);
+  }
+
+ private:
+  Audio& ready() const {
+    if (!inner_) inner_ = opening_.get();
+    return *inner_;
+  }
+  mutable std::future<std::unique_ptr<Audio>> opening_;
+  mutable std::unique_ptr<Audio> inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<Audio> makeMixerAudio() { return std::make_unique<DeferredAudio>(); }
 
 }  // namespace eng

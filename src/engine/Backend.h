@@ -17,6 +17,9 @@ class Backend {
   virtual bool pacedByRealTime() const = 0;
   // Turns pending platform events into input and system events.
   virtual void pollEvents(Engine& engine) = 0;
+  // Whether frames are shown at all; the engine asks for a present only then,
+  // and only when the stage changed since the last one.
+  virtual bool drawsFrames() const { return true; }
   // Draws the stage (a headless run draws only for a screenshot).
   virtual void present(Engine& engine) = 0;
   // Writes the last frame drawn as a PNG; false when nothing can be drawn.

@@ -9,6 +9,9 @@
 namespace eng {
 
 namespace {
+uint64_t g_dirty = 1;
+uint64_t g_textRevision = 0;
+
 void retireObject(std::unique_ptr<DisplayObject> obj) {
   if (Engine::exists()) Engine::current().retire(std::move(obj));
   // Without an engine (a tree built on its own) the object goes now.
@@ -19,7 +22,33 @@ Bounds boxBounds(float w, float h, float ax, float ay) {
 }
 }  // namespace
 
+void markDirty() { ++g_dirty; }
+uint64_t dirtyCount() { return g_dirty; }
+
 DisplayObject::~DisplayObject() = default;
+
+void DisplayObject::recordDrawState(DrawState& s) const {
+  s.add(this);
+  s.add(isVisible);
+  s.add(alpha);
+  // What is not drawn (as Group::draw skips it) changes nothing on screen.
+  if (!isVisible || !(alpha > 0)) return;
+  s.add(x);
+  s.add(y);
+  s.add(xScale);
+  s.add(yScale);
+  s.add(rotation);
+  s.add(anchorX);
+  s.add(anchorY);
+  s.add(maskPath);
+  if (!maskPath.empty()) {
+    s.add(maskX);
+    s.add(maskY);
+    s.add(maskScaleX);
+    s.add(maskScaleY);
+  }
+  drawState(s);
+}
 
 float DisplayObject::getProp(Prop p) const {
   switch (p) {
@@ -200,6 +229,7 @@ int Group::indexOf(const DisplayObject* o) const {
 
 void Group::insertOwned(std::unique_ptr<DisplayObject> obj, int index) {
   if (!obj) return;
+  markDirty();
   obj->parent_ = this;
   if (index < 0 || index >= static_cast<int>(children_.size()))
     children_.push_back(std::move(obj));
@@ -210,6 +240,7 @@ void Group::insertOwned(std::unique_ptr<DisplayObject> obj, int index) {
 std::unique_ptr<DisplayObject> Group::detach(DisplayObject* o) {
   const int i = indexOf(o);
   if (i < 0) return nullptr;
+  markDirty();
   std::unique_ptr<DisplayObject> owned = std::move(children_[i]);
   children_.erase(children_.begin() + i);
   owned->parent_ = nullptr;
@@ -247,6 +278,13 @@ void Group::removeAll() {
     // would leave them in place, so they are only let go.
     retireObject(detach(c));
   }
+}
+
+void Group::drawState(DrawState& s) const {
+  s.add(clipsChildren);
+  if (clipsChildren) s.add(clipBox);
+  s.add(children_.size());
+  for (const auto& c : children_) c->recordDrawState(s);
 }
 
 void Group::onRemoved() {
@@ -296,6 +334,37 @@ void Shape::setProp(Prop p, float v) {
   }
 }
 
+void Shape::drawState(DrawState& s) const {
+  s.add(fill.kind);
+  s.add(fill.color);
+  s.add(fill.color2);
+  s.add(fill.imagePath);
+  s.add(fill.wrapX);
+  s.add(fill.wrapY);
+  s.add(fill.scaleX);
+  s.add(fill.scaleY);
+  s.add(fill.offsetX);
+  s.add(fill.offsetY);
+  s.add(strokeColor);
+  s.add(strokeWidth);
+}
+
+void Rect::drawState(DrawState& s) const {
+  Shape::drawState(s);
+  s.add(w_);
+  s.add(h_);
+}
+
+void RoundedRect::drawState(DrawState& s) const {
+  Rect::drawState(s);
+  s.add(cornerRadius);
+}
+
+void Circle::drawState(DrawState& s) const {
+  Shape::drawState(s);
+  s.add(radius);
+}
+
 Bounds Rect::localBounds() const { return boxBounds(width(), height(), anchorX, anchorY); }
 
 Bounds Circle::localBounds() const { return boxBounds(radius * 2, radius * 2, anchorX, anchorY); }
@@ -323,12 +392,22 @@ std::unique_ptr<Image> Image::load(const std::string& absolutePath) {
 
 Bounds Image::localBounds() const { return boxBounds(w_, h_, anchorX, anchorY); }
 
+void Image::drawState(DrawState& s) const {
+  s.add(path_);
+  s.add(w_);
+  s.add(h_);
+  s.add(tint);
+  s.add(grayscale);
+}
+
 // ---- Text --------------------------------------------------------------
 
-Text::Text(std::string text, TextStyle style) : text_(std::move(text)), style_(std::move(style)) {}
+Text::Text(std::string text, TextStyle style)
+    : text_(std::move(text)), style_(std::move(style)), revision_(++g_textRevision) {}
 Text::~Text() = default;
 
-void Text::changed() { ++revision_; }
+void Text::changed() { revision_ = ++g_textRevision; }
+void Text::drawState(DrawState& s) const { s.add(revision_); }
 void Text::setText(std::string t) {
   if (t == text_) return;
   text_ = std::move(t);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Events.h"
@@ -14,6 +15,35 @@ namespace eng {
 
 class DrawContext;
 class Group;
+
+// Change tracking. The engine's own code that changes what is drawn beyond an
+// object's plain fields (children added, removed or reordered, particles,
+// textures released, the screen resized) calls markDirty; the plain fields,
+// which scenes set directly, are compared each frame with what was last
+// drawn (DrawState). A frame with neither draws nothing.
+void markDirty();
+uint64_t dirtyCount();
+
+// What a frame would draw, as bytes to compare with the last drawn frame.
+class DrawState {
+ public:
+  void clear() { bytes_.clear(); }
+  template <class T>
+  void add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    bytes_.insert(bytes_.end(), p, p + sizeof(T));
+  }
+  void add(const std::string& s) {
+    add(s.size());
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+  }
+  bool operator==(const DrawState&) const = default;
+  size_t size() const { return bytes_.size(); }
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
 
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
@@ -134,6 +164,10 @@ class DisplayObject {
   // `parentAlpha` is the product of the ancestors' alpha.
   virtual void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const;
 
+  // Appends what the object draws: its transform and alpha, and, when it is
+  // drawn at all, its own state (drawState) and its children's.
+  void recordDrawState(DrawState& s) const;
+
   DisplayObject* findByName(const std::string& n);
   virtual bool isGroup() const { return false; }
   // Keys offered first to the object with the keyboard focus (a text field
@@ -144,6 +178,11 @@ class DisplayObject {
   friend class Group;
   // Called when the object leaves the tree for good.
   virtual void onRemoved();
+  // The drawn state of a kind of object beyond the common fields. A kind
+  // whose draw reads more than that (its own fields, pixels it renders)
+  // appends it here, or calls markDirty when it changes: otherwise a change
+  // shows only with the next other change.
+  virtual void drawState(DrawState&) const {}
 
  private:
   struct Listener {
@@ -203,6 +242,7 @@ class Group : public DisplayObject {
 
  protected:
   void onRemoved() override;
+  void drawState(DrawState& s) const override;
 
  private:
   friend class DisplayObject;
@@ -220,6 +260,9 @@ class Shape : public DisplayObject {
   void setFillColor(Color c) { fill = Fill::solid(c); }
   float getProp(Prop p) const override;
   void setProp(Prop p, float v) override;
+
+ protected:
+  void drawState(DrawState& s) const override;
 };
 
 class Rect : public Shape {
@@ -232,6 +275,9 @@ class Rect : public Shape {
   Bounds localBounds() const override;
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
 
+ protected:
+  void drawState(DrawState& s) const override;
+
  private:
   float w_, h_;
 };
@@ -241,6 +287,9 @@ class RoundedRect : public Rect {
   RoundedRect(float w, float h, float radius) : Rect(w, h), cornerRadius(radius) {}
   float cornerRadius;
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
+
+ protected:
+  void drawState(DrawState& s) const override;
 };
 
 class Circle : public Shape {
@@ -254,6 +303,9 @@ class Circle : public Shape {
   Bounds localBounds() const override;
   bool hitTestLocal(Vec2 p) const override;
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
+
+ protected:
+  void drawState(DrawState& s) const override;
 };
 
 // A picture from a file. Its size starts as the picture's natural size.
@@ -275,6 +327,9 @@ class Image : public DisplayObject {
   void setFillColor(Color c) { tint = c; }
   Bounds localBounds() const override;
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
+
+ protected:
+  void drawState(DrawState& s) const override;
 
  private:
   std::string path_;
@@ -312,17 +367,21 @@ class Text : public DisplayObject {
   Bounds localBounds() const override;
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
 
-  // Bumped on every change, so a renderer can tell when its cache is stale.
+  // Changes on every change (unique across texts), so a renderer can tell
+  // when its cache is stale.
   uint64_t revision() const { return revision_; }
   // Renderer-owned cache (the rasterised text); released with the object.
   mutable std::shared_ptr<void> renderCache;
+
+ protected:
+  void drawState(DrawState& s) const override;
 
  private:
   void changed();
   void measure() const;
   std::string text_;
   TextStyle style_;
-  uint64_t revision_ = 1;
+  uint64_t revision_;
   mutable uint64_t measuredRevision_ = 0;
   mutable float mw_ = 0, mh_ = 0;
 };

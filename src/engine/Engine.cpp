@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/Render.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,7 +74,10 @@ void Engine::setScreenPixels(int w, int h) {
   originX_ = -(w / pixelScale_ - contentWidth) / 2;
   originY_ = -(h / pixelScale_ - contentHeight) / 2;
   // Whatever covers the screen (the background, the bands) follows the new size.
-  if (changed) dispatchSystemEvent("resize");
+  if (changed) {
+    markDirty();
+    dispatchSystemEvent("resize");
+  }
 }
 
 int Engine::addFrameListener(std::function<void()> fn, LifeToken owner) {
@@ -274,11 +279,26 @@ void Engine::step() {
   // Scene changes asked for during the frame, between its work and its drawing.
   composer_->applyQueued();
   input_->checkKeyboardFocus();
-  // 7. Drawing.
-  backend_->present(*this);
+  // 7. Drawing, only when something changed: a still screen costs nothing.
+  if (backend_->drawsFrames() && stageChanged()) {
+    ++presents_;
+    backend_->present(*this);
+    if (presentHook_) safeCall("present hook", presentHook_);
+  }
   std::erase_if(phaseHooks_, [](const PhaseHook& h) { return !h.fn; });
   graveyard_.clear();
   composer_->collectGarbage();
+  ageImageSurfaces();
+}
+
+bool Engine::stageChanged() {
+  drawing_.clear();
+  stage_->recordDrawState(drawing_);
+  const uint64_t dirty = dirtyCount();
+  if (dirty == drawnDirty_ && drawing_ == drawn_) return false;
+  std::swap(drawing_, drawn_);
+  drawnDirty_ = dirty;
+  return true;
 }
 
 void Engine::runPhaseHooks(FramePhase phase) {

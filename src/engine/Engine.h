@@ -2,8 +2,8 @@
 // The engine: one per run. It owns the stage, the clock and every platform
 // service, and runs the frame in a fixed order:
 //   queued completions and input, timers, transitions, frame listeners,
-//   physics, sprite frames, queued scene changes, drawing; then what was
-//   removed is freed.
+//   physics, sprite frames, queued scene changes, drawing (only when the
+//   stage changed); then what was removed is freed.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -141,6 +141,13 @@ class Engine {
   // Freed after the frame (display objects taken out of the tree).
   void retire(std::unique_ptr<DisplayObject> obj) { graveyard_.push_back(std::move(obj)); }
 
+  // Frames presented so far (a clean stage presents nothing).
+  uint64_t presentCount() const { return presents_; }
+  // Called after each present (benchmarks time the frames shown).
+  void setPresentHook(std::function<void()> fn) { presentHook_ = std::move(fn); }
+  // The next frame is drawn even if nothing changed (the window was exposed).
+  void requestRedraw() { markDirty(); }
+
   // One frame; the clock moves on by one frame first.
   void step();
   // Steps frames until `ms` more of app time has passed.
@@ -159,6 +166,7 @@ class Engine {
   void processScripted();
   void runPhaseHooks(FramePhase phase);
   void paceWithRealTime(int64_t previousUs);
+  bool stageChanged();
 
   std::string resourceDir_, documentsDir_;
   std::unique_ptr<Group> stage_;
@@ -220,6 +228,11 @@ class Engine {
   size_t errors_ = 0;
   bool exitRequested_ = false;
   std::vector<std::unique_ptr<DisplayObject>> graveyard_;
+
+  DrawState drawing_, drawn_;
+  uint64_t drawnDirty_ = 0;
+  uint64_t presents_ = 0;
+  std::function<void()> presentHook_;
 };
 
 // Short forms for app code.

@@ -215,6 +215,7 @@ void Emitter::update(int64_t nowUs) {
   const float dt = static_cast<float>((nowUs - lastUs_) / 1e6);
   lastUs_ = nowUs;
   if (!(dt > 0)) return;
+  if (!particles_.empty()) ++moves_;  // they move, age or go: the next frame differs
   const EmitterParams& q = params_;
   // Move and age what is there first, so a new particle starts where it is made.
   for (size_t i = 0; i < particles_.size();) {
@@ -259,10 +260,17 @@ void Emitter::update(int64_t nowUs) {
     const double due = std::floor(emitCounter_);
     emitCounter_ -= due;
     const double room = q.maxParticles - static_cast<double>(particles_.size());
-    for (int n = static_cast<int>(std::min(due, std::max(room, 0.0))); n > 0; --n) addParticle();
+    const int n = static_cast<int>(std::min(due, std::max(room, 0.0)));
+    if (n > 0) ++moves_;
+    for (int i = n; i > 0; --i) addParticle();
   }
   elapsed_ += dt;
   if (q.duration >= 0 && elapsed_ >= q.duration) emitting_ = false;
+}
+
+void Emitter::drawState(DrawState& s) const {
+  s.add(moves_);
+  s.add(particles_.size());
 }
 
 void Emitter::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {

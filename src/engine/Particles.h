@@ -84,6 +84,7 @@ class Emitter : public DisplayObject {
 
  protected:
   void onRemoved() override;
+  void drawState(DrawState& s) const override;
 
  private:
   void addParticle();
@@ -95,6 +96,7 @@ class Emitter : public DisplayObject {
   double elapsed_ = 0;
   double emitCounter_ = 0;
   int64_t lastUs_ = -1;
+  uint64_t moves_ = 0;  // updates that changed what is drawn
   int hookId_ = 0;
 };
 

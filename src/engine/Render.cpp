@@ -208,6 +208,8 @@ DrawContext::Texture DrawContext::image(const std::string& path) {
       t.h = s->h;
       SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+      // The texture holds the pixels now; a second copy would only cost memory.
+      releaseImageSurface(path);
     }
   }
   if (!t.tex) {
@@ -354,7 +356,10 @@ SDL_Surface* rgbaSurface(const std::string& path) {
   SDL_Surface* src = imageSurface(path);
   if (!src) return nullptr;
   SDL_Surface* c = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
-  if (c) converted[path] = c;
+  if (c) {
+    converted[path] = c;
+    releaseImageSurface(path);  // the converted copy is the one read
+  }
   return c;
 }
 
@@ -677,6 +682,7 @@ void releaseRenderer(SDL_Renderer* renderer) {
 }
 
 void releaseImageCaches() {
+  markDirty();  // pictures are read again: what shows may have been replaced
   for (auto& s : registry()) s->dropTextures();
   convertedSurfaces().clear();
   releaseImageSurfaces();

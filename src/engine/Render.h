@@ -99,8 +99,14 @@ void releaseRenderer(SDL_Renderer* renderer);
 void releaseImageCaches();
 
 // Decoded pictures shared per path (ImageCache.cpp); nullptr when unreadable.
+// The surface is valid until the picture's surface is released: a texture
+// made from it releases it (the texture holds the pixels), so code that reads
+// pixels takes its own copy.
 SDL_Surface* imageSurface(const std::string& absolutePath);
+void releaseImageSurface(const std::string& absolutePath);
 void releaseImageSurfaces();
+// Once a frame: frees the pictures decoded a while ago that no texture took.
+void ageImageSurfaces();
 
 // Text rasterised at `pixelScale` pixels per content unit (Fonts.cpp): white
 // on transparent, laid out exactly as measureText lays it out. nullptr when

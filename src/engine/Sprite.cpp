@@ -211,6 +211,15 @@ void Sprite::update(int64_t nowUs) {
   carryUs_ = elapsed;
 }
 
+void Sprite::drawState(DrawState& s) const {
+  s.add(sequences_[seq_].sheet);
+  s.add(sheetFrame());
+  s.add(w_);
+  s.add(h_);
+  s.add(tint);
+  s.add(grayscale);
+}
+
 void Sprite::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {
   float a = parentAlpha * alpha;
   a = a > 0 ? (a < 1 ? a : 1) : 0;

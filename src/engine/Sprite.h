@@ -90,6 +90,7 @@ class Sprite : public DisplayObject {
 
  protected:
   void onRemoved() override;
+  void drawState(DrawState& s) const override;
 
  private:
   void emit(const char* phase);

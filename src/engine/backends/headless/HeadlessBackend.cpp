@@ -23,6 +23,7 @@ class HeadlessBackend : public Backend {
   bool pacedByRealTime() const override { return false; }
   void pollEvents(Engine&) override {}
 
+  bool drawsFrames() const override { return false; }
   void present(Engine&) override {}
 
   bool screenshot(Engine& engine, const std::string& path) override {

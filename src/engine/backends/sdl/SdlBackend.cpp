@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/Backend.h"
 #include "engine/Engine.h"
@@ -28,6 +29,15 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
 #if defined(__linux__) && !defined(__ANDROID__)
+    // Without a GPU, GL is rasterised on the CPU as well: SDL's own software
+    // renderer draws the same frames in a fraction of the memory, start-up
+    // and CPU time. The environment's SDL_RENDER_DRIVER still decides first.
+    if (!hasGpuRenderNode()) {
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window's own X11 buffer, not a GL texture
+    }
+#endif
+#if defined(__linux__) && !defined(__ANDROID__)
     // Checked first so that no driver is started (and no driver noise printed) for nothing.
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
       std::fprintf(stderr, "[display] no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless\n");
@@ -48,9 +58,13 @@ class SdlBackend : public Backend {
       std::fprintf(stderr, "[display] no display available; run with --headless\n");
       return false;
     }
+    // The window gets the flags its renderer needs from the start: otherwise
+    // creating the renderer destroys and maps the window a second time.
+    const int renderDriver = acceleratedDriver();
     window_ = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts.pixelWidth,
-                               opts.pixelHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+                               opts.pixelHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | windowFlagsFor(renderDriver));
+    if (window_) renderer_ = SDL_CreateRenderer(window_, renderDriver, SDL_RENDERER_ACCELERATED);
     if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);  // any renderer rather than none
     if (!renderer_) {
       std::fprintf(stderr, "[display] cannot open a window (%s); run with --headless\n", SDL_GetError());
@@ -99,6 +113,36 @@ class SdlBackend : public Backend {
   }
 
  private:
+  static bool hasGpuRenderNode() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+      if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+  }
+
+  // The renderer SDL would pick for an accelerated window: the one the hint
+  // names, else the first accelerated driver; -1 lets SDL pick.
+  static int acceleratedDriver() {
+    const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const int n = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < n; ++i) {
+      SDL_RendererInfo info;
+      if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
+      if (hint && *hint ? SDL_strcasecmp(info.name, hint) == 0 : (info.flags & SDL_RENDERER_ACCELERATED) != 0)
+        return i;
+    }
+    return -1;
+  }
+
+  static Uint32 windowFlagsFor(int driver) {
+    SDL_RendererInfo info;
+    if (driver < 0 || SDL_GetRenderDriverInfo(driver, &info) != 0) return 0;
+    if (SDL_strncmp(info.name, "opengl", 6) == 0) return SDL_WINDOW_OPENGL;
+    if (SDL_strcmp(info.name, "vulkan") == 0) return SDL_WINDOW_VULKAN;
+    if (SDL_strcmp(info.name, "metal") == 0) return SDL_WINDOW_METAL;
+    return 0;
+  }
+
   void syncScreen(Engine& engine) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
@@ -135,7 +179,13 @@ class SdlBackend : public Backend {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) engine.exit();
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncScreen(engine);
+        // The window system lost what was shown: show it again.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+          engine.requestRedraw();
         break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: engine.requestRedraw(); break;
       case SDL_APP_DIDENTERBACKGROUND: engine.dispatchSystemEvent("applicationSuspend"); break;
       case SDL_APP_DIDENTERFOREGROUND: engine.dispatchSystemEvent("applicationResume"); break;
       case SDL_MOUSEBUTTONDOWN:

@@ -1,0 +1,260 @@
+#pragma once
+// What the benchmarks that run the app itself share: the demo content and a
+// demo server of their own, and a run of the app whose frame trace
+// ("[frame] present|scene MONOTONIC_US SCENE" on stderr, asked for with
+// WOBBET_FRAME_TRACE) is read as it comes, with its CPU time and memory.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+inline long long monotonicUs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// The build folder: where this benchmark lies, beside the app.
+inline std::string buildDir() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = 0;
+  return std::filesystem::path(buf).parent_path().string();
+}
+
+inline int freePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+// A child process with its stderr read line by line.
+class Process {
+ public:
+  Process(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (const auto& e : extraEnv) envStore.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    startUs = monotonicUs();
+    if (posix_spawn(&pid_, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    fd_ = fds[0];
+  }
+  ~Process() {
+    stop();
+    if (fd_ >= 0) close(fd_);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  int pid() const { return pid_; }
+
+  // Reads lines until `onLine` answers true or `timeoutMs` passes; false on timeout or end.
+  bool readUntil(const std::function<bool(const std::string&)>& onLine, int timeoutMs) {
+    const long long end = monotonicUs() + timeoutMs * 1000LL;
+    for (;;) {
+      size_t nl;
+      while ((nl = buf_.find('\n')) != std::string::npos) {
+        std::string line = buf_.substr(0, nl);
+        buf_.erase(0, nl + 1);
+        if (onLine(line)) return true;
+      }
+      const long long left = (end - monotonicUs()) / 1000;
+      if (left <= 0 || fd_ < 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      buf_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  // Keeps reading (and dropping) what comes for `ms`, calling `onLine` on each line.
+  void drain(int ms, const std::function<void(const std::string&)>& onLine = {}) {
+    readUntil(
+        [&](const std::string& l) {
+          if (onLine) onLine(l);
+          return false;
+        },
+        ms);
+  }
+
+  // CPU seconds the process has run, its threads included (the scheduler's
+  // nanosecond count, finer than the clock ticks of /proc/PID/stat).
+  double cpuSeconds() const {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+      std::ifstream f(task.path() / "schedstat");
+      unsigned long long ns = 0;
+      if (f >> ns) total += ns / 1e9;
+    }
+    return total;
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      usleep(10000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  long long startUs = 0;  // just before the exec
+
+ private:
+  int pid_ = -1;
+  int fd_ = -1;
+  std::string buf_;
+};
+
+// A trace line of the app: kind ("present" or "scene"), time and scene.
+struct TraceLine {
+  std::string kind, scene;
+  long long us = 0;
+};
+inline bool parseTrace(const std::string& line, TraceLine& out) {
+  if (line.rfind("[frame] ", 0) != 0) return false;
+  std::istringstream in(line.substr(8));
+  if (!(in >> out.kind >> out.us)) return false;
+  out.scene.clear();
+  in >> out.scene;
+  return true;
+}
+
+// The demo content of this build and a demo server of our own on a free port.
+class Demo {
+ public:
+  Demo() : dir_(buildDir()) {
+    demo_ = dir_ + "/demo";
+    const std::string make = dir_ + "/make_demo " + demo_ + " > /dev/null";
+    if (std::system(make.c_str()) != 0) {
+      std::fprintf(stderr, "make_demo failed\n");
+      return;
+    }
+    port_ = freePort();
+    // Its request log goes to a file: a pipe nobody reads would stall it.
+    log_ = demo_ + "/server-bench-" + std::to_string(port_) + ".log";
+    server_ = std::make_unique<Process>(
+        std::vector<std::string>{"/bin/sh", "-c",
+                                 "exec \"$0\" \"$1\" \"$2\" > \"$3\" 2>&1", dir_ + "/demo_server",
+                                 demo_ + "/server", std::to_string(port_), log_},
+        std::vector<std::string>{});
+    bool serving = false;
+    for (int i = 0; i < 200 && !serving; ++i) {
+      usleep(50000);
+      std::ifstream in(log_);
+      std::string l;
+      while (std::getline(in, l)) serving = serving || l.find("serving") != std::string::npos;
+    }
+    if (!serving) {
+      std::fprintf(stderr, "the demo server did not start (see %s)\n", log_.c_str());
+      port_ = 0;
+      return;
+    }
+    // The settings name the server's port.
+    std::ifstream in(demo_ + "/settings.json");
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at; (at = s.find("127.0.0.1:8089")) != std::string::npos;)
+      s.replace(at, 14, "127.0.0.1:" + std::to_string(port_));
+    settings_ = demo_ + "/settings-bench-" + std::to_string(port_) + ".json";
+    std::ofstream(settings_) << s;
+  }
+  ~Demo() {
+    server_.reset();
+    if (!settings_.empty()) std::filesystem::remove(settings_);
+    if (!log_.empty()) std::filesystem::remove(log_);
+  }
+  bool ok() const { return port_ > 0; }
+
+  // The app on a documents folder, with the frame trace on.
+  std::unique_ptr<Process> start(const std::string& documents, std::vector<std::string> extra = {}) const {
+    std::vector<std::string> args{dir_ + "/wobbet", "--documents", documents, "--resources", demo_ + "/resources",
+                                  "--settings", settings_, "--seed", "7"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<Process>(args, std::vector<std::string>{"WOBBET_FRAME_TRACE=1"});
+  }
+
+  // A documents folder holding one child, made by a headless run through the
+  // name form, the avatar chooser and the consent to the main menu.
+  bool makeWarmDocuments(const std::string& documents) const {
+    const std::string script = documents + ".input";
+    std::ofstream(script) << "700 tap 480 309\n1100 text Sam\n1300 tap 480 231\n3000 tap 182 221\n"
+                             "6000 tap 288 400\n6500 tap 480 327\n7000 text 42\n7300 tap 480 274\n";
+    auto p = start(documents, {"--headless", "--input", script, "--run-for", "12000"});
+    bool menu = false;
+    p->readUntil(
+        [&](const std::string& l) {
+          TraceLine t;
+          if (parseTrace(l, t) && t.kind == "scene" && t.scene == "scenes.mainMenu") menu = true;
+          return false;
+        },
+        60000);
+    p->stop();
+    std::filesystem::remove(script);
+    return menu;
+  }
+
+ private:
+  std::string dir_, demo_, settings_, log_;
+  int port_ = 0;
+  std::unique_ptr<Process> server_;
+};
+
+inline double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace bench
