@@ -43,6 +43,8 @@ class GameAnswerService {
     addAnswer(question ? &*question : nullptr, isCorrect, answerTimeMs);
   }
   void updateScore(bool isCorrect, int64_t points = 1);
+  // Games that score by distance set the points outright.
+  void setPlayerScore(int64_t points) { playerScore_ = points; }
   ScoreRanks getScoreRanks() const;
   // Ends the play (no opponent point counts after it) and stores the result.
   std::optional<StatisticRecord> stop(double playingTimeSeconds);

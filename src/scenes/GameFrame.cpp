@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double playStartMs = 3500;
-constexpr double resultAfterMs = 2000;
 
 std::unique_ptr<eng::DisplayObject> gameImage(const std::string& file) {
   return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.game + file));
@@ -135,7 +134,7 @@ void GameFrame::beginPlay() {
   if (playing_ || ended_) return;
   playing_ = true;
   playStart_ = now();
-  if (userDataService().isMusicAllowed()) {
+  if (options.musicAlways || userDataService().isMusicAllowed()) {
     eng::PlayOptions o;
     o.loops = options.musicLoops;
     o.channel = options.musicOnChannel;
@@ -154,6 +153,7 @@ void GameFrame::destroy() {
   musicChannel_ = 0;
   cancel(clock_);
   cancel(pulse_);
+  if (notice_) eng::engine().transitions().cancel(notice_);
   onDestroy();
 }
 
@@ -206,21 +206,26 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
   cancel(clock_);
   onEnd();
   const auto stats = answers_->stop(playingSeconds);
-  const bool win = stats && (won ? *won : stats->masteryLevel > 40);
+  if (options.endNotice) {
+    const bool win = stats && (won ? *won : stats->masteryLevel > 40);
+    notice_ = win ? noticeWin_ : noticeGt_;
+    notice_->toFront();
+    notice_->isVisible = true;
+    animateNotice(*notice_);
+  }
   const std::string name = options.sceneName;
   eng::engine().timers().performWithDelay(
-      resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());
-  if (!options.endNotice) return stats;
-  notice_ = win ? noticeWin_ : noticeGt_;
-  notice_->toFront();
-  notice_->isVisible = true;
-  notice_->setScale(0.001f);
-  eng::engine().transitions().to(notice_,
+      options.resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());
+  return stats;
+}
+
+void GameFrame::animateNotice(eng::DisplayObject& notice) {
+  notice.setScale(0.001f);
+  eng::engine().transitions().to(&notice,
                                  eng::TransitionParams().scale(1).ms(250).then(eng::guarded(token(), [this] {
                                    pulse_ = eng::engine().timers().performWithDelay(
                                        300, [this] { pulseNotice(); }, eng::Timers::forever, token());
                                  })));
-  return stats;
 }
 
 void GameFrame::pulseNotice() {

@@ -27,13 +27,16 @@ struct GameFrameOptions {
   bool isQuestionClip = false;
   // Play starts when the count sound ends instead of 3500 ms after the countdown.
   bool playWhenCountEnds = false;
+  // The end: the win or great-try notice (or none), and the result screen after.
+  bool endNotice = true;
+  double resultAfterMs = 2000;
   float scoreFontSize = 0;  // 0: no score text
   float timeFontSize = 0;   // 0: no time text
   bool systemTimeFont = false;
   std::string musicLoop = "assets/audio/game/bgloop.mp3";
+  bool musicAlways = false;  // play it whatever the child's music setting says
   int musicLoops = -1;        // extra repeats of the music: -1 for ever
   int musicOnChannel = 0;     // 0: the first free channel
-  bool endNotice = true;      // the win or great-try notice at the end
   GameAnswerOptions answerOptions{false, std::nullopt};
 };
 
@@ -69,6 +72,8 @@ class GameFrame : public eng::Scene {
   // The game is ending: cancel the game's own timers and hints.
   virtual void onEnd() {}
   virtual void onDestroy() {}
+  // The notice has just shown: by default it grows from nothing and pulses.
+  virtual void animateNotice(eng::DisplayObject& notice);
 
   // Runs `fn` after `ms` unless the scene is gone or the game has ended.
   eng::TimerId later(double ms, std::function<void()> fn);

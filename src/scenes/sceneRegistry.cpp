@@ -8,6 +8,9 @@
 #include "scenes/mainMenu.h"
 #include "scenes/racingGame.h"
 #include "scenes/racingGameOutro.h"
+#include "scenes/rewardGames/dragonChase.h"
+#include "scenes/rewardGames/jumpAndSlide.h"
+#include "scenes/rewardGames/rockPaperScissors.h"
 #include "scenes/parentMenu.h"
 #include "scenes/puzzles/puzzleScenes.h"
 #include "scenes/appIntro.h"
@@ -44,6 +47,9 @@ void registerScenes(eng::Composer& composer) {
   composer.registerScene("scenes.turvelCrunch", makeTurvelCrunchScene);
   composer.registerScene("scenes.parentMenu", makeParentMenuScene);
   composer.registerScene("scenes.wobbetRoom", makeWobbetRoomScene);
+  composer.registerScene("scenes.rewardGames.dragonChase", makeDragonChaseScene);
+  composer.registerScene("scenes.rewardGames.jumpAndSlide", makeJumpAndSlideScene);
+  composer.registerScene("scenes.rewardGames.rpsGame", makeRockPaperScissorsScene);
   composer.registerScene("scenes.letterTracing", makeLetterTracingScene);
   composer.registerScene("scenes.letterTracingDemo", makeLetterTracingDemoScene);
   composer.registerScene("scenes.letterTracingMaker", makeLetterTracingMakerScene);

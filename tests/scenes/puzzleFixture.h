@@ -5,6 +5,7 @@
 // shows as a grey box of its usual size), which keeps the tests fast.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct PuzzleOptions {
   bool draw = false;
   std::string course = "en_brn";
   bool countSound = true;  // off: "go321.mp3" is missing
+  // Writes the game's own pictures into the resource folder before the scene opens.
+  std::function<void(const std::string& resources)> pictures = {};
 };
 
 class PuzzleWorld {
@@ -47,6 +50,7 @@ class PuzzleWorld {
     if (o.countSound) {
       EXPECT_TRUE(fixtures::writeWav(sounds + "go321.mp3", 3400, 520));
     }
+    if (o.pictures) o.pictures(res);
     EXPECT_TRUE(fixtures::writeWav(sounds + "bgloop.mp3", 1200, 392));
     server_.serveFolder("/", serverRoot_.path());
 

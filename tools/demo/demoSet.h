@@ -26,6 +26,7 @@
 #include "puzzleArt.h"
 #include "roomContent.h"
 #include "rewardContentA.h"
+#include "rewardContentB.h"
 #include "serverTree.h"
 #include "snackCrunchArt.h"
 #include "speech.h"
@@ -91,6 +92,7 @@ inline bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && room::writeRoomContent(res);
   ok = ok && writeChooserArt(res);
   ok = ok && rewardContentA::writeResourceFiles(res);
+  ok = ok && rewardContentB::writeResourceFiles(res);
   ok = ok && tracing::writeTracingContent(res);
   ok = ok && parentArt::writeParentArt(res);
   ok = ok && profileArt::writeResourceFiles(res);

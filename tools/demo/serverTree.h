@@ -18,6 +18,7 @@
 #include "racingArt.h"
 #include "roomContent.h"
 #include "rewardContentA.h"
+#include "rewardContentB.h"
 #include "engine/Zip.h"
 #include "webPages.h"
 #include "lib/sqliteDB.h"
@@ -197,6 +198,7 @@ inline bool writeAssetPack(const std::string& archive, const std::string& work, 
   for (const auto& e : room::writePackRoomSpeech(work, media().real, ok)) entries.push_back(e);
   for (const auto& e : writeHouses(work, ok)) entries.push_back(e);
   for (const auto& e : rewardContentA::writePackArt(work, ok)) entries.push_back(e);
+  for (const auto& e : rewardContentB::writePackArt(work, ok)) entries.push_back(e);
   entries.push_back({"assets/demo/pack-note.txt", note});
   // The pages of the web view: the reader page and the offline video page.
   ok = ok && writeText(work + "/reader.html", readerPageHtml()) &&
