@@ -158,13 +158,13 @@ inline bool writeBasicGamePictures(const std::string& res) {
     fillCircle(s, 48, 48, 46, {215, 160, 30, 255});
     fillCircle(s, 48, 48, 38, {250, 210, 70, 255});
   });
-  // Half a screen wide: the result screen sets it as it is at the top left
-  // under its banner; the games stretch it across the top (its bands run
-  // across, so they stretch cleanly).
-  ok &= picture(challenges + "Rainbow.png", 460, 150, [](SDL_Surface* s) {
+  // Half a screen wide and as flat as the games' band: the result screen sets
+  // it as it is at the top left under its banner; the games and the reward
+  // chooser scale it to 1.1 screen widths, a band 150 high.
+  ok &= picture(challenges + "Rainbow.png", 462, 66, [](SDL_Surface* s) {
     const Rgba bands[] = {{240, 80, 80, 200}, {250, 160, 60, 200}, {250, 220, 80, 200},
                           {110, 200, 110, 200}, {90, 160, 230, 200}, {150, 110, 220, 200}};
-    for (int i = 0; i < 6; ++i) roundRect(s, 0, i * 25.f, 460, 25, 0, bands[i]);
+    for (int i = 0; i < 6; ++i) roundRect(s, 0, i * 11.f, 462, 11, 0, bands[i]);
   });
   ok &= picture(challenges + "Star-BG.png", 200, 200, [](SDL_Surface* s) {
     fillPolygon(s, starPoints(100, 100, 98, 55, 8), {255, 235, 120, 200});
