@@ -27,9 +27,10 @@ class DecodeDevice {
     }
     subsystem_ = true;
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    // The largest buffer: the silent device's thread then wakes about once a
-    // second instead of forty times (a still screen's CPU); decoding is the same.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 32768) != 0) {
+    // A large buffer: the silent device's thread wakes about ten times a
+    // second instead of forty (a still screen's CPU); decoding is the same.
+    // Closing waits for one buffer, so a much larger one slows every teardown.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 4096) != 0) {
       std::fprintf(stderr, "[audio] cannot open the decoder: %s\n", Mix_GetError());
       return;
     }

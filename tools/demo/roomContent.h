@@ -120,43 +120,41 @@ inline bool writePainted(const std::string& path, int w, int h, const Painter& p
   return saveSurface(paint(w, h, p), path);
 }
 
-// The night overlay of a shape: the picture's own outline in deep blue
-// (the picture is freed).
-inline SDL_Surface* nightOf(SDL_Surface* s, double strength = 0.75) {
+// A new picture of the same size whose every pixel is `fn` (source, target)
+// of the source's; the source stays.
+template <class Fn>
+inline SDL_Surface* mapPixels(SDL_Surface* s, Fn fn) {
   if (!s) return nullptr;
   SDL_Surface* o = newSurface(s->w, s->h, {0, 0, 0, 0});
   SDL_LockSurface(s);
   SDL_LockSurface(o);
   for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      const uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-      uint8_t* q = static_cast<uint8_t*>(o->pixels) + y * o->pitch + x * 4;
-      q[0] = 16, q[1] = 24, q[2] = 70;
-      q[3] = static_cast<uint8_t>(p[3] * strength);
-    }
+    for (int x = 0; x < s->w; ++x)
+      fn(static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4,
+         static_cast<uint8_t*>(o->pixels) + y * o->pitch + x * 4);
   SDL_UnlockSurface(o);
   SDL_UnlockSurface(s);
-  SDL_FreeSurface(s);
+  return o;
+}
+
+// The night overlay of a shape: the picture's own outline in deep blue
+// (the picture is freed).
+inline SDL_Surface* nightOf(SDL_Surface* s, double strength = 0.75) {
+  SDL_Surface* o = mapPixels(s, [strength](const uint8_t* p, uint8_t* q) {
+    q[0] = 16, q[1] = 24, q[2] = 70;
+    q[3] = static_cast<uint8_t>(p[3] * strength);
+  });
+  if (s) SDL_FreeSurface(s);
   return o;
 }
 
 // A grey, paler copy: the disabled look of an icon.
 inline SDL_Surface* disabledOf(SDL_Surface* s) {
-  if (!s) return nullptr;
-  SDL_Surface* o = newSurface(s->w, s->h, {0, 0, 0, 0});
-  SDL_LockSurface(s);
-  SDL_LockSurface(o);
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      const uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-      uint8_t* q = static_cast<uint8_t*>(o->pixels) + y * o->pitch + x * 4;
-      const uint8_t g = static_cast<uint8_t>(150 + (0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]) * 0.35);
-      q[0] = q[1] = q[2] = g;
-      q[3] = static_cast<uint8_t>(p[3] * 0.75);
-    }
-  SDL_UnlockSurface(o);
-  SDL_UnlockSurface(s);
-  return o;
+  return mapPixels(s, [](const uint8_t* p, uint8_t* q) {
+    const uint8_t g = static_cast<uint8_t>(150 + (0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]) * 0.35);
+    q[0] = q[1] = q[2] = g;
+    q[3] = static_cast<uint8_t>(p[3] * 0.75);
+  });
 }
 
 // Draws a clip-art pick into the box (x, y, w, h) of `cr`, fitted.

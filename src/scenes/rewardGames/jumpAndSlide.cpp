@@ -312,7 +312,10 @@ void JumpAndSlideScene::floorBody(bool on) {
   physics_.addBody(*floor_, o);
 }
 
-void JumpAndSlideScene::runningBody() {
+namespace {
+// The avatar's body: a box of the given half sizes and offsets; running and
+// sliding differ only in its shape.
+eng::BodyOptions avatarBody(float halfWidth, float halfHeight, float offsetY) {
   eng::BodyOptions o;
   o.density = avatarDensity;
   o.friction = 0;
@@ -320,26 +323,20 @@ void JumpAndSlideScene::runningBody() {
   o.gravityScale = 4;
   o.isFixedRotation = true;
   o.isSleepingAllowed = false;
-  o.halfWidth = avatarFrame / 5;
-  o.halfHeight = avatarFrame / 4;
+  o.halfWidth = halfWidth;
+  o.halfHeight = halfHeight;
   o.offsetX = 20;
-  o.offsetY = 30;
-  physics_.addBody(*avatar_, o);
+  o.offsetY = offsetY;
+  return o;
+}
+}  // namespace
+
+void JumpAndSlideScene::runningBody() {
+  physics_.addBody(*avatar_, avatarBody(avatarFrame / 5, avatarFrame / 4, 30));
 }
 
 void JumpAndSlideScene::slidingBody() {
-  eng::BodyOptions o;
-  o.density = avatarDensity;
-  o.friction = 0;
-  o.bounce = 0;
-  o.gravityScale = 4;
-  o.isFixedRotation = true;
-  o.isSleepingAllowed = false;
-  o.halfWidth = avatarFrame / 4;
-  o.halfHeight = avatarFrame / 6;
-  o.offsetX = 20;
-  o.offsetY = 40;
-  physics_.addBody(*avatar_, o);
+  physics_.addBody(*avatar_, avatarBody(avatarFrame / 4, avatarFrame / 6, 40));
 }
 
 void JumpAndSlideScene::jump() {
