@@ -172,7 +172,8 @@ inline bool writeResourceFiles(const std::string& res) {
       for (int y = 0; y < 320; ++y) fillRect(s, 0, y, 480, 1, {static_cast<uint8_t>(150 + y / 8), 200, 250, 255});
     ok &= save(s, challenges + "rewards/Reward-Select-BG.jpg");
   }
-  ok &= tile(challenges + "rewards/Reward-Select.png", 600, 90, {255, 255, 255, 230}, "Choose your reward!", 44,
+  // Centred at three quarters of the screen's width: at most half a screen wide.
+  ok &= tile(challenges + "rewards/Reward-Select.png", 440, 84, {255, 255, 255, 230}, "Choose your reward!", 40,
              {240, 110, 60, 255});
   const std::pair<const char*, Rgba> games[] = {{"REWARD01", {90, 160, 230, 255}},
                                                 {"REWARD02", {80, 180, 90, 255}},
@@ -180,7 +181,7 @@ inline bool writeResourceFiles(const std::string& res) {
                                                 {"REWARD04", {230, 70, 110, 255}}};
   const char* labels[] = {"Hide & Seek", "Jump & Slide", "Dragon Chase", "Balloons"};
   for (int g = 0; g < 4; ++g)
-    ok &= tile(challenges + "rewards/" + games[g].first + ".png", 200, 150, games[g].second, labels[g], 30);
+    ok &= tile(challenges + "rewards/" + games[g].first + ".png", 200, 150, games[g].second, labels[g], 26);
   return ok;
 }
 
