@@ -18,6 +18,7 @@
 #include "engine/Engine.h"
 #include "engine/Zip.h"
 #include "frameLoop.h"
+#include "gameSounds.h"
 #include "scenes/rewardGames/dragonBalloons.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -33,10 +34,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "balloons_bench: the demo content could not be written\n");
     return 1;
   }
-  using N = demo::Note;
-  for (const char* s : {"correct.mp3", "incorrect.mp3"})
-    demo::writeWav(res.path() + "/assets/audio/game/" + s, {N{440, 400}});
-  demo::writeWav(res.path() + "/assets/audio/game/go321.mp3", {N{520, 3400}});
+  bench::writeGameSounds(res.path());
   testsupport::LoopbackServer server;
   server.serveFolder("/", serverRoot.path());
 

@@ -24,6 +24,7 @@
 #include "engine/Engine.h"
 #include "engine/Render.h"
 #include "frameLoop.h"
+#include "gameSounds.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -38,10 +39,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "basicgame_bench: the demo content could not be written\n");
     return 1;
   }
-  using N = demo::Note;
-  for (const char* s : {"correct.mp3", "incorrect.mp3", "bgloop.mp3"})
-    demo::writeWav(res.path() + "/assets/audio/game/" + s, {N{440, 400}});
-  demo::writeWav(res.path() + "/assets/audio/game/go321.mp3", {N{520, 3400}});
+  bench::writeGameSounds(res.path(), {"correct.mp3", "incorrect.mp3", "bgloop.mp3"});
   testsupport::LoopbackServer server;
   server.serveFolder("/", serverRoot.path());
 

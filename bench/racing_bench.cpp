@@ -20,6 +20,7 @@
 #include "app/startUp.h"
 #include "benchStats.h"
 #include "frameLoop.h"
+#include "gameSounds.h"
 #include "classes/ManifestService.h"
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
@@ -81,10 +82,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "racing_bench: the demo content could not be written\n");
     return 1;
   }
-  using N = demo::Note;
-  for (const char* s : {"correct.mp3", "incorrect.mp3"})
-    demo::writeWav(res.path() + "/assets/audio/game/" + s, {N{440, 400}});
-  demo::writeWav(res.path() + "/assets/audio/game/go321.mp3", {N{520, 3400}});
+  bench::writeGameSounds(res.path());
   testsupport::LoopbackServer server;
   server.serveFolder("/", serverRoot.path());
 
@@ -106,7 +104,7 @@ int main(int argc, char** argv) {
     for (const Question& q : questionService().getQuestions("10984").value_or(std::vector<Question>{}))
       if (q.questionAudio) {
         const std::string url = constants().remotePaths.audio.fill(*q.questionAudio);
-        demo::writeWav(serverRoot.path() + "/" + url.substr(server.url("").size()), {N{330, 800}});
+        demo::writeWav(serverRoot.path() + "/" + url.substr(server.url("").size()), {demo::Note{330, 800}});
       }
     if (!writeRaceArt(docs.path()))
       std::fprintf(stderr, "racing_bench: the race's pictures could not be written\n");

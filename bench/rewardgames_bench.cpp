@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "engine/Engine.h"
 #include "frameLoop.h"
+#include "gameSounds.h"
 #include "scenes/rewardGames/jumpAndSlide.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   }
   demo::saveAndFree(demo::rewardContentA::drawArrowButton(110),
                     res.path() + "/assets/img/fruity-sprint/arrow_button.png");
-  demo::writeWav(res.path() + "/assets/audio/game/go321.mp3", {demo::Note{520, 3400}});
+  bench::writeGameSounds(res.path(), {});
   testsupport::LoopbackServer server;
   server.serveFolder("/", serverRoot.path());
   int status = 0;
