@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -331,7 +332,8 @@ std::string commandLineUsage() {
          "  --dev-mode         the developer menu behind the main menu's banner\n";
 }
 
-CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
+namespace {
+CommandLineParse parseArgs(const std::vector<std::string>& args) {
   CommandLineParse out;
   CommandLine& cl = out.commandLine;
   auto& msgs = out.messages;
@@ -411,6 +413,36 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
   }
   if (!documentsGiven) cl.documentsDir = defaultDocumentsDir();
   return out;
+}
+}  // namespace
+
+CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
+  CommandLineParse out = parseArgs(args);
+  if (out.commandLine.inputFile.empty() || !out.ok()) return out;
+  // The input file's own "# run:" line, so a walk's command cannot go stale;
+  // what the command line says comes later and wins.
+  std::string content;
+  if (!readWhole(out.commandLine.inputFile, content)) return out;
+  const InputScriptHeader header = parseInputScriptHeader(content);
+  std::vector<std::string> fileArgs;
+  for (size_t i = 0; i < header.runArgs.size(); ++i) {
+    if (header.runArgs[i] == "--input") {
+      ++i;  // one input file at a time
+      continue;
+    }
+    if (header.runArgs[i].starts_with("--input=")) continue;
+    fileArgs.push_back(header.runArgs[i]);
+  }
+  CommandLineParse fromFile = parseArgs(fileArgs);
+  if (!fromFile.ok()) {
+    for (const auto& m : fromFile.messages)
+      out.messages.push_back(out.commandLine.inputFile + " \"# run:\" line: " + m);
+    return out;
+  }
+  fileArgs.insert(fileArgs.end(), args.begin(), args.end());
+  CommandLineParse merged = parseArgs(fileArgs);
+  merged.commandLine.inputEdition = header.edition;
+  return merged;
 }
 
 CommandLineParse parseCommandLine(int argc, char** argv) {
@@ -519,6 +551,41 @@ std::vector<eng::ScriptedInput> parseInputScript(std::string_view text, std::vec
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.atMs < b.atMs; });
   return out;
+}
+
+InputScriptHeader parseInputScriptHeader(std::string_view text) {
+  InputScriptHeader header;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos || line[start] != '#') continue;
+    line.remove_prefix(start + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    auto words = [](std::string_view rest) {
+      std::vector<std::string> out;
+      size_t i = 0;
+      while (i < rest.size()) {
+        while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
+        size_t j = i;
+        while (j < rest.size() && !std::isspace(static_cast<unsigned char>(rest[j]))) ++j;
+        if (j > i) out.emplace_back(rest.substr(i, j - i));
+        i = j;
+      }
+      return out;
+    };
+    if (line.starts_with("run:")) {
+      auto w = words(line.substr(4));
+      header.runArgs.insert(header.runArgs.end(), w.begin(), w.end());
+    } else if (line.starts_with("edition:")) {
+      auto w = words(line.substr(8));
+      if (!w.empty()) header.edition = w.front();
+    }
+  }
+  return header;
 }
 
 std::vector<eng::ScriptedInput> loadInputScript(const std::string& path) {

@@ -79,6 +79,7 @@ struct CommandLine {
   std::optional<uint64_t> seed;
   std::optional<std::pair<int, int>> window;  // width, height in pixels
   std::string inputFile;
+  std::string inputEdition = "free";  // the input file's "# edition:"
   bool help = false;
   bool devMode = false;  // --dev-mode
 };
@@ -90,6 +91,7 @@ struct CommandLineParse {
 };
 
 // `args` without the program name. Refused options leave their default and add a message.
+// An input file's "# run: ARGS" line gives defaults that the command line overrides.
 CommandLineParse parseCommandLine(const std::vector<std::string>& args);
 CommandLineParse parseCommandLine(int argc, char** argv);
 std::string commandLineUsage();
@@ -101,6 +103,13 @@ std::vector<eng::ScriptedInput> parseInputScript(std::string_view text, std::vec
                                                  const std::string& sourceName = "input");
 // Reads the file and prints every message.
 std::vector<eng::ScriptedInput> loadInputScript(const std::string& path);
+// What an input file's comment lines say of its run: "# run: ARGS" split at
+// white space, and "# edition: NAME".
+struct InputScriptHeader {
+  std::vector<std::string> runArgs;
+  std::string edition = "free";
+};
+InputScriptHeader parseInputScriptHeader(std::string_view text);
 
 // $XDG_DATA_HOME/wobbet, else ~/.local/share/wobbet (no trailing "/").
 std::string defaultDocumentsDir();

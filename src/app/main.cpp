@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!cl.inputFile.empty() && (cl.inputEdition == "pro") != appSettings::isProVersion)
+    std::fprintf(stderr, "[input] %s is written for the %s edition; this is the %s edition.\n", cl.inputFile.c_str(),
+                 cl.inputEdition.c_str(), appSettings::isProVersion ? "pro" : "free");
+
   const std::string exeDir = executableDir();
   std::string settingsFile = cl.settingsFile;
   if (settingsFile.empty() && fs::exists(exeDir + "/demo/settings.json"))
@@ -70,6 +74,8 @@ int main(int argc, char** argv) {
       appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
   if (cl.headless) {
     cfg.backend = eng::makeHeadlessBackend(bo);
+    // A headless run is scripted: it gives the same screens at any machine load.
+    cfg.waitForWork = true;
   } else {
     cfg.backend = eng::makeSdlBackend(bo);
     if (!cfg.backend) return 1;  // the backend has said why in one line

@@ -17,6 +17,20 @@ int64_t steadyUs() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// A scripted run's wall clock: the machine's time at the start plus the app
+// time since, so stored times keep their spacing at any machine load.
+class AppTimeWallClock : public WallClock {
+ public:
+  explicit AppTimeWallClock(const Engine& engine) : engine_(engine), startMs_(system_.nowMs()) {}
+  int64_t nowMs() const override { return startMs_ + engine_.nowUs() / 1000; }
+  int utcOffsetMinutes(int64_t utcMs) const override { return system_.utcOffsetMinutes(utcMs); }
+
+ private:
+  const Engine& engine_;
+  SystemWallClock system_;
+  int64_t startMs_;
+};
 }  // namespace
 
 Engine& Engine::current() {
@@ -31,14 +45,20 @@ Engine::Engine(EngineConfig cfg)
       documentsDir_(std::move(cfg.documentsDir)),
       timers_(*this),
       transitions_(*this),
-      random_(cfg.seed) {
+      random_(cfg.seed),
+      waitForWork_(cfg.waitForWork) {
   if (g_current) throw std::logic_error("only one engine may run at a time");
   g_current = this;
   stage_ = std::make_unique<Group>();
   stage_->name = "stage";
   input_ = std::make_unique<Input>(*stage_);
   composer_ = std::make_unique<Composer>(*stage_);
-  wallClock_ = cfg.wallClock ? std::move(cfg.wallClock) : std::make_unique<SystemWallClock>();
+  if (cfg.wallClock)
+    wallClock_ = std::move(cfg.wallClock);
+  else if (waitForWork_)
+    wallClock_ = std::make_unique<AppTimeWallClock>(*this);
+  else
+    wallClock_ = std::make_unique<SystemWallClock>();
   platform_ = cfg.platform ? std::move(cfg.platform) : std::make_unique<Platform>();
   backend_ = cfg.backend ? std::move(cfg.backend) : makeHeadlessBackend(BackendOptions{});
   audio_ = cfg.audio ? std::move(cfg.audio) : (backend_->isHeadless() ? makeHeadlessAudio() : makeMixerAudio());
@@ -118,6 +138,16 @@ void Engine::dispatchSystemEvent(const std::string& type) {
   SystemEvent e{type};
   auto listeners = systemListeners_;
   for (auto& [id, fn] : listeners) safeCall("system listener", [&] { fn(e); });
+}
+
+int Engine::addWorkDriver(std::function<bool(int)> fn) {
+  const int id = nextListenerId_++;
+  workDrivers_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Engine::removeWorkDriver(int id) {
+  std::erase_if(workDrivers_, [id](const auto& d) { return d.first == id; });
 }
 
 int Engine::addTextInputListener(std::function<void(const std::string&)> fn) {
@@ -243,11 +273,25 @@ void Engine::paceWithRealTime(int64_t previousUs) {
   if (ahead > 0) std::this_thread::sleep_for(std::chrono::microseconds(ahead));
 }
 
+void Engine::waitForWorkInFlight() {
+  // Whatever ends while this waits is delivered by the next frame, in the
+  // order it was asked for, however long it took.
+  while (inFlight_.load() > 0) {
+    bool drove = false;
+    for (size_t i = 0; i < workDrivers_.size(); ++i) {
+      const auto fn = workDrivers_[i].second;  // a copy: a driver may remove drivers
+      drove = fn(2) || drove;
+    }
+    if (!drove) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 void Engine::step() {
   const int64_t previous = nowUs_;
+  if (waitForWork_) waitForWorkInFlight();
   ++frame_;
   nowUs_ = static_cast<int64_t>(frame_) * 1000000 / 60;
-  paceWithRealTime(previous);
+  if (!waitForWork_) paceWithRealTime(previous);
   timers_.setNow(nowUs_);
   transitions_.setNow(nowUs_);
 

@@ -37,6 +37,11 @@ struct EngineConfig {
   std::unique_ptr<Audio> audio;          // nothing: the backend's kind
   int pixelWidth = 960, pixelHeight = 640;  // the screen the content area is letterboxed into
   std::string webViewHost;  // the web view host program; empty: the fake web views (headless)
+  // A scripted run: app time does not move on while real work is in flight
+  // (each frame waits for it), so the run is the same at any machine load;
+  // without a wall clock of its own, the wall clock follows app time from the
+  // machine's time at the start.
+  bool waitForWork = false;
 };
 
 // Timed input for a headless run, in content coordinates.
@@ -112,10 +117,17 @@ class Engine {
   // Thread safe: runs `fn` on the event thread at the start of the next frame.
   void post(std::function<void()> fn);
   // Thread safe: real work in flight (requests, unpacking, the worker). While
-  // any runs, a headless clock never runs ahead of real time.
+  // any runs, a headless clock never runs ahead of real time; in a run that
+  // waits for work, the next frame waits until none is left.
   void beginWork() { inFlight_.fetch_add(1); }
   void endWork() { inFlight_.fetch_sub(1); }
   int workInFlight() const { return inFlight_.load(); }
+  bool waitsForWork() const { return waitForWork_; }
+  // Work that needs the event thread to move on (the HTTP client's
+  // transfers) is driven by these while a frame waits for work; a driver may
+  // block up to `maxWaitMs` and answers whether it had anything to drive.
+  int addWorkDriver(std::function<bool(int maxWaitMs)> fn);
+  void removeWorkDriver(int id);
 
   // Uncaught errors: a callback that throws is caught at the frame loop and
   // reported here; the handler answers whether it handled the error.
@@ -166,6 +178,7 @@ class Engine {
   void processScripted();
   void runPhaseHooks(FramePhase phase);
   void paceWithRealTime(int64_t previousUs);
+  void waitForWorkInFlight();
   bool stageChanged();
 
   std::string resourceDir_, documentsDir_;
@@ -202,11 +215,13 @@ class Engine {
   std::vector<PhaseHook> phaseHooks_;
   std::vector<std::pair<int, std::function<void(const SystemEvent&)>>> systemListeners_;
   std::vector<std::pair<int, std::function<void(const std::string&)>>> textListeners_;
+  std::vector<std::pair<int, std::function<bool(int)>>> workDrivers_;
   int nextListenerId_ = 1;
 
   std::mutex postMutex_;
   std::vector<std::function<void()>> posted_, postedBatch_;
   std::atomic<int> inFlight_{0};
+  bool waitForWork_ = false;
   bool paceAnchored_ = false;
   int64_t paceVirtualUs_ = 0;
   int64_t paceRealUs_ = 0;

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -106,6 +107,8 @@ struct Http::Transfer {
   std::string tempPath;
   HttpResponse response;
   bool writeFailed = false;
+  bool ended = false;  // libcurl is done with it; the pump has yet to deliver it
+  int code = 0;        // libcurl's result once ended
   // Progress as libcurl last saw it, and as it was last reported.
   curl_off_t total = 0, now = 0;
   curl_off_t reportedTotal = -1, reportedNow = -1;
@@ -148,11 +151,18 @@ Http::Http(Engine& engine) : engine_(engine) {
   curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
   curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, 32L);
   hookId_ = engine_.addPhaseHook(FramePhase::Input, [this] { pump(); });
+  // A run that waits for work lets libcurl finish before the next frame.
+  driverId_ = engine_.addWorkDriver([this](int maxWaitMs) {
+    if (running_ == 0) return false;
+    perform(maxWaitMs);
+    return true;
+  });
   if (!currentHttp) currentHttp = this;
 }
 
 Http::~Http() {
   engine_.removePhaseHook(hookId_);
+  engine_.removeWorkDriver(driverId_);
   while (!transfers_.empty()) drop(*transfers_.begin()->second);
   curl_multi_cleanup(multi_);
   if (currentHttp == this) currentHttp = nullptr;
@@ -216,7 +226,6 @@ HttpRequestId Http::request(HttpRequest req, std::function<void(const HttpRespon
   }
 
   const HttpRequestId id = t->id;
-  engine_.beginWork();
   Transfer& ref = *t;
   transfers_[id] = std::move(t);
   if (!r.toFile.empty() && !ref.file) {
@@ -224,7 +233,12 @@ HttpRequestId Http::request(HttpRequest req, std::function<void(const HttpRespon
     ref.writeFailed = true;
     ref.response.error = "cannot write " + ref.tempPath;
     ref.easy = (curl_easy_cleanup(ref.easy), nullptr);
+    ref.ended = true;
+    ref.code = static_cast<int>(CURLE_WRITE_ERROR);
+    ended_.push_back(id);
   } else {
+    engine_.beginWork();
+    ++running_;
     curl_multi_add_handle(multi_, ref.easy);
   }
   return id;
@@ -271,13 +285,16 @@ void Http::drop(Transfer& t) {
   }
   if (!t.tempPath.empty()) files::remove(t.tempPath);
   const HttpRequestId id = t.id;
+  if (!t.ended) {
+    --running_;
+    engine_.endWork();
+  }
   transfers_.erase(id);
-  engine_.endWork();
 }
 
-void Http::finish(Transfer& t, int curlCode) {
+void Http::finish(Transfer& t) {
   HttpResponse& res = t.response;
-  const auto code = static_cast<CURLcode>(curlCode);
+  const auto code = static_cast<CURLcode>(t.code);
   if (t.easy) {
     curl_multi_remove_handle(multi_, t.easy);
     long status = 0;
@@ -323,20 +340,10 @@ void Http::finish(Transfer& t, int curlCode) {
   }
 }
 
-void Http::pump() {
-  if (transfers_.empty()) return;
-  // Owners that died take their requests with them.
-  std::vector<HttpRequestId> dead;
-  for (auto& [id, t] : transfers_)
-    if (!ownerAlive(t->owner)) dead.push_back(id);
-  for (auto id : dead) cancel(id);
-
+void Http::perform(int ms) {
   // Work the transfers for a few milliseconds: a frame loop that only
   // performed once a frame would take a frame per round trip.
-  std::vector<std::pair<HttpRequestId, int>> ended;
-  // A headless run sleeps out the rest of the frame anyway while work is in
-  // flight, so it can give libcurl most of the frame; a window keeps its frame.
-  const int64_t until = steadyMs() + (engine_.backend().pacedByRealTime() ? 4 : 12);
+  const int64_t until = steadyMs() + ms;
   for (;;) {
     int running = 0;
     curl_multi_perform(multi_, &running);
@@ -345,15 +352,30 @@ void Http::pump() {
       if (msg->msg != CURLMSG_DONE) continue;
       Transfer* t = nullptr;
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-      if (t) ended.emplace_back(t->id, static_cast<int>(msg->data.result));
+      if (!t || t->ended) continue;
+      t->ended = true;
+      t->code = static_cast<int>(msg->data.result);
+      ended_.push_back(t->id);
+      --running_;
+      engine_.endWork();
     }
     const int64_t left = until - steadyMs();
     if (running == 0 || left <= 0) break;
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left), nullptr);
   }
-  // Requests that could not start (no file to write into).
+}
+
+void Http::pump() {
+  if (transfers_.empty()) return;
+  // Owners that died take their requests with them.
+  std::vector<HttpRequestId> dead;
   for (auto& [id, t] : transfers_)
-    if (!t->easy) ended.emplace_back(id, static_cast<int>(CURLE_WRITE_ERROR));
+    if (!ownerAlive(t->owner)) dead.push_back(id);
+  for (auto id : dead) cancel(id);
+
+  // A headless run sleeps out the rest of the frame anyway while work is in
+  // flight, so it can give libcurl most of the frame; a window keeps its frame.
+  if (running_ > 0) perform(engine_.backend().pacedByRealTime() ? 4 : 12);
 
   // Progress, then completions; callbacks may start or cancel requests, so
   // each is looked up again.
@@ -372,13 +394,16 @@ void Http::pump() {
     const auto total = static_cast<uint64_t>(t.total), now = static_cast<uint64_t>(t.now);
     engine_.safeCall("download progress", [&] { fn(total, now); });
   }
-  for (auto [id, code] : ended) {
+  // In the order they were asked for, whichever finished first.
+  std::vector<HttpRequestId> ended;
+  ended.swap(ended_);
+  std::sort(ended.begin(), ended.end());
+  for (auto id : ended) {
     auto it = transfers_.find(id);
-    if (it == transfers_.end()) continue;
+    if (it == transfers_.end()) continue;  // cancelled after it ended
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers_.erase(it);
-    finish(*t, code);
-    engine_.endWork();
+    finish(*t);
     if (!ownerAlive(t->owner) || !t->onDone) continue;
     const HttpResponse& res = t->response;
     auto fn = std::move(t->onDone);

@@ -106,18 +106,23 @@ class Http {
   void setDefaultTimeouts(const HttpTimeouts& t) { defaults_ = t; }
   const HttpTimeouts& defaultTimeouts() const { return defaults_; }
 
-  // Runs libcurl and delivers what has ended; the engine calls it each frame.
+  // Runs libcurl and delivers what has ended, in the order it was asked for;
+  // the engine calls it each frame.
   void pump();
 
  private:
   struct Transfer;
-  void finish(Transfer& t, int curlCode);
+  // Runs libcurl for up to `ms`; what ends waits in `ended_` for the pump.
+  void perform(int ms);
+  void finish(Transfer& t);
   void drop(Transfer& t);
 
   Engine& engine_;
   void* multi_ = nullptr;  // CURLM*
-  int hookId_ = 0;
+  int hookId_ = 0, driverId_ = 0;
   std::map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
+  std::vector<HttpRequestId> ended_;  // ended, not yet delivered
+  size_t running_ = 0;                // transfers libcurl still works on
   HttpRequestId nextId_ = 1;
   bool mobileData_ = false;
   HttpTimeouts defaults_;

@@ -150,6 +150,33 @@ TEST(CommandLineArgs, EveryOption) {
   EXPECT_EQ(c.inputFile, "in.txt");
 }
 
+TEST(CommandLineArgs, AnInputFileGivesItsOwnRunLineAsDefaults) {
+  testsupport::TempDir dir;
+  const std::string walk = testsupport::writeFile(dir.file("walk.input"),
+                                                  "# A walk.\n# run: --seed 7 --run-for 119000 --input other.input\n"
+                                                  "# edition: pro\n#\n700 tap 480 309\n");
+  auto p = parseCommandLine({"--headless", "--input", walk});
+  ASSERT_TRUE(p.ok()) << p.messages.front();
+  EXPECT_EQ(p.commandLine.seed, 7u);
+  EXPECT_EQ(p.commandLine.runForMs, 119000);
+  EXPECT_EQ(p.commandLine.inputFile, walk) << "the run line names no other input";
+  EXPECT_EQ(p.commandLine.inputEdition, "pro");
+
+  // The command line wins over the file.
+  p = parseCommandLine({"--input=" + walk, "--run-for", "500"});
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.commandLine.runForMs, 500);
+  EXPECT_EQ(p.commandLine.seed, 7u);
+
+  // A bad run line is named and applies nothing.
+  testsupport::writeFile(walk, "# run: --run-for soon\n");
+  p = parseCommandLine({"--input", walk});
+  ASSERT_FALSE(p.ok());
+  EXPECT_TRUE(anyMentions(p.messages, "# run:")) << p.messages.front();
+  EXPECT_FALSE(p.commandLine.runForMs);
+  EXPECT_EQ(p.commandLine.inputEdition, "free");
+}
+
 TEST(CommandLineArgs, RefusedValuesAreNamedAndLeaveTheDefault) {
   const std::vector<std::vector<std::string>> bad = {
       {"--run-for", "nan"}, {"--run-for", "-5"},  {"--run-for", "inf"}, {"--seed", "-1"},

@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program takes its arguments from the walk's own "# run:" line.
 struct Walk {
   std::string name;
   std::string file;
-  std::vector<std::string> args;  // from "# run:"
   std::string edition = "free";   // "# edition:"
   std::string ends;               // "# ends:"
 };
@@ -44,14 +44,11 @@ Walk readWalk(const fs::path& file) {
   w.file = file.string();
   std::ifstream in(file);
   std::string line;
-  const std::regex header(R"(^#\s*(run|edition|ends):\s*(.*?)\s*$)");
+  const std::regex header(R"(^#\s*(edition|ends):\s*(.*?)\s*$)");
   while (std::getline(in, line)) {
     std::smatch m;
     if (!std::regex_match(line, m, header)) continue;
-    if (m[1] == "run") {
-      std::istringstream words(m[2].str());
-      for (std::string a; words >> a;) w.args.push_back(a);
-    } else if (m[1] == "edition") {
+    if (m[1] == "edition") {
       w.edition = m[2];
     } else {
       w.ends = m[2];
@@ -135,7 +132,6 @@ TEST_P(ScriptedWalk, EndsWhereItSaysWithEveryFileFound) {
       w.file,
       "--screenshot",
       (fs::absolute("screens") / ("walk-" + w.name + ".png")).string()};
-  argv.insert(argv.end(), w.args.begin(), w.args.end());
   const std::string log = run.file("output.txt");
   const int status = runProgram(argv, log, 120);
   const std::string out = testsupport::readFile(log);

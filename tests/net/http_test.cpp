@@ -202,6 +202,43 @@ TEST_F(HttpTest, RequestHoldsTheClockAndEndsWithItsOwner) {
   EXPECT_LE(app.engine().nowMs() - start, realMs + 1000.0 / 60.0);
 }
 
+// A scripted run waits for its work: whatever the server's speed, a request
+// answers in the frame after it was asked, answers come in the order they
+// were asked for, and a chain of them takes a frame a link.
+TEST(HttpScripted, AnswersComeAFrameLaterWhateverTheServersSpeed) {
+  HeadlessApp app({.waitForWork = true});
+  LoopbackServer server;
+  eng::Http http{app.engine()};
+  server.addRoute("/slow", "s");
+  server.setFault("/slow", {.delayMs = 400});
+  server.addRoute("/quick", "q");
+  std::vector<std::string> order;
+  std::vector<uint64_t> frames;
+  bool timerFired = false;
+  app.engine().timers().performWithDelay(50, [&] { timerFired = true; });
+  const uint64_t asked = app.engine().frameCount();
+  http.get(server.url("slow"), [&](const eng::HttpResponse& r) {
+    order.push_back(r.body);
+    frames.push_back(app.engine().frameCount());
+    EXPECT_FALSE(timerFired) << "app time moved on while the request was in flight";
+    http.get(server.url("quick"), [&](const eng::HttpResponse& r2) {
+      order.push_back("then " + r2.body);
+      frames.push_back(app.engine().frameCount());
+    });
+  });
+  http.get(server.url("quick"), [&](const eng::HttpResponse& r) {
+    order.push_back(r.body);
+    frames.push_back(app.engine().frameCount());
+  });
+  const auto realStart = std::chrono::steady_clock::now();
+  app.engine().step();
+  EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(400));
+  app.engine().step();
+  EXPECT_EQ(order, (std::vector<std::string>{"s", "q", "then q"}));
+  EXPECT_EQ(frames, (std::vector<uint64_t>{asked + 1, asked + 1, asked + 2}));
+  EXPECT_EQ(app.engine().workInFlight(), 0);
+}
+
 TEST_F(HttpTest, CallbackMayStartTheNextRequest) {
   server.addRoute("/a", "1");
   int done = 0;

@@ -18,6 +18,7 @@ HeadlessApp::HeadlessApp(HeadlessOptions opts) {
   cfg.audio = eng::makeHeadlessAudio();
   cfg.pixelWidth = opts.pixelWidth;
   cfg.pixelHeight = opts.pixelHeight;
+  cfg.waitForWork = opts.waitForWork;
   engine_ = std::make_unique<eng::Engine>(std::move(cfg));
 }
 

@@ -17,6 +17,7 @@ struct HeadlessOptions {
   int pixelWidth = 960, pixelHeight = 640;
   bool draw = false;  // offscreen drawing (for screenshots)
   int64_t wallClockMs = 1767225600000;  // 2026-01-01 00:00 UTC
+  bool waitForWork = false;  // as a scripted run: each frame waits for the work in flight
 };
 
 class HeadlessApp {
