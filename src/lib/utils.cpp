@@ -328,15 +328,6 @@ char firstLower(const std::optional<std::string>& t) {
   return static_cast<char>(std::tolower(static_cast<unsigned char>((*t)[0])));
 }
 
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-  size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
-
 std::string removeAll(std::string s, char c) {
   s.erase(std::remove(s.begin(), s.end(), c), s.end());
   return s;
@@ -355,10 +346,23 @@ bool isLetterTracingAvailable(const std::optional<std::string>& answerText) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+namespace {
+// A scan instead of a regular expression: std::regex recurses once per
+// character, so a row holding a long run of digits would overflow the stack.
+bool holdsDiceMarkup(std::string_view text) {
+  constexpr std::string_view open = "#(dice,";
+  for (size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at + 1)) {
+    size_t end = at + open.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end > at + open.size() && end < text.size() && text[end] == ')') return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::pair<bool, std::optional<std::string>> isDiceQuestion(const std::optional<std::string>& questionText) {
-  static const std::regex markup(R"(#\(dice,[0-9]+\))");
-  if (!questionText || !std::regex_search(*questionText, markup)) return {false, std::nullopt};
-  return {true, removeAll(replaceAll(*questionText, "#(dice,", "dice"), ')')};
+  if (!questionText || !holdsDiceMarkup(*questionText)) return {false, std::nullopt};
+  return {true, removeAll(wob::replaceAll(*questionText, "#(dice,", "dice"), ')')};
 }
 
 std::pair<bool, std::optional<double>> isCountingGame(const std::optional<std::string>& questionText) {
@@ -373,8 +377,8 @@ std::pair<bool, std::optional<double>> isCountingGame(const std::optional<std::s
 }
 
 std::string getBookIDFromCode(const std::string& code, bool encoded) {
-  if (!encoded) return replaceAll(code, "book", "b");
-  return wob::base64Encode(replaceAll(code, "book", "book."));
+  if (!encoded) return wob::replaceAll(code, "book", "b");
+  return wob::base64Encode(wob::replaceAll(code, "book", "book."));
 }
 
 int getStarsForMasteryLevel(double masteryLevel) {

@@ -195,6 +195,31 @@ TEST(UtilsContent, DiceAndCountingMarkup) {
   EXPECT_FALSE(utils::isCountingGame(std::string("Count #(object,5)")).first);
 }
 
+// Content rows come from the server: long runs and broken markup are read in
+// one pass (a backtracking match of 30,000 digits overflowed the stack).
+TEST(UtilsContent, DiceMarkupOfHostileRows) {
+  const std::string digits(100000, '7');
+  const struct {
+    std::string row;
+    bool dice;
+  } cases[] = {
+      {"#(dice," + digits, false}, {"#(dice," + digits + ")", true}, {"#(dice,)", false}, {"#(dice,3", false},
+      {"#(dice,x)", false},        {"#(dice,#(dice,4)", true},       {"(dice,3)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.substr(0, 20));
+    const auto [dice, name] = utils::isDiceQuestion(c.row);
+    EXPECT_EQ(dice, c.dice);
+    EXPECT_EQ(name.has_value(), c.dice);
+  }
+  EXPECT_EQ(utils::isDiceQuestion(std::string("#(dice,#(dice,4)")).second, "dicedice4");
+  // Many openings in a row are replaced in one pass too.
+  std::string opens;
+  for (int i = 0; i < 20000; ++i) opens += "#(dice,";
+  EXPECT_EQ(utils::isDiceQuestion(opens + "1)").second->size(), 20000u * 4 + 1);
+  EXPECT_EQ(utils::isCountingGame("#(object," + digits + ")").second, std::nullopt);  // beyond a double
+}
+
 TEST(UtilsContent, BookIdsStarsAndPodiums) {
   EXPECT_EQ(utils::getBookIDFromCode("book1810", false), "b1810");
   EXPECT_EQ(utils::getBookIDFromCode("book1810", true), wob::base64Encode("book.1810"));

@@ -103,6 +103,16 @@ TEST(GuidePlaylist, PraiseIntroCountdownAndItem) {
   EXPECT_GT(first, 0);
   EXPECT_GT(second, 0);
 
+  // A row naming thousands of clips: the guide speaks the first few.
+  GuidePlaylistInput many;
+  std::string codes;
+  for (int i = 0; i < 30000; ++i) codes += (i ? ".C" : "C") + std::to_string(i);
+  many.nextPreAudio = codes;
+  const auto spoken = buildGuidePlaylist(many, random);
+  ASSERT_EQ(spoken.size(), maxIntroClips);
+  EXPECT_EQ(spoken.front(), "C0");
+  EXPECT_EQ(spoken.back(), "C" + std::to_string(maxIntroClips - 1));
+
   // Countdowns by what is ahead: only 1 to 3 challenges before the reward have one.
   struct Case {
     std::string type;
