@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "../../tools/demo/contentDb.h"
 #include "app/globals.h"
 #include "app/startUp.h"
+#include "classes/GameResultService.h"
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
@@ -13,6 +15,7 @@
 #include "components/StorageNotice.h"
 #include "support/HeadlessApp.h"
 #include "support/TempDir.h"
+#include "support/unprivileged.h"
 
 namespace {
 // Start-up on an engine whose folders the test has prepared.
@@ -22,6 +25,16 @@ struct Started {
   void start() {
     startApp(Settings{});
     ASSERT_TRUE(app.runUntil([] { return globals().learningSettingService != nullptr; }, 10000));
+  }
+  // The shipped databases, and a user database of these children (SQL
+  // values) with the saved current child.
+  void saveChildren(const std::string& values, const std::string& current) {
+    ASSERT_TRUE(demo::writeResourceDatabases(app.resources(), 4));
+    db::Database d;
+    ASSERT_TRUE(d.open(app.documents() + "/user_data.db", db::Database::Mode::ReadWriteCreate));
+    ASSERT_TRUE(UserDataService::createSchema(d));
+    ASSERT_TRUE(d.exec("INSERT INTO \"User\" (Name, Avatar) VALUES " + values));
+    ASSERT_TRUE(d.exec("INSERT INTO UserPrefs (\"Key\", Value) VALUES ('currentUser', ?)", {current}));
   }
 };
 }  // namespace
@@ -38,14 +51,7 @@ TEST(StartUpData, ShippedDatabasesAreInstalledOnTheFirstRun) {
 
 TEST(StartUpData, SavedChildIsChosenAndTheEntryScreenOpens) {
   Started s;
-  ASSERT_TRUE(demo::writeResourceDatabases(s.app.resources(), 4));
-  {
-    db::Database d;
-    ASSERT_TRUE(d.open(s.app.documents() + "/user_data.db", db::Database::Mode::ReadWriteCreate));
-    ASSERT_TRUE(UserDataService::createSchema(d));
-    d.exec("INSERT INTO \"User\" (Name, Avatar) VALUES ('A', 'pig'), ('B', 'cow')");
-    d.exec("INSERT INTO UserPrefs (\"Key\", Value) VALUES ('currentUser', '2')");
-  }
+  s.saveChildren("('A', 'pig'), ('B', 'cow')", "2");
   s.start();
   EXPECT_EQ(userDataService().currentUser().name, "B");
   EXPECT_FALSE(persistentData().sub("playerProfile").isTrue("create"));
@@ -103,4 +109,23 @@ TEST(StartUpData, AnUnusableUserDatabaseIsKeptAsideOrReportedOnScreen) {
     s.app.advance(50);
     EXPECT_EQ(s.app.find("storageNotice"), nullptr);
   }
+}
+
+// A documents folder that takes no writes: the saved child is still read and
+// chosen (it cannot be remembered anew), and the notice says nothing is saved.
+TEST(StartUpData, AReadOnlyDocumentsFolderStillOpensTheSavedChild) {
+  const std::string report = testsupport::runUnprivileged([] {
+    std::string r;
+    {
+      Started s;
+      s.saveChildren("('A', 'pig')", "1");
+      ::chmod(s.app.documents().c_str(), 0555);
+      s.start();
+      r = userDataService().currentUser().name + " " + sceneManager().loadingSceneName;
+      r += userDataService().storageProblem() == UserDataService::StorageProblem::NotWritable ? " notice" : "";
+      ::chmod(s.app.documents().c_str(), 0755);
+    }
+    return r;
+  });
+  EXPECT_EQ(report, "A scenes.appIntro notice");
 }
