@@ -105,6 +105,8 @@ void makeLaterServices() {
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
   made("learningSettingService");
+  // Plays a full disk kept out of the database last time, now that it may take them.
+  g.gameResultService->storeUnsaved();
 }
 
 void startProcedure() {

@@ -60,6 +60,34 @@ TEST(StartUpData, SavedChildIsChosenAndTheEntryScreenOpens) {
   EXPECT_EQ(userDataService().getAllUsers().size(), 2u);  // the existing file was kept
 }
 
+// A play the disk could not take last time is stored at the next start.
+TEST(StartUpData, KeptPlaysAreStoredAtStart) {
+  Started s;
+  s.saveChildren("('A', 'pig')", "1");
+  GameResultService::Play play;
+  play.result.userId = 1;
+  play.result.gameId = "G-kept";
+  play.result.course = "en_read";
+  play.result.category = "10984";
+  play.result.playerScore = play.result.correctAnswers = play.result.totalAnswers = 2;
+  play.result.playingTime = 30;
+  play.createdDate = "2025-12-31 23:00:00";
+  for (int64_t i = 1; i <= 2; ++i) play.answers.push_back({"G-kept", i, 1, 800, i});
+  testsupport::writeFile(s.app.documents() + "/" + GameResultService::journalFile,
+                         GameResultService::journalText({play}));
+  s.start();
+  auto last = gameResultService().getLastResult();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->gameId, "G-kept");
+  EXPECT_EQ(last->createdDate, "2025-12-31 23:00:00");
+  EXPECT_EQ(gameResultService().getAnswersForGame("G-kept").size(), 2u);
+  auto stat =
+      userDataService().db().queryOne("SELECT TotalGames FROM StatisticCategory WHERE UserId = 1 LIMIT 1");
+  ASSERT_TRUE(stat);
+  EXPECT_EQ(stat->integerOr("TotalGames", 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(s.app.documents() + "/" + GameResultService::journalFile));
+}
+
 // A user database that cannot be used: a damaged one is kept under a dated
 // name (never deleted) and a fresh one made; one that cannot be opened at all
 // is left alone. Either way the parent reads it once, on the first screen.

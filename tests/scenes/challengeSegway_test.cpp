@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/constants.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
@@ -435,6 +437,8 @@ TEST(ChallengeSegway, SaysWhenThePlayCouldNotBeSaved) {
   ResultScreen m;
   ASSERT_TRUE(userDataService().db().execScript(
       "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  // Nor kept in the journal of unsaved plays.
+  std::filesystem::create_directories(gameResultService().journalPath() + "/x");
   ResultRecord r;
   r.userId = userDataService().currentUser().userId;
   r.gameId = "G-lost";
