@@ -13,7 +13,8 @@ namespace db {
 
 namespace {
 
-// Whole-text number parse; white space around it is allowed.
+// Whole-text number parse; white space around it is allowed. "inf" and
+// "nan" are words to SQLite, not numbers, and read as none here too.
 std::optional<double> parseNumber(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -21,7 +22,7 @@ std::optional<double> parseNumber(const std::string& s) {
   if (b == e) return std::nullopt;
   double d = 0;
   auto [ptr, ec] = std::from_chars(s.data() + b, s.data() + e, d);
-  if (ec != std::errc() || ptr != s.data() + e) return std::nullopt;
+  if (ec != std::errc() || ptr != s.data() + e || !std::isfinite(d)) return std::nullopt;
   return d;
 }
 
