@@ -226,7 +226,8 @@ sqlite3* openForReading(const std::string& path, int& code, std::string& error, 
   std::string error2;
   handle = openAndRead(immutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, code2, error2);
   if (handle) {
-    if (say) std::fprintf(stderr, "[db] %s is read as it is, without locks (%s)\n", path.c_str(), error.c_str());
+    if (say)
+      std::fprintf(stderr, "[db] %s is read as it is, without locks (%s)\n", path.c_str(), error.c_str());
   } else if (!isAccessProblem(code2)) {
     code = code2;  // it could be read after all, and what it holds is wrong
     error = error2;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -15,7 +14,6 @@
 #include "components/StorageNotice.h"
 #include "support/HeadlessApp.h"
 #include "support/TempDir.h"
-#include "support/unprivileged.h"
 
 namespace {
 // Start-up on an engine whose folders the test has prepared.
@@ -139,21 +137,19 @@ TEST(StartUpData, AnUnusableUserDatabaseIsKeptAsideOrReportedOnScreen) {
   }
 }
 
-// A documents folder that takes no writes: the saved child is still read and
-// chosen (it cannot be remembered anew), and the notice says nothing is saved.
-TEST(StartUpData, AReadOnlyDocumentsFolderStillOpensTheSavedChild) {
-  const std::string report = testsupport::runUnprivileged([] {
-    std::string r;
-    {
-      Started s;
-      s.saveChildren("('A', 'pig')", "1");
-      ::chmod(s.app.documents().c_str(), 0555);
-      s.start();
-      r = userDataService().currentUser().name + " " + sceneManager().loadingSceneName;
-      r += userDataService().storageProblem() == UserDataService::StorageProblem::NotWritable ? " notice" : "";
-      ::chmod(s.app.documents().c_str(), 0755);
-    }
-    return r;
-  });
-  EXPECT_EQ(report, "A scenes.appIntro notice");
+// A database that reads but takes no writes (a read-only documents folder, as
+// the user database tests show) cannot remember the chosen child anew: the
+// saved child is still chosen, and the app does not start as a first run.
+TEST(StartUpData, ASavedChildThatCannotBeRememberedAnewIsStillChosen) {
+  Started s;
+  s.saveChildren("('A', 'pig')", "1");
+  {
+    db::Database d;
+    ASSERT_TRUE(d.open(s.app.documents() + "/user_data.db", db::Database::Mode::ReadWrite));
+    ASSERT_TRUE(d.execScript(
+        "CREATE TRIGGER refuse BEFORE INSERT ON UserPrefs BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
+  }
+  s.start();
+  EXPECT_EQ(userDataService().currentUser().name, "A");
+  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
 }

@@ -2,7 +2,10 @@
 // Runs a piece of a test where folder and file permissions bind: in a child
 // process that, when the tests run as root (who ignores permissions), gives
 // up root for the "nobody" user first. The child reports through a pipe; the
-// parent waits for it and gets its report, or "(the child failed)".
+// parent waits for it and gets its report, or "(the child failed)". The
+// child has only the calling thread, so the body must keep to work done on
+// it (files, databases) and leave what other threads serve (unpacking,
+// downloads) alone; a child that hangs all the same is ended after 20 s.
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@ inline std::string runUnprivileged(const std::function<std::string()>& body) {
   if (pid < 0) return "(no child)";
   if (pid == 0) {
     ::close(fds[0]);
+    ::alarm(20);
     constexpr uid_t nobody = 65534;
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
       ::_exit(2);
