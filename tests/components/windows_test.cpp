@@ -163,8 +163,6 @@ TEST(ParentalGate, KeyboardShiftAndTheBackKey) {
   EXPECT_FLOAT_EQ(view->y, 10);
   EXPECT_FALSE(g->hasKeyListener());
   EXPECT_EQ(app.engine().input().keyListenerCount(), listenersBefore);
-  app.key("back");  // the keyboard is down: the screen below hears it
-  EXPECT_EQ(wentBack, 1);
   EXPECT_EQ(run.calls, 0);
 }
 
@@ -191,8 +189,7 @@ TEST(ParentalGate, ClosingWhileTheKeyboardIsUpGivesTheBackKeyBack) {
 }
 
 // A physical keyboard covers nothing: no shift, the first tap on submit
-// answers, Return submits as the keyboard's submit, and back stays the
-// screen's own key.
+// answers and Return submits as the keyboard's submit.
 TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
   for (const bool viaReturn : {false, true}) {
     SCOPED_TRACE(viaReturn ? "Return" : "submit");
@@ -211,8 +208,6 @@ TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
     EXPECT_FLOAT_EQ(view->y, 0);
     EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
     EXPECT_FALSE(g->hasKeyListener());
-    app.key("back");
-    EXPECT_EQ(wentBack, 1);
     app.typeText("56");
     if (viaReturn)
       app.key("enter");
@@ -222,6 +217,52 @@ TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
     EXPECT_TRUE(run.result);
     EXPECT_FLOAT_EQ(view->y, 0);
   }
+}
+
+// While the gate is open the back key (Escape) is the gate's: it closes a
+// closable gate as its close button does, with the keyboard open or not, and
+// reaches the screen below only once the gate is gone.
+TEST(ParentalGate, TheBackKeyClosesAClosableGateAndNothingBelowHearsIt) {
+  for (const bool closable : {true, false}) {
+    for (const bool typing : {false, true}) {
+      SCOPED_TRACE(std::string(closable ? "closable" : "not closable") + (typing ? ", field focused" : ""));
+      App app;
+      app.engine().platform().device.onScreenKeyboard = false;
+      int wentBack = 0, otherKeys = 0;
+      app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
+        wentBack += k.keyName == "back" && k.phase == "up";
+        otherKeys += k.keyName != "back";
+        return true;
+      });
+      auto* view = app.engine().stage().add<eng::Group>();
+      GateRun run;
+      auto* g = openGate(*view, run, closable);
+      if (typing) app.tap(*g->field());
+      app.key("a");
+      app.key("back");
+      EXPECT_EQ(wentBack, 0);
+      EXPECT_EQ(otherKeys, 0);
+      EXPECT_EQ(run.calls, closable ? 1 : 0);
+      EXPECT_FALSE(run.result);
+      EXPECT_EQ(g->isClosed(), closable);
+      if (!closable) {
+        app.tap(*g->field());
+        app.typeText("56");
+        app.tap(*g->submitButton()->face());
+        ASSERT_EQ(run.calls, 1);
+      }
+      app.key("back");
+      EXPECT_EQ(wentBack, 1) << "the gate is gone: back is the screen's own key again";
+      EXPECT_EQ(run.calls, 1);
+    }
+  }
+  // A gate its screen takes away leaves no listener behind.
+  App app;
+  auto* view = app.engine().stage().add<eng::Group>();
+  const size_t before = app.engine().input().keyListenerCount();
+  GateRun run;
+  openGate(*view, run, true)->removeSelf();
+  EXPECT_EQ(app.engine().input().keyListenerCount(), before);
 }
 
 // Every "ended" clears the shift mark, also one that follows no shift of the gate's.

@@ -1,10 +1,12 @@
 #include "scenes/mainMenu.h"
 
+#include "app/constants.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"
+#include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "components/TutorialMC.h"
 #include "engine/ScrollView.h"
@@ -143,6 +145,15 @@ TEST(MainMenu, ParentsNeedTheGate) {
   app.tap(*m->tutorialElems.categoryBtns[0]);
   EXPECT_EQ(app.current(), "scenes.mainMenu");
   app.shot("mainMenu.gate");
+  // Escape closes it as its close button does, and the menu takes taps again.
+  auto* gate = dynamic_cast<ParentalGate*>(app.find("mainMenu.gate"));
+  ASSERT_NE(gate, nullptr);
+  app.key("back");
+  app.advance(200);
+  EXPECT_TRUE(gate->isClosed());
+  EXPECT_FALSE(gate->isVisible);
+  EXPECT_TRUE(m->isInteractionEnabled);
+  EXPECT_EQ(app.current(), "scenes.mainMenu");
 }
 
 TEST(MainMenu, HallOfFameCyclesAndDestroyEndsIt) {
