@@ -240,6 +240,10 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
+bool showMessageWindow(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& opts) {
   auto b = std::make_unique<SdlBackend>();
   if (!b->open(opts)) return nullptr;
