@@ -253,6 +253,7 @@ void startApp(const Settings& settings) {
   initConstants(settings, e);
   adSettings = settings.ads;
   eng::Http::setTrustedCertificates(settings.trustedCertificates);
+  eng::Http::setConnectTo(settings.connectTo);
   registerScenes(e.composer());
 
   const AnalyticsIdentity& id = appSettings::isProVersion ? settings.analytics.pro : settings.analytics.free;
