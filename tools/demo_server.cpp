@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
       logRequests(*tls);
       tls->set_socket_options(reuseAddressOnly);
       if (!tls->bind_to_port("127.0.0.1", tlsPort)) {
-        std::fprintf(stderr, "[demo_server] port %d is taken or cannot be used; nothing is served\n", tlsPort);
+        std::fprintf(stderr, "[demo_server] port %d is taken or cannot be used; nothing is served\n",
+                     tlsPort);
         return 3;
       } else {
         g_tlsServer = tls.get();

@@ -50,7 +50,8 @@ bool isConnectTo(const std::string& entry) {
     const std::string& p = parts[i];
     if (p.empty() || p.size() > 253) return false;
     if (i % 2 == 0) {
-      if (!std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }))
+      if (!std::all_of(p.begin(), p.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }))
         return false;
     } else {
       int port = 0;

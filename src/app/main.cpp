@@ -68,15 +68,17 @@ int main(int argc, char** argv) {
   const std::string title =
       appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
   if (lock.state() == eng::FolderLock::State::InUse) {
-    const std::string text = title + " is already running on the documents folder \"" + cfg.documentsDir +
-                             "\". This copy ends; use the open one, or give this one a folder of its own with "
-                             "--documents.";
+    const std::string text =
+        title + " is already running on the documents folder \"" + cfg.documentsDir +
+        "\". This copy ends; use the open one, or give this one a folder of its own with "
+        "--documents.";
     std::fprintf(stderr, "%s\n", text.c_str());
     if (!cl.headless) eng::showMessageWindow(title, text);
     return 1;
   }
   if (lock.state() == eng::FolderLock::State::Unavailable)
-    std::fprintf(stderr, "The documents folder \"%s\" cannot be locked: a second copy on it would go unnoticed.\n",
+    std::fprintf(stderr,
+                 "The documents folder \"%s\" cannot be locked: a second copy on it would go unnoticed.\n",
                  cfg.documentsDir.c_str());
   cfg.seed = cl.seed ? *cl.seed : std::random_device{}();
   cfg.pixelWidth = cl.window ? cl.window->first : settings.device.pixelWidth;

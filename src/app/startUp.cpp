@@ -128,8 +128,7 @@ void startProcedure() {
   e.addSystemListener([bg = g.mainBG, alive = g.mainBG->token()](const eng::SystemEvent& ev) {
     if (ev.type == "resize" && !alive.expired()) fitTileBG(*bg);
   });
-  e.composer().setLayoutListener(
-      [](const eng::SceneLayout& l) { setScreenOrigin(l.originX, l.originY); });
+  e.composer().setLayoutListener([](const eng::SceneLayout& l) { setScreenOrigin(l.originX, l.originY); });
   g.persistentData = std::make_unique<PersistentData>();
   made("persistentData");
   g.http = std::make_unique<eng::Http>(e);

@@ -43,7 +43,8 @@ void Composer::fit(Scene& s) const {
   const Engine& e = Engine::current();
   const SceneLayout& l = s.layout_;
   float k = 1;
-  if (l.width > 0 && l.height > 0) k = std::min({1.f, e.actualContentWidth() / l.width, e.actualContentHeight() / l.height});
+  if (l.width > 0 && l.height > 0)
+    k = std::min({1.f, e.actualContentWidth() / l.width, e.actualContentHeight() / l.height});
   // Every layout is centred on the content area, so its centre stays put.
   s.frame_->setScale(k);
   s.frame_->setPosition((1 - k) * Engine::contentWidth / 2, (1 - k) * Engine::contentHeight / 2);

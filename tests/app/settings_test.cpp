@@ -247,7 +247,8 @@ TEST(InputScript, ParsesEventsAndSkipsBadLinesByNumber) {
 }
 
 TEST(SettingsFile, ConnectToTakesWholeHostAndPortPairsOnly) {
-  const auto good = parseSettings(R"({"connectTo": ["127.0.0.1:8443:127.0.0.1:8444", "a.test:443:localhost:9000"]})");
+  const auto good =
+      parseSettings(R"({"connectTo": ["127.0.0.1:8443:127.0.0.1:8444", "a.test:443:localhost:9000"]})");
   EXPECT_TRUE(good.ok());
   EXPECT_EQ(good.settings.connectTo,
             (std::vector<std::string>{"127.0.0.1:8443:127.0.0.1:8444", "a.test:443:localhost:9000"}));

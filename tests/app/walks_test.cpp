@@ -180,10 +180,10 @@ TEST(Program, ASecondCopyOnTheSameDocumentsFolderEnds) {
   ASSERT_EQ(read(held[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
   const std::string log = run.file("output.txt");
-  const int status = runProgram({std::string(WOBBET_BIN_DIR) + "/wobbet", "--headless", "--resources",
-                                 std::string(WOBBET_WALK_DEMO) + "/resources", "--documents", documents,
-                                 "--run-for", "2000"},
-                                log, 60);
+  const int status = runProgram(
+      {std::string(WOBBET_BIN_DIR) + "/wobbet", "--headless", "--resources",
+       std::string(WOBBET_WALK_DEMO) + "/resources", "--documents", documents, "--run-for", "2000"},
+      log, 60);
   kill(first, SIGKILL);
   waitpid(first, nullptr, 0);
   close(held[0]);

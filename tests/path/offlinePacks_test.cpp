@@ -51,7 +51,9 @@ struct PackFixture : PathFixture {
   }
   bool runningPack() { return packs.isRunning(); }
   // The log's count as the panel shows it.
-  std::pair<double, double> count() { return {log().number("completedTasks", -1), log().number("totalTasks", -1)}; }
+  std::pair<double, double> count() {
+    return {log().number("completedTasks", -1), log().number("totalTasks", -1)};
+  }
 };
 
 // The basic pack's items: the pets' and Turvels' sets, three games and the book.

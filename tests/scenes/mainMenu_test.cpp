@@ -276,7 +276,8 @@ TEST(MainMenu, AResizedWindowShowsTheMenuWholeAndTheNextScreenFillsIt) {
     all = {std::min(all.xMin, b.xMin), std::min(all.yMin, b.yMin), std::max(all.xMax, b.xMax),
            std::max(all.yMax, b.yMax)};
   }
-  EXPECT_NEAR(constants().viewDefs.screen.width, wide, 0.01) << "the menu's own measures, for what it adds later";
+  EXPECT_NEAR(constants().viewDefs.screen.width, wide, 0.01)
+      << "the menu's own measures, for what it adds later";
   app.shot("mainMenu.resized");
   // A tap lands where the button shows; the gate then covers all of the menu.
   app.tap(*app.find("mainMenu.parents.tap"));

@@ -195,8 +195,8 @@ TEST(ParentAreaPaid, OfflinePercentageAgreesWithTheCount) {
     EXPECT_EQ(p->essentials()->label()->text(), "Downloading\n" + std::to_string(c.percent) + "%");
   }
   // A row past the count reads by its bytes.
-  manifestService().add("basic", Types::everythingDL, constants().offlineDownloader.totalSize.basic / 2 + 1000,
-                        Status::paused);
+  manifestService().add("basic", Types::everythingDL,
+                        constants().offlineDownloader.totalSize.basic / 2 + 1000, Status::paused);
   log.set("completedTasks", 1);
   app.advance(OfflinePanel::progressPollMs + 100);
   EXPECT_EQ(p->percentShown(), 50);
