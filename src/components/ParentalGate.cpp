@@ -86,8 +86,11 @@ ParentalGate::ParentalGate(eng::Group& parentView, std::function<void(bool)> cal
   y = static_cast<float>(vp.originY + vp.height / 2);
 
   // Released, not pressed, so the release does not reach the screen below once the gate is gone.
+  // A gate left behind on a screen that is no longer shown holds no keys.
   openKeys_ = e.input().pushKeyListener([this, alive](const eng::KeyEvent& k) {
     if (alive.expired()) return false;
+    for (const eng::DisplayObject* o = this; o; o = o->parent())
+      if (!o->isVisible) return false;
     if (k.keyName == "back" && k.phase == "up" && closable_) closeButtonTapped();
     return true;
   });

@@ -256,12 +256,22 @@ TEST(ParentalGate, TheBackKeyClosesAClosableGateAndNothingBelowHearsIt) {
       EXPECT_EQ(run.calls, 1);
     }
   }
-  // A gate its screen takes away leaves no listener behind.
+  // A gate on a screen no longer shown holds no keys, and one its screen takes away leaves no listener behind.
   App app;
+  int wentBack = 0;
+  app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
+    wentBack += k.keyName == "back" && k.phase == "up";
+    return true;
+  });
   auto* view = app.engine().stage().add<eng::Group>();
   const size_t before = app.engine().input().keyListenerCount();
   GateRun run;
-  openGate(*view, run, true)->removeSelf();
+  ParentalGate* g = openGate(*view, run, true);
+  view->isVisible = false;
+  app.key("back");
+  EXPECT_EQ(wentBack, 1);
+  EXPECT_EQ(run.calls, 0);
+  g->removeSelf();
   EXPECT_EQ(app.engine().input().keyListenerCount(), before);
 }
 
