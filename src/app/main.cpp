@@ -68,12 +68,15 @@ int main(int argc, char** argv) {
   const std::string title =
       appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
   if (lock.state() == eng::FolderLock::State::InUse) {
-    const std::string text =
-        title + " is already running on the documents folder \"" + cfg.documentsDir +
-        "\". This copy ends; use the open one, or give this one a folder of its own with "
-        "--documents.";
-    std::fprintf(stderr, "%s\n", text.c_str());
-    if (!cl.headless) eng::showMessageWindow(title, text);
+    const std::string where = "the documents folder \"" + cfg.documentsDir + "\"";
+    std::fprintf(stderr,
+                 "%s is already running on %s. This copy ends; use the open one, or give this one a folder of its "
+                 "own with --documents.\n",
+                 title.c_str(), where.c_str());
+    if (!cl.headless)
+      eng::showMessageWindow(title, title + " is already running on\n" + where +
+                                        ".\n\nThis copy ends: use the open one, or give this one\n"
+                                        "a folder of its own with --documents.");
     return 1;
   }
   if (lock.state() == eng::FolderLock::State::Unavailable)
