@@ -87,6 +87,14 @@ TEST(MenuButton, CancelledPressStaysOpaqueAndDoesNotClick) {
   EXPECT_FLOAT_EQ(yes->alpha, 1);
 }
 
+// The screen below a gate: counts the back keys that reach it.
+void countBackKeys(App& app, int& wentBack) {
+  app.engine().input().pushKeyListener([&wentBack](const eng::KeyEvent& k) {
+    wentBack += k.keyName == "back" && k.phase == "up";
+    return true;
+  });
+}
+
 struct GateRun {
   int calls = 0;
   bool result = false;
@@ -169,10 +177,7 @@ TEST(ParentalGate, KeyboardShiftAndTheBackKey) {
 TEST(ParentalGate, ClosingWhileTheKeyboardIsUpGivesTheBackKeyBack) {
   App app;
   int wentBack = 0;
-  app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
-    wentBack += k.keyName == "back" && k.phase == "up";
-    return true;
-  });
+  countBackKeys(app, wentBack);
   auto* view = app.engine().stage().add<eng::Group>();
   GateRun run;
   auto* g = openGate(*view, run, true);
@@ -196,10 +201,7 @@ TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
     App app;
     app.engine().platform().device.onScreenKeyboard = false;
     int wentBack = 0;
-    app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
-      wentBack += k.keyName == "back" && k.phase == "up";
-      return true;
-    });
+    countBackKeys(app, wentBack);
     auto* view = app.engine().stage().add<eng::Group>();
     GateRun run;
     auto* g = openGate(*view, run, true);
@@ -259,10 +261,7 @@ TEST(ParentalGate, TheBackKeyClosesAClosableGateAndNothingBelowHearsIt) {
   // A gate on a screen no longer shown holds no keys, and one its screen takes away leaves no listener behind.
   App app;
   int wentBack = 0;
-  app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
-    wentBack += k.keyName == "back" && k.phase == "up";
-    return true;
-  });
+  countBackKeys(app, wentBack);
   auto* view = app.engine().stage().add<eng::Group>();
   const size_t before = app.engine().input().keyListenerCount();
   GateRun run;
