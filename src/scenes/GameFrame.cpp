@@ -207,7 +207,8 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
   onEnd();
   const auto stats = answers_->stop(playingSeconds);
   if (options.endNotice) {
-    const bool win = stats && (won ? *won : stats->masteryLevel > 40);
+    // A game that judges its own win shows it even when nothing could be stored.
+    const bool win = won ? *won : stats && stats->masteryLevel > 40;
     notice_ = win ? noticeWin_ : noticeGt_;
     notice_->toFront();
     notice_->isVisible = true;

@@ -88,9 +88,10 @@ class GameFrame : public eng::Scene {
   void showScore(int64_t score);
 
   // Ends the game once: stores the result through the answer service with the
-  // playing time, shows the notice and leads to the result screen. With `won`
-  // nothing, the win notice shows when the stored mastery is above 40;
-  // without a statistics record it is always the great-try notice.
+  // playing time, shows the notice and leads to the result screen. `won`
+  // chooses the notice; with nothing there, the win notice shows when the
+  // stored mastery is above 40, so without a statistics record it is the
+  // great-try notice.
   std::optional<StatisticRecord> endGame(double playingSeconds, std::optional<bool> won);
   double playMs() const;  // since play began
   double now() const;

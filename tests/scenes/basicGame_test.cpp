@@ -333,7 +333,7 @@ TEST(BasicGame, MusicFollowsTheChildsSetting) {
   }
 }
 
-TEST(BasicGame, TwelveRightWithoutStatisticsShowTheGreatTryNotice) {
+TEST(BasicGame, TwelveRightWithoutStatisticsStillWin) {
   // Without a course no statistics record comes back from storing the result.
   BasicGameWorld w({.course = ""});
   w.untilPlay();
@@ -341,7 +341,8 @@ TEST(BasicGame, TwelveRightWithoutStatisticsShowTheGreatTryNotice) {
     w.tap(w.correct());
     w.app().advance(700);
   }
-  EXPECT_TRUE(w.noticeShown("notice_gt.png"));
+  EXPECT_TRUE(w.noticeShown("notice_win.png"));
+  EXPECT_FALSE(w.noticeShown("notice_gt.png"));
   EXPECT_EQ(userDataService().db().query("SELECT * FROM GameResult").size(), 1u);
 }
 

@@ -176,6 +176,23 @@ TEST(DragonChase, EndsWithTheWinNoticeAndStoresTheCatches) {
   }
 }
 
+// The chase always ends with the win notice, also when its statistics
+// could not be written.
+TEST(DragonChase, TheWinNoticeNeedsNoStoredStatistics) {
+  PuzzleWorld w(rewardGame("REWARD03", "scenes.rewardGames.dragonChase"));
+  ASSERT_TRUE(userDataService().exec(
+      "CREATE TRIGGER noStatistics BEFORE INSERT ON StatisticCategory BEGIN SELECT RAISE(FAIL, 'full'); END",
+      {}));
+  ASSERT_TRUE(w.app().runUntil(
+      [&] {
+        return w.noticeShown("dragonChase", "notice_win.png") ||
+               w.noticeShown("dragonChase", "notice_gt.png");
+      },
+      50000));
+  EXPECT_TRUE(w.noticeShown("dragonChase", "notice_win.png"));
+  EXPECT_FALSE(w.noticeShown("dragonChase", "notice_gt.png"));
+}
+
 TEST(DragonChase, AMissingCountSoundStillStartsPlayAtItsLength) {
   PuzzleOptions o = rewardGame("REWARD03", "scenes.rewardGames.dragonChase");
   o.countSound = false;
