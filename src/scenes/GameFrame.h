@@ -32,6 +32,7 @@ struct GameFrameOptions {
   double resultAfterMs = 2000;
   float scoreFontSize = 0;  // 0: no score text
   float timeFontSize = 0;   // 0: no time text
+  eng::Color timeColor{1, 0.72f, 0, 1};
   bool systemTimeFont = false;
   std::string musicLoop = "assets/audio/game/bgloop.mp3";
   bool musicAlways = false;  // play it whatever the child's music setting says

@@ -56,6 +56,7 @@ GameFrameOptions frame() {
   o.intro = false;
   o.playWhenCountEnds = true;
   o.timeFontSize = 64;
+  o.timeColor = {1, 1, 1, 1};
   o.endNotice = false;
   const auto& tracks = constants().musicFiles.racing_tracks;
   o.musicLoop = "assets/audio/racing-tracks/" +
