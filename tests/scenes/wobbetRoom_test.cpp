@@ -25,6 +25,8 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "components/JokesAudioPlayer.h"
+#include "components/RoomWobbet.h"
 #include "components/WobbetRoomIconsDialog.h"
 #include "components/WobbetRoomIntroducer.h"
 #include "components/WobbetRoomItem.h"
@@ -466,6 +468,40 @@ TEST(WobbetRoom, JokesPlayInTheirSequence) {
   }
   std::sort(jokesHeard.begin(), jokesHeard.end());
   EXPECT_EQ(std::unique(jokesHeard.begin(), jokesHeard.end()), jokesHeard.end()) << "a joke came twice";
+}
+
+// The fast giggle's clip runs on into the joke's second part; stopping the
+// joke player stops it with the rest of the joke.
+TEST(WobbetRoom, StoppingAJokeStopsItsBetweenClip) {
+  RoomOptions o;
+  o.kinds = {"wall", "daysetting"};
+  RoomWorld w(o);
+  const std::string clips = w.app().resources() + "/assets/audio/jokes-split/";
+  for (const char* f : {"Between1.mp3", "Between2.mp3"}) ASSERT_TRUE(fixtures::writeWav(clips + f, 6000));
+  ASSERT_TRUE(w.untilControls());
+  auto* pet = dynamic_cast<RoomWobbet*>(w.find("wobbetRoom.wobbet"));
+  ASSERT_TRUE(pet);
+  JokesAudioPlayer player(pet);
+  int channel = 0;
+  // The fast giggle comes in some jokes only: tell jokes until one has it.
+  for (int joke = 0; joke < 12 && !channel; ++joke) {
+    bool over = false;
+    const size_t start = w.audio().playLog.size();
+    player.play(1, {[&] { over = true; }, [&] { over = true; }});
+    w.app().runUntil(
+        [&] {
+          const auto& log = w.audio().playLog;
+          for (size_t i = start; i < log.size(); ++i)
+            if (log[i].path.find("/Between") != std::string::npos) channel = log[i].channel;
+          return channel != 0 || over;
+        },
+        20000);
+  }
+  ASSERT_NE(channel, 0) << "no joke had the fast giggle";
+  w.app().advance(1500);  // into the second part
+  ASSERT_TRUE(w.audio().isPlaying(channel));
+  player.destroy();
+  EXPECT_FALSE(w.audio().isPlaying(channel));
 }
 
 // A day and night switch in the middle of a joke does not stall it; a tickle
