@@ -550,6 +550,13 @@ TEST(WobbetRoom, GiftAndRewardsDialogStayInStep) {
   EXPECT_NE(w.find("wobbetRoom.icon.rug"), nullptr);
   EXPECT_NE(w.find("wobbetRoom.icon.tv-dis"), nullptr);
   EXPECT_EQ(w.find("wobbetRoom.icon.tv"), nullptr);
+  // The close button lies clear of every icon's cell.
+  const eng::Bounds x = w.find("wobbetRoom.rewardsDialog.close")->contentBounds();
+  for (const auto& cell : dialog->icons) {
+    const eng::Bounds b = cell.cell->contentBounds();
+    EXPECT_FALSE(x.xMin < b.xMax && b.xMin < x.xMax && x.yMin < b.yMax && b.yMin < x.yMax)
+        << "column " << cell.column << " row " << cell.row;
+  }
 
   w.app().tap(*closed);
   w.app().tap(*closed);  // during the hop
