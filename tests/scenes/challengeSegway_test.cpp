@@ -38,6 +38,21 @@ struct ResultScreen : MenuApp {
     persistentData().sub("playerProfile").set("firstCreate", false);
     persistentData().sub("playerProfile").set("create", false);
   }
+  // One reward game played today (plays come after the day's start): the
+  // next round ends in the pet reward.
+  void playedARewardGameToday() {
+    app->clock().advance(3600 * 1000);
+    ResultRecord r;
+    r.userId = userDataService().currentUser().userId;
+    r.gameId = "G1";
+    r.course = "en_rew";
+    r.category = "REWARD01";
+    r.playerScore = 3;
+    r.playingTime = 10;
+    r.gameOverride = constants().gameOverride.Quest;
+    gameResultService().storeResult(r);
+    autopilotService().resetChallenges();
+  }
   // Finishes challenges until the next one is of the type.
   bool nextIs(const std::string& type) {
     for (int i = 0; i < 12; ++i) {
@@ -173,18 +188,7 @@ TEST(ChallengeSegway, RewardChooserTakesOneChoiceAndIgnoresTheScreenBelow) {
 
 TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
   ResultScreen m;
-  m.app->clock().advance(3600 * 1000);  // plays come after the day's start
-  // One reward game today: the next round ends in the pet reward.
-  ResultRecord r;
-  r.userId = userDataService().currentUser().userId;
-  r.gameId = "G1";
-  r.course = "en_rew";
-  r.category = "REWARD01";
-  r.playerScore = 3;
-  r.playingTime = 10;
-  r.gameOverride = constants().gameOverride.Quest;
-  gameResultService().storeResult(r);
-  autopilotService().resetChallenges();
+  m.playedARewardGameToday();
   ASSERT_TRUE(m.nextIs("Wobbet Reward"));
   ASSERT_TRUE(autopilotService().nextWobbetItem().has_value());
   const std::string pet = *autopilotService().nextWobbetItem()->inventorySlot;
@@ -206,18 +210,8 @@ TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
 
 TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
   ResultScreen m;
-  m.app->clock().advance(3600 * 1000);
   const int64_t sam = userDataService().currentUser().userId;
-  ResultRecord r;
-  r.userId = sam;
-  r.gameId = "G1";
-  r.course = "en_rew";
-  r.category = "REWARD01";
-  r.playerScore = 3;
-  r.playingTime = 10;
-  r.gameOverride = constants().gameOverride.Quest;
-  gameResultService().storeResult(r);
-  autopilotService().resetChallenges();
+  m.playedARewardGameToday();
   ASSERT_TRUE(m.nextIs("Wobbet Reward"));
   const auto samsItem = autopilotService().nextWobbetItem();
   ASSERT_TRUE(samsItem.has_value());
@@ -279,17 +273,7 @@ TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
 static void nothingLeftToGive(bool fromTheMenu) {
   {
     ResultScreen m;
-    m.app->clock().advance(3600 * 1000);
-    ResultRecord r;
-    r.userId = userDataService().currentUser().userId;
-    r.gameId = "G1";
-    r.course = "en_rew";
-    r.category = "REWARD01";
-    r.playerScore = 3;
-    r.playingTime = 10;
-    r.gameOverride = constants().gameOverride.Quest;
-    gameResultService().storeResult(r);
-    autopilotService().resetChallenges();
+    m.playedARewardGameToday();
     ASSERT_TRUE(m.nextIs("Wobbet Reward"));
     // Ann, who owns every item there is, takes over the round.
     ASSERT_TRUE(userDataService().createUser("Ann", "cat").has_value());
@@ -504,20 +488,7 @@ TEST(ChallengeSegway, TheGuideOfAPanelKeepsClearOfItsTitle) {
     SCOPED_TRACE(type);
     ResultScreen m(true, 1280, 800);
     const bool pet = std::string(type) == "Wobbet Reward";
-    if (pet) {
-      // One reward game today: the next round ends in the pet reward.
-      m.app->clock().advance(3600 * 1000);
-      ResultRecord r;
-      r.userId = userDataService().currentUser().userId;
-      r.gameId = "G1";
-      r.course = "en_rew";
-      r.category = "REWARD01";
-      r.playerScore = 3;
-      r.playingTime = 10;
-      r.gameOverride = constants().gameOverride.Quest;
-      gameResultService().storeResult(r);
-      autopilotService().resetChallenges();
-    }
+    if (pet) m.playedARewardGameToday();
     m.lastPlayed(ResultScreen::categoryOf("Activity", "en_read"), 70);
     ASSERT_TRUE(m.nextIs(type));
     m.open();

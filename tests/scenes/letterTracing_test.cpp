@@ -152,15 +152,23 @@ TEST(LetterTracingDemo, PoolsOfKeys) {
   EXPECT_TRUE(LetterTracingDemoScene::poolKeys("other").empty());
 }
 
-TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
-  testsupport::AppFixture app;
-  for (char c = '0'; c <= '9'; ++c)
-    ASSERT_TRUE(tf::writeLetter(app.resources(), std::string(1, c), R"([[{"x":0,"y":0}]])"));
+namespace {
+// The demo of the digits, whose keys have one-point strokes except those missing.
+LetterTracingDemoScene* openDigitsDemo(testsupport::AppFixture& app, const std::string& missing = {}) {
+  for (char c = '0'; c <= '9'; ++c) {
+    if (missing.find(c) != std::string::npos) continue;
+    EXPECT_TRUE(tf::writeLetter(app.resources(), std::string(1, c), R"([[{"x":0,"y":0}]])"));
+  }
   constants().lettersPool = "numbers";
   app.engine().composer().registerScene("scenes.demoSelect",
                                         [] { return std::make_unique<testsupport::StubScene>(); });
-  auto* demo =
-      dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
+  return dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
+}
+}  // namespace
+
+TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
+  testsupport::AppFixture app;
+  auto* demo = openDigitsDemo(app);
   ASSERT_TRUE(demo && demo->letter());
   // A one-point stroke is traced by any touch: each tap finishes a key.
   for (int i = 1; i <= 10; ++i) {
@@ -185,16 +193,7 @@ TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
 
 TEST(LetterTracingDemo, AKeyWithoutAStrokeFileIsPassedOver) {
   testsupport::AppFixture app;
-  // "0" and "3" have no stroke file.
-  for (char c = '1'; c <= '9'; ++c) {
-    if (c == '3') continue;
-    ASSERT_TRUE(tf::writeLetter(app.resources(), std::string(1, c), R"([[{"x":0,"y":0}]])"));
-  }
-  constants().lettersPool = "numbers";
-  app.engine().composer().registerScene("scenes.demoSelect",
-                                        [] { return std::make_unique<testsupport::StubScene>(); });
-  auto* demo =
-      dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
+  auto* demo = openDigitsDemo(app, "03");  // no stroke files for "0" and "3"
   ASSERT_TRUE(demo && demo->letter());
   std::string order;
   for (int i = 0; i < 10; ++i) {
