@@ -483,31 +483,30 @@ TEST(ChallengeSegway, TheGuideKeepsClearOfTheBannerStarsAndButtons) {
 // The pet-reward panel and the reward chooser keep their titles clear of the
 // guide; once the pet panel is closed the guide stands clear of the screen's
 // own banner, stars and buttons.
-TEST(ChallengeSegway, TheGuideOfAPanelKeepsClearOfItsTitle) {
-  for (const char* type : {"Wobbet Reward", "Reward"}) {
-    SCOPED_TRACE(type);
-    ResultScreen m(true, 1280, 800);
-    const bool pet = std::string(type) == "Wobbet Reward";
-    if (pet) m.playedARewardGameToday();
-    m.lastPlayed(ResultScreen::categoryOf("Activity", "en_read"), 70);
-    ASSERT_TRUE(m.nextIs(type));
-    m.open();
-    auto* guide = m.find("challengeSegway.guide");
-    ASSERT_NE(guide, nullptr);
-    ASSERT_TRUE(m.app->runUntil([&] { return guide->isVisible; }, 10000));
-    m.app->advance(600);
-    m.screenshot(std::string("challengeSegway-guide-") + (pet ? "petReward" : "chooser"));
-    const eng::Bounds panel =
-        m.find(pet ? "challengeSegway.petReward.bg" : "challengeSegway.rewardChooser.bg")->contentBounds();
-    // The title band: the top fifth of the pet panel, the chooser's title picture.
-    const eng::Bounds title =
-        pet ? eng::Bounds{panel.xMin, panel.yMin, panel.xMax, panel.yMin + panel.height() / 5}
-            : m.find("challengeSegway.rewardChooser.title")->contentBounds();
-    EXPECT_FALSE(overlap(guide->contentBounds(), title));
-    if (!pet) continue;
-    m.tap("challengeSegway.petReward.close");
-    m.app->advance(600);
-    expectClearOfTheScreen(m, *guide);
-    m.screenshot("challengeSegway-guide-petRewardClosed");
-  }
+static void guideOfAPanel(bool pet) {
+  ResultScreen m(true, 1280, 800);
+  if (pet) m.playedARewardGameToday();
+  m.lastPlayed(ResultScreen::categoryOf("Activity", "en_read"), 70);
+  ASSERT_TRUE(m.nextIs(pet ? "Wobbet Reward" : "Reward"));
+  m.open();
+  auto* guide = m.find("challengeSegway.guide");
+  ASSERT_NE(guide, nullptr);
+  ASSERT_TRUE(m.app->runUntil([&] { return guide->isVisible; }, 10000));
+  m.app->advance(600);
+  m.screenshot(std::string("challengeSegway-guide-") + (pet ? "petReward" : "chooser"));
+  const eng::Bounds panel =
+      m.find(pet ? "challengeSegway.petReward.bg" : "challengeSegway.rewardChooser.bg")->contentBounds();
+  // The title band: the top fifth of the pet panel, the chooser's title picture.
+  const eng::Bounds title =
+      pet ? eng::Bounds{panel.xMin, panel.yMin, panel.xMax, panel.yMin + panel.height() / 5}
+          : m.find("challengeSegway.rewardChooser.title")->contentBounds();
+  EXPECT_FALSE(overlap(guide->contentBounds(), title));
+  if (!pet) return;
+  m.tap("challengeSegway.petReward.close");
+  m.app->advance(600);
+  expectClearOfTheScreen(m, *guide);
+  m.screenshot("challengeSegway-guide-petRewardClosed");
 }
+
+TEST(ChallengeSegway, TheGuideOfThePetRewardKeepsClearOfItsTitle) { guideOfAPanel(true); }
+TEST(ChallengeSegway, TheGuideOfTheRewardChooserKeepsClearOfItsTitle) { guideOfAPanel(false); }
