@@ -300,6 +300,12 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
     else
       r.problem("devMode", std::string("must be true or false, not ") + typeName(*k));
   }
+  if (const json* k = r.find(root, "tracingMakerKey", "tracingMakerKey")) {
+    if (k->is_string() && !k->get<std::string>().empty())
+      s.tracingMakerKey = k->get<std::string>();
+    else
+      r.problem("tracingMakerKey", std::string("must be a letter key such as \"a\", not ") + typeName(*k));
+  }
   if (const json* d = r.object(root, "device", "device")) readDevice(r, *d, s.device);
   r.unknownMembers(root, "");
   return out;

@@ -54,6 +54,8 @@ struct Settings {
 
   // The developer menu behind the main menu's banner (also `--dev-mode`).
   bool devMode = false;
+  // The letter key the developer menu's tracing maker records ("a", "Au", "7").
+  std::string tracingMakerKey = "a";
 };
 
 // What parsing found: the result (defaults where the input was refused) and

@@ -36,7 +36,7 @@ struct RemoteTemplate {
 struct Constants {
   bool DEV_MODE = false;
   std::string lettersPool = "numbers";
-  // The key the stroke maker records ("a", "Au", "7"); set before it opens.
+  // The key the stroke maker records ("a", "Au", "7"): the settings file's "tracingMakerKey".
   std::string tchar;
   int fps = 60;
   std::string apiURL;  // ends in "api/v2/"

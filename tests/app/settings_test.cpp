@@ -133,6 +133,16 @@ TEST(SettingsFile, MissingFileGivesDefaultsAndCorruptFileIsLeftAlone) {
   EXPECT_EQ(loadSettingsFile(dir.file("good.json")).videoServer, "https://v.test/");
 }
 
+TEST(SettingsFile, TheTracingMakersKeyDefaultsToALetter) {
+  EXPECT_EQ(parseSettings("{}").settings.tracingMakerKey, "a");
+  EXPECT_EQ(parseSettings(R"({"tracingMakerKey": "Zu"})").settings.tracingMakerKey, "Zu");
+  for (const char* bad : {R"({"tracingMakerKey": 7})", R"({"tracingMakerKey": ""})"}) {
+    const auto p = parseSettings(bad);
+    EXPECT_TRUE(anyMentions(p.messages, "tracingMakerKey")) << bad;
+    EXPECT_EQ(p.settings.tracingMakerKey, "a") << bad;
+  }
+}
+
 TEST(CommandLineArgs, EveryOption) {
   const auto p = parseCommandLine({"--documents", "/tmp/docs/", "--resources=/res", "--settings", "s.json",
                                    "--headless", "--run-for", "2500", "--screenshot", "out.png", "--seed",
