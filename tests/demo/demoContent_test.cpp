@@ -12,7 +12,9 @@
 #include "../../tools/demo/demoSet.h"
 #include "../../tools/demo/fonts.h"
 #include "../../tools/demo/speech.h"
+#include "app/constants.h"
 #include "engine/Engine.h"
+#include "engine/Files.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
 
