@@ -13,7 +13,7 @@ if [ "${WOBBET_EDITION:-free}" = "pro" ]; then edition=wobbet-pro; fi
 # and the demo server (the tests and the benchmarks are built on request, see
 # the README). WOBBET_JOBS caps the build's parallel jobs on a shared machine.
 jobs=${WOBBET_JOBS:-$(nproc 2>/dev/null || echo 4)}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOBBET_TESTS=OFF
+cmake -S . -B build $(wobbet_generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOBBET_TESTS=OFF
 cmake --build build -j "$jobs" --target "$edition" wobbet-webview make_demo demo_server
 
 # The generator skips its work when neither it nor its inputs changed.
