@@ -38,6 +38,7 @@ struct Note {
   double ms = 200;
 };
 
+// The notes, one after the other, as a 16-bit PCM WAV file.
 bool writeWav(const std::string& path, const std::vector<Note>& notes);
 
 bool writeText(const std::string& path, const std::string& text);

@@ -37,6 +37,7 @@ std::recursive_mutex& textLock();
 
 TTF_Font* openFace(Face f, int px);
 
+// The contrast ratio of two colours, from 1 to 21.
 double contrastRatio(Rgba a, Rgba b);
 
 // The average colour under a box of the surface (clear pixels count as `behind`).

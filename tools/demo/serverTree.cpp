@@ -48,8 +48,6 @@ bool saveJpg(SDL_Surface* s, const std::string& path) {
   return true;
 }
 
-// A picture for a name with no word of its own (book pages, thumbnails): one
-// of the picture table's things, chosen by the name, on a card of its colour.
 // The thing a name is drawn as: the same one for the same name.
 static const char* pictureThingFor(const std::string& name) {
   static const char* things[] = {"apple", "ball", "duck", "cake", "train", "bear", "strawberry", "pear"};

@@ -31,6 +31,8 @@ std::string treePath(const std::string& serverDir, const std::string& base, cons
 
 bool saveJpg(SDL_Surface* s, const std::string& path);
 
+// A picture for a name with no word of its own (book pages, thumbnails): one
+// of the picture table's things, chosen by the name, on a card of its colour.
 bool writeQuestionPicture(const std::string& path, const std::string& name);
 
 // A video's still: the same pictures as questions, in the 16:9 of a video.

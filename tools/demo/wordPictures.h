@@ -11,6 +11,8 @@
 
 namespace demo {
 
+// The word's question picture: its drawing on a soft card when the picture
+// table has one ("thing." and the word), else the word in Andika.
 bool writeWordPicture(const std::string& path, const std::string& word, int w = 256, int h = 256,
                       Rgba tint = {250, 246, 236, 255});
 
