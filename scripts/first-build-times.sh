@@ -43,6 +43,7 @@ time_run() {
   local dir log start pid built="" demo="" window=""
   dir=$(clone)
   log=$dir/run.log
+  : >"$log"
   start=$(date +%s)
   # The app stops by itself a few seconds after its first screen.
   (cd "$dir/wobbet" && "${pin[@]}" /usr/bin/time -f '%e %U %S' -o "$dir/cpu" \
