@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -115,8 +116,13 @@ bool mayFollow(HttpRedirects policy, int hops, const std::string& from, const st
     why = "not a content host, or from HTTPS to HTTP";
   if (!why) return true;
   const std::string target = Http::originOf(to);
-  std::printf("[http] refused a redirect from %s to %s: %s\n", Http::originOf(from).c_str(),
-              target.empty() ? "an address that is not http(s)" : target.c_str(), why);
+  const std::string line = "refused a redirect from " + Http::originOf(from) + " to " +
+                           (target.empty() ? "an address that is not http(s)" : target) + ": " + why;
+  // Once a run for each pair: the connectivity check asks every few seconds.
+  static std::mutex m;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> lock(m);
+  if (told.insert(line).second) std::printf("[http] %s\n", line.c_str());
   return false;
 }
 
