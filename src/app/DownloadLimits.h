@@ -11,8 +11,9 @@ struct DownloadLimits {
   uint64_t contentDatabase = 256 * MB;  // "static.db.zip" and the database it unpacks to
   uint64_t assetPack = 1024 * MB;       // "exports.zip" and everything it unpacks to
   uint64_t video = 2048 * MB;           // one offline video
-  // Free space an unpacking or a video must leave on the disk, so the child's
-  // database and the smaller downloads can still be written.
+  // Free space a video must leave on the disk, so the child's database and
+  // the smaller downloads can still be written; an unpacking leaves as much
+  // as it unpacks, from keepFreeSmall up to this.
   uint64_t keepFree = 32 * MB;
   // What every other download must leave free; below it the app says at
   // start that the device is out of space.

@@ -212,8 +212,8 @@ void LFDownloader::work(const std::shared_ptr<Job>& job, const std::atomic<bool>
   if (const auto free = eng::files::freeSpace(job->documents);
       free && static_cast<uint64_t>(total) + job->keepFree > *free) {
     eng::files::noteWriteError(ENOSPC);
-    return fail("needs " + std::to_string(total) + " bytes and a margin, but only " + std::to_string(*free) +
-                " are free");
+    return fail("needs " + std::to_string(total) + " bytes and " + std::to_string(job->keepFree) +
+                " to spare, but only " + std::to_string(*free) + " are free");
   }
   const int64_t count = (total + chunkSize - 1) / chunkSize;
 

@@ -241,6 +241,7 @@ void Loader::copyAssets(std::function<void()> onDone, bool fromPending) {
   opts.onlyEntries = {"assets"};  // nothing outside "assets/" (never the databases)
   opts.maxTotalBytes = opts.maxEntryBytes = c.limits.assetPack;
   opts.keepFreeBytes = c.limits.keepFree;
+  opts.minKeepFreeBytes = DownloadLimits::keepFreeSmall;
   eng::zip::unzipAsync(archive, staging, opts,
                        [=, this, token = life_.token()](bool ok, const std::string& error) {
                          if (!token.expired()) {
@@ -526,7 +527,8 @@ void Loader::startFile(const std::shared_ptr<Request>& req, const FileSpec& file
   hr.redirects = eng::HttpRedirects::contentHosts;
   hr.maxBytes = rule.maxBytes;
   hr.isWhole = wholeCheckFor(file.localPath);
-  hr.keepFreeBytes = rule.archive ? constants().limits.keepFree : DownloadLimits::keepFreeSmall;
+  // Its unpacking later checks its own room.
+  hr.keepFreeBytes = DownloadLimits::keepFreeSmall;
   if (rule.totalMs) {
     eng::HttpTimeouts t = http_.defaultTimeouts();
     t.totalMs = rule.totalMs;
@@ -559,8 +561,6 @@ void Loader::startFile(const std::shared_ptr<Request>& req, const FileSpec& file
         }
         if (written) {
           req->bytes += static_cast<int64_t>(res.bytes);
-          // There was room for this one: an older lack of space is no longer the news.
-          eng::files::clearNoSpaceFailure();
         } else if (res.fileWritten) {
           // Received but refused above.
         } else if (isBookKind(req->kind) && !res.transportError && (res.status == 404 || res.status == 410)) {

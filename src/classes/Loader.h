@@ -80,8 +80,10 @@ class Loader {
   CriticalDownloadError hasCriticalDownloadError(bool clear = false);
   static const char* const noSpaceHeading;
   static const char* const noSpaceText;
-  // Whether a write failed for lack of space since it was last reported, or
-  // the documents folder has less free than any download must leave.
+  // Whether a write failed for lack of space since that was last reported
+  // (a shown error or start-up notice; a smaller file that fitted since does
+  // not make room for the one that did not), or the documents folder has
+  // less free than any download must leave.
   bool isOutOfSpace();
 
   // Ends every file download in flight as failed (their callers hear false),

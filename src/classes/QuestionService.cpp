@@ -162,6 +162,7 @@ void QuestionService::copyAssets(std::function<void(bool)> onDone, bool fromPend
   opts.onlyEntries = {"static.db"};
   opts.maxTotalBytes = opts.maxEntryBytes = constants().limits.contentDatabase;
   opts.keepFreeBytes = constants().limits.keepFree;
+  opts.minKeepFreeBytes = DownloadLimits::keepFreeSmall;
   eng::zip::unzipAsync(archive, staging, opts,
                        [this, staging, versionFile, fail, onDone](bool ok, std::string error) {
                          const std::string staged = staging + "/static.db";

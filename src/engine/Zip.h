@@ -21,7 +21,9 @@ struct UnzipOptions {
   uint64_t maxTotalBytes = 8ull << 30;  // all unpacked bytes together
   uint64_t maxEntryBytes = 4ull << 30;  // one entry
   uint64_t maxEntries = 200000;
-  // Free space the unpacked files must leave on the destination's disk.
+  // Free space the unpacked files must leave on the destination's disk: as
+  // much as they take, but at least the first and at most the second.
+  uint64_t minKeepFreeBytes = 4ull << 20;
   uint64_t keepFreeBytes = 32ull << 20;
 };
 

@@ -367,7 +367,7 @@ TEST_F(HostileTest, AnAssetPackPastItsCapOrTheFreeSpaceIsNotUnpacked) {
     const char* what;
     uint64_t cap;
     std::optional<uint64_t> free;
-  } cases[] = {{"past the cap", 1 << 20, std::nullopt}, {"past the free space", 1024ull << 20, 32ull << 20}};
+  } cases[] = {{"past the cap", 1 << 20, std::nullopt}, {"past the free space", 1024ull << 20, 5ull << 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     constants().limits.assetPack = c.cap;
@@ -389,12 +389,12 @@ TEST(HostileStart, AFullDiskIsShownOnTheFirstScreen) {
   struct Case {
     const char* what;
     uint64_t free;
-  } cases[] = {{"nothing free", 0}, {"too small for the asset pack", 16ull << 20}};
+  } cases[] = {{"nothing free", 0}, {"too small for the asset pack", 5ull << 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::HeadlessApp app;
     ASSERT_TRUE(demo::writeResourceDatabases(app.resources(), 4));
-    shipAssetPack(app.resources(), 1 << 20);
+    shipAssetPack(app.resources(), 2 << 20);
     eng::files::clearNoSpaceFailure();
     eng::files::setFreeSpaceQuery([f = c.free](const std::string&) { return std::optional<uint64_t>(f); });
     startApp(testsupport::unreachableServerSettings());
