@@ -128,8 +128,9 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
   // The whole archive must fit, with room to spare, before a byte is written.
   const uint64_t margin = std::min(options.keepFreeBytes, std::max(declared, options.minKeepFreeBytes));
   if (const auto free = files::freeSpace(destDir); free && declared + margin > *free) {
-    UnzipResult r = failWith("archive " + archive + " needs " + std::to_string(declared) + " bytes and " +
-                             std::to_string(margin) + " to spare, but only " + std::to_string(*free) + " are free");
+    UnzipResult r =
+        failWith("archive " + archive + " needs " + std::to_string(declared) + " bytes and " +
+                 std::to_string(margin) + " to spare, but only " + std::to_string(*free) + " are free");
     r.noSpace = true;
     files::noteWriteError(ENOSPC);
     return r;

@@ -140,7 +140,8 @@ TEST_F(LFTest, AVideoTooLargeForItsCapOrTheDiskIsNotFetched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     constants().limits.video = c.cap;
-    if (c.free) eng::files::setFreeSpaceQuery([f = *c.free](const std::string&) { return std::optional<uint64_t>(f); });
+    if (c.free)
+      eng::files::setFreeSpaceQuery([f = *c.free](const std::string&) { return std::optional<uint64_t>(f); });
     const std::string path = std::string("/videos/videos/") + c.name;
     server.addRoute(path, body);
     Outcome o;
