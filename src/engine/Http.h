@@ -112,6 +112,10 @@ class Http {
   // "scheme://host:port" of an address, lower case, the port always given;
   // empty when it is no http(s) address.
   static std::string originOf(const std::string& url);
+  // "HOST:PORT:TO-HOST:TO-PORT" entries: a connection to HOST:PORT goes to
+  // TO-HOST:TO-PORT, the address (and a certificate's name) staying as it is;
+  // for a local server standing in on another port. Empty: none.
+  static void setConnectTo(const std::vector<std::string>& entries);
 
   // Starts a request; `onDone` runs once on the event thread (inside a later
   // frame, never before this returns). A request bound to an owner's token is
