@@ -316,6 +316,8 @@ bool Http::redirectAllowed(const std::string& from, const std::string& to) {
   if (a == b) return true;
   const auto& list = contentOrigins();
   return std::find(list.begin(), list.end(), b) != list.end();
+}
+
 void Http::setConnectTo(const std::vector<std::string>& entries) {
   curl_slist* list = nullptr;
   for (const auto& entry : entries) {
