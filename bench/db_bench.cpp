@@ -19,6 +19,7 @@
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 
@@ -49,7 +50,7 @@ int main() {
   content.extraCategories = 615;
   if (!demo::writeContentDatabase(engine.documentsPath("static.db"), content)) return 1;
 
-  PersistentData store;
+  RunState store;
   DataLinks links;
   QuestionService questions(links);
   UserDataService users(links);
@@ -58,6 +59,7 @@ int main() {
   LearningSettingService settings(links);
   ManifestService manifest(links);
   links.persistentData = &store;
+  links.usePlatformOf(engine);
   links.questionService = &questions;
   links.userDataService = &users;
   links.gameResultService = &results;
@@ -106,7 +108,7 @@ int main() {
       static_cast<long long>(users.query("SELECT count(*) AS n FROM GameResult")[0].integerOr("n", 0)));
 
   users.setUser(children[1]);
-  store.sub("selectedGame")
+  store.sub(state::selectedGame)
       .set("course", "en_read")
       .set("category", codes[7])
       .set("template", "R1")

@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
   s.assetServer = server.url("assets/");
   s.videoServer = server.url("videos/");
   initConstants(s, engine);
-  PersistentData pd;
+  RunState pd;
   DataLinks links;
   links.persistentData = &pd;
+  links.usePlatformOf(engine);
   LFDownloader lf(engine, links);
   Loader loader(engine, http, links, &lf);
 

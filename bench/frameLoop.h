@@ -15,6 +15,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
 #include "app/startUp.h"
@@ -65,7 +66,7 @@ inline bool openGame(eng::Engine& e, const std::string& scene, const std::string
                      const std::string& category, const std::string& templateCode) {
   userDataService().createUser("Ada", "pig");
   manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-  PersistentData& game = persistentData().sub("selectedGame");
+  PersistentData& game = persistentData().sub(state::selectedGame);
   game.set("course", course);
   game.set("category", category);
   game.set("template", templateCode);

@@ -49,7 +49,7 @@ void resetGlobals() {
 }
 
 SceneManager& sceneManager() { return need(g_globals.sceneManager, "sceneManager"); }
-PersistentData& persistentData() { return need(g_globals.persistentData, "persistentData"); }
+RunState& persistentData() { return need(g_globals.persistentData, "persistentData"); }
 AudioHandler& audioHandler() { return need(g_globals.audioHandler, "audioHandler"); }
 UserDataService& userDataService() { return need(g_globals.userDataService, "userDataService"); }
 QuestionService& questionService() { return need(g_globals.questionService, "questionService"); }

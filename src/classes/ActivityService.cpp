@@ -13,6 +13,7 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 #include "lib/uuid.h"
@@ -115,10 +116,10 @@ bool ActivityService::checkCanAccessContent(const std::string& sceneToRemove) {
   if (loader_) {
     loader_->setCriticalDownloadError(std::nullopt, std::nullopt, type);
   } else {
-    PersistentData& pd = *links_.persistentData;
-    pd.clear("criticalDownloadError");
-    pd.sub("criticalDownloadError").set("error", true);
-    pd.sub("criticalDownloadError").set("errorType", type);
+    RunState& pd = *links_.persistentData;
+    pd.clear(state::criticalDownloadError);
+    pd.sub(state::criticalDownloadError).set("error", true);
+    pd.sub(state::criticalDownloadError).set("errorType", type);
   }
   sceneManager().gotoScene("scenes.mainMenu", sceneToRemove);
   return false;
@@ -133,8 +134,8 @@ bool ActivityService::tracingExists(const std::string& categoryCode) {
   return utils::isLetterTracingAvailable(questions->front().answerText);
 }
 
-void ActivityService::fillSelection(const char* key, const Activity& a, bool withTemplate) {
-  PersistentData& pd = *links_.persistentData;
+void ActivityService::fillSelection(StateKey key, const Activity& a, bool withTemplate) {
+  RunState& pd = *links_.persistentData;
   pd.clear(key);
   PersistentData& sel = pd.sub(key);
   sel.set("course", a.category.course.value_or(""));
@@ -173,30 +174,30 @@ std::optional<std::string> ActivityService::sceneFor(const Activity& a) {
 bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& sceneToRemove) {
   if (!checkCanAccessContent(sceneToRemove)) return false;
   if (!d) return true;
-  PersistentData& pd = *links_.persistentData;
-  const double played = pd.number("activitiesPlayed") + 1;
-  pd.set("activitiesPlayed", played);
+  RunState& pd = *links_.persistentData;
+  const double played = pd.number(state::activitiesPlayed) + 1;
+  pd.set(state::activitiesPlayed, played);
 
   if (!links_.pro()) {
     static const AdServeConfig defaults;
     const AdServeConfig* config = adServeConfig ? adServeConfig() : nullptr;
     if ((config ? *config : defaults).interstitialDue(static_cast<int64_t>(played))) {
-      pd.sub("interstitialAd").set("activityOptions", toRecord(*d));
+      pd.sub(state::interstitialAd).set("activityOptions", toRecord(*d));
       sceneManager().gotoScene("scenes.interstitialAd", sceneToRemove);
       return true;
     }
   }
   if (d->gameOverride && *d->gameOverride == constants().gameOverride.Quest)
-    pd.sub("challenges").set("isChallenge", true);
+    pd.sub(state::challenges).set("isChallenge", true);
 
   const std::string course = d->category.course.value_or("");
   if (course == "en_read" || course == "en_math" || course == "en_brn" || course == "en_rew") {
     cancelBGDownloads();
-    fillSelection("selectedGame", *d, true);
+    fillSelection(state::selectedGame, *d, true);
   } else if (course == "en_video") {
-    fillSelection("selectedVideo", *d, false);
+    fillSelection(state::selectedVideo, *d, false);
   } else if (course == "en_book") {
-    fillSelection("selectedBook", *d, false);
+    fillSelection(state::selectedBook, *d, false);
   } else {
     std::printf("[ActivityService] %s: no scene plays course \"%s\"\n", d->category.categoryCode.c_str(),
                 course.c_str());
@@ -226,7 +227,7 @@ bool ActivityService::goToNextChallenge(const std::string& sceneToRemove, const 
     return false;
   }
   d->gameOverride = override;
-  links_.persistentData->clear("selectedCategory");
+  links_.persistentData->clear(state::selectedCategory);
   if (extra) applyFields(*d, *extra);
 
   const std::string type = d->category.type.value_or("");
@@ -252,7 +253,7 @@ bool ActivityService::goToNextChallenge(const std::string& sceneToRemove, const 
     sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneToRemove);
     return true;
   }
-  links_.persistentData->sub("wobbetRoom").set("selectedWobbet", *d->item->inventorySlot);
+  links_.persistentData->sub(state::wobbetRoom).set("selectedWobbet", *d->item->inventorySlot);
   sceneManager().gotoScene("scenes.wobbetRoom", sceneToRemove);
   return true;
 }
@@ -267,7 +268,7 @@ bool ActivityService::showChallengeResult(const std::string& sceneToRemove) {
 
 void ActivityService::cancelBGDownloads() {
   if (packs_) packs_->interruptOfflineDownload();
-  PersistentData& pd = *links_.persistentData;
-  if (pd.contains("challengeDownloader") && !utils::isEmpty(pd.get("challengeDownloader")))
-    if (auto handle = pd.get("challengeDownloader").record()) handle->call("cancel");
+  RunState& pd = *links_.persistentData;
+  if (pd.contains(state::challengeDownloader) && !utils::isEmpty(pd.get(state::challengeDownloader)))
+    if (auto handle = pd.get(state::challengeDownloader).record()) handle->call("cancel");
 }

@@ -14,6 +14,7 @@
 #include "classes/ManifestService.h"
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
+#include "classes/stateKeys.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/WholeFile.h"
@@ -329,9 +330,9 @@ void Loader::setCriticalDownloadError(std::optional<std::string> heading, std::o
     heading = noSpaceHeading;
     subheading = noSpaceText;
   }
-  PersistentData& pd = *links_.persistentData;
-  pd.clear("criticalDownloadError");
-  PersistentData& rec = pd.sub("criticalDownloadError");
+  RunState& pd = *links_.persistentData;
+  pd.clear(state::criticalDownloadError);
+  PersistentData& rec = pd.sub(state::criticalDownloadError);
   rec.set("error", true);
   if (heading) rec.set("heading", *heading);
   if (subheading) rec.set("subheading", *subheading);
@@ -339,10 +340,10 @@ void Loader::setCriticalDownloadError(std::optional<std::string> heading, std::o
 }
 
 Loader::CriticalDownloadError Loader::hasCriticalDownloadError(bool clear) {
-  PersistentData& pd = *links_.persistentData;
+  RunState& pd = *links_.persistentData;
   CriticalDownloadError out;
-  if (pd.contains("criticalDownloadError")) {
-    PersistentData& rec = pd.sub("criticalDownloadError");
+  if (pd.contains(state::criticalDownloadError)) {
+    PersistentData& rec = pd.sub(state::criticalDownloadError);
     out.hasError = rec.isTrue("error");
     auto textOf = [&](const char* key) -> std::optional<std::string> {
       if (!rec.contains(key)) return std::nullopt;
@@ -355,7 +356,7 @@ Loader::CriticalDownloadError Loader::hasCriticalDownloadError(bool clear) {
     if (auto t = textOf("errorType")) out.errorType = *t;
   }
   if (clear) {
-    pd.clear("criticalDownloadError");
+    pd.clear(state::criticalDownloadError);
     eng::files::clearNoSpaceFailure();  // told; a later failure is judged afresh
   }
   return out;
@@ -456,17 +457,16 @@ std::optional<std::vector<Loader::FileSpec>> Loader::filesFor(const std::string&
       out.push_back({fillTemplate(d.pending.path, *n), staticFileUrl(*n)});
       break;
     case Kind::bookImage:
-      if (!book(d.storlux.image, r.storlux.image)) return std::nullopt;
-      break;
     case Kind::bookAudio:
-      if (!book(d.storlux.audio, r.storlux.audio)) return std::nullopt;
-      break;
     case Kind::bookHighlight:
-      if (!book(d.storlux.highlight, r.storlux.highlight)) return std::nullopt;
+    case Kind::bookLipsync: {
+      const bool ok = kind == Kind::bookImage       ? book(d.storlux.image, r.storlux.image)
+                      : kind == Kind::bookAudio     ? book(d.storlux.audio, r.storlux.audio)
+                      : kind == Kind::bookHighlight ? book(d.storlux.highlight, r.storlux.highlight)
+                                                    : book(d.storlux.lipsync, r.storlux.lipsync);
+      if (!ok) return std::nullopt;
       break;
-    case Kind::bookLipsync:
-      if (!book(d.storlux.lipsync, r.storlux.lipsync)) return std::nullopt;
-      break;
+    }
     default: break;
   }
   return out;
@@ -738,24 +738,24 @@ void Loader::downloadVideo(const std::string& fileName, DoneFn onDone) {
 // Connectivity.
 
 bool Loader::isConnectedToInternet() {
-  return links_.persistentData->contains("isInternetConnectionAvailable") &&
-         links_.persistentData->isTrue("isInternetConnectionAvailable");
+  return links_.persistentData->contains(state::isInternetConnectionAvailable) &&
+         links_.persistentData->isTrue(state::isInternetConnectionAvailable);
 }
 
 void Loader::updateCheckConnectionToInternet(std::function<void()> onDone) {
   http_.head(
       constants().remotePaths.connTestUrl.address(),
       [this, onDone](const eng::HttpResponse& res) {
-        PersistentData& pd = *links_.persistentData;
+        RunState& pd = *links_.persistentData;
         if (!res.transportError) {
-          pd.set("internetFailChecksRemaining", 2);
-          pd.set("isInternetConnectionAvailable", true);
+          pd.set(state::internetFailChecksRemaining, 2);
+          pd.set(state::isInternetConnectionAvailable, true);
         } else {
-          const StoreValue left = pd.contains("internetFailChecksRemaining") ? pd.get("internetFailChecksRemaining")
+          const StoreValue left = pd.contains(state::internetFailChecksRemaining) ? pd.get(state::internetFailChecksRemaining)
                                                                               : StoreValue(2);
           const double now = left.number(2) - 1;
-          pd.set("internetFailChecksRemaining", now);
-          if (now <= 0) pd.set("isInternetConnectionAvailable", false);
+          pd.set(state::internetFailChecksRemaining, now);
+          if (now <= 0) pd.set(state::isInternetConnectionAvailable, false);
         }
         if (onDone) onDone();
       },

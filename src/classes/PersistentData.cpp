@@ -1,5 +1,8 @@
 #include "classes/PersistentData.h"
 
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 
 StoreValue PlainRecord::get(const std::string& key) const {
@@ -79,3 +82,78 @@ std::vector<std::string> PersistentData::keys() const {
   for (const auto& [k, v] : entries_) out.push_back(k);
   return out;
 }
+
+namespace utils {
+
+bool isEmpty(const PersistentData& store) { return store.empty(); }
+bool isEmpty(const PlainRecord& record) { return record.empty(); }
+
+bool isEmpty(const StoreValue& value) {
+  if (value.isNothing()) return true;
+  if (value.isBool()) return false;
+  if (value.isNumber()) return value.number() == 0;
+  if (value.isText()) return value.text().empty();
+  if (const auto* l = value.list()) return l->empty();
+  if (auto r = value.record()) return r->empty();
+  if (auto s = value.store()) return s->empty();
+  return false;
+}
+
+namespace {
+constexpr int kMaxDumpDepth = 16;  // a store may hold itself
+
+std::string pad(int indent) { return std::string(static_cast<size_t>(indent) * 2, ' '); }
+
+std::string dumpEntries(const std::map<std::string, StoreValue>& fields,
+                        const std::vector<std::string>& calls, int indent, const char* open,
+                        const char* close);
+}  // namespace
+
+std::string dumpText(const StoreValue& v, int indent) {
+  if (indent > kMaxDumpDepth) return "...";
+  if (v.isNothing()) return "nil";
+  if (v.isBool()) return v.isTrue() ? "true" : "false";
+  if (v.isNumber()) {
+    std::ostringstream o;
+    o.precision(15);
+    o << v.number();
+    return o.str();
+  }
+  if (v.isText()) return nlohmann::json(v.text()).dump();
+  if (const auto* l = v.list()) {
+    if (l->empty()) return "[]";
+    std::string out = "[\n";
+    for (size_t i = 0; i < l->size(); ++i)
+      out += pad(indent + 1) + dumpText((*l)[i], indent + 1) + (i + 1 < l->size() ? ",\n" : "\n");
+    return out + pad(indent) + "]";
+  }
+  if (auto r = v.record()) {
+    std::vector<std::string> calls;
+    for (const auto& [k, fn] : r->calls) calls.push_back(k);
+    return dumpEntries(r->fields, calls, indent, "{", "}");
+  }
+  if (auto s = v.store()) return dumpText(*s, indent);
+  return "?";
+}
+
+std::string dumpText(const PersistentData& store, int indent) {
+  if (indent > kMaxDumpDepth) return "...";
+  return dumpEntries(store.entries(), {}, indent, "PersistentData {", "}");
+}
+
+namespace {
+std::string dumpEntries(const std::map<std::string, StoreValue>& fields,
+                        const std::vector<std::string>& calls, int indent, const char* open,
+                        const char* close) {
+  if (fields.empty() && calls.empty()) return std::string(open) + close;
+  std::string out = std::string(open) + "\n";
+  for (const auto& [k, v] : fields) out += pad(indent + 1) + k + " = " + dumpText(v, indent + 1) + "\n";
+  for (const auto& k : calls) out += pad(indent + 1) + k + " = <function>\n";
+  return out + pad(indent) + close;
+}
+}  // namespace
+
+void var_dump(const StoreValue& value) { std::cout << dumpText(value) << "\n"; }
+void var_dump(const PersistentData& store) { std::cout << dumpText(store) << "\n"; }
+
+}  // namespace utils

@@ -108,11 +108,14 @@ class UserDataService {
  private:
   static std::string numberText(double v);
   std::vector<StatisticRecord> statistics(const db::Rows& rows);
+  // A sum over the current child's rows of the learning courses (reward
+  // games, videos and books left out).
+  enum class LearningSum { stars, correctAnswers };
+  int64_t sumOverLearningCourses(LearningSum what);
 
   DataLinks& links_;
   db::Database db_;
   CurrentUser currentUser_;
-  int exitListener_ = 0;
   StorageProblem storageProblem_ = StorageProblem::None;
   std::string keptAs_;
   bool keepDamagedAside();

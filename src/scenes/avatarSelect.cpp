@@ -8,6 +8,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/LoadingWindow.h"
 #include "components/MenuButton.h"
 #include "components/PromptWindow.h"
@@ -101,7 +102,7 @@ class AvatarSelectScene : public eng::Scene {
     interactionEnabled_ = true;
     grid_->setIsLocked(false, eng::ScrollView::Axis::Vertical);
     backKey_.listen([this](const eng::KeyEvent& e) {
-      if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
+      if (e.keyName != "back" || persistentData().isTrue(state::isScreenShiftedUp)) return false;
       if (e.phase == "up") exit();
       return true;
     });
@@ -146,7 +147,7 @@ class AvatarSelectScene : public eng::Scene {
     loadingWindow_->toFront();
     loadingWindow_->isVisible = true;
     eng::LifeToken alive = token();
-    loadingWindow_->downloadFiles(id, "avatarSprite", [this, alive](bool ok) {
+    loadingWindow_->downloadFiles(id, AssetType::avatarSprite, [this, alive](bool ok) {
       if (alive.expired()) return;
       if (ok)
         downloaded();
@@ -156,7 +157,7 @@ class AvatarSelectScene : public eng::Scene {
   }
 
   void downloaded() {
-    PersistentData& profile = persistentData().sub("playerProfile");
+    PersistentData& profile = persistentData().sub(state::playerProfile);
     UserDataService& users = userDataService();
     if (profile.isTrue("create")) {
       if (!users.createUser(profile.text("name"), chosen_))
@@ -183,7 +184,7 @@ class AvatarSelectScene : public eng::Scene {
       sm.gotoScene("scenes.appIntro", sceneName_);
       return;
     }
-    if (way == "scenes.parentMenu") persistentData().sub("parentMenu").set("goToLearningSettings", true);
+    if (way == "scenes.parentMenu") persistentData().sub(state::parentMenu).set("goToLearningSettings", true);
     sm.gotoScene(way, sceneName_);
   }
 
@@ -210,7 +211,7 @@ class AvatarSelectScene : public eng::Scene {
     leaving_ = true;
     backKey_.stop();
     SceneManager& sm = sceneManager();
-    PersistentData& profile = persistentData().sub("playerProfile");
+    PersistentData& profile = persistentData().sub(state::playerProfile);
     if (profile.isTrue("firstCreate")) {
       sm.gotoScene(nameForm, sceneName_);
       return;

@@ -19,6 +19,7 @@
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/AnswerPanel.h"
 #include "components/ScoreTrack.h"
 #include "components/WobbetCheerleader.h"
@@ -125,7 +126,7 @@ void BasicGame::buildGame(eng::Group& game) {
   media_ = gameGroup_->add<eng::Group>();
   media_->isVisible = false;
   const std::vector<std::string> pets = manifestService().getWobbetIDList();
-  category_ = persistentData().sub("selectedGame").text("category");
+  category_ = persistentData().sub(state::selectedGame).text("category");
   if (auto qs = questionService().getQuestions(category_)) questions_ = std::move(*qs);
   if (!questions_.empty()) {
     const Question& q = questions_.front();

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
+#include "classes/stateKeys.h"
 #include "engine/Engine.h"
 #include "scenes/mediaViewer.h"
 
@@ -13,7 +14,7 @@ const char* const sceneName_ = "scenes.bookViewer";
 
 class BookViewerScene : public MediaViewerScene {
  public:
-  BookViewerScene() : MediaViewerScene(sceneName_, "selectedBook") {}
+  BookViewerScene() : MediaViewerScene(sceneName_, state::selectedBook) {}
 
   void create(eng::Group&) override {
     const std::string code = record_.category;

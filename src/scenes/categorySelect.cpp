@@ -12,6 +12,7 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/MenuButton.h"
 #include "components/PromptWindow.h"
 #include "engine/Button.h"
@@ -40,7 +41,7 @@ eng::TextStyle bold(float size) {
 
 void CategorySelectScene::create(eng::Group& view) {
   const auto& sc = constants().viewDefs.screen;
-  PersistentData& sel = persistentData().sub("selectedCategory");
+  PersistentData& sel = persistentData().sub(state::selectedCategory);
   course_ = sel.text("course");
   kind_ = course_ == "en_video" ? Kind::Video : course_ == "en_book" ? Kind::Book : Kind::Game;
   root_ = view.add<eng::Group>();
@@ -88,7 +89,7 @@ void CategorySelectScene::createTopPanel() {
       topPanel_->insert(std::move(bar));
     }
     auto* title =
-        topPanel_->add<eng::Text>(persistentData().sub("selectedCategory").text("courseTitle"), bold(60));
+        topPanel_->add<eng::Text>(persistentData().sub(state::selectedCategory).text("courseTitle"), bold(60));
     title->setPosition(sx + static_cast<float>(sc.width) / 2, sy + H / 2);
     title->name = "categorySelect.title";
   }
@@ -211,7 +212,7 @@ void CategorySelectScene::buildTile(const Category& row, int n) {
     if (tileH_ == 0) tileH_ = picH;
     const std::string code = row.categoryCode;
     eng::Group* group = g;
-    const bool hd = persistentData().isTrue("isTabletMode");
+    const bool hd = persistentData().isTrue(state::isTabletMode);
     thumbTasks_.push_back([this, code, group, hd, alive = token()](utils::async::Continuation next) {
       loader().downloadFiles(code, hd ? Loader::AssetType::bookThumbnailHD : Loader::AssetType::bookThumbnail,
                              [this, code, group, hd, alive, next](bool ok, int64_t) {
@@ -327,7 +328,7 @@ void CategorySelectScene::show(eng::Phase phase) {
   if (!keyListener_)
     keyListener_ = eng::engine().input().pushKeyListener([this, alive = token()](const eng::KeyEvent& k) {
       if (alive.expired() || k.keyName != "back") return false;
-      if (persistentData().isTrue("isScreenShiftedUp")) return false;
+      if (persistentData().isTrue(state::isScreenShiftedUp)) return false;
       if (k.phase == "down") goBack();
       return true;
     });

@@ -17,6 +17,7 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/ParticleEffect.h"
 #include "components/WobbetMC.h"
@@ -87,14 +88,14 @@ class ChallengeSegwayScene : public eng::Scene {
     } else {
       loaded = true;
     }
-    persistentData().clear("challengesSegway");
+    persistentData().clear(state::challengesSegway);
   }
 
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
     if (globals().apiService) apiService().syncAll();
     backKey_.listen([this](const eng::KeyEvent& e) {
-      if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
+      if (e.keyName != "back" || persistentData().isTrue(state::isScreenShiftedUp)) return false;
       if (e.phase == "up") exit();
       return true;
     });
@@ -137,7 +138,7 @@ class ChallengeSegwayScene : public eng::Scene {
   // ---- the result ---------------------------------------------------------
 
   void readLastResult() {
-    if (!persistentData().sub("challengesSegway").isTrue("noLastResult")) {
+    if (!persistentData().sub(state::challengesSegway).isTrue("noLastResult")) {
       lastResult_ = userDataService().getLatestStatisticCategory();
       if (lastResult_) lastCategory_ = questionService().getCategory(lastResult_->category);
     }
@@ -266,7 +267,7 @@ class ChallengeSegwayScene : public eng::Scene {
   void replayTapped() {
     if (leaving_ || !lastCategory_) return;
     leaving_ = true;
-    persistentData().sub("challenges").set("isChallenge", true);
+    persistentData().sub(state::challenges).set("isChallenge", true);
     auto activity = std::make_shared<Activity>();
     activity->category = *lastCategory_;
     activity->gameOverride = constants().gameOverride.Replay;
@@ -444,7 +445,7 @@ class ChallengeSegwayScene : public eng::Scene {
         sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneName_);
         return true;
       }
-      persistentData().sub("wobbetRoom").set("selectedWobbet", pet);
+      persistentData().sub(state::wobbetRoom).set("selectedWobbet", pet);
       sceneManager().gotoScene("scenes.wobbetRoom", sceneName_);
       return true;
     });
@@ -487,8 +488,8 @@ class ChallengeSegwayScene : public eng::Scene {
     if (leaving_) return;
     leaving_ = true;
     backKey_.stop();
-    PersistentData& pd = persistentData();
-    const bool toMenu = pd.sub("challenges").isTrue("isChallenge") || pd.sub("selectedCategory").text("course").empty();
+    RunState& pd = persistentData();
+    const bool toMenu = pd.sub(state::challenges).isTrue("isChallenge") || pd.sub(state::selectedCategory).text("course").empty();
     sceneManager().gotoScene(toMenu ? "scenes.mainMenu" : "scenes.categorySelect", sceneName_);
   }
 
@@ -551,8 +552,8 @@ class ChallengeSegwayScene : public eng::Scene {
 
   std::string guideOfTheDay(const std::vector<std::string>& downloaded) {
     auto has = [&](const std::string& id) { return std::find(downloaded.begin(), downloaded.end(), id) != downloaded.end(); };
-    PersistentData& pd = persistentData();
-    std::string stored = pd.text("wobbetOfTheDay");
+    RunState& pd = persistentData();
+    std::string stored = pd.text(state::wobbetOfTheDay);
     if (stored.empty()) {
       std::vector<std::string> pool;
       for (const std::string& id : inventoryService().getUnlockedWobbetIDList())
@@ -562,7 +563,7 @@ class ChallengeSegwayScene : public eng::Scene {
       if (pool.empty()) pool = inventoryService().getUnlockedWobbetIDList();
       if (pool.empty()) pool.push_back(constants().wobbetList.front());
       stored = pool[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pool.size()) - 1))];
-      pd.set("wobbetOfTheDay", stored);
+      pd.set(state::wobbetOfTheDay, stored);
     }
     return stored;
   }

@@ -8,6 +8,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "engine/Engine.h"
@@ -103,7 +104,7 @@ void LetterTracingScene::create(eng::Group& view) {
   Impl& m = *impl_;
   eng::Engine& e = eng::engine();
   const Constants& c = constants();
-  const std::string category = persistentData().sub("selectedGame").text("category");
+  const std::string category = persistentData().sub(state::selectedGame).text("category");
   const auto question = timedGame::firstQuestion("letterTracing", category);
   if (!question || !utils::isLetterTracingAvailable(question->answerText)) {
     std::fprintf(stderr, "[letterTracing] \"%s\" has no letter to trace; on to the snack game\n",

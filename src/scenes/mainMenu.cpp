@@ -13,6 +13,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/AvatarOnPodium.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"
@@ -225,9 +226,9 @@ void MainMenuScene::tapCourse(const CourseEntry& entry) {
     sceneManager().gotoScene("scenes.wobbetRoomSelect", self);
     return;
   }
-  PersistentData& pd = persistentData();
-  pd.clear("selectedCategory");
-  PersistentData& sel = pd.sub("selectedCategory");
+  RunState& pd = persistentData();
+  pd.clear(state::selectedCategory);
+  PersistentData& sel = pd.sub(state::selectedCategory);
   sel.set("course", entry.course);
   sel.set("courseTitle", entry.courseTitle);
   if (entry.subject) sel.set("subject", entry.subject);
@@ -287,7 +288,7 @@ void MainMenuScene::tapPlay() {
   isInteractionEnabled = false;
   AutopilotService& ap = autopilotService();
   if (ap.isNextChallengeDaySong() || ap.isNextChallengeRewardGame()) {
-    persistentData().sub("challengesSegway").set("noLastResult", true);
+    persistentData().sub(state::challengesSegway).set("noLastResult", true);
     sceneManager().gotoScene("scenes.challengeSegway", self);
     return;
   }
@@ -371,7 +372,7 @@ void MainMenuScene::createPrompts() {
     o.secondBtnCB = [this] {
       offlinePrompt_->isVisible = false;
       gateThen([] {
-        persistentData().sub("parentMenu").set("goToDownloadOptions", true);
+        persistentData().sub(state::parentMenu).set("goToDownloadOptions", true);
         sceneManager().gotoScene("scenes.parentMenu", self);
       });
     };
@@ -438,12 +439,12 @@ void MainMenuScene::showParentGate(std::function<void()> onNotPassed) {
 }
 
 void MainMenuScene::goToNameSelect() {
-  persistentData().sub("playerProfile").set("create", false);
+  persistentData().sub(state::playerProfile).set("create", false);
   sceneManager().gotoScene("scenes.setPlayerName", self);
 }
 
 void MainMenuScene::goToAvatarSelect() {
-  persistentData().sub("playerProfile").set("create", false);
+  persistentData().sub(state::playerProfile).set("create", false);
   sceneManager().gotoScene("scenes.avatarSelect", self);
 }
 
@@ -451,9 +452,9 @@ void MainMenuScene::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
   offlinePacks().resumeAnyPendingAssetPackDownloads();
   apiService().syncAll();  // not awaited
-  PersistentData& pd = persistentData();
-  pd.clear("challenges");
-  pd.clear("selectedCategory");
+  RunState& pd = persistentData();
+  pd.clear(state::challenges);
+  pd.clear(state::selectedCategory);
   isInteractionEnabled = true;
   const Loader::CriticalDownloadError err = loader().hasCriticalDownloadError(true);
   if (err.hasError) {

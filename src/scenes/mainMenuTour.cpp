@@ -9,6 +9,7 @@
 #include "classes/FancyAnimationHelper.h"
 #include "classes/LearningSettingService.h"
 #include "classes/PersistentData.h"
+#include "classes/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameCard.h"
@@ -43,9 +44,9 @@ double MainTutorializer::holdAfterClip(double clipMs) {
 }
 
 MainTutorializer::MainTutorializer(MainMenuScene& menu) : menu_(menu) {
-  PersistentData& pd = persistentData();
-  active_ = pd.isTrue("shouldPlayTutorial") || learningSettingService().areSettingsEmpty();
-  pd.set("shouldPlayTutorial", false);
+  RunState& pd = persistentData();
+  active_ = pd.isTrue(state::shouldPlayTutorial) || learningSettingService().areSettingsEmpty();
+  pd.set(state::shouldPlayTutorial, false);
   if (active_) prepare();
 }
 

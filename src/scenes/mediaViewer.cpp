@@ -12,6 +12,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 
@@ -19,8 +20,8 @@ namespace {
 constexpr double aDay = 24 * 60 * 60;
 }
 
-MediaViewerScene::MediaViewerScene(std::string sceneName, const char* selectionKey) : name_(std::move(sceneName)) {
-  PersistentData& pd = persistentData();
+MediaViewerScene::MediaViewerScene(std::string sceneName, StateKey selectionKey) : name_(std::move(sceneName)) {
+  RunState& pd = persistentData();
   PersistentData& sel = pd.sub(selectionKey);
   record_.userId = userDataService().currentUser().userId;
   record_.gameId = utils::uuid4();
@@ -31,7 +32,7 @@ MediaViewerScene::MediaViewerScene(std::string sceneName, const char* selectionK
   const auto override = sel.get("gameOverride");
   if (override.isNumber()) record_.gameOverride = static_cast<int64_t>(override.number());
   record_.position = 0;
-  isChallenge_ = pd.sub("challenges").isTrue("isChallenge");
+  isChallenge_ = pd.sub(state::challenges).isTrue("isChallenge");
 }
 
 void MediaViewerScene::applyProgress(ResultRecord& record, const StorluxFiles::PageSignal& s) {
@@ -88,7 +89,7 @@ void MediaViewerScene::show(eng::Phase phase) {
   showAd();
   backKey_.listen([this](const eng::KeyEvent& e) {
     if (e.keyName != "back") return false;
-    if (!persistentData().isTrue("isScreenShiftedUp") && e.phase == "up") leave();
+    if (!persistentData().isTrue(state::isScreenShiftedUp) && e.phase == "up") leave();
     return true;
   });
 }
@@ -106,7 +107,7 @@ void MediaViewerScene::leave() {
   incomplete_ = record_.gameOverride && *record_.gameOverride == go.Incomplete;
   if (!gameResultService().storeResult(record_))
     std::printf("[viewer] the result of %s could not be stored\n", record_.category.c_str());
-  isChallenge_ = persistentData().sub("challenges").isTrue("isChallenge");
+  isChallenge_ = persistentData().sub(state::challenges).isTrue("isChallenge");
 
   // Left before the scene changer has shown this scene (an early "exit"): it
   // is ready now, and the move waits for its show.

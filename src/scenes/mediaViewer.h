@@ -7,6 +7,7 @@
 #include <string>
 
 #include "classes/records.h"
+#include "classes/stateKeys.h"
 #include "components/StorluxFiles.h"
 #include "engine/Scenes.h"
 #include "engine/WebView.h"
@@ -23,8 +24,8 @@ class MediaViewerScene : public eng::Scene {
   static void applyProgress(ResultRecord& record, const StorluxFiles::PageSignal& s);
 
  protected:
-  // `selectionKey`: "selectedBook" or "selectedVideo".
-  MediaViewerScene(std::string sceneName, const char* selectionKey);
+  // `selectionKey`: state::selectedBook or state::selectedVideo.
+  MediaViewerScene(std::string sceneName, StateKey selectionKey);
 
   // Makes the hidden web view over `frame` and opens `address` in it.
   void openPage(const eng::WebFrame& frame, const std::string& address, bool inlineMedia);

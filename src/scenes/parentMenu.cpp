@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "classes/stateKeys.h"
 #include "components/PromptWindow.h"
 #include "components/parentMenu/AddChildPanel.h"
 #include "components/parentMenu/LearningSettingsPanel.h"
@@ -174,7 +175,12 @@ void ParentMenuScene::createAddChildPanel() {
 
 void ParentMenuScene::createOfflinePanel() {
   const auto& sc = constants().viewDefs.screen;
-  offline_ = root_->add<OfflinePanel>(*this);
+  OfflinePanel::Host host;
+  host.view = view;
+  host.interactive = [this] { return isInteractionEnabled; };
+  host.blockInteraction = [this] { isInteractionEnabled = false; };
+  host.enableInteractionLater = [this] { enableInteractionLater(); };
+  offline_ = root_->add<OfflinePanel>(std::move(host));
   offline_->setPosition(static_cast<float>(sc.originX + sc.width / 2),
                         static_cast<float>(sc.originY) + band_ + 20);
   offline_->isVisible = false;
@@ -289,20 +295,20 @@ eng::DisplayObject* ParentMenuScene::tabButton(const std::string& label) const {
 void ParentMenuScene::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
   backKey_.listen([this](const eng::KeyEvent& e) {
-    if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
+    if (e.keyName != "back" || persistentData().isTrue(state::isScreenShiftedUp)) return false;
     if (e.phase == "up") exit();
     return true;
   });
   if (constants().isProVersion) {
     offline_->run();
-    PersistentData& keys = persistentData().sub("parentMenu");
+    PersistentData& keys = persistentData().sub(state::parentMenu);
     if (keys.isTrue("goToLearningSettings"))
       enableTab("Settings");
     else if (keys.isTrue("goToDownloadOptions"))
       enableTab("Offline");
     else
       enableTab("Settings");
-    persistentData().clear("parentMenu");
+    persistentData().clear(state::parentMenu);
   } else {
     enableTab("Settings");
   }

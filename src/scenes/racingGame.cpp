@@ -18,6 +18,7 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/AnswerPanel.h"
 #include "components/CountDownSprite.h"
 #include "components/LevelBG.h"
@@ -173,7 +174,7 @@ void RacingGame::create(eng::Group& view) {
   }
   race_ = PlainRecord::make();
   race_->set("world", worlds[e.random().range(0, 6)]).set("selectedWobbet", petId_);
-  persistentData().set("racingGame", race_);
+  persistentData().set(state::racingGame, race_);
 
   AudioHandler& ah = audioHandler();
   if (!c.musicFiles.racing_tracks.empty())
@@ -182,7 +183,7 @@ void RacingGame::create(eng::Group& view) {
   incorrectSnd_ = ah.loadSound("assets/audio/game/incorrect.mp3");
   go321_ = ah.loadSound("assets/audio/game/go321.mp3");
 
-  category_ = persistentData().sub("selectedGame").text("category");
+  category_ = persistentData().sub(state::selectedGame).text("category");
   if (auto qs = questionService().getQuestions(category_)) questions_ = std::move(*qs);
   configureTemplate();
 

@@ -11,6 +11,7 @@
 #include "classes/ActivityService.h"
 #include "classes/PersistentData.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "engine/Engine.h"
@@ -74,7 +75,7 @@ void RacingGameOutro::create(eng::Group& view) {
   chars_ = root_->add<eng::Group>();
 
   std::shared_ptr<PlainRecord> outro;
-  if (auto race = persistentData().record("racingGame")) outro = race->record("outro");
+  if (auto race = persistentData().record(state::racingGame)) outro = race->record("outro");
   if (!outro) {
     std::fprintf(stderr, "[racingGameOutro] no race result: both runners show 0\n");
     outro = PlainRecord::make();

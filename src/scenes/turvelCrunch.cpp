@@ -11,6 +11,7 @@
 #include "classes/ManifestService.h"
 #include "classes/PersistentData.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/TutorialMC.h"
 #include "engine/Engine.h"
@@ -171,7 +172,7 @@ const std::vector<TurvelCrunchCookie*>& TurvelCrunchScene::cookies() const { ret
 
 void TurvelCrunchScene::create(eng::Group&) {
   Impl& m = *impl_;
-  const std::string category = persistentData().sub("selectedGame").text("category");
+  const std::string category = persistentData().sub(state::selectedGame).text("category");
   m.question = timedGame::firstQuestion("turvelCrunch", category);
   if (!m.question) return m.fail();  // nothing to ask: as a failed download
   m.entries = makeEntries(timedGame::splitValues(m.question->answerText),

@@ -12,6 +12,7 @@
 #include "classes/Loader.h"
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "classes/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/JokesAudioPlayer.h"
 #include "components/MenuButton.h"
@@ -135,7 +136,7 @@ class WobbetRoomScene : public eng::Scene {
 };
 
 void WobbetRoomScene::create(eng::Group&) {
-  petId_ = persistentData().sub("wobbetRoom").text("selectedWobbet");
+  petId_ = persistentData().sub(state::wobbetRoom).text("selectedWobbet");
   if (petId_.empty()) petId_ = constants().wobbetList.front();
   turvelId_ = replaced(petId_, "WOBBET", "TURVEL");
   jokes_ = wobbetRoom::jokeNumbers(petId_);
@@ -636,7 +637,7 @@ void WobbetRoomScene::jokeOver() {
 void WobbetRoomScene::show(eng::Phase p) {
   if (p != eng::Phase::Did) return;
   backKey_.listen([this](const eng::KeyEvent& e) {
-    if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
+    if (e.keyName != "back" || persistentData().isTrue(state::isScreenShiftedUp)) return false;
     if (e.phase == "up") goBack();
     return true;
   });
@@ -668,7 +669,7 @@ void WobbetRoomScene::destroy() {
   ending_ = true;
   backKey_.stop();
   // The app may be shutting down, its state store already gone.
-  if (globals().persistentData) persistentData().clear("wobbetRoom");
+  if (globals().persistentData) persistentData().clear(state::wobbetRoom);
   if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
   e.timers().cancel(token());

@@ -10,6 +10,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/MenuButton.h"
 #include "engine/Button.h"
 #include "engine/Easing.h"
@@ -138,7 +139,7 @@ void WobbetRoomSelectScene::show(eng::Phase phase) {
   }
   if (!backKey_.listening())
     backKey_.listen([this](const eng::KeyEvent& e) {
-      if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
+      if (e.keyName != "back" || persistentData().isTrue(state::isScreenShiftedUp)) return false;
       if (e.phase == "up") exit();
       return true;
     });
@@ -149,7 +150,7 @@ void WobbetRoomSelectScene::destroy() { backKey_.stop(); }
 void WobbetRoomSelectScene::enter(const std::string& pet) {
   if (leaving_) return;
   leaving_ = true;
-  persistentData().sub("wobbetRoom").set("selectedWobbet", pet);
+  persistentData().sub(state::wobbetRoom).set("selectedWobbet", pet);
   backKey_.stop();
   sceneManager().gotoScene("scenes.wobbetRoom", sceneName);
 }

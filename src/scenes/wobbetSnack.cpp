@@ -11,6 +11,7 @@
 #include "classes/ManifestService.h"
 #include "classes/PersistentData.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/TutorialMC.h"
 #include "engine/Engine.h"
@@ -118,7 +119,7 @@ bool WobbetSnackScene::playing() const { return impl_->started && !impl_->over; 
 
 void WobbetSnackScene::create(eng::Group&) {
   Impl& m = *impl_;
-  const std::string category = persistentData().sub("selectedGame").text("category");
+  const std::string category = persistentData().sub(state::selectedGame).text("category");
   m.question = timedGame::firstQuestion("wobbetSnack", category);
   if (!m.question) return m.fail();  // nothing to ask: as a failed download
   const Question& q = *m.question;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "classes/GameAnswerService.h"
+#include "classes/stateKeys.h"
 #include "dataFixture.h"
 #include "lib/uuid.h"
 
@@ -34,9 +35,10 @@ TEST(Scores, MasteryTable) {
 namespace {
 ResultRecord result(int64_t user, const std::string& cat, int64_t score, double seconds, int64_t wrong = 0,
                     int64_t override = 2) {
+  static eng::Random ids{5};  // no engine here: the ids come from a source of their own
   ResultRecord r;
   r.userId = user;
-  r.gameId = utils::uuid4();
+  r.gameId = utils::uuid4(ids);
   r.course = "en_read";
   r.category = cat;
   r.playerScore = score;
@@ -101,7 +103,7 @@ TEST(Results, OnlyCountedPlaysFinishAChallenge) {
 TEST(Results, MarkingSyncedCoversResultsAndAnswers) {
   DataFixture f;
   ASSERT_TRUE(f.users.createUser("A", "pig"));
-  f.store.sub("selectedGame").set("course", "en_read").set("category", "10984").set("template", "R1");
+  f.store.sub(state::selectedGame).set("course", "en_read").set("category", "10984").set("template", "R1");
   std::vector<std::string> ids;
   for (int g = 0; g < 3; ++g) {
     GameAnswerService play(f.links);

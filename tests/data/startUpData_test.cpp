@@ -10,6 +10,7 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/PromptWindow.h"
 #include "components/StorageNotice.h"
 #include "support/HeadlessApp.h"
@@ -52,8 +53,8 @@ TEST(StartUpData, SavedChildIsChosenAndTheEntryScreenOpens) {
   s.saveChildren("('A', 'pig'), ('B', 'cow')", "2");
   s.start();
   EXPECT_EQ(userDataService().currentUser().name, "B");
-  EXPECT_FALSE(persistentData().sub("playerProfile").isTrue("create"));
-  EXPECT_FALSE(persistentData().isTrue("shouldPlayTutorial"));
+  EXPECT_FALSE(persistentData().sub(state::playerProfile).isTrue("create"));
+  EXPECT_FALSE(persistentData().isTrue(state::shouldPlayTutorial));
   EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
   EXPECT_EQ(userDataService().getAllUsers().size(), 2u);  // the existing file was kept
 }

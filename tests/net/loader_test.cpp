@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "classes/stateKeys.h"
 #include "net/netFixture.h"
 
 using nettest::NetFixture;
@@ -266,7 +267,7 @@ TEST_F(LoaderTest, CriticalDownloadErrorRecord) {
 
 TEST_F(LoaderTest, ConnectivitySequence) {
   server.addRoute("/assets/", "");
-  pd.set("internetFailChecksRemaining", 2);
+  pd.set(state::internetFailChecksRemaining, 2);
   EXPECT_FALSE(loader->isConnectedToInternet());
   auto check = [&] {
     bool done = false;
@@ -297,7 +298,7 @@ TEST_F(LoaderTest, ConnectivitySequence) {
     }
     check();
     EXPECT_EQ(loader->isConnectedToInternet(), s.online);
-    EXPECT_EQ(pd.number("internetFailChecksRemaining"), s.left);
+    EXPECT_EQ(pd.number(state::internetFailChecksRemaining), s.left);
     if (s.fault.drop) {
       Settings st;
       st.assetServer = server.url("assets/");

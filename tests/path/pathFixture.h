@@ -53,6 +53,7 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
     http.setDefaultTimeouts(t);
     testsupport::linkDataServices(links, persistentData(), {questions, users, results, inventory, settings, manifest},
                                   &autopilot, [this] { return online; });
+    links.usePlatformOf(engine());
     testsupport::writeTestContent(documents() + "/static.db", content);
     questions.connectDB();
     users.connectDB();

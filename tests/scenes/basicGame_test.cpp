@@ -1,6 +1,7 @@
 // The two-choice game played headless through real taps on the virtual
 // clock, against a real user database and the demo content on a loopback
 // server.
+#include "classes/stateKeys.h"
 #include "scenes/basicGame.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ class BasicGameWorld {
     if (!o.music)
       userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
     manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    PersistentData& game = persistentData().sub("selectedGame");
+    PersistentData& game = persistentData().sub(state::selectedGame);
     game.set("course", o.course);
     game.set("category", o.category);
     game.set("template", "P3");

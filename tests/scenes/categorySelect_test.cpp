@@ -1,3 +1,4 @@
+#include "classes/stateKeys.h"
 #include "scenes/categorySelect.h"
 
 #include "../../tools/demo/demoSet.h"
@@ -21,8 +22,8 @@ CategorySelectScene* grid(MenuApp& app) {
 }
 
 void select(const std::string& course, const std::string& title, const std::string& subject = {}) {
-  persistentData().clear("selectedCategory");
-  PersistentData& sel = persistentData().sub("selectedCategory");
+  persistentData().clear(state::selectedCategory);
+  PersistentData& sel = persistentData().sub(state::selectedCategory);
   sel.set("course", course);
   sel.set("courseTitle", title);
   if (!subject.empty()) sel.set("subject", subject);

@@ -1,5 +1,6 @@
 // The tracing scene traces the category's letter twice and hands over to the
 // snack game; the developer scenes trace a pool in turn and record strokes.
+#include "classes/stateKeys.h"
 #include "scenes/letterTracing.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ class TracingWorld {
     EXPECT_TRUE(id);
     if (id && !music)
       userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
-    PersistentData& game = persistentData().sub("selectedGame");
+    PersistentData& game = persistentData().sub(state::selectedGame);
     game.set("course", "en_read");
     game.set("category", "L201");
     game.set("template", "E1");

@@ -11,6 +11,7 @@
 #include "classes/AutopilotService.h"
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
+#include "classes/stateKeys.h"
 #include "lib/utils.h"
 #include "engine/Files.h"
 #include "menuFixture.h"
@@ -36,13 +37,13 @@ std::vector<GameResultRecord> results() {
   return out;
 }
 
-void select(const char* key, const std::string& course, const std::string& code, std::optional<int> override,
+void select(StateKey key, const std::string& course, const std::string& code, std::optional<int> override,
             bool challenge) {
   auto& sel = persistentData().sub(key);
   sel.set("course", course);
   sel.set("category", code);
   sel.set("gameOverride", override ? StoreValue(*override) : StoreValue());
-  persistentData().sub("challenges").set("isChallenge", challenge);
+  persistentData().sub(state::challenges).set("isChallenge", challenge);
 }
 
 TEST(MediaViewer, ProgressKeepsTheBestScoreAndRefusesOddPlayingTimes) {
@@ -99,7 +100,7 @@ class OfflineVideo : public ::testing::Test {
   }
   // Opens the viewer and lets the page say it is ready.
   bool play(std::optional<int> override, bool challenge) {
-    select("selectedVideo", "en_video", code, override, challenge);
+    select(state::selectedVideo, "en_video", code, override, challenge);
     sceneManager().gotoScene("scenes.videoViewer");
     if (!app.runUntil([&] { return page(app) != nullptr; }, 5000)) return false;
     page(app)->signal("ready");
@@ -183,7 +184,7 @@ TEST_F(OfflineVideo, LeavingMatrix) {
 }
 
 TEST_F(OfflineVideo, AnExitBeforeTheViewerIsShownStillLeaves) {
-  select("selectedVideo", "en_video", code, constants().gameOverride.Custom, false);
+  select(state::selectedVideo, "en_video", code, constants().gameOverride.Custom, false);
   sceneManager().gotoScene("scenes.videoViewer");
   ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
   page(app)->signal("exit");
@@ -193,7 +194,7 @@ TEST_F(OfflineVideo, AnExitBeforeTheViewerIsShownStillLeaves) {
 
 TEST(OnlineVideo, StreamsWithTheQueryKeysAndLeavesWhenTheConnectionGoes) {
   MenuApp app;
-  select("selectedVideo", "en_video", "vid51", constants().gameOverride.Quest, true);
+  select(state::selectedVideo, "en_video", "vid51", constants().gameOverride.Quest, true);
   sceneManager().gotoScene("scenes.videoViewer");
   ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
   const std::string address = page(app)->address();
@@ -220,7 +221,7 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
   ASSERT_TRUE(put(dir + "audio/p1.mp3", "sound"));
   ASSERT_TRUE(put(dir + "highlight/p1.hi", "0.0 0.5 Hi\n"));
   ASSERT_TRUE(put(dir + "lipsync/p1.sil", "0.0 A\n"));
-  select("selectedBook", "en_book", "book1810", constants().gameOverride.Quest, true);
+  select(state::selectedBook, "en_book", "book1810", constants().gameOverride.Quest, true);
   ASSERT_TRUE(app.open("scenes.bookViewer"));
   auto* view = page(app);
   ASSERT_NE(view, nullptr);
@@ -244,7 +245,7 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
 
 TEST(BookViewer, WithoutThePageListTheMainMenuExplains) {
   MenuApp app;
-  select("selectedBook", "en_book", "book1811", constants().gameOverride.Custom, false);
+  select(state::selectedBook, "en_book", "book1811", constants().gameOverride.Custom, false);
   sceneManager().gotoScene("scenes.bookViewer");
   ASSERT_TRUE(app.settle("scenes.mainMenu")) << app.current();
   EXPECT_EQ(page(app), nullptr);

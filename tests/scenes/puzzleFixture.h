@@ -17,6 +17,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "support/HeadlessApp.h"
 #include "support/gameStart.h"
 #include "support/LoopbackServer.h"
@@ -59,7 +60,7 @@ class PuzzleWorld {
     eng::Composer& composer = app_.engine().composer();
     EXPECT_TRUE(userDataService().createUser("Ada", "pig"));
     manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    PersistentData& game = persistentData().sub("selectedGame");
+    PersistentData& game = persistentData().sub(state::selectedGame);
     game.set("course", o.course);
     game.set("category", o.category);
     game.set("template", o.templateCode);

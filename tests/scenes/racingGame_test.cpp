@@ -1,6 +1,7 @@
 // The racing game and its result scene played headless through real taps on
 // the virtual clock, against a real user database and the demo content on a
 // loopback server.
+#include "classes/stateKeys.h"
 #include "scenes/racingGame.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ class RaceWorld {
       userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.easyMode, *id), "1");
     manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
     if (o.art) writeScreenshotArt(app_.documents(), "WOBBET29", "pig");
-    PersistentData& game = persistentData().sub("selectedGame");
+    PersistentData& game = persistentData().sub(state::selectedGame);
     game.set("course", o.course);
     game.set("category", o.category);
     game.set("template", "R1");
@@ -147,7 +148,7 @@ class RaceWorld {
   std::string label(const char* name) { return dynamic_cast<eng::Text*>(app_.find(name))->text(); }
   LevelFG* fg() { return dynamic_cast<LevelFG*>(app_.find("levelFG")); }
   std::shared_ptr<PlainRecord> outro() {
-    auto race = persistentData().record("racingGame");
+    auto race = persistentData().record(state::racingGame);
     return race ? race->record("outro") : nullptr;
   }
   void screenshot(const std::string& name) {
@@ -456,7 +457,7 @@ TEST(RaceResult, WinnersDropInWithStarsAndBadges) {
         .set("selectedWobbet", "WOBBET29");
     auto race = PlainRecord::make();
     race->set("outro", outro);
-    persistentData().set("racingGame", race);
+    persistentData().set(state::racingGame, race);
     sceneManager().gotoScene("scenes.racingGameOutro", "scenes.setPlayerName");
     ASSERT_TRUE(w.app().runUntil([&] { return w.scene() == "scenes.racingGameOutro"; }, 5000));
     const double shown = w.app().engine().nowMs();

@@ -17,6 +17,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/stringAdditions.h"
 #include "scenes/turvelCrunch.h"
@@ -72,7 +73,7 @@ class TimedGameWorld {
 
     auto id = userDataService().createUser("Ada", "pig");
     EXPECT_TRUE(id);
-    PersistentData& game = persistentData().sub("selectedGame");
+    PersistentData& game = persistentData().sub(state::selectedGame);
     game.set("course", g.course);
     game.set("category", g.category);
     game.set("template", g.templateCode);

@@ -3,6 +3,7 @@
 // stored as the result screen stores them, small pictures and short tones in
 // place of the room's art and speech, and the sprite sets already on the
 // device.
+#include "classes/stateKeys.h"
 #include "scenes/wobbetRoom.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ class RoomWorld {
   ~RoomWorld() { resetGlobals(); }
 
   void enter() {
-    persistentData().sub("wobbetRoom").set("selectedWobbet", o_.pet);
+    persistentData().sub(state::wobbetRoom).set("selectedWobbet", o_.pet);
     sceneManager().gotoScene(room, "scenes.setPlayerName");
     EXPECT_TRUE(app_.runUntil([&] { return sceneNow() == room || sceneNow() == "scenes.mainMenu"; }, 20000));
   }
@@ -598,7 +599,7 @@ TEST(WobbetRoom, LeavingEarlyStopsTheIntroAndTheMusic) {
   EXPECT_EQ(w.heard(left), std::vector<std::string>{});
   EXPECT_FALSE(w.audio().isPlaying(5));
   EXPECT_FLOAT_EQ(w.audio().volume(5), 1.f);
-  EXPECT_FALSE(persistentData().contains("wobbetRoom"));
+  EXPECT_FALSE(persistentData().contains(state::wobbetRoom));
 }
 
 // A track that starts after the music's fade-out plays at full volume.

@@ -25,7 +25,7 @@ struct DataServiceRefs {
   ManifestService& manifest;
 };
 
-inline void linkDataServices(DataLinks& links, PersistentData& store, const DataServiceRefs& s,
+inline void linkDataServices(DataLinks& links, RunState& store, const DataServiceRefs& s,
                              LearningPathHooks* path, std::function<bool()> isConnected) {
   links.persistentData = &store;
   links.questionService = &s.questions;
