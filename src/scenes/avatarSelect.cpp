@@ -13,9 +13,9 @@
 #include "components/MenuButton.h"
 #include "components/PromptWindow.h"
 #include "components/StorageNotice.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 

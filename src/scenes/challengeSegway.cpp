@@ -21,13 +21,13 @@
 #include "components/ChallengeProgressIndicator.h"
 #include "components/ParticleEffect.h"
 #include "components/WobbetMC.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Particles.h"
 #include "lib/stringAdditions.h"
 #include "lib/utils.h"
 #include "lib/uuid.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 

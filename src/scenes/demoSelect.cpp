@@ -6,9 +6,9 @@
 #include "classes/SceneManager.h"
 #include "classes/stateKeys.h"
 #include "components/MenuButton.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 

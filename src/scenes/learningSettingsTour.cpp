@@ -12,9 +12,9 @@
 #include "components/ParentalGate.h"
 #include "components/SlickProgressBar.h"
 #include "components/WobbetMC.h"
+#include "components/menuHelpers.h"
 #include "components/parentMenu/LearningSettingsPanel.h"
 #include "engine/Engine.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "components/HallOfFameCard.h"
 #include "components/HallOfFameViewer.h"
 #include "components/WobbetMC.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 

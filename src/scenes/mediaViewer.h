@@ -9,9 +9,9 @@
 #include "classes/records.h"
 #include "classes/stateKeys.h"
 #include "components/StorluxFiles.h"
+#include "components/menuHelpers.h"
 #include "engine/Scenes.h"
 #include "engine/WebView.h"
-#include "scenes/menuHelpers.h"
 
 class MediaViewerScene : public eng::Scene {
  public:

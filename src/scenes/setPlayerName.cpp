@@ -7,11 +7,11 @@
 #include "classes/UserDataService.h"
 #include "classes/stateKeys.h"
 #include "components/MenuButton.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/RichText.h"
 #include "engine/TextField.h"
 #include "lib/stringAdditions.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "components/WobbetRoomIconsDialog.h"
 #include "components/WobbetRoomIntroducer.h"
 #include "components/WobbetRoomItem.h"
+#include "components/menuHelpers.h"
 #include "components/roomKinds.h"
 #include "engine/Engine.h"
 #include "engine/Particles.h"
-#include "scenes/menuHelpers.h"
 
 namespace wobbetRoom {
 

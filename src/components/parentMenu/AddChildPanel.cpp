@@ -9,9 +9,9 @@
 #include "classes/UserDataService.h"
 #include "classes/stateKeys.h"
 #include "components/AvatarOnPodium.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 const char* const parentArea = "scenes.parentMenu";

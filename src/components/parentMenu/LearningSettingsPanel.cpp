@@ -7,8 +7,8 @@
 #include "app/globals.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
+#include "components/menuHelpers.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
 
 const std::vector<LearningArea>& learningAreas() {
   static const std::vector<LearningArea> areas = {

@@ -10,10 +10,10 @@
 #include "classes/PersistentData.h"
 #include "classes/stateKeys.h"
 #include "components/PromptWindow.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/Http.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
 
 using Types = ManifestService::Types;
 using Status = ManifestService::Status;
