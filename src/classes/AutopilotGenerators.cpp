@@ -13,7 +13,7 @@
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "classes/stateKeys.h"
-#include "components/StorluxFiles.h"
+#include "components/StorluxFiles.h"  // layer-exception: whole books come through the reader's book files
 #include "engine/Random.h"
 #include "lib/utils.h"
 

@@ -618,6 +618,16 @@ void Loader::fileEnded(const std::shared_ptr<Request>& req) {
     if (cb) engine_.safeCall("download callback", [&] { cb(req->ok, req->bytes); });
 }
 
+namespace {
+// The files of one category or book fetched together: how many are still
+// out, whether all came, and their bytes.
+struct Tally {
+  size_t remaining = 0;
+  bool ok = true;
+  int64_t bytes = 0;
+};
+}  // namespace
+
 void Loader::downloadRequiredFilesForCategory(const std::string& categoryCode, DoneFn onDone, bool checkOnly,
                                               bool noCriticalError) {
   std::vector<std::pair<std::string, AssetType>> wanted;
@@ -634,12 +644,7 @@ void Loader::downloadRequiredFilesForCategory(const std::string& categoryCode, D
   }
   if (!readable) std::printf("[Loader] category %s: no questions could be read\n", categoryCode.c_str());
 
-  struct State {
-    size_t remaining = 0;
-    bool ok = true;
-    int64_t bytes = 0;
-  };
-  auto st = std::make_shared<State>();
+  auto st = std::make_shared<Tally>();
   st->remaining = wanted.size();
   st->ok = readable;
   const size_t count = wanted.size();
@@ -688,12 +693,7 @@ void Loader::downloadFilesforBooks(const BookFiles& bookFiles, const std::string
   for (const auto& pet : bookFiles.sprites)
     if (!skip(pet)) wanted.emplace_back(pet, AssetType::storluxWobbet);
 
-  struct State {
-    size_t remaining = 0;
-    bool ok = true;
-    int64_t bytes = 0;
-  };
-  auto st = std::make_shared<State>();
+  auto st = std::make_shared<Tally>();
   st->remaining = wanted.size();
   auto finish = [this, st, bookId, onDone, reportOnly] {
     if (!reportOnly && st->ok && links_.manifestService)

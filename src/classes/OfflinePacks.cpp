@@ -14,7 +14,7 @@
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/stateKeys.h"
-#include "components/StorluxFiles.h"
+#include "components/StorluxFiles.h"  // layer-exception: whole books come through the reader's book files
 #include "engine/Http.h"
 #include "lib/stringAdditions.h"
 #include "lib/utils.h"
