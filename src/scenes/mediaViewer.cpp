@@ -36,12 +36,12 @@ MediaViewerScene::MediaViewerScene(std::string sceneName, const char* selectionK
 
 void MediaViewerScene::applyProgress(ResultRecord& record, const StorluxFiles::PageSignal& s) {
   if (s.kind != StorluxFiles::PageSignal::Kind::progress) return;
-  if (!std::isfinite(s.seconds) || s.seconds < 0 || s.seconds > aDay || s.seconds != std::floor(s.seconds)) {
+  if (!std::isfinite(s.seconds) || s.seconds < 0 || s.seconds > aDay) {
     std::printf("[viewer] a playing time of %g s from the page is not taken\n", s.seconds);
     return;
   }
-  if (s.score && *s.score < record.playerScore) return;  // paged or sought back: keep the best
-  if (s.score) record.playerScore = *s.score;
+  // Paged or sought back: the best score stays, the time goes on.
+  if (s.score && *s.score > record.playerScore) record.playerScore = *s.score;
   record.playingTime = s.seconds;
 }
 

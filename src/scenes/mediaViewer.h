@@ -18,8 +18,8 @@ class MediaViewerScene : public eng::Scene {
   void destroy() override;
 
   // The highest score of a visit counts: a child paging or seeking back
-  // sends a lower key again. A playing time that is not a whole number of
-  // seconds between 0 and a day is refused.
+  // sends a lower key again, whose time still counts. A playing time (decimal
+  // seconds) outside 0 to a day is refused.
   static void applyProgress(ResultRecord& record, const StorluxFiles::PageSignal& s);
 
  protected:

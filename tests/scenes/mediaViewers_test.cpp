@@ -45,7 +45,7 @@ void select(const char* key, const std::string& course, const std::string& code,
   persistentData().sub("challenges").set("isChallenge", challenge);
 }
 
-TEST(MediaViewer, ProgressKeepsTheBestScoreAndRefusesOddPlayingTimes) {
+TEST(MediaViewer, ProgressKeepsTheBestScoreTakesDecimalSecondsAndRefusesOddPlayingTimes) {
   struct Case {
     const char* what;
     std::optional<int> score;
@@ -55,10 +55,15 @@ TEST(MediaViewer, ProgressKeepsTheBestScoreAndRefusesOddPlayingTimes) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"a higher key", 75, 40, 75, 40},          {"a lower key after paging back", 50, 45, 60, 30},
-      {"an unknown key sets the time only", {}, 33, 60, 33}, {"a fraction of a second", 75, 2.5, 60, 30},
-      {"negative", 75, -1, 60, 30},                {"more than a day", 100, 90000, 60, 30},
-      {"not a number", 100, nan, 60, 30},        {"a whole day", 100, 86400, 100, 86400},
+      {"a higher key", 75, 40, 75, 40},
+      {"a lower key after paging back keeps the best and takes its time", 50, 45.5, 60, 45.5},
+      {"an unknown key sets the time only", {}, 33, 60, 33},
+      {"decimal seconds", 75, 2.5, 75, 2.5},
+      {"under a second", 1, 0.4, 60, 0.4},
+      {"negative", 75, -1, 60, 30},
+      {"more than a day", 100, 90000, 60, 30},
+      {"not a number", 100, nan, 60, 30},
+      {"a whole day", 100, 86400, 100, 86400},
   };
   for (const auto& c : cases) {
     ResultRecord r;
@@ -120,15 +125,16 @@ TEST_F(OfflineVideo, OpensTheOfflinePageAndLeavesOnTheLastKey) {
   const auto& s = constants().viewDefs.screen;
   EXPECT_FLOAT_EQ(view->frame().width, static_cast<float>(s.width) + 4);
 
-  view->signal("vid1-1");
-  view->signal("vid90-50");
-  view->signal("vid50-55");  // sought back: the best score stays
-  view->signal("vid100-61");
+  // The page sends decimal seconds.
+  view->signal("vid1-0.4");
+  view->signal("vid90-54.2");
+  view->signal("vid50-55.3");  // sought back: the best score stays
+  view->signal("vid100-61.7");
   ASSERT_TRUE(app.settle("scenes.categorySelect"));
   auto r = results();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].score, 100);
-  EXPECT_EQ(r[0].playingTime, 61);
+  EXPECT_EQ(r[0].playingTime, 61);  // stored in whole seconds
   EXPECT_EQ(r[0].gameOverride, constants().gameOverride.Custom);
   EXPECT_EQ(page(app), nullptr) << "the web view outlived the viewer";
 }
@@ -148,6 +154,8 @@ TEST_F(OfflineVideo, LeavingMatrix) {
   };
   const Case cases[] = {
       {"finished challenge", "vid50", "vid90-40", go.Quest, true, 90, go.Quest, "scenes.challengeSegway", false},
+      {"finished challenge in decimal seconds", "vid50", "vid90-54.2", go.Quest, true, 90, go.Quest,
+       "scenes.challengeSegway", false},
       {"unfinished challenge", "vid50", "vid50-20", go.Quest, true, 50, go.Incomplete, "scenes.mainMenu", true},
       {"unfinished replay", "vid50", "vid1-2", go.Replay, true, 1, go.Incomplete, "scenes.mainMenu", false},
       {"song of the day", "VEGG3", "vid50-20", go.Quest, true, 50, go.Quest, "scenes.challengeSegway", false},

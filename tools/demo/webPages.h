@@ -3,7 +3,7 @@
 // video page (in the asset pack) and the online video page (on the asset
 // server). They report to the app by setting the address's fragment, each
 // signal once: "ready", "exit", and progress keys followed by "-" and the
-// playing time in whole seconds. Header-only.
+// playing time in seconds (a decimal number). Header-only.
 #include <string>
 
 namespace demo {
@@ -12,7 +12,7 @@ namespace demo {
 inline const char* pageSignalScript() {
   return R"JS(
 var started = Date.now(), sent = {}, queue = [], sending = false;
-function seconds() { return Math.max(0, Math.round((Date.now() - started) / 1000)); }
+function seconds() { return Math.max(0, (Date.now() - started) / 1000).toFixed(1); }
 function signal(key, withTime) {
   if (sent[key]) return;
   sent[key] = true;
