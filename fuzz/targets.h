@@ -23,5 +23,6 @@ int bookContent(const uint8_t* data, size_t size);
 int zipArchive(const uint8_t* data, size_t size);
 int settingsInput(const uint8_t* data, size_t size);
 int particleParams(const uint8_t* data, size_t size);
+int webHostLines(const uint8_t* data, size_t size);
 
 }  // namespace fuzztargets
