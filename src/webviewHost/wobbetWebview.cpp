@@ -5,7 +5,7 @@
 //   in:  {"cmd":"create","parent":XID,"x":..,"y":..,"w":..,"h":..,"allow":["file:///../","http://host/"]}
 //        {"cmd":"open","url":"...","page":N} {"cmd":"show"} {"cmd":"hide"}
 //        {"cmd":"frame","x":..,"y":..,"w":..,"h":..} {"cmd":"property","name":"..","value":true}
-//        {"cmd":"reset"} (hidden and blank, for a later page) {"cmd":"quit"}
+//        {"cmd":"reset"} (hidden, the page gone, for a later page) {"cmd":"quit"}
 //   out: {"event":"started"} {"event":"navigation","url":"..","type":"other"|"loaded","page":N}
 //        {"event":"key","name":"back","phase":"down"|"up","page":N}
 //        {"event":"blocked","url":".."} {"event":"error","message":".."}
@@ -108,11 +108,7 @@ void onUri(WebKitWebView* view, GParamSpec*, gpointer) {
 
 void onLoad(WebKitWebView* view, WebKitLoadEvent ev, gpointer) {
   if (ev == WEBKIT_LOAD_STARTED) host.loading = true;
-  if (ev == WEBKIT_LOAD_COMMITTED) {
-    host.loading = false;
-    // Until now the page before was showing, and what it said was its own.
-    if (withoutFragment(webkit_web_view_get_uri(view)) == host.opened) host.page = host.opening;
-  }
+  if (ev == WEBKIT_LOAD_COMMITTED) host.loading = false;
   if (ev == WEBKIT_LOAD_FINISHED) {
     host.loading = false;
     navigation(view, "loaded");
@@ -125,10 +121,7 @@ gboolean onPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   WebKitURIRequest* req = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(req);
-  // Blank is where a page goes between pages; the decision may come after
-  // the next page was asked for.
-  const std::string target = withoutFragment(uri);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (target == host.opened || target == "about:blank")) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && withoutFragment(uri) == host.opened) {
     webkit_policy_decision_use(decision);
   } else {
     emit({{"event", "blocked"}, {"url", uri ? uri : ""}});
@@ -148,6 +141,28 @@ gboolean onKey(GtkWidget*, GdkEventKey* ev, gpointer) {
   host.backDown = down;
   emit({{"event", "key"}, {"name", "back"}, {"phase", down ? "down" : "up"}, {"page", host.page}});
   return TRUE;
+}
+
+// The page being opened starts with a script of ours (in a script world of
+// its own, out of the page's reach) that says its number: from then on what
+// the view says is that page's. Until then the page before may still be
+// there, and the browser engine's load events do not tell back-to-back
+// loads of one address apart.
+void onPageStarted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* v = webkit_javascript_result_get_js_value(result);
+  if (v && jsc_value_is_number(v) && host.opening != 0 && jsc_value_to_double(v) == double(host.opening))
+    host.page = host.opening;
+}
+
+void tagNextPage(int64_t page) {
+  webkit_user_content_manager_remove_all_scripts(host.content);
+  if (page == 0) return;
+  const std::string source = "window.webkit.messageHandlers.page.postMessage(" + std::to_string(page) + ");";
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "wobbet", nullptr, nullptr);
+  webkit_user_content_manager_add_script(host.content, script);
+  webkit_user_script_unref(script);
 }
 
 void load(const std::string& url) {
@@ -259,6 +274,8 @@ void create(const json& cmd) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   host.content = webkit_user_content_manager_new();
+  g_signal_connect(host.content, "script-message-received::page", G_CALLBACK(onPageStarted), nullptr);
+  webkit_user_content_manager_register_script_message_handler_in_world(host.content, "page", "wobbet");
   host.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "website-policies", policies,
                                            "user-content-manager", host.content, nullptr));
   g_object_unref(settings);
@@ -299,6 +316,7 @@ void handle(const json& cmd) {
     const std::string url = text(cmd, "url");
     host.opening = number(cmd, "page", 0);
     host.backDown = false;
+    tagNextPage(host.opening);
     if (host.filterReady) {
       load(url);
     } else {
@@ -308,8 +326,13 @@ void handle(const json& cmd) {
   } else if (c == "reset") {
     gtk_widget_hide(host.window);
     host.page = host.opening = 0;
+    host.loading = false;
     host.waitingOpen.clear();
-    load("about:blank");
+    tagNextPage(0);
+    // The page's process goes with the page: a page left running could still
+    // navigate, which cancels the next page's load.
+    host.opened.clear();
+    webkit_web_view_terminate_web_process(host.view);
   } else if (c == "show") {
     gtk_widget_show_all(host.window);
     placeWindow();
