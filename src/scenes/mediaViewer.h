@@ -46,6 +46,8 @@ class MediaViewerScene : public eng::Scene {
 
  private:
   void onNavigation(const eng::WebNavigation& nav);
+  // Makes the page visible once this scene is shown and the page is ready.
+  void reveal(bool waitedEnough = false);
   void moveOn();
 
   std::string name_;
@@ -53,6 +55,7 @@ class MediaViewerScene : public eng::Scene {
   menu::BackKey backKey_;
   bool exited_ = false;
   bool shown_ = false;
+  bool ready_ = false;
   bool moveWaits_ = false;
   bool incomplete_ = false, replay_ = false;
 };

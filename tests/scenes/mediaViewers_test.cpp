@@ -218,9 +218,8 @@ TEST(OnlineVideo, StreamsWithTheQueryKeysAndLeavesWhenTheConnectionGoes) {
   EXPECT_EQ(r[0].gameOverride, constants().gameOverride.Quest);
 }
 
-TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
-  OnlineApp app;
-  // The book's files are on the device already.
+// Book 1810 with its files on the device already.
+void putBook(MenuApp& app) {
   const std::string dir = app.documents() + "/assets/books/downloads/b1810/";
   ASSERT_TRUE(StorluxFiles::processContent(
       1810, std::string(R"({"bookversion": {"tags": "no pet"}, "pages": [{"page_name": "p1.mp3",
@@ -228,6 +227,11 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
   ASSERT_TRUE(put(dir + "audio/p1.mp3", "sound"));
   ASSERT_TRUE(put(dir + "highlight/p1.hi", "0.0 0.5 Hi\n"));
   ASSERT_TRUE(put(dir + "lipsync/p1.sil", "0.0 A\n"));
+}
+
+TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
+  OnlineApp app;
+  putBook(app);
   select("selectedBook", "en_book", "book1810", constants().gameOverride.Quest, true);
   ASSERT_TRUE(app.open("scenes.bookViewer"));
   auto* view = page(app);
@@ -238,6 +242,12 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
             0u)
       << view->address();
   EXPECT_FLOAT_EQ(view->frame().width, 1.3f * view->frame().height);
+  EXPECT_GE(dynamic_cast<eng::FakeWebViews&>(app.engine().webViews()).prepared, 1) << "no web view started ahead";
+  // Shown once it has drawn itself, not blank before.
+  EXPECT_FALSE(view->isVisible());
+  view->signal("ready");
+  app.advance(50);
+  EXPECT_TRUE(view->isVisible());
   view->signal("book50-12");
   view->signal("book75-20");
   app.advance(50);
@@ -248,6 +258,17 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
   EXPECT_EQ(r[0].score, 75);
   EXPECT_EQ(r[0].playingTime, 20);
   EXPECT_EQ(r[0].gameOverride, constants().gameOverride.Quest);
+}
+
+TEST(BookViewer, APageThatNeverSaysItIsReadyShowsAfterAWhile) {
+  OnlineApp app;
+  putBook(app);
+  select("selectedBook", "en_book", "book1810", constants().gameOverride.Custom, false);
+  ASSERT_TRUE(app.open("scenes.bookViewer"));
+  auto* view = page(app);
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_TRUE(app.runUntil([&] { return view->isVisible(); }, 6000));
 }
 
 TEST(BookViewer, WithoutThePageListTheMainMenuExplains) {
