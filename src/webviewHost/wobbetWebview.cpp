@@ -34,15 +34,15 @@ struct Host {
   WebKitUserContentManager* content = nullptr;
   unsigned long parent = 0;
   int x = 0, y = 0, w = 1, h = 1;
-  std::string opened;         // the page's address without its fragment
-  int64_t page = 0;           // the app's number of the page shown (0: none)
-  int64_t opening = 0;        // the number of the page being opened
-  bool loading = false;       // between a load's start and its commit
-  bool filterReady = false;   // what pages may load is in force
-  std::string waitingOpen;    // an address to open once it is
-  bool backDown = false;      // Escape is held (no repeats)
-  std::string filterFolder;   // the compiled load rules
-  std::string line;           // input not yet ended by a newline
+  std::string opened;        // the page's address without its fragment
+  int64_t page = 0;          // the app's number of the page shown (0: none)
+  int64_t opening = 0;       // the number of the page being opened
+  bool loading = false;      // between a load's start and its commit
+  bool filterReady = false;  // what pages may load is in force
+  std::string waitingOpen;   // an address to open once it is
+  bool backDown = false;     // Escape is held (no repeats)
+  std::string filterFolder;  // the compiled load rules
+  std::string line;          // input not yet ended by a newline
 };
 
 Host host;
@@ -121,7 +121,11 @@ gboolean onPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   WebKitURIRequest* req = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(req);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && withoutFragment(uri) == host.opened) {
+  // Blank is harmless, and the decision on the blank page a new host starts
+  // with may come after the first page was asked for.
+  const std::string target = withoutFragment(uri);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (target == host.opened || target == "about:blank")) {
     webkit_policy_decision_use(decision);
   } else {
     emit({{"event", "blocked"}, {"url", uri ? uri : ""}});
@@ -158,9 +162,9 @@ void tagNextPage(int64_t page) {
   webkit_user_content_manager_remove_all_scripts(host.content);
   if (page == 0) return;
   const std::string source = "window.webkit.messageHandlers.page.postMessage(" + std::to_string(page) + ");";
-  WebKitUserScript* script =
-      webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "wobbet", nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      "wobbet", nullptr, nullptr);
   webkit_user_content_manager_add_script(host.content, script);
   webkit_user_script_unref(script);
 }
@@ -276,8 +280,8 @@ void create(const json& cmd) {
   host.content = webkit_user_content_manager_new();
   g_signal_connect(host.content, "script-message-received::page", G_CALLBACK(onPageStarted), nullptr);
   webkit_user_content_manager_register_script_message_handler_in_world(host.content, "page", "wobbet");
-  host.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "website-policies", policies,
-                                           "user-content-manager", host.content, nullptr));
+  host.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "website-policies",
+                                           policies, "user-content-manager", host.content, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
   g_signal_connect(host.view, "notify::uri", G_CALLBACK(onUri), nullptr);
@@ -302,6 +306,8 @@ void create(const json& cmd) {
     emitError("the app's window cannot take a child window here");
   }
   placeWindow();
+  // The page process starts now, not with the first page.
+  load("about:blank");
 }
 
 void handle(const json& cmd) {
@@ -331,8 +337,8 @@ void handle(const json& cmd) {
     tagNextPage(0);
     // The page's process goes with the page: a page left running could still
     // navigate, which cancels the next page's load.
-    host.opened.clear();
     webkit_web_view_terminate_web_process(host.view);
+    load("about:blank");  // a new page process, ready for the next page
   } else if (c == "show") {
     gtk_widget_show_all(host.window);
     placeWindow();
