@@ -253,7 +253,7 @@ const std::vector<Entry>& all() {
   static const std::vector<Entry> list = {
       {"version_file", versionFile},     {"ad_settings", adSettings},         {"safe_names", safeNames},
       {"loader_paths", loaderPaths},     {"book_content", bookContent},       {"zip_archive", zipArchive},
-      {"settings_input", settingsInput}, {"particle_params", particleParams},   {"webhost_lines", webHostLines},
+      {"settings_input", settingsInput}, {"particle_params", particleParams}, {"webhost_lines", webHostLines},
   };
   return list;
 }

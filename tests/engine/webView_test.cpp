@@ -1,5 +1,7 @@
 // Web views: the fake that headless runs and tests use, and one real page load
 // through the desktop's host program on an X server of the test's own.
+#include "engine/WebView.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,7 +20,6 @@
 
 #include "engine/Engine.h"
 #include "engine/WebHostLines.h"
-#include "engine/WebView.h"
 #include "support/HeadlessApp.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -142,8 +143,9 @@ TEST(WebHostLines, ALineOverTheCapIsDroppedAloneWhereverTheReadsEnd) {
     std::vector<std::string> lines;
     int dropped = 0;
     for (size_t at = 0; at < input.size(); at += chunk)
-      reader.feed(std::string_view(input).substr(at, chunk), [&](std::string_view l) { lines.emplace_back(l); },
-                  [&] { ++dropped; });
+      reader.feed(
+          std::string_view(input).substr(at, chunk), [&](std::string_view l) { lines.emplace_back(l); },
+          [&] { ++dropped; });
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"})) << "reads of " << chunk;
     EXPECT_EQ(dropped, 2) << "reads of " << chunk;
   }
@@ -154,16 +156,18 @@ TEST(WebHostLines, ALineOverTheCapIsDroppedAloneWhereverTheReadsEnd) {
 // "#NAME"; $url and $page are the page's).
 std::string fakeHost(const TempDir& dir, const std::string& onOpen) {
   const std::string path = dir.file("host.sh");
-  testsupport::writeFile(path, "#!/bin/sh\n"
-                               "nav() { printf '{\"event\":\"navigation\",\"url\":\"%s#%s\",\"type\":\"other\",\"page\":%s}\\n' "
-                               "\"$url\" \"$1\" \"$page\"; }\n"
-                               "while IFS= read -r line; do\n"
-                               "  case \"$line\" in *'\"cmd\":\"open\"'*)\n"
-                               "    page=$(printf '%s\\n' \"$line\" | sed 's/.*\"page\":\\([0-9]*\\).*/\\1/')\n"
-                               "    url=$(printf '%s\\n' \"$line\" | sed 's/.*\"url\":\"\\([^\"]*\\)\".*/\\1/')\n" +
-                                   onOpen +
-                                   "\n  ;; esac\n"
-                                   "done\n");
+  testsupport::writeFile(
+      path,
+      "#!/bin/sh\n"
+      "nav() { printf '{\"event\":\"navigation\",\"url\":\"%s#%s\",\"type\":\"other\",\"page\":%s}\\n' "
+      "\"$url\" \"$1\" \"$page\"; }\n"
+      "while IFS= read -r line; do\n"
+      "  case \"$line\" in *'\"cmd\":\"open\"'*)\n"
+      "    page=$(printf '%s\\n' \"$line\" | sed 's/.*\"page\":\\([0-9]*\\).*/\\1/')\n"
+      "    url=$(printf '%s\\n' \"$line\" | sed 's/.*\"url\":\"\\([^\"]*\\)\".*/\\1/')\n" +
+          onOpen +
+          "\n  ;; esac\n"
+          "done\n");
   ::chmod(path.c_str(), 0755);
   return path;
 }
@@ -198,11 +202,11 @@ bool hasFragment(const std::vector<eng::WebNavigation>& seen, const std::string&
 TEST(WebViewHost, LinesThatFailTheirChecksAreDroppedAloneAndLaterLinesCount) {
   HeadlessApp app;
   TempDir dir;
-  const std::string huge(200000, 'x');
   auto factory = eng::makeHostWebViews(app.engine(), fakeHost(dir, R"sh(
+    huge=$(head -c 200000 /dev/zero | tr '\0' x)
     printf '%s\n' '{"event":"navigation","url":5}' '{"event":"navigation","url":"a","page":"one"}' '["x"]'
     nav ready
-    printf '{"event":"navigation","url":"%s#huge","page":%s,"pad":"%s"}\n' "$url" "$page" ")sh" + huge + R"sh("
+    printf '{"event":"navigation","url":"%s#huge","page":%s,"pad":"%s"}\n' "$url" "$page" "$huge"
     nav book50-3
     printf '%s\n' '{"event":"key","name":"back","phase":"down","page":999}'
     nav exit)sh"));
@@ -210,7 +214,8 @@ TEST(WebViewHost, LinesThatFailTheirChecksAreDroppedAloneAndLaterLinesCount) {
   std::vector<eng::WebNavigation> seen;
   view->setListener([&](const eng::WebNavigation& n) { seen.push_back(n); });
   view->open("page.html");
-  ASSERT_TRUE(pumpUntil(app, [&] { return hasFragment(seen, "exit"); })) << ::testing::PrintToString(fragments(seen));
+  ASSERT_TRUE(pumpUntil(app, [&] { return hasFragment(seen, "exit"); }))
+      << ::testing::PrintToString(fragments(seen));
   EXPECT_EQ(fragments(seen), (std::vector<std::string>{"ready", "book50-3", "exit"}));
   EXPECT_EQ(app.engine().errorCount(), 0u);
 }
@@ -312,7 +317,8 @@ class OwnXServer {
   std::string display_, oldDisplay_;
 };
 
-#define NEED_X(x) ASSERT_FALSE((x).display().empty()) << "Xvfb could not be started (the xvfb package is needed)"
+#define NEED_X(x) \
+  ASSERT_FALSE((x).display().empty()) << "Xvfb could not be started (the xvfb package is needed)"
 
 TEST(WebViewHost, LoadsOurPageReadsItsSignalsInOrderAndRefusesOtherAddresses) {
   OwnXServer x;
@@ -366,40 +372,44 @@ TEST(WebViewHost, APageLoadsOnlyFromTheDocumentsFolderAndTheAppsServers) {
   testsupport::writeFile(elsewhere.file("secret.txt"), "secret words");
   testsupport::writeFile(elsewhere.file("outside.js"), "window.outside = 1;");
   testsupport::writeFile(app.documents() + "/book/content.js", "window.fromContent = 1;");
-  const std::string theirsBase = theirs.base();
-  testsupport::writeFile(
-      app.documents() + "/book/index.html",
-      "<!doctype html><html><head><script src=\"content.js\"></script>"
-      "<script src=\"file://" + elsewhere.file("outside.js") + "\"></script></head><body><script>\n"
-      "var results = [window.fromContent ? 'script-ok' : 'script-refused',\n"
-      "               window.outside ? 'outside-ok' : 'outside-refused'];\n"
-      "var waiting = 3;\n"
-      "function got(r) { results.push(r); if (--waiting === 0) send(); }\n"
-      "function send() {\n"
-      "  var queue = results.concat(['exit']);\n"
-      "  (function next() { if (queue.length) { location.hash = queue.shift(); setTimeout(next, 150); } })();\n"
-      "}\n"
-      "var x = new XMLHttpRequest();\n"
-      "try {\n"
-      "  x.open('GET', 'file://" + elsewhere.file("secret.txt") + "');\n"
-      "  x.onload = function () { got(x.responseText.indexOf('secret') >= 0 ? 'read-ok' : 'read-refused'); };\n"
-      "  x.onerror = function () { got('read-refused'); };\n"
-      "  x.send();\n"
-      "} catch (e) { got('read-refused'); }\n"
-      "new Image().src = '" + theirsBase + "pixel.png';\n"
-      "try { new WebSocket('" + "ws" + theirsBase.substr(4) + "socket'); } catch (e) {}\n"
-      "fetch('" + theirsBase + "leak?d=' + encodeURIComponent(document.title), {mode: 'no-cors'})\n"
-      "  .then(function () { got('leak-sent'); }, function () { got('leak-refused'); });\n"
-      "fetch('" + ours.base() + "fine.txt', {mode: 'no-cors'})\n"
-      "  .then(function () { got('ours-ok'); }, function () { got('ours-refused'); });\n"
-      "</script></body></html>\n");
+  std::string page = R"html(<!doctype html><html><head>
+<script src="content.js"></script><script src="file://@OUTSIDE@"></script></head><body><script>
+var results = [window.fromContent ? 'script-ok' : 'script-refused', window.outside ? 'outside-ok' : 'outside-refused'];
+var waiting = 3;
+function got(r) { results.push(r); if (--waiting === 0) send(); }
+function send() {
+  var queue = results.concat(['exit']);
+  (function next() { if (queue.length) { location.hash = queue.shift(); setTimeout(next, 150); } })();
+}
+var x = new XMLHttpRequest();
+try {
+  x.open('GET', 'file://@SECRET@');
+  x.onload = function () { got(x.responseText.indexOf('secret') >= 0 ? 'read-ok' : 'read-refused'); };
+  x.onerror = function () { got('read-refused'); };
+  x.send();
+} catch (e) { got('read-refused'); }
+new Image().src = '@THEIRS@pixel.png';
+try { new WebSocket('@THEIRS@socket'.replace('http', 'ws')); } catch (e) {}
+fetch('@THEIRS@leak?d=' + encodeURIComponent(document.title), {mode: 'no-cors'})
+  .then(function () { got('leak-sent'); }, function () { got('leak-refused'); });
+fetch('@OURS@fine.txt', {mode: 'no-cors'}).then(function () { got('ours-ok'); }, function () { got('ours-refused'); });
+</script></body></html>
+)html";
+  for (const auto& [mark, value] :
+       {std::pair<std::string, std::string>{"@OUTSIDE@", elsewhere.file("outside.js")},
+        {"@SECRET@", elsewhere.file("secret.txt")},
+        {"@THEIRS@", theirs.base()},
+        {"@OURS@", ours.base()}})
+    for (size_t at; (at = page.find(mark)) != std::string::npos;) page.replace(at, mark.size(), value);
+  testsupport::writeFile(app.documents() + "/book/index.html", page);
   // The app's servers are named by their base addresses.
   auto factory = eng::makeHostWebViews(app.engine(), WOBBET_WEBVIEW_HOST, {ours.url("assets/")});
   auto view = factory->create({0, 0, 320, 240});
   std::vector<eng::WebNavigation> seen;
   view->setListener([&](const eng::WebNavigation& n) { seen.push_back(n); });
   view->open("book/index.html");
-  ASSERT_TRUE(pumpUntil(app, [&] { return hasFragment(seen, "exit"); }, 25))
+  ASSERT_TRUE(pumpUntil(
+      app, [&] { return hasFragment(seen, "exit"); }, 25))
       << ::testing::PrintToString(fragments(seen));
   view.reset();
 
@@ -425,7 +435,8 @@ int hostsRunning() {
     char state = 0;
     pid_t ppid = 0;
     rest >> state >> ppid;
-    if (line.substr(open + 1, close - open - 1) == "wobbet-webview" && ppid == ::getpid() && state != 'Z') ++n;
+    if (line.substr(open + 1, close - open - 1) == "wobbet-webview" && ppid == ::getpid() && state != 'Z')
+      ++n;
   }
   return n;
 }
@@ -481,7 +492,8 @@ TEST(WebViewHost, EscapeOverThePageReachesTheApp) {
     return true;
   });
   ASSERT_EQ(std::system("xdotool mousemove 100 100 sleep 0.2 key Escape"), 0);
-  const bool got = pumpUntil(app, [&] { return keys.size() >= 2; }, 10);
+  const bool got = pumpUntil(
+      app, [&] { return keys.size() >= 2; }, 10);
   app.engine().input().removeKeyListener(id);
   ASSERT_TRUE(got) << "the back key did not reach the app";
   EXPECT_EQ(keys, (std::vector<std::string>{"back down", "back up"}));

@@ -153,10 +153,12 @@ TEST_F(OfflineVideo, LeavingMatrix) {
     bool skipped;
   };
   const Case cases[] = {
-      {"finished challenge", "vid50", "vid90-40", go.Quest, true, 90, go.Quest, "scenes.challengeSegway", false},
+      {"finished challenge", "vid50", "vid90-40", go.Quest, true, 90, go.Quest, "scenes.challengeSegway",
+       false},
       {"finished challenge in decimal seconds", "vid50", "vid90-54.2", go.Quest, true, 90, go.Quest,
        "scenes.challengeSegway", false},
-      {"unfinished challenge", "vid50", "vid50-20", go.Quest, true, 50, go.Incomplete, "scenes.mainMenu", true},
+      {"unfinished challenge", "vid50", "vid50-20", go.Quest, true, 50, go.Incomplete, "scenes.mainMenu",
+       true},
       {"unfinished replay", "vid50", "vid1-2", go.Replay, true, 1, go.Incomplete, "scenes.mainMenu", false},
       {"song of the day", "VEGG3", "vid50-20", go.Quest, true, 50, go.Quest, "scenes.challengeSegway", false},
       {"song of the day from the grid", "VEGG3", "vid50-20", go.Custom, false, 50, go.Incomplete,
@@ -242,7 +244,8 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
             0u)
       << view->address();
   EXPECT_FLOAT_EQ(view->frame().width, 1.3f * view->frame().height);
-  EXPECT_GE(dynamic_cast<eng::FakeWebViews&>(app.engine().webViews()).prepared, 1) << "no web view started ahead";
+  EXPECT_GE(dynamic_cast<eng::FakeWebViews&>(app.engine().webViews()).prepared, 1)
+      << "no web view started ahead";
   // Shown once it has drawn itself, not blank before.
   EXPECT_FALSE(view->isVisible());
   view->signal("ready");
