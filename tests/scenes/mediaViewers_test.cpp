@@ -220,23 +220,22 @@ TEST(OnlineVideo, StreamsWithTheQueryKeysAndLeavesWhenTheConnectionGoes) {
   EXPECT_EQ(r[0].gameOverride, constants().gameOverride.Quest);
 }
 
-// Book 1810 with its files on the device already.
-void putBook(MenuApp& app) {
+// Opens book 1810, whose files are on the device already: its page, or nothing.
+eng::FakeWebView* openBook(MenuApp& app, int override, bool challenge) {
   const std::string dir = app.documents() + "/assets/books/downloads/b1810/";
-  ASSERT_TRUE(StorluxFiles::processContent(
-      1810, std::string(R"({"bookversion": {"tags": "no pet"}, "pages": [{"page_name": "p1.mp3",
-                "page_content": "[{\"type\": \"text\", \"text\": \"Hi\"}]"}]})")));
-  ASSERT_TRUE(put(dir + "audio/p1.mp3", "sound"));
-  ASSERT_TRUE(put(dir + "highlight/p1.hi", "0.0 0.5 Hi\n"));
-  ASSERT_TRUE(put(dir + "lipsync/p1.sil", "0.0 A\n"));
+  if (!StorluxFiles::processContent(
+          1810, std::string(R"({"bookversion": {"tags": "no pet"}, "pages": [{"page_name": "p1.mp3",
+                "page_content": "[{\"type\": \"text\", \"text\": \"Hi\"}]"}]})")) ||
+      !put(dir + "audio/p1.mp3", "sound") || !put(dir + "highlight/p1.hi", "0.0 0.5 Hi\n") ||
+      !put(dir + "lipsync/p1.sil", "0.0 A\n"))
+    return nullptr;
+  select("selectedBook", "en_book", "book1810", override, challenge);
+  return app.open("scenes.bookViewer") ? page(app) : nullptr;
 }
 
 TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
   OnlineApp app;
-  putBook(app);
-  select("selectedBook", "en_book", "book1810", constants().gameOverride.Quest, true);
-  ASSERT_TRUE(app.open("scenes.bookViewer"));
-  auto* view = page(app);
+  auto* view = openBook(app, constants().gameOverride.Quest, true);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->address().rfind("file://" + app.documents() + "/assets/books/storlux/index.html?book=" +
                                       utils::urlEncode("Ym9vay4xODEw") + "&v=",
@@ -265,10 +264,7 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
 
 TEST(BookViewer, APageThatNeverSaysItIsReadyShowsAfterAWhile) {
   OnlineApp app;
-  putBook(app);
-  select("selectedBook", "en_book", "book1810", constants().gameOverride.Custom, false);
-  ASSERT_TRUE(app.open("scenes.bookViewer"));
-  auto* view = page(app);
+  auto* view = openBook(app, constants().gameOverride.Custom, false);
   ASSERT_NE(view, nullptr);
   EXPECT_FALSE(view->isVisible());
   EXPECT_TRUE(app.runUntil([&] { return view->isVisible(); }, 6000));
