@@ -62,8 +62,11 @@ void openFirstScene() {
     sceneManager().onNextSceneShown = [problem = uds.storageProblem(), kept = uds.keptAs()](
                                           eng::Group& view) { storageNotice::show(view, problem, kept); };
   auto saved = savedChild();
-  if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved))
-    saved.reset();  // the saved child is gone: start as a first run
+  // The saved child is gone: start as a first run. (A database that takes no
+  // writes makes the child current but cannot remember it: the child stays.)
+  if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved) &&
+      userDataService().currentUser().userId != *saved)
+    saved.reset();
   if (!saved) {
     pd.set("shouldPlayTutorial", true);
     pd.sub("playerProfile").set("firstCreate", true);
@@ -102,6 +105,8 @@ void makeLaterServices() {
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
   made("learningSettingService");
+  // Plays a full disk kept out of the database last time, now that it may take them.
+  g.gameResultService->storeUnsaved();
 }
 
 void startProcedure() {

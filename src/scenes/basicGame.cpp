@@ -253,7 +253,8 @@ void BasicGame::buildMedia() {
       if (counting && !objects_->counting.count(key)) {
         const char* animal = countingAnimals[e.random().range(0, 4)];
         auto& list = objects_->counting[key];
-        const int count = n ? std::clamp(static_cast<int>(*n), 0, 100) : 0;
+        // Clamped before the cast: a count beyond int's range would be undefined.
+        const int count = n ? static_cast<int>(std::clamp(*n, 0.0, 100.0)) : 0;
         for (int i = 0; i < count; ++i) {
           std::unique_ptr<eng::DisplayObject> img = builtIn(c.assetsDir.game, std::string(animal) + ".png");
           if (!img) img = std::make_unique<eng::Circle>(40);

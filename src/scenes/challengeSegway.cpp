@@ -687,7 +687,15 @@ std::vector<std::string> buildGuidePlaylist(const GuidePlaylistInput& in, eng::R
     const auto alternatives = wob::split(*in.nextPreAudio, "|");
     if (!alternatives.empty()) {
       const auto& pick = alternatives[static_cast<size_t>(random.range(0, static_cast<int64_t>(alternatives.size()) - 1))];
-      for (const std::string& code : wob::split(pick, ".")) add(code);
+      // An introduction is a few clips; a row naming thousands would keep the
+      // guide talking for ever (and each code is checked against the list).
+      const auto codes = wob::split(pick, ".");
+      if (codes.size() > maxIntroClips)
+        std::fprintf(
+            stderr,
+            "[challengeSegway] the next activity's introduction names %zu clips; the first %zu are spoken\n",
+            codes.size(), maxIntroClips);
+      for (size_t i = 0; i < codes.size() && i < maxIntroClips; ++i) add(codes[i]);
     }
   }
   if (random.uniform() < 0.7 && in.before >= 1 && in.before <= 3) {

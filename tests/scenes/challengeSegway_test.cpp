@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/constants.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
@@ -102,6 +104,16 @@ TEST(GuidePlaylist, PraiseIntroCountdownAndItem) {
   }
   EXPECT_GT(first, 0);
   EXPECT_GT(second, 0);
+
+  // A row naming thousands of clips: the guide speaks the first few.
+  GuidePlaylistInput many;
+  std::string codes;
+  for (int i = 0; i < 30000; ++i) codes += (i ? ".C" : "C") + std::to_string(i);
+  many.nextPreAudio = codes;
+  const auto spoken = buildGuidePlaylist(many, random);
+  ASSERT_EQ(spoken.size(), maxIntroClips);
+  EXPECT_EQ(spoken.front(), "C0");
+  EXPECT_EQ(spoken.back(), "C" + std::to_string(maxIntroClips - 1));
 
   // Countdowns by what is ahead: only 1 to 3 challenges before the reward have one.
   struct Case {
@@ -425,6 +437,8 @@ TEST(ChallengeSegway, SaysWhenThePlayCouldNotBeSaved) {
   ResultScreen m;
   ASSERT_TRUE(userDataService().db().execScript(
       "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  // Nor kept in the journal of unsaved plays.
+  std::filesystem::create_directories(gameResultService().journalPath() + "/x");
   ResultRecord r;
   r.userId = userDataService().currentUser().userId;
   r.gameId = "G-lost";
