@@ -93,11 +93,7 @@ class ChallengeSegwayScene : public eng::Scene {
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
     if (globals().apiService) apiService().syncAll();
-    backKey_.listen([this](const eng::KeyEvent& e) {
-      if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
-      if (e.phase == "up") exit();
-      return true;
-    });
+    backKey_.leaveOnRelease([this] { exit(); });
     if (list_.empty()) {
       backKey_.stop();
       sceneManager().gotoScene("scenes.mainMenu", sceneName_);

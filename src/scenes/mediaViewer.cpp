@@ -86,11 +86,7 @@ void MediaViewerScene::show(eng::Phase phase) {
   }
   page_->setVisible(true);
   showAd();
-  backKey_.listen([this](const eng::KeyEvent& e) {
-    if (e.keyName != "back") return false;
-    if (!persistentData().isTrue("isScreenShiftedUp") && e.phase == "up") leave();
-    return true;
-  });
+  backKey_.leaveOnRelease([this] { leave(); }, menu::BackKey::Shifted::Keep);
 }
 
 void MediaViewerScene::leave() {

@@ -635,11 +635,7 @@ void WobbetRoomScene::jokeOver() {
 
 void WobbetRoomScene::show(eng::Phase p) {
   if (p != eng::Phase::Did) return;
-  backKey_.listen([this](const eng::KeyEvent& e) {
-    if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
-    if (e.phase == "up") goBack();
-    return true;
-  });
+  backKey_.leaveOnRelease([this] { goBack(); });
   if (!built_) return;
   later(
       introDelayMs,
