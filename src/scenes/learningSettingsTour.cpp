@@ -467,15 +467,9 @@ void LearningSettingsTutorializer::submitEmail() {
 }
 
 void LearningSettingsTutorializer::onFieldEvent(const eng::TextFieldEvent& e) {
-  if (e.phase == "began") {
-    if (!parentAlive_.expired()) shift_.up(*parentView_);
-  } else if (e.phase == "ended") {
-    shift_.down();
-  } else if (e.phase == "submitted") {
-    shift_.down();
-    eng::engine().input().setKeyboardFocus(nullptr);
+  shift_.follow(e, parentAlive_.expired() ? nullptr : parentView_, [this] {
     if (accepts() && current_.k == 8) submitEmail();
-  }
+  });
 }
 
 void LearningSettingsTutorializer::playTap() {
