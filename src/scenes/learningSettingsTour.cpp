@@ -83,7 +83,18 @@ void LearningSettingsTutorializer::buildElements() {
   cx_ = static_cast<float>(vp.originX + vp.width / 2);
   cy_ = static_cast<float>(vp.originY + vp.height / 2);
 
-  // The background covers the screen and takes the taps that fall beside the controls.
+  addBackground();
+  addPictures();
+  addHost();
+  addProgress();
+  addAnswers();
+  addEmailForm();
+  addEndMessage();
+}
+
+// The background covers the screen and takes the taps that fall beside the controls.
+void LearningSettingsTutorializer::addBackground() {
+  const Constants& c = constants();
   if (auto bg = eng::Image::load(menu::image(c.assetsDir.learningSettings, "BG.jpg"))) {
     bg->setWidth(bw_);
     bg->setHeight(bh_);
@@ -96,8 +107,10 @@ void LearningSettingsTutorializer::buildElements() {
   bg_->setPosition(cx_, cy_);
   bg_->name = "lsTour.bg";
   bg_->addTapListener([](eng::TapEvent&) { return true; });
+}
 
-  // The pictures, hidden until their scenario.
+// The pictures, hidden until their scenario; the last one's tap ends the tour.
+void LearningSettingsTutorializer::addPictures() {
   const std::vector<Scene> pics = scenarioPictures();
   for (int k = 1; k <= scenarioCount; ++k) {
     eng::DisplayObject* p = nullptr;
@@ -122,8 +135,10 @@ void LearningSettingsTutorializer::buildElements() {
       return true;
     });
   }
+}
 
-  // The host, anchored at 0.6 of its height.
+// The host, anchored at 0.6 of its height.
+void LearningSettingsTutorializer::addHost() {
   auto mc = WobbetMC::create(hostPet);
   mc->anchorY = 0.6f;
   mc->xScale = mc->yScale = orgScale_;
@@ -132,8 +147,11 @@ void LearningSettingsTutorializer::buildElements() {
   mc->setPosition(cx_, cy_);
   mc->name = "lsTour.host";
   host_ = group_->insert(std::move(mc));
+}
 
-  // Progress: the bar of six and the back button to its left.
+// Progress: the bar of six and the back button to its left.
+void LearningSettingsTutorializer::addProgress() {
+  const Constants& c = constants();
   progress_ = group_->add<eng::Group>();
   progress_->name = "lsTour.progress";
   bar_ = progress_->insert(std::make_unique<SlickProgressBar>(6));
@@ -153,8 +171,11 @@ void LearningSettingsTutorializer::buildElements() {
   });
   progress_->setPosition(cx_, cy_ - 0.45f * bh_ + progress_->height() / 2);
   progress_->isVisible = false;
+}
 
-  // The answers: No, Little, Yes.
+// The answers: No, Little, Yes.
+void LearningSettingsTutorializer::addAnswers() {
+  const Constants& c = constants();
   const char* files[3] = {"No.png", "Little.png", "Yes.png"};
   const char* names[3] = {"lsTour.no", "lsTour.little", "lsTour.yes"};
   for (int v = 0; v < 3; ++v) {
@@ -168,9 +189,12 @@ void LearningSettingsTutorializer::buildElements() {
     });
     answers_[v] = a;
   }
+}
 
-  // The e-mail form: centred, or moved left (and narrowed if need be) so
-  // that it leaves the host at the bottom right uncovered.
+// The e-mail form: centred, or moved left (and narrowed if need be) so
+// that it leaves the host at the bottom right uncovered.
+void LearningSettingsTutorializer::addEmailForm() {
+  const Constants& c = constants();
   const float fh = 0.1f * bh_;
   const float freeLeft = cx_ - bw_ / 2 + 20, freeRight = rightX() - orgWidth_ / 2 - 20;
   const float fw = std::min(0.8f * bw_, freeRight - freeLeft);
@@ -222,8 +246,11 @@ void LearningSettingsTutorializer::buildElements() {
     return true;
   });
   form_->isVisible = false;
+}
 
-  // The end message with Replay.
+// The end message with Replay.
+void LearningSettingsTutorializer::addEndMessage() {
+  const Constants& c = constants();
   endMessage_ = group_->add<eng::Group>();
   endMessage_->name = "lsTour.endMessage";
   endMessage_->setPosition(cx_, cy_);
