@@ -17,6 +17,7 @@
 #include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
+#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ const char* const colours[] = {"btn-read.png",   "btn-blue.png", "btn-green.png"
 
 std::unique_ptr<eng::Image> menuPicture(const std::string& file) {
   return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.menu + file));
-}
-
-eng::TextStyle bold(float size) {
-  eng::TextStyle s;
-  s.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
-  s.fontSize = size;
-  s.align = eng::TextAlign::Center;
-  return s;
 }
 
 }  // namespace
@@ -88,7 +81,7 @@ void CategorySelectScene::createTopPanel() {
       topPanel_->insert(std::move(bar));
     }
     auto* title = topPanel_->add<eng::Text>(persistentData().sub("selectedCategory").text("courseTitle"),
-                                            bold(60));
+                                            menu::boldStyle(60));
     title->setPosition(sx + static_cast<float>(sc.width) / 2, sy + H / 2);
     title->name = "categorySelect.title";
   }
@@ -178,7 +171,7 @@ float CategorySelectScene::addGameFace(Tile& tile, bool released) {
   const Category& row = tile.row;
   eng::Group* g = tile.group;
   const float picH = addWidePicture(tile, colours[(colourIndex_ - 1) % 6]);
-  auto* title = g->add<eng::Text>(row.title.value_or(""), bold(60));
+  auto* title = g->add<eng::Text>(row.title.value_or(""), menu::boldStyle(60));
   utils::adjustFontSizeOfText(*title, 0.7 * tileW_, 0.5 * picH);
   title->setPosition(tileW_ / 2, picH / 2);
   if (!released) {
@@ -198,7 +191,7 @@ float CategorySelectScene::addVideoFace(Tile& tile) {
   const Category& row = tile.row;
   eng::Group* g = tile.group;
   const float picH = addWidePicture(tile, "video-placeholder.jpg");
-  eng::TextStyle st = bold(20);
+  eng::TextStyle st = menu::boldStyle(20);
   st.wrapWidth = tileW_;
   auto* title = g->add<eng::Text>(row.title.value_or(""), st);
   title->anchorY = 0;

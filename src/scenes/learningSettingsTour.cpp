@@ -43,10 +43,7 @@ std::vector<Scene> scenarioPictures() {
 }
 
 eng::TextStyle labelStyle(float size) {
-  eng::TextStyle s;
-  s.font = menu::boldFont();
-  s.fontSize = size;
-  s.align = eng::TextAlign::Center;
+  eng::TextStyle s = menu::boldStyle(size);
   s.color = white;
   return s;
 }

@@ -21,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
 #include "lib/utils.h"
+#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ const char* const self = "scenes.mainMenu";
 
 std::unique_ptr<eng::Image> picture(const std::string& folder, const std::string& file) {
   return eng::Image::load(eng::engine().resourcePath(folder + file));
-}
-
-eng::TextStyle boldStyle(float size) {
-  eng::TextStyle s;
-  s.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
-  s.fontSize = size;
-  s.align = eng::TextAlign::Center;
-  return s;
 }
 
 // An invisible box that takes taps over the given bounds of `parent`'s own coordinates.
@@ -122,7 +115,7 @@ void MainMenuScene::createTopPanel() {
       return true;
     });
   }
-  auto* title = topBar_->add<eng::Text>("Rorovododezi", boldStyle(50));
+  auto* title = topBar_->add<eng::Text>("Rorovododezi", menu::boldStyle(50));
   title->setPosition(sx + sw / 2, sy + T / 2);
   title->name = "mainMenu.title";
 
@@ -143,7 +136,7 @@ void MainMenuScene::createTopPanel() {
       w = img->width() * img->xScale;
       btn->insert(std::move(img));
     }
-    eng::TextStyle st = boldStyle(size);
+    eng::TextStyle st = menu::boldStyle(size);
     st.wrapWidth = wrap;
     auto* text = btn->add<eng::Text>(label, st);
     text->anchorX = 0;
