@@ -27,12 +27,12 @@
 #include "engine/RichText.h"
 #include "lib/stringAdditions.h"
 #include "lib/utils.h"
+#include "scenes/gameStart.h"
 
 namespace {
 
 constexpr const char* sceneName_ = "scenes.racingGame";
 constexpr const char* outroScene = "scenes.racingGameOutro";
-constexpr double playStartMs = 3500;
 constexpr double replayGapMs = 4000;
 constexpr int maxPlays = 5, hintPlay = 3;
 constexpr double rightFeedbackMs = 100, wrongFeedbackMs = 600, fadeMs = 400, nextAfterFadeMs = 500;
@@ -60,10 +60,7 @@ class RacingGame : public eng::Scene {
   void create(eng::Group& view) override;
   void show(eng::Phase phase) override {
     if (phase != eng::Phase::Did) return;
-    if (intro_)
-      intro_->run(eng::guarded(token(), [this] { start(); }));
-    else
-      start();
+    gameStart::afterIntro(intro_.get(), token(), [this] { start(); });
   }
   void destroy() override {
     eng::Engine& e = eng::engine();
@@ -326,9 +323,9 @@ void RacingGame::nextQuestion(bool wasRight, bool first) {
 void RacingGame::start() {
   eng::Engine& e = eng::engine();
   e.transitions().to(root_, eng::TransitionParams().alpha(1).ms(200));
-  countdown_->run();
-  e.audio().play(go321_);
-  after(playStartMs, [this] { beginPlay(); });
+  gameStart::countdown(
+      *countdown_, go321_, false, token(), [this](double ms, std::function<void()> fn) { after(ms, std::move(fn)); },
+      [this] { beginPlay(); });
 }
 
 void RacingGame::beginPlay() {
