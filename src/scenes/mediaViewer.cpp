@@ -94,11 +94,7 @@ void MediaViewerScene::show(eng::Phase phase) {
     eng::engine().timers().performWithDelay(
         readyWaitMs, [this] { reveal(true); }, 1, token());
   showAd();
-  backKey_.listen([this](const eng::KeyEvent& e) {
-    if (e.keyName != "back") return false;
-    if (!persistentData().isTrue("isScreenShiftedUp") && e.phase == "up") leave();
-    return true;
-  });
+  backKey_.leaveOnRelease([this] { leave(); }, menu::BackKey::Shifted::Keep);
 }
 
 void MediaViewerScene::reveal(bool waitedEnough) {
