@@ -196,8 +196,10 @@ bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& scen
     fillSelection(state::selectedGame, *d, true);
   } else if (course == "en_video") {
     fillSelection(state::selectedVideo, *d, false);
+    eng::engine().webViews().prepare();  // started while the scene changer waits
   } else if (course == "en_book") {
     fillSelection(state::selectedBook, *d, false);
+    eng::engine().webViews().prepare();
   } else {
     std::printf("[ActivityService] %s: no scene plays course \"%s\"\n", d->category.categoryCode.c_str(),
                 course.c_str());

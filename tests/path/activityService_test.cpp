@@ -55,6 +55,7 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
     const char* scene;  // "" for none
     StateKey selection;
     bool stopsDownloads;
+    bool startsWebView = false;
   };
   const Case cases[] = {
       {"R1", "scenes.racingGame", state::selectedGame, true},
@@ -69,9 +70,10 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
       {"BZZ", "scenes.puzzles.patternBlitzGame", state::selectedGame, true},
       {"REWARD02", "scenes.rewardGames.jumpAndSlide", state::selectedGame, true},
       {"REWARD99", "scenes.rewardGames.hideAndSeekGame", state::selectedGame, true},
-      {"V1", "scenes.videoViewer", state::selectedVideo, false},
-      {"book7", "scenes.bookViewer", state::selectedBook, false},
+      {"V1", "scenes.videoViewer", state::selectedVideo, false, true},
+      {"book7", "scenes.bookViewer", state::selectedBook, false, true},
   };
+  auto& webViews = dynamic_cast<eng::FakeWebViews&>(eng::engine().webViews());
   RunState& pd = persistentData();
   // The build has the tracing screen, so letters and digits are traced before the snack game.
   ASSERT_TRUE(eng::engine().composer().isRegistered("scenes.letterTracing"));
@@ -79,7 +81,9 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
     f.freshScenes();
     pd.clear(state::selectedGame);
     auto cancels = fakePrefetch(pd);
+    const int prepared = webViews.prepared;
     EXPECT_TRUE(f.activities.goToActivity(descriptor(f.questions, c.code), "scenes.categoryGrid")) << c.code;
+    EXPECT_EQ(webViews.prepared - prepared, c.startsWebView ? 1 : 0) << c.code;
     EXPECT_EQ(f.target(), c.scene) << c.code;
     PersistentData& sel = pd.sub(c.selection);
     EXPECT_EQ(sel.text("category"), c.code) << c.code;
