@@ -8,7 +8,6 @@
 #include <functional>
 #include <numbers>
 #include <optional>
-#include <set>
 
 #include "speech.h"
 
@@ -192,10 +191,11 @@ std::vector<float> composeMusic(const MusicStyle& st) {
   return mix;
 }
 
-// The WAV next to the target goes once lame has made the MP3.
-static bool encodeMp3(const std::string& path, const std::vector<float>& samples) {
-  const std::string wav = path + ".music.wav";
-  const bool ok = writeWavSamples(wav, samples) && runProgram({"lame", "--quiet", "-V", "5", wav, path});
+// `writeWavFile` makes a WAV next to the target; it goes once lame has made
+// the MP3 from it.
+static bool encodeMp3(const std::string& path, const std::function<bool(const std::string&)>& writeWavFile) {
+  const std::string wav = path + ".sound.wav";
+  const bool ok = writeWavFile(wav) && runProgram({"lame", "--quiet", "-V", "5", wav, path});
   std::error_code ec;
   std::filesystem::remove(wav, ec);
   if (!ok) std::fprintf(stderr, "could not write the sound %s\n", path.c_str());
@@ -205,17 +205,18 @@ static bool encodeMp3(const std::string& path, const std::vector<float>& samples
 // Queues a job that makes the file at `path`, once: two writers of one file
 // (the room and the reward set share their bell) never run at the same time.
 static void queueOnce(const std::string& path, std::function<bool()> job) {
-  static std::set<std::string> queued;
   MediaQueue& q = media();
   std::lock_guard l(q.lock);
-  if (queued.insert(path).second) q.jobs.push_back(std::move(job));
+  if (q.paths.insert(path).second) q.jobs.push_back(std::move(job));
 }
 
 bool writeMusic(const std::string& path, const MusicStyle& style) {
   // Fixtures get a short chord: the whole piece takes a while to make.
   if (!media().real) return writeWav(path, {Note{hzOf(style.rootMidi), 300}, Note{hzOf(style.rootMidi + 7), 300}});
   if (!ensureParent(path)) return false;
-  queueOnce(path, [path, style] { return encodeMp3(path, composeMusic(style)); });
+  queueOnce(path, [path, style] {
+    return encodeMp3(path, [&](const std::string& wav) { return writeWavSamples(wav, composeMusic(style)); });
+  });
   return true;
 }
 
@@ -230,12 +231,7 @@ bool writeTonesMp3(const std::string& path, const std::vector<Note>& notes) {
   if (!media().real) return writeWav(path, notes);
   if (!ensureParent(path)) return false;
   queueOnce(path, [path, notes] {
-    const std::string wav = path + ".tones.wav";
-    const bool ok = writeWav(wav, notes) && runProgram({"lame", "--quiet", "-V", "4", wav, path});
-    std::error_code ec;
-    std::filesystem::remove(wav, ec);
-    if (!ok) std::fprintf(stderr, "could not write the sound %s\n", path.c_str());
-    return ok;
+    return encodeMp3(path, [&](const std::string& wav) { return writeWav(wav, notes); });
   });
   return true;
 }
