@@ -13,6 +13,7 @@
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/demoSet.h"
 #include "../../tools/demo/fonts.h"
+#include "../../tools/demo/music.h"
 #include "../../tools/demo/rewardContentA.h"
 #include "../../tools/demo/speech.h"
 #include "app/constants.h"
@@ -256,6 +257,28 @@ TEST(DemoContent, EverySoundNamedMp3IsRealMp3) {
   }
   EXPECT_GT(mp3s, 50);
   EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+TEST(DemoContent, GameMusicIsAPieceNotAFewBeeps) {
+  // Every loop a game plays is a piece of half a minute or so; the racing
+  // tracks the app draws from are all among them.
+  const std::string audio = std::string(WOBBET_WALK_DEMO) + "/resources/assets/audio/";
+  std::set<std::string> files;
+  testsupport::AppFixture app;
+  for (const demo::MusicPiece& p : demo::musicPieces()) {
+    files.insert(p.file);
+    const eng::Sound sound = app.engine().audio().loadSound(audio + p.file);
+    const double ms = app.engine().audio().durationMs(sound);
+    EXPECT_GT(ms, 20000) << p.file;
+    EXPECT_LT(ms, 60000) << p.file;
+  }
+  for (const std::string& t : constants().musicFiles.racing_tracks) EXPECT_TRUE(files.count("racing-tracks/" + t)) << t;
+  // The same style makes the same piece, a whole number of bars long, below full scale.
+  const demo::MusicStyle style{60, 120, demo::MusicStyle::Lead::Pluck, true, false, 3};
+  const std::vector<float> a = demo::composeMusic(style), b = demo::composeMusic(style);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.size(), 16u * 2 * 44100);  // 16 bars of 2 s
+  EXPECT_LE(*std::max_element(a.begin(), a.end()), 0.71f);
 }
 
 }  // namespace

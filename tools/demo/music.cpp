@@ -112,7 +112,7 @@ std::vector<float> composeMusic(const MusicStyle& st) {
   // tones on the beats, steps between them.
   auto melody = [&](const std::array<int, 4>& phrase, bool cadence) {
     std::vector<std::optional<int>> line;
-    int at = phrase[0] + 7 * 0 + 2;
+    int at = 9;  // the third above the tonic: degrees 3..13 span the lead's range
     for (size_t b = 0; b < phrase.size(); ++b) {
       const int root = phrase[b];
       for (int e = 0; e < 8; ++e) {
