@@ -204,12 +204,13 @@ TEST(DemoContent, EveryCategoryIsPlayableAsItsGameExpectsWithRealMarks) {
     // The two-choice game shows pictures on its tiles unless it counts: each
     // answer and distractor needs one, or the tile stays blank.
     if (!tmpl.starts_with("P") && !tmpl.starts_with("p")) continue;
-    for (const auto& q : d.query("SELECT QuestionID, QuestionGraphic, QuestionText, AnswerGraphic, DistractorGraphic "
+    for (const auto& q : d.query("SELECT QuestionID, QuestionGraphic, QuestionText, QuestionAudio, AnswerGraphic, DistractorGraphic "
                                  "FROM Question WHERE CategoryCode = ?",
                                  {code})) {
       const std::string graphic = q.textOr("QuestionGraphic");
       if (graphic.starts_with("#(object")) continue;
-      EXPECT_FALSE(graphic.empty() && q.textOr("QuestionText").empty()) << code << ": a question without a question";
+      EXPECT_FALSE(graphic.empty() && q.textOr("QuestionText").empty() && q.textOr("QuestionAudio").empty())
+          << code << ": a question that asks nothing";
       EXPECT_FALSE(q.textOr("AnswerGraphic").empty()) << code << " question " << q.textOr("QuestionID");
       EXPECT_FALSE(q.textOr("DistractorGraphic").empty()) << code << " question " << q.textOr("QuestionID");
     }
@@ -235,6 +236,9 @@ TEST(DemoContent, HideAndSeekRocksStandOnAClearGround) {
     EXPECT_EQ(alpha(0, 0), 0) << file;
     EXPECT_EQ(alpha(s->w - 1, 0), 0) << file;
     EXPECT_EQ(alpha(0, s->h / 2), 0) << file;
+    // No ground box under the heap: a heap of domes leaves its lower corners clear.
+    EXPECT_EQ(alpha(0, s->h - 1), 0) << file;
+    EXPECT_EQ(alpha(s->w - 1, s->h - 1), 0) << file;
     EXPECT_GT(clear, s->w * s->h / 4) << file;
     EXPECT_GT(bottomSolid, s->w / 2) << file;
     SDL_FreeSurface(s);
