@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DownloadLimits.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
 
@@ -51,6 +52,8 @@ struct Settings {
   nlohmann::json ads = nlohmann::json::object();
 
   eng::DeviceInfo device;
+
+  DownloadLimits downloadLimits;
 
   // The developer menu behind the main menu's banner (also `--dev-mode`).
   bool devMode = false;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DownloadLimits.h"
+
 struct Settings;
 namespace eng {
 class Engine;
@@ -156,6 +158,9 @@ struct Constants {
     ViewRect viewPort;  // the letterboxed design area
     ViewRect screen;    // the whole screen, bands included
   } viewDefs;
+
+  // Size caps by kind, from the settings file.
+  DownloadLimits limits;
 
   struct ErrorTypes {
     std::string download = "download";

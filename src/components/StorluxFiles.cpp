@@ -159,11 +159,18 @@ void getBookContent(int64_t n, std::function<void(bool)> callback) {
     if (callback) callback(false);
     return;
   }
-  eng::Http::current().get(url, [n, callback](const eng::HttpResponse& res) {
+  eng::HttpRequest req;
+  req.url = url;
+  req.redirects = eng::HttpRedirects::contentHosts;
+  req.maxBytes = constants().limits.answer;
+  eng::Http::current().request(std::move(req), [n, callback](const eng::HttpResponse& res) {
     bool ok = false;
-    if (res.transportError) {
-      std::printf("[StorluxFiles] book %lld: the book service is out of reach: %s\n", static_cast<long long>(n),
+    if (res.tooLarge) {
+      std::printf("[StorluxFiles] book %lld: the page list is refused: %s\n", static_cast<long long>(n),
                   res.error.c_str());
+    } else if (res.transportError) {
+      std::printf("[StorluxFiles] book %lld: the book service is out of reach: %s\n",
+                  static_cast<long long>(n), res.error.c_str());
     } else if (!res.ok()) {
       std::printf("[StorluxFiles] book %lld: the book service answered %d\n", static_cast<long long>(n), res.status);
     } else {

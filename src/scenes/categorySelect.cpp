@@ -43,6 +43,8 @@ void CategorySelectScene::create(eng::Group& view) {
   PersistentData& sel = persistentData().sub("selectedCategory");
   course_ = sel.text("course");
   kind_ = course_ == "en_video" ? Kind::Video : course_ == "en_book" ? Kind::Book : Kind::Game;
+  // A book or a video is likely next: its web view starts now, hidden.
+  if (kind_ != Kind::Game) eng::engine().webViews().prepare();
   root_ = view.add<eng::Group>();
   root_->name = "categorySelect";
   createTopPanel();
