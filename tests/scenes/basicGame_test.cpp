@@ -427,8 +427,8 @@ TEST(BasicGame, TheLivesRowStaysOnScreenAndClearOfThePet) {
 }
 
 TEST(BasicGame, AFailedDownloadLandsOnTheMainMenu) {
-  // The pictures of this category are not on the server.
-  BasicGameWorld w({.category = "CC101"});
+  // The question pictures of this category are not on the server.
+  BasicGameWorld w({.category = "L202"});
   EXPECT_EQ(w.sceneNow(), "scenes.mainMenu");
   EXPECT_TRUE(loader().hasCriticalDownloadError().hasError);
 }
