@@ -66,6 +66,12 @@ class BasicGameWorld {
     demo::writeWav(sounds + "go321.mp3", {N{520, 3400}});
     demo::writeWav(sounds + "bgloop.mp3", {N{392, 1200}});
     EXPECT_TRUE(demo::writeBasicGameServerFiles(serverRoot_.path() + "/assets"));
+    // The clips of a demo category the basic set does not hold.
+    if (!o.category.starts_with("BG"))
+      for (int i = 1; i <= demo::ContentOptions{}.questionsPerCategory; ++i)
+        demo::writeWav(serverRoot_.path() + "/assets/bimbly/audio/questions/" + o.category + "_a" +
+                           std::to_string(i) + ".mp3",
+                       {N{440, 600}});
     server_.serveFolder("/", serverRoot_.path());
 
     EXPECT_TRUE(testsupport::startForGames(app_, server_));
@@ -208,6 +214,29 @@ TEST(BasicGame, TwelveRightAnswersWinAndAreStored) {
   w.app().advance(1900);
   EXPECT_EQ(w.sceneNow(), "scenes.basicGame");
   EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 2000));
+}
+
+TEST(BasicGame, WhichWordShowsItsWordAndAPictureOnEachTile) {
+  // The demo's reading game: a written word, its picture and another one.
+  GameOptions o;
+  o.category = "CC101";
+  o.draw = true;
+  testing::internal::CaptureStderr();
+  BasicGameWorld w(o);
+  ASSERT_EQ(w.sceneNow(), "scenes.basicGame");
+  w.untilPlay();
+  w.screenshot("scenes.basicGame.whichWord.png");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(w.panel_left->kind(), AnswerButton::Kind::ImageTile);
+    EXPECT_TRUE(w.panel_left->answerObj() && w.panel_right->answerObj()) << "question " << i + 1;
+    auto* question = dynamic_cast<eng::Text*>(w.app().find("answerPanel.questionText"));
+    ASSERT_TRUE(question);
+    EXPECT_FALSE(question->text().empty());
+    w.tap(w.correct());
+    w.app().advance(700);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("no object for the answer"), std::string::npos) << log;
 }
 
 TEST(BasicGame, AWrongAnswerKeepsTheQuestionAndThreeEndTheGame) {
@@ -398,8 +427,8 @@ TEST(BasicGame, TheLivesRowStaysOnScreenAndClearOfThePet) {
 }
 
 TEST(BasicGame, AFailedDownloadLandsOnTheMainMenu) {
-  // The pictures of this category are not on the server.
-  BasicGameWorld w({.category = "CC101"});
+  // The question pictures of this category are not on the server.
+  BasicGameWorld w({.category = "L202"});
   EXPECT_EQ(w.sceneNow(), "scenes.mainMenu");
   EXPECT_TRUE(loader().hasCriticalDownloadError().hasError);
 }
