@@ -324,7 +324,7 @@ void Engine::step() {
   composer_->applyQueued();
   input_->checkKeyboardFocus();
   // 7. Drawing, only when something changed: a still screen costs nothing.
-  if (backend_->drawsFrames() && stageChanged()) {
+  if (!skipDrawing_ && backend_->drawsFrames() && stageChanged()) {
     ++presents_;
     backend_->present(*this);
     if (presentHook_) safeCall("present hook", presentHook_);
@@ -361,10 +361,23 @@ void Engine::advance(double ms) {
 }
 
 void Engine::run(double runForMs) {
-  const int64_t realStart = steadyUs();
-  const int64_t virtualStart = nowUs_;
+  int64_t realStart = steadyUs();
+  int64_t virtualStart = nowUs_;
   while (!exitRequested_) {
     if (runForMs >= 0 && nowMs() >= runForMs) break;
+    if (fastForward_ && backend_->pacedByRealTime()) {
+      if (!fastForward_()) {
+        const bool waits = waitForWork_;
+        waitForWork_ = skipDrawing_ = true;
+        step();
+        waitForWork_ = waits;
+        skipDrawing_ = false;
+        continue;
+      }
+      fastForward_ = nullptr;
+      realStart = steadyUs();
+      virtualStart = nowUs_;
+    }
     if (backend_->pacedByRealTime()) {
       const int64_t nextUs = static_cast<int64_t>(frame_ + 1) * 1000000 / 60;
       const int64_t wait = (nextUs - virtualStart) - (steadyUs() - realStart);

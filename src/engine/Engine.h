@@ -166,6 +166,9 @@ class Engine {
   void advance(double ms);
   // Runs until exit or until `runForMs` of app time (negative: no limit).
   void run(double runForMs = -1);
+  // A run paced by real time first runs as a scripted run does (as fast as it
+  // can, waiting for its work, drawing nothing) until `until` answers true.
+  void fastForwardUntil(std::function<bool()> until) { fastForward_ = std::move(until); }
 
   void scheduleInput(const ScriptedInput& in);
   // Typed text goes to whoever listens (the text field of a later layer).
@@ -238,6 +241,9 @@ class Engine {
   std::vector<PendingInput> pendingInput_;
   uint64_t pendingOrder_ = 0;
   int64_t nextScriptTouchId_ = 1000;
+
+  std::function<bool()> fastForward_;
+  bool skipDrawing_ = false;
 
   ErrorHandler errorHandler_;
   size_t errors_ = 0;
