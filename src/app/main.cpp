@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
   auto platform = std::make_unique<eng::Platform>();
   platform->device = settings.device;
   // A window is typed into with a physical keyboard; headless runs keep the
-  // settings file's device, a phone unless it says otherwise.
-  if (!cl.headless) platform->device.onScreenKeyboard = false;
+  // settings file's device, a phone unless it says otherwise, and so does a
+  // window driven by a walk, which is written for that device.
+  if (!cl.headless && cl.inputFile.empty()) platform->device.onScreenKeyboard = false;
   cfg.platform = std::move(platform);
   // For the benchmarks: a window run that first plays up to a screen as a
   // headless run does (as fast as it can, waiting for its work, drawing
