@@ -334,6 +334,16 @@ void Shape::setProp(Prop p, float v) {
   }
 }
 
+Bounds Shape::drawnBounds() const {
+  Bounds b = localBounds();
+  if (strokeWidth > 0) {
+    // Mitred corners reach up to twice the stroke width beyond the outline.
+    const float m = 2 * strokeWidth;
+    b = {b.xMin - m, b.yMin - m, b.xMax + m, b.yMax + m};
+  }
+  return b;
+}
+
 void Shape::drawState(DrawState& s) const {
   s.add(fill.kind);
   s.add(fill.color);
