@@ -90,16 +90,19 @@ int main(int argc, char** argv) {
   cfg.platform = std::move(platform);
   // For the benchmarks: a window run that first plays up to a screen as a
   // headless run does (as fast as it can, waiting for its work, drawing
-  // nothing), so sounds end on the app's clock there too.
+  // nothing), so sounds end on the app's clock and pages are the fakes'.
   const char* fastForwardTo = cl.headless ? nullptr : std::getenv("WOBBET_FAST_FORWARD_TO");
-  if (fastForwardTo) cfg.audio = eng::makeHeadlessAudio();
+  if (fastForwardTo) {
+    cfg.audio = eng::makeHeadlessAudio();
+    cfg.webViewHost.clear();
+  }
 
   int status = 0;
   {
     eng::Engine engine(std::move(cfg));
     if (!cl.inputFile.empty())
       for (const auto& in : loadInputScript(cl.inputFile)) engine.scheduleInput(in);
-    if (cl.headless)
+    if (cl.headless || fastForwardTo)
       if (auto* fakes = dynamic_cast<eng::FakeWebViews*>(&engine.webViews())) fakes->pagesSayReady = true;
     // For the benchmarks: each frame shown and each new scene, on the
     // machine's monotonic clock, with the app time and frame number.
