@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DownloadLimits.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
 
@@ -29,6 +30,10 @@ struct Settings {
   // A PEM file of certificates trusted besides the system's, for a local
   // server with a certificate of its own; empty: the system's only.
   std::string trustedCertificates;
+  // "HOST:PORT:TO-HOST:TO-PORT" entries: connections to HOST:PORT go to
+  // TO-HOST:TO-PORT instead (a local server on another port than the
+  // addresses in the content name).
+  std::vector<std::string> connectTo;
 
   // The paid edition's store page per target store; `none` (the simulator)
   // takes the Google Play page unless the file names its own.
@@ -48,8 +53,12 @@ struct Settings {
 
   eng::DeviceInfo device;
 
+  DownloadLimits downloadLimits;
+
   // The developer menu behind the main menu's banner (also `--dev-mode`).
   bool devMode = false;
+  // The letter key the developer menu's tracing maker records ("a", "Au", "7").
+  std::string tracingMakerKey = "a";
 };
 
 // What parsing found: the result (defaults where the input was refused) and

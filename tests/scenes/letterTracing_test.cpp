@@ -152,15 +152,23 @@ TEST(LetterTracingDemo, PoolsOfKeys) {
   EXPECT_TRUE(LetterTracingDemoScene::poolKeys("other").empty());
 }
 
-TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
-  testsupport::AppFixture app;
-  for (char c = '0'; c <= '9'; ++c)
-    ASSERT_TRUE(tf::writeLetter(app.resources(), std::string(1, c), R"([[{"x":0,"y":0}]])"));
+namespace {
+// The demo of the digits, whose keys have one-point strokes except those missing.
+LetterTracingDemoScene* openDigitsDemo(testsupport::AppFixture& app, const std::string& missing = {}) {
+  for (char c = '0'; c <= '9'; ++c) {
+    if (missing.find(c) != std::string::npos) continue;
+    EXPECT_TRUE(tf::writeLetter(app.resources(), std::string(1, c), R"([[{"x":0,"y":0}]])"));
+  }
   constants().lettersPool = "numbers";
   app.engine().composer().registerScene("scenes.demoSelect",
                                         [] { return std::make_unique<testsupport::StubScene>(); });
-  auto* demo =
-      dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
+  return dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
+}
+}  // namespace
+
+TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
+  testsupport::AppFixture app;
+  auto* demo = openDigitsDemo(app);
   ASSERT_TRUE(demo && demo->letter());
   // A one-point stroke is traced by any touch: each tap finishes a key.
   for (int i = 1; i <= 10; ++i) {
@@ -183,6 +191,21 @@ TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
   EXPECT_EQ(app.engine().errorCount(), 0u);
 }
 
+TEST(LetterTracingDemo, AKeyWithoutAStrokeFileIsPassedOver) {
+  testsupport::AppFixture app;
+  auto* demo = openDigitsDemo(app, "03");  // no stroke files for "0" and "3"
+  ASSERT_TRUE(demo && demo->letter());
+  std::string order;
+  for (int i = 0; i < 10; ++i) {
+    order += demo->letter()->key();
+    app.tapAt(700, 500);
+    app.advance(3600);
+    ASSERT_TRUE(demo->letter());
+  }
+  EXPECT_EQ(order, "1245678912");
+  EXPECT_EQ(demo->index(), 5);  // "4"
+}
+
 TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
   testsupport::AppFixture app;
   ASSERT_TRUE(tf::writeLetter(app.resources(), "Au", tf::twoStrokes));
@@ -202,10 +225,12 @@ TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
   maker =
       dynamic_cast<LetterTracingMakerScene*>(app.engine().composer().gotoScene("scenes.letterTracingMaker"));
   ASSERT_TRUE(maker);
-  EXPECT_FALSE(maker->save());
-  app.tap(*app.find("letterTracingMaker.art"));  // a tap is a stroke of one point: never written
-  EXPECT_FALSE(maker->save());
+  EXPECT_FALSE(maker->save());  // nothing drawn yet
   EXPECT_FALSE(std::filesystem::exists(file));
+  app.tap(*app.find("letterTracingMaker.art"));  // a tap is a stroke of one point, written like any other
+  ASSERT_TRUE(maker->save());
+  ASSERT_EQ(tf::strokesOf(*eng::files::readFile(file)).size(), 1u);
+  EXPECT_EQ(tf::strokesOf(*eng::files::readFile(file))[0].size(), 1u);
 
   // Drawn slowly: the first two points are kept however close, then 10 units apart.
   const auto fixture = tf::strokesOf(tf::twoStrokes);
@@ -217,14 +242,14 @@ TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
     EXPECT_GT(std::hypot(drawn[i].x - drawn[i - 1].x, drawn[i].y - drawn[i - 1].y), 10) << i;
   EXPECT_NEAR(drawn.front().y, -100, 0.5f);  // in the art's own units
   ASSERT_TRUE(maker->save());
-  EXPECT_EQ(tf::strokesOf(*eng::files::readFile(file)).size(), 1u);
+  EXPECT_EQ(tf::strokesOf(*eng::files::readFile(file)).size(), 2u);
   app.advance(500);
   EXPECT_TRUE(app.find("letterTracingMaker.hand")->isVisible);  // the replay stays on its last step
 
   app.drag(tf::along(fixture[1], 1.5f));
   ASSERT_TRUE(maker->save());  // the second file holds all strokes
   const std::string written = *eng::files::readFile(file);
-  ASSERT_EQ(tf::strokesOf(written).size(), 2u);
+  ASSERT_EQ(tf::strokesOf(written).size(), 3u);
 
   // Placed with the letter files, the tracer completes it.
   ASSERT_TRUE(eng::files::writeFile(

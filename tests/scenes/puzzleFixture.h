@@ -33,6 +33,7 @@ struct PuzzleOptions {
   bool countSound = true;  // off: "go321.mp3" is missing
   // Writes the game's own pictures into the resource folder before the scene opens.
   std::function<void(const std::string& resources)> pictures = {};
+  int pixelWidth = 960, pixelHeight = 640;
 };
 
 class PuzzleWorld {
@@ -103,6 +104,8 @@ class PuzzleWorld {
   static testsupport::HeadlessOptions headless(const PuzzleOptions& o) {
     testsupport::HeadlessOptions h;
     h.draw = o.draw;
+    h.pixelWidth = o.pixelWidth;
+    h.pixelHeight = o.pixelHeight;
     return h;
   }
   testsupport::TempDir serverRoot_;
