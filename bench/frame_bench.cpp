@@ -5,7 +5,7 @@
 // its own when there is no display): SDL's software renderer on the window's
 // pixels, as the app draws without a GPU, and GL; beside each drawing figure
 // the same pictures drawn by bare SDL calls, and the ratio.
-// Usage: frame_bench [FONT_FILE] [FRAMES]
+// Usage: frame_bench [--brief] [FONT_FILE] [FRAMES]
 #include <SDL.h>
 #include <SDL_image.h>
 #include <unistd.h>
@@ -180,8 +180,15 @@ double residentMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --brief: a tenth of the scene for a few frames (a quick check that it runs).
+  const bool brief = argc > 1 && std::string(argv[1]) == "--brief";
+  if (brief) {
+    --argc;
+    ++argv;
+  }
+  const int scale = brief ? 10 : 1;
   const std::string font = argc > 1 ? argv[1] : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  const int frames = argc > 2 ? std::max(10, std::atoi(argv[2])) : 300;
+  const int frames = brief ? 5 : argc > 2 ? std::max(10, std::atoi(argv[2])) : 300;
   if (!std::filesystem::exists(font))
     std::fprintf(stderr, "font \"%s\" is missing: texts draw nothing\n", font.c_str());
 
@@ -203,7 +210,7 @@ int main(int argc, char** argv) {
 
   Scene scene;
   auto* layer = e.stage().add<eng::Group>();
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 1000 / scale; ++i) {
     auto img = eng::Image::load(pictures[i % pictures.size()]);
     if (!img) return 1;
     img->setPosition(static_cast<float>(rnd.uniform() * 960), static_cast<float>(rnd.uniform() * 640));
@@ -212,7 +219,7 @@ int main(int argc, char** argv) {
     img->alpha = static_cast<float>(0.5 + rnd.uniform() * 0.5);
     scene.images.push_back(layer->insert(std::move(img)));
   }
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 200 / scale; ++i) {
     eng::TextStyle s;
     s.font = font;
     s.fontSize = static_cast<float>(16 + i % 5 * 6);
@@ -221,7 +228,7 @@ int main(int argc, char** argv) {
     t->setPosition(static_cast<float>(rnd.uniform() * 960), static_cast<float>(rnd.uniform() * 640));
     scene.texts.push_back(t);
   }
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 500 / scale; ++i) {
     eng::TransitionParams p;
     p.x(static_cast<float>(rnd.uniform() * 960)).y(static_cast<float>(rnd.uniform() * 640));
     if (i % 2) p.rotation(static_cast<float>(rnd.uniform() * 720));
@@ -268,7 +275,7 @@ int main(int argc, char** argv) {
   std::vector<double> update;
   std::vector<BareSprite> sprites;
   eng::FrameTracker changes;  // the frame's change check, as the app makes it before drawing
-  const int warmup = 20;
+  const int warmup = brief ? 2 : 20;
   for (int f = 0; f < warmup + frames; ++f) {
     const bool record = f >= warmup;
     const auto t0 = Clock::now();

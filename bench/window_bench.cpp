@@ -8,7 +8,8 @@
 // 99th percentile of the intervals between presents (all of them, and those
 // between consecutive frames). The race is also timed whole, its app time
 // against the wall time. Without a display it starts an X server of its own.
-// Usage: window_bench [--renderer software|opengl|both] [SCREEN...]
+// With --brief it settles 0.5 s and measures 1 s (a quick check that it runs).
+// Usage: window_bench [--brief] [--renderer software|opengl|both] [SCREEN...]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,7 +52,7 @@ const std::vector<Screen> screens = {
     {"still_name_form", nullptr, "scenes.setPlayerName"},
 };
 
-constexpr int settleMs = 3000, windowMs = 10000;
+int settleMs = 3000, windowMs = 10000;
 
 bool isScene(const std::string& line, const std::string& scene) {
   bench::TraceLine t;
@@ -87,12 +88,13 @@ bool waitFor(bench::Process& app, const std::string& scene, int timeoutMs) {
   return app.readUntil([&](const std::string& line) { return isScene(line, scene); }, timeoutMs);
 }
 
-void run(const bench::Demo& demo, const Screen& s, const std::string& renderer) {
+// False when the screen could not be reached or measured.
+bool run(const bench::Demo& demo, const Screen& s, const std::string& renderer) {
   const std::string label = std::string(s.name) + "_" + renderer;
   testsupport::TempDir docs;
   if (s.docs == Docs::Warm && !demo.makeWarmDocuments(docs.path())) {
     std::printf("%s_failed: 1 run\n", label.c_str());
-    return;
+    return false;
   }
   std::vector<std::string> args{"--window", "1280x800"};
   if (s.walk) {
@@ -105,7 +107,7 @@ void run(const bench::Demo& demo, const Screen& s, const std::string& renderer) 
   auto app = demo.start(docs.path(), args, {fastForward, driver});
   if (!waitFor(*app, s.scene, 240000)) {
     std::printf("%s_failed: 1 run\n", label.c_str());
-    return;
+    return false;
   }
   bench::TraceLine first;
   bool haveFirst = false;
@@ -113,7 +115,7 @@ void run(const bench::Demo& demo, const Screen& s, const std::string& renderer) 
     if (!haveFirst && bench::parseTrace(line, first) && first.kind == "present") haveFirst = true;
   });
   measure(*app, label);
-  if (std::string(s.name) != "racing_game") return;
+  if (std::string(s.name) != "racing_game") return true;
   // The whole race: from its first frame to the next screen, app time against wall time.
   bench::TraceLine last;
   const bool ended = app->readUntil(
@@ -123,7 +125,7 @@ void run(const bench::Demo& demo, const Screen& s, const std::string& renderer) 
       240000);
   if (!ended || !haveFirst) {
     std::printf("race_%s_failed: 1 run\n", renderer.c_str());
-    return;
+    return false;
   }
   const double appS = (last.appUs - first.appUs) / 1e6, wallS = (last.us - first.us) / 1e6;
   std::printf("race_%s_app_time: %.2f s\n", renderer.c_str(), appS);
@@ -132,10 +134,11 @@ void run(const bench::Demo& demo, const Screen& s, const std::string& renderer) 
   std::fflush(stdout);
   if (!waitFor(*app, "scenes.challengeSegway", 60000)) {
     std::printf("result_screen_%s_failed: 1 run\n", renderer.c_str());
-    return;
+    return false;
   }
   app->drain(settleMs);
   measure(*app, "result_screen_" + renderer);
+  return true;
 }
 
 }  // namespace
@@ -145,7 +148,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--renderer" && i + 1 < argc) {
+    if (a == "--brief") {
+      settleMs = 500;
+      windowMs = 1000;
+    } else if (a == "--renderer" && i + 1 < argc) {
       const std::string r = argv[++i];
       if (r != "both") renderers = {r};
     } else {
@@ -159,9 +165,10 @@ int main(int argc, char** argv) {
   }
   bench::Demo demo;
   if (!demo.ok()) return 1;
+  bool ok = true;
   for (const Screen& s : screens) {
     if (!only.empty() && std::find(only.begin(), only.end(), s.name) == only.end()) continue;
-    for (const std::string& r : renderers) run(demo, s, r);
+    for (const std::string& r : renderers) ok = run(demo, s, r) && ok;
   }
-  return 0;
+  return ok ? 0 : 1;
 }
