@@ -11,6 +11,15 @@
 
 namespace eng {
 
+Bounds transformedBounds(const Affine& m, const Bounds& box) {
+  const Vec2 p0 = m.apply({box.xMin, box.yMin});
+  Bounds b{p0.x, p0.y, p0.x, p0.y};
+  b.include(m.apply({box.xMax, box.yMin}));
+  b.include(m.apply({box.xMin, box.yMax}));
+  b.include(m.apply({box.xMax, box.yMax}));
+  return b;
+}
+
 namespace {
 
 float ownAlpha(const DisplayObject& o, float parentAlpha) {
@@ -22,15 +31,6 @@ bool finiteBox(const Bounds& b) {
   return std::isfinite(b.xMin) && std::isfinite(b.yMin) && std::isfinite(b.xMax) && std::isfinite(b.yMax);
 }
 
-// The pixel bounds of a box under a transform.
-Bounds pixelBounds(const Affine& m, const Bounds& box) {
-  const Vec2 p0 = m.apply({box.xMin, box.yMin});
-  Bounds b{p0.x, p0.y, p0.x, p0.y};
-  b.include(m.apply({box.xMax, box.yMin}));
-  b.include(m.apply({box.xMin, box.yMax}));
-  b.include(m.apply({box.xMax, box.yMax}));
-  return b;
-}
 
 int clampToInt(double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); }
 
@@ -90,7 +90,7 @@ void DrawList::collect(const DisplayObject& o, const Affine& toContent, float pa
     PixelBox inner = clip;
     if (g.clipsChildren) {
       // As DrawContext::pushClip has it: rounded to the nearest pixel edges.
-      const Bounds b = pixelBounds(toPixels, g.clipBox);
+      const Bounds b = transformedBounds(toPixels, g.clipBox);
       if (!finiteBox(b)) return;
       inner = clip.intersect({clampToInt(std::lround(b.xMin)), clampToInt(std::lround(b.yMin)),
                               clampToInt(std::lround(b.xMax)), clampToInt(std::lround(b.yMax))});
@@ -107,11 +107,11 @@ void DrawList::collect(const DisplayObject& o, const Affine& toContent, float pa
   it.toContent = toContent;
   it.parentAlpha = parentAlpha;
   it.clip = clip;
-  const Bounds reach = pixelBounds(toPixels, o.drawnBounds());
+  const Bounds reach = transformedBounds(toPixels, o.drawnBounds());
   // What cannot be placed may draw anywhere: a change to it repaints all.
   it.box = finiteBox(reach) ? clip.intersect(outerBox(reach)) : clip;
   if (a >= 1 && axisAligned(toPixels) && paintsBoxOpaque(o)) {
-    const Bounds own = pixelBounds(toPixels, o.localBounds());
+    const Bounds own = transformedBounds(toPixels, o.localBounds());
     if (finiteBox(own)) it.cover = clip.intersect(innerBox(own));
   }
   scratch_.clear();

@@ -18,6 +18,9 @@ namespace eng {
 
 class Engine;
 
+// The axis-aligned box around a box under a transform.
+Bounds transformedBounds(const Affine& m, const Bounds& box);
+
 // A box of whole pixels, [x0, x1) x [y0, y1).
 struct PixelBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

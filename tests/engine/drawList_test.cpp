@@ -153,10 +153,6 @@ TEST(DrawList, RepaintingTheChangedAreasShowsWhatAWholeRepaintShows) {
     eng::drawStage(e, whole.renderer);
     SDL_RenderFlush(whole.renderer);
     EXPECT_LE(differing(kept, whole), 40);
-    if (differing(kept, whole) > 40) {  // DEBUG
-      IMG_SavePNG(kept.surface, (std::string("/tmp/d33/kept-") + c.what + ".png").c_str());
-      IMG_SavePNG(whole.surface, (std::string("/tmp/d33/whole-") + c.what + ".png").c_str());
-    }
   }
 }
 
