@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks that run the app itself share: the demo content and a
-// demo server of their own, and a run of the app whose frame trace
-// ("[frame] present|scene MONOTONIC_US SCENE" on stderr, asked for with
+// demo server of their own, an X server of their own when there is no
+// display, and a run of the app whose frame trace ("[frame] present|scene
+// MONOTONIC_US SCENE APP_US FRAME" on stderr, asked for with
 // WOBBET_FRAME_TRACE) is read as it comes, with its CPU time and memory.
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ownDisplay.h"
 
 extern char** environ;
 
@@ -65,7 +69,14 @@ class Process {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      // What the caller sets replaces the inherited value.
+      if (std::none_of(extraEnv.begin(), extraEnv.end(),
+                       [&](const std::string& x) { return nameOf(x) == nameOf(entry); }))
+        envStore.push_back(entry);
+    }
     for (const auto& e : extraEnv) envStore.push_back(e);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
@@ -158,10 +169,13 @@ class Process {
   std::string buf_;
 };
 
-// A trace line of the app: kind ("present" or "scene"), time and scene.
+// A trace line of the app: kind ("present" or "scene"), time, scene, app
+// time and frame number.
 struct TraceLine {
   std::string kind, scene;
   long long us = 0;
+  long long appUs = 0;
+  unsigned long long frame = 0;
 };
 inline bool parseTrace(const std::string& line, TraceLine& out) {
   if (line.rfind("[frame] ", 0) != 0) return false;
@@ -169,6 +183,10 @@ inline bool parseTrace(const std::string& line, TraceLine& out) {
   if (!(in >> out.kind >> out.us)) return false;
   out.scene.clear();
   in >> out.scene;
+  if (out.scene == "-") out.scene.clear();
+  out.appUs = 0;
+  out.frame = 0;
+  in >> out.appUs >> out.frame;
   return true;
 }
 
@@ -218,20 +236,29 @@ class Demo {
   bool ok() const { return port_ > 0; }
 
   // The app on a documents folder, with the frame trace on.
-  std::unique_ptr<Process> start(const std::string& documents, std::vector<std::string> extra = {}) const {
+  std::unique_ptr<Process> start(const std::string& documents, std::vector<std::string> extra = {},
+                                 std::vector<std::string> env = {}) const {
     std::vector<std::string> args{dir_ + "/wobbet", "--documents", documents, "--resources", demo_ + "/resources",
                                   "--settings", settings_, "--seed", "7"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return std::make_unique<Process>(args, std::vector<std::string>{"WOBBET_FRAME_TRACE=1"});
+    env.push_back("WOBBET_FRAME_TRACE=1");
+    return std::make_unique<Process>(args, env);
   }
 
-  // A documents folder holding one child, made by a headless run through the
-  // name form, the avatar chooser and the consent to the main menu.
+  // A documents folder holding one child who has seen the main menu's tour,
+  // made by a headless run of the first 31 s of the race's walk (the name
+  // form, the avatar chooser, the consent and the learning-settings tour).
   bool makeWarmDocuments(const std::string& documents) const {
     const std::string script = documents + ".input";
-    std::ofstream(script) << "700 tap 480 309\n1100 text Sam\n1300 tap 480 231\n3000 tap 182 221\n"
-                             "6000 tap 288 400\n6500 tap 480 327\n7000 text 42\n7300 tap 480 274\n";
-    auto p = start(documents, {"--headless", "--input", script, "--run-for", "12000"});
+    {
+      std::ifstream walk(std::string(WOBBET_SOURCE_DIR) + "/tools/demo/racingGame.input");
+      std::ofstream out(script);
+      std::string line;
+      while (std::getline(walk, line))
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && std::atol(line.c_str()) < 31000)
+          out << line << "\n";
+    }
+    auto p = start(documents, {"--headless", "--input", script, "--run-for", "96000"});
     bool menu = false;
     p->readUntil(
         [&](const std::string& l) {

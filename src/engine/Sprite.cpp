@@ -175,6 +175,7 @@ void Sprite::update(int64_t nowUs) {
     lastUs_ = nowUs;
     return;
   }
+  if (Engine::exists()) Engine::current().stayAwake();
   int64_t elapsed = carryUs_ + static_cast<int64_t>((nowUs - lastUs_) * static_cast<double>(timeScale));
   lastUs_ = nowUs;
   const LifeToken alive = token();
