@@ -24,7 +24,7 @@ class LFDownloader {
   static constexpr int64_t chunkSize = 131072;
   // Ranges asked for at once: one round trip per range would bound a 20 ms
   // link to a few MB/s; each takes a connection unless the server speaks HTTP/2.
-  static constexpr int rangesInFlight = 6;
+  static constexpr int rangesInFlight = 8;
   static constexpr double pollMs = 5000;
 
   // The flags one job shares with its worker; a new job never touches them.

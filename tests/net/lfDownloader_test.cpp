@@ -261,15 +261,16 @@ TEST_F(LFTest, ARangeCutMidWayFailsTheJobAndTheNextAttemptFetchesTheRest) {
 // A cancel while every range trickles in ends them all: the poll reports a
 // failure, nothing half-written stays, and the worker takes the next job.
 TEST_F(LFTest, CancelWithSeveralRangesInFlight) {
-  const int64_t total = 8 * C;
+  const int64_t total = (LFDownloader::rangesInFlight + 4) * C;
   const std::string body = pattern(total);
   server.addRoute("/videos/videos/drip.mp4", body);
   server.addRoute("/videos/videos/after.mp4", body);
   server.setFault("/videos/videos/drip.mp4", {.bytesPerSecond = 16 * 1024});
   Outcome first, second;
   start("drip.mp4", first);
-  ASSERT_TRUE(waitFor([&] { return chunkLeftovers("drip.mp4").size() >= 6; }, 5000));
-  EXPECT_EQ(rangesAsked("/videos/videos/drip.mp4").size(), static_cast<size_t>(LFDownloader::rangesInFlight));
+  const size_t inFlight = LFDownloader::rangesInFlight;
+  ASSERT_TRUE(waitFor([&] { return rangesAsked("/videos/videos/drip.mp4").size() >= inFlight; }, 5000));
+  EXPECT_EQ(rangesAsked("/videos/videos/drip.mp4").size(), inFlight);  // and no more
   lf->cancel();
   start("after.mp4", second);
   ASSERT_TRUE(waitFor([&] { return first.calls > 0 && second.calls > 0; }));
