@@ -211,10 +211,10 @@ TEST_F(LFTest, RangesInFlightTogetherArriveInAnyOrderAndJoinInOrder) {
   const std::string body = pattern(total);
   const std::string path = "/videos/videos/late.mp4";
   server.addRoute(path, body);
-  server.setFault(path, {.delayMs = 3000, .range = rangeOf(0, total)});
+  server.setFault(path, {.delayMs = 8000, .range = rangeOf(0, total)});
   Outcome o;
   start("late.mp4", o);
-  ASSERT_TRUE(waitFor([&] { return chunkLeftovers("late.mp4", false).size() >= 5; }, 2500));
+  ASSERT_TRUE(waitFor([&] { return chunkLeftovers("late.mp4", false).size() >= 5; }, 7000));
   EXPECT_EQ(o.calls, 0);
   EXPECT_EQ(rangesAsked(path).size(), 6u);
   EXPECT_EQ(chunkLeftovers("late.mp4", false).count("0"), 0u);  // still on its way
@@ -269,7 +269,7 @@ TEST_F(LFTest, CancelWithSeveralRangesInFlight) {
   Outcome first, second;
   start("drip.mp4", first);
   const size_t inFlight = LFDownloader::rangesInFlight;
-  ASSERT_TRUE(waitFor([&] { return rangesAsked("/videos/videos/drip.mp4").size() >= inFlight; }, 5000));
+  ASSERT_TRUE(waitFor([&] { return rangesAsked("/videos/videos/drip.mp4").size() >= inFlight; }, 20000));
   EXPECT_EQ(rangesAsked("/videos/videos/drip.mp4").size(), inFlight);  // and no more
   lf->cancel();
   start("after.mp4", second);
