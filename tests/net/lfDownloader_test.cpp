@@ -282,6 +282,38 @@ TEST_F(LFTest, CancelWithSeveralRangesInFlight) {
   EXPECT_EQ(app.engine().workInFlight(), 0);
 }
 
+// A range sent elsewhere is judged like any redirect: to its own origin it is
+// followed (asking the same range there), to another host it fails the job.
+TEST_F(LFTest, ARedirectedRangeIsJudgedByOurRules) {
+  testsupport::LoopbackServer other("127.0.0.2");
+  const int64_t total = 3 * C;
+  const std::string body = pattern(total);
+  server.addRoute("/moved/near.mp4", body);
+  other.addRoute("/away.mp4", body);
+  struct Case {
+    const char* name;
+    std::string to;
+    bool ok;
+  } cases[] = {{"near.mp4", server.url("moved/near.mp4"), true}, {"away.mp4", other.url("away.mp4"), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("/videos/videos/") + c.name;
+    server.addRoute(path, body);
+    server.setFault(path, {.redirectTo = c.to, .range = rangeOf(1, total)});
+    Outcome o;
+    start(c.name, o);
+    ASSERT_TRUE(waitFor([&] { return o.calls > 0; }));
+    EXPECT_EQ(o.ok, c.ok);
+    EXPECT_EQ(present(std::string("assets/videos/") + c.name), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(testsupport::readFile(doc(std::string("assets/videos/") + c.name)), body);
+    }
+  }
+  ASSERT_EQ(server.requestsFor("/moved/near.mp4").size(), 1u);
+  EXPECT_EQ(server.requestsFor("/moved/near.mp4")[0].header("Range"), rangeOf(1, total));
+  EXPECT_TRUE(other.log().empty());
+}
+
 }  // namespace
 
 TEST_F(LFTest, AnEmptyAnswerIsNoFileAndANameWithASpaceCountsAsItself) {

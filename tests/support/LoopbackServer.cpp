@@ -175,6 +175,9 @@ struct LoopbackServer::Impl {
     }
 
     const std::optional<Fault> fault = takeFault(req.path, req.get_header_value("Range"));
+    if (fault && (!fault->redirectTo.empty() || (fault->status && !bodyFault(*fault))))
+      // A canned answer is whole: the server would otherwise apply the asked range to it (a 416).
+      const_cast<httplib::Request&>(req).ranges.clear();
     if (fault) {
       if (!fault->redirectTo.empty()) {
         res.status = fault->status ? fault->status : 302;
