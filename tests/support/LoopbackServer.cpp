@@ -79,11 +79,12 @@ struct LoopbackServer::Impl {
     return !stopped.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping; });
   }
 
-  std::optional<Fault> takeFault(const std::string& path) {
+  std::optional<Fault> takeFault(const std::string& path, const std::string& range) {
     std::lock_guard<std::mutex> lock(mutex);
     for (const std::string& key : {path, std::string("*")}) {
       auto it = faults.find(key);
       if (it == faults.end() || it->second.times == 0) continue;
+      if (!it->second.range.empty() && it->second.range != range) continue;
       Fault f = it->second;
       if (it->second.times > 0) --it->second.times;
       return f;
@@ -173,7 +174,10 @@ struct LoopbackServer::Impl {
       log.push_back(entry);
     }
 
-    const std::optional<Fault> fault = takeFault(req.path);
+    const std::optional<Fault> fault = takeFault(req.path, req.get_header_value("Range"));
+    if (fault && (!fault->redirectTo.empty() || (fault->status && !bodyFault(*fault))))
+      // A canned answer is whole: the server would otherwise apply the asked range to it (a 416).
+      const_cast<httplib::Request&>(req).ranges.clear();
     if (fault) {
       if (!fault->redirectTo.empty()) {
         res.status = fault->status ? fault->status : 302;
