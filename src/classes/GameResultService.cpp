@@ -46,8 +46,8 @@ std::optional<StatisticRecord> GameResultService::updateStatistic(int64_t userId
 // walk over every play reads it) added to `s`, which holds them for the plays before.
 void GameResultService::addPlay(StatisticRecord& s, const db::Row& r, bool first, const Category& cat) {
   const int64_t score = r.integerOr("Score", 0);
-  const double st =
-      standardizeScore(static_cast<double>(score), r.realOr("PlayingTime", 0), r.realOr("IncorrectAnswers", 0));
+  const double st = standardizeScore(static_cast<double>(score), r.realOr("PlayingTime", 0),
+                                     r.realOr("IncorrectAnswers", 0));
   s.isPersonalBest = false;
   if (first) {
     s.firstGameScore = s.topScore = score;
@@ -79,11 +79,12 @@ std::optional<StatisticRecord> GameResultService::statisticWith(int64_t userId, 
                                                                 const std::string& category, int64_t addedRow,
                                                                 const Category& cat) {
   auto& db = links_.userDataService->db();
-  auto stored = db.queryOne("SELECT * FROM StatisticCategory WHERE UserId = ? AND Course = ? AND Category = ?",
-                            {userId, course, category});
+  auto stored =
+      db.queryOne("SELECT * FROM StatisticCategory WHERE UserId = ? AND Course = ? AND Category = ?",
+                  {userId, course, category});
   auto added = db.queryOne(
-      "SELECT Score, PlayingTime, IncorrectAnswers, CorrectAnswers, TotalAnswers, CreatedDate FROM GameResult "
-      "WHERE rowid = ? AND UserId = ? AND Course = ? AND Category = ?",
+      "SELECT Score, PlayingTime, IncorrectAnswers, CorrectAnswers, TotalAnswers, CreatedDate "
+      "FROM GameResult WHERE rowid = ? AND UserId = ? AND Course = ? AND Category = ?",
       {addedRow, userId, course, category});
   if (!stored || !added) return std::nullopt;
   StatisticRecord s = StatisticRecord::fromRow(*stored);
@@ -102,8 +103,8 @@ std::optional<StatisticRecord> GameResultService::statisticWith(int64_t userId, 
 }
 
 std::optional<StatisticRecord> GameResultService::writeStatistic(int64_t userId, const std::string& course,
-                                                                 const std::string& category, bool& writeFailed,
-                                                                 int64_t addedRow) {
+                                                                 const std::string& category,
+                                                                 bool& writeFailed, int64_t addedRow) {
   writeFailed = false;
   if (userId <= 0 || course.empty() || category.empty()) return std::nullopt;
   auto cat = links_.questionService->getCategory(category);
@@ -114,8 +115,8 @@ std::optional<StatisticRecord> GameResultService::writeStatistic(int64_t userId,
   if (!stat) {
     // Results stored within one second share a CreatedDate: insertion order decides.
     auto rows = db.query(
-        "SELECT Score, PlayingTime, IncorrectAnswers, CorrectAnswers, TotalAnswers, CreatedDate FROM GameResult "
-        "WHERE UserId = ? AND Course = ? AND Category = ? ORDER BY CreatedDate, rowid",
+        "SELECT Score, PlayingTime, IncorrectAnswers, CorrectAnswers, TotalAnswers, CreatedDate "
+        "FROM GameResult WHERE UserId = ? AND Course = ? AND Category = ? ORDER BY CreatedDate, rowid",
         {userId, course, category});
     if (rows.empty()) return std::nullopt;
     stat.emplace();

@@ -76,7 +76,8 @@ class GameResultService {
                                                 const std::string& category, bool& writeFailed,
                                                 int64_t addedRow = 0);
   std::optional<StatisticRecord> statisticWith(int64_t userId, const std::string& course,
-                                               const std::string& category, int64_t addedRow, const Category& cat);
+                                               const std::string& category, int64_t addedRow,
+                                               const Category& cat);
   static void addPlay(StatisticRecord& s, const db::Row& r, bool first, const Category& cat);
 
   DataLinks& links_;

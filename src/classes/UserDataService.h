@@ -56,7 +56,8 @@ class UserDataService {
   StorageProblem storageProblem() const { return storageProblem_; }
   const std::string& keptAs() const { return keptAs_; }
   // Whether the file is there but is no SQLite database or fails its check.
-  static bool isDamagedDatabase(const std::string& path, db::Database::Check check = db::Database::Check::Full);
+  static bool isDamagedDatabase(const std::string& path,
+                                db::Database::Check check = db::Database::Check::Full);
   // Written beside the database when it is opened and removed when it is
   // closed at the app's exit: found at a start, the last run ended uncleanly
   // (a kill, a crash, a power cut) and the database gets the full check.

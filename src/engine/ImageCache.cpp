@@ -62,7 +62,7 @@ bool headerSize(const std::string& path, int& w, int& h) {
         if (!in.read(reinterpret_cast<char*>(m + 1), 1)) return false;
       const unsigned char marker = m[1];
       if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length follows
-      if (marker == 0xD9 || marker == 0xDA) return false;                   // the picture data came first
+      if (marker == 0xD9 || marker == 0xDA) return false;                  // the picture data came first
       unsigned char len[2];
       if (!in.read(reinterpret_cast<char*>(len), 2)) return false;
       const uint32_t length = bigEndian(len, 2);

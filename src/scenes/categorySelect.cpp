@@ -138,8 +138,8 @@ void CategorySelectScene::createCategoryBtns(bool chained) {
   // One batch a frame: with the far batches hidden, a long course fills in
   // a second instead of half a second a batch (21 s for a thousand tiles).
   if (chained)
-    nextBatch_ =
-        eng::engine().timers().performWithDelay(1000.0 / 60, [this] { createCategoryBtns(true); }, 1, token());
+    nextBatch_ = eng::engine().timers().performWithDelay(
+        1000.0 / 60, [this] { createCategoryBtns(true); }, 1, token());
 }
 
 // Only the batches within a view's height of the shown part are visible, so

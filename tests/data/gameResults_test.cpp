@@ -75,9 +75,9 @@ namespace {
 std::string statisticRow(DataFixture& f, const std::string& cat) {
   std::string out;
   for (const auto& r : f.users.query("SELECT * FROM StatisticCategory WHERE Category = ?", {cat}))
-    for (const char* c : {"FirstGameScore", "StandardFirstScore", "TopScore", "StandardTopScore", "CorrectAnswers",
-                          "TotalAnswers", "TotalScore", "TotalGames", "TotalPlayingTime", "MasteryLevel",
-                          "PersonalBests", "LastGameCreatedDate", "CreatedDate"})
+    for (const char* c : {"FirstGameScore", "StandardFirstScore", "TopScore", "StandardTopScore",
+                          "CorrectAnswers", "TotalAnswers", "TotalScore", "TotalGames", "TotalPlayingTime",
+                          "MasteryLevel", "PersonalBests", "LastGameCreatedDate", "CreatedDate"})
       out += std::string(c) + "=" + r.textOr(c) + " ";
   return out;
 }

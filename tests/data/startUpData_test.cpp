@@ -161,8 +161,9 @@ TEST(StartUpData, TheFullCheckFollowsAnUncleanEnd) {
       db::Database d;
       ASSERT_TRUE(d.open(path, db::Database::Mode::ReadWrite));
       ASSERT_TRUE(d.exec("CREATE TABLE Filler (v BLOB)"));
-      ASSERT_TRUE(d.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                         "INSERT INTO Filler SELECT randomblob(300) FROM n"));
+      ASSERT_TRUE(
+          d.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                 "INSERT INTO Filler SELECT randomblob(300) FROM n"));
     }
     // The last page, one of the filler's, turns to garbage; the header and the schema stay sound.
     std::string bytes = testsupport::readFile(path);
@@ -171,8 +172,9 @@ TEST(StartUpData, TheFullCheckFollowsAnUncleanEnd) {
     testsupport::writeFile(path, bytes);
     if (c.markerLeft) testsupport::writeFile(marker, "");
     s.start();
-    EXPECT_EQ(userDataService().storageProblem(),
-              c.keptAside ? UserDataService::StorageProblem::DamagedAndKept : UserDataService::StorageProblem::None);
+    EXPECT_EQ(userDataService().storageProblem(), c.keptAside
+                                                      ? UserDataService::StorageProblem::DamagedAndKept
+                                                      : UserDataService::StorageProblem::None);
     EXPECT_EQ(fs::exists(path + ".damaged-20260101-000000"), c.keptAside);
     EXPECT_EQ(userDataService().getAllUsers().size(), c.keptAside ? 0u : 1u);
     EXPECT_TRUE(fs::exists(marker)) << "the marker stands while the app runs";

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "engine/Sprite.h"
 
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include "engine/ImageCache.h"
-#include "engine/Sprite.h"
 #include "support/HeadlessApp.h"
 #include "support/TempDir.h"
 
