@@ -112,7 +112,7 @@ TEST(Results, StatisticsUpdatedInPlaceEqualTheWalkOverEveryPlay) {
   // The row is updated, not rebuilt: a sum set by hand stays off by as much.
   ASSERT_TRUE(f.users.exec("UPDATE StatisticCategory SET TotalScore = TotalScore + 1000"));
   const int64_t before = f.users.getStatisticCategory("10984")->totalScore;
-  f.app.clock().advance(60000);
+  f.app.clock().advance(7200000);  // past the plays made before the clock was set back
   ASSERT_TRUE(f.results.storeResult(result(id, "10984", 1, 600)));
   EXPECT_EQ(f.users.getStatisticCategory("10984")->totalScore, before + 1);
 }
