@@ -23,7 +23,7 @@ std::vector<Sprite::Sheet> Sprite::makeSheets(const std::vector<std::string>& ab
     s.path = absolutePaths[i];
     s.layout = i < layouts.size() ? layouts[i] : (layouts.empty() ? SheetLayout{} : layouts.back());
     int w = 0, h = 0;
-    if (!imageSize(s.path, w, h))
+    if (!imageHeaderSize(s.path, w, h))
       std::fprintf(stderr, "[sprite] cannot read sheet \"%s\"\n", s.path.c_str());
     else if (s.layout.width > 0)
       s.columns = std::max(1, w / s.layout.width);
