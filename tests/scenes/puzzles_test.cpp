@@ -130,6 +130,32 @@ TEST(MemoryCards, TheRememberedDeckWinsAndWrongPairsTurnBack) {
   EXPECT_TRUE(w.leadsToResultScreen());
 }
 
+// A wrong pair still waiting when the time runs out turns back all the
+// same, and taps stay blocked.
+TEST(MemoryCards, AWrongPairTurnsBackAfterTheTimeRunsOut) {
+  PuzzleWorld w({"BM1", "M1", "scenes.puzzles.memoryCardsGame"});
+  auto deck = cards(w);
+  ASSERT_EQ(deck.size(), 8u);
+  w.untilPlay();
+  w.app().advance(59000);
+  MemoryCardTile* a = deck[0];
+  MemoryCardTile* b = nullptr;
+  for (auto* c : deck)
+    if (c->cardName != a->cardName) b = c;
+  ASSERT_TRUE(b);
+  w.app().tap(*a->back);
+  w.app().tap(*b->back);
+  ASSERT_TRUE(a->isRevealed && b->isRevealed);
+  ASSERT_TRUE(w.app().runUntil([&] { return w.noticeShown("memoryCards", "notice_gt.png"); }, 2000));
+  EXPECT_TRUE(a->isRevealed) << "the turn back is still to come";
+  w.app().advance(1200);
+  EXPECT_FALSE(a->isRevealed);
+  EXPECT_FALSE(b->isRevealed);
+  w.app().tap(*deck[1]->back);
+  EXPECT_FALSE(deck[1]->isRevealed);
+  EXPECT_TRUE(w.leadsToResultScreen());
+}
+
 // --- Where's Bimbly ----------------------------------------------------------
 
 TEST(WheresBimbly, FindsScatterAnewAndTheHandShowsTheWay) {
