@@ -16,11 +16,11 @@
 #include "scenes/profileFixture.h"
 #include "scenes/wobbetRoomSelect.h"
 
-using profiletest::MenuApp;
+using profiletest::ProfileApp;
 
 namespace {
 
-struct ResultScreen : MenuApp {
+struct ResultScreen : ProfileApp {
   ResultScreen() {
     EXPECT_TRUE(reach("scenes.setPlayerName"));
     // Online, so the learning path offers every reward.

@@ -66,11 +66,11 @@ class MenuHeadless : public testsupport::HeadlessApp {
   ~MenuHeadless() { resetGlobals(); }
 };
 
-struct MenuApp {
+struct ProfileApp {
   testsupport::LoopbackServer server;
   std::unique_ptr<MenuHeadless> app;
 
-  explicit MenuApp(bool draw = false, bool standIns = true, bool onScreenKeyboard = true) {
+  explicit ProfileApp(bool draw = false, bool standIns = true, bool onScreenKeyboard = true) {
     const std::string& tree = serverTreePath();
     server.serveFolder("/sprites/", tree + "/sprites");
     server.serveFolder("/assets/", tree + "/assets");

@@ -130,15 +130,41 @@ class RaceWorld : public gametest::GameWorld {
 
 float vw() { return static_cast<float>(constants().viewDefs.viewPort.width); }
 
+// The middle of an object's bounds, in content units (the screen's at 960 x 640).
+eng::Vec2 middleOf(const eng::DisplayObject* o) {
+  const eng::Bounds b = o->contentBounds();
+  return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+}
+
 TEST(RacingGame, StartAndMidRaceAsSeen) {
   RaceWorld w({.art = true});
   ASSERT_EQ(w.scene(), "scenes.racingGame");
   w.untilPlay();
-  EXPECT_TRUE(w.screenshot("scenes.racingGame.start.png"));
+  ASSERT_TRUE(w.screenshot("scenes.racingGame.start.png"));
+  const eng::Vec2 petStart = middleOf(w.fg()->pet);
+  const eng::Bounds button = w.right->face()->contentBounds();
+  const eng::Vec2 face{button.xMin + 0.1f * button.width(), button.yMin + 0.2f * button.height()};
   for (int i = 0; i < 6; ++i) w.answer(i != 4);
   w.app().advance(1500);
-  EXPECT_TRUE(w.screenshot("scenes.racingGame.midrace.png"));
+  ASSERT_TRUE(w.screenshot("scenes.racingGame.midrace.png"));
   EXPECT_EQ(w.label("racingGame.playerScore"), "4");
+  const eng::Vec2 avatarNow = middleOf(w.fg()->avatar), petNow = middleOf(w.fg()->pet);
+
+  const fixtures::Picture start("screens/scenes.racingGame.start.png"), mid("screens/scenes.racingGame.midrace.png");
+  ASSERT_TRUE(start.valid() && mid.valid());
+  // The runners where they stand: the pet's teal at the start (the avatar
+  // under the countdown's "GO!"), and mid-race the leading avatar's pink.
+  const fixtures::Pixel teal{90, 200, 190, 255}, pink{240, 120, 150, 255};
+  EXPECT_LT(start.at(petStart.x, petStart.y).distance(teal), 60);
+  EXPECT_LT(mid.at(avatarNow.x, avatarNow.y).distance(pink), 60);
+  EXPECT_LT(mid.at(petNow.x, petNow.y).distance(teal), 60);
+  EXPECT_GT(avatarNow.x, petNow.x) << "four right answers put the child ahead";
+  // The answer buttons, faint while they fade in at the start, full mid-race.
+  EXPECT_GT(mid.at(face.x, face.y).distance(start.at(face.x, face.y)), 30);
+  // The scenery has scrolled: the sky above the runners is not where it was.
+  int moved = 0;
+  for (float x = 40; x < 920; x += 40) moved += start.at(x, 60).distance(mid.at(x, 60)) > 8;
+  EXPECT_GT(moved, 3);
 }
 
 TEST(RacingGame, AWholeRaceIsStoredWithItsWindDown) {

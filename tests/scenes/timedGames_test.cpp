@@ -198,7 +198,8 @@ TEST(WobbetSnack, TheLowerBarCountsOnlyRightItems) {
 // and a wrong one every 4 s until the end; nothing falls after it.
 TEST(WobbetSnack, ItemsFallOnTheirSchedule) {
   TimedGameWorld w(snack);
-  ASSERT_TRUE(w.scene<WobbetSnackScene>());
+  auto* game = w.scene<WobbetSnackScene>();
+  ASSERT_TRUE(game);
   ASSERT_TRUE(untilPlaying(w));
   auto* layer = static_cast<eng::Group*>(w.app().find("wobbetSnack.game"));
   ASSERT_TRUE(layer);
@@ -216,13 +217,17 @@ TEST(WobbetSnack, ItemsFallOnTheirSchedule) {
     before = std::move(now);
   };
   look();
-  while (w.app().engine().nowMs() - start < 64000) {
+  // Up to the end, and a second of the notice after it (the scene still shows).
+  while (w.app().engine().nowMs() - start < 61000) {
     w.app().engine().step();
     look();
   }
+  EXPECT_FALSE(game->playing());
   ASSERT_EQ(rights.size(), 19u);
   for (size_t i = 0; i < rights.size(); ++i) EXPECT_NEAR(rights[i], 3000.0 * static_cast<double>(i), 40) << i;
-  ASSERT_EQ(wrongs.size(), 14u);
+  // The one due with the end itself may or may not come first.
+  ASSERT_GE(wrongs.size(), 14u);
+  ASSERT_LE(wrongs.size(), 15u);
   for (size_t i = 0; i < wrongs.size(); ++i) EXPECT_NEAR(wrongs[i], 4000.0 * static_cast<double>(i + 1), 40) << i;
 }
 
@@ -391,6 +396,63 @@ TEST(TurvelCrunch, LeavingMidPlayEndsEveryCookieTimer) {
   EXPECT_LT(w.app().engine().timers().count(), before);
   w.app().advance(6000);  // nothing late acts on the removed cookies (the sanitizers watch)
   EXPECT_EQ(w.app().engine().errorCount(), 0u);
+}
+
+// When the host has spoken, the cookies come out of the middle one after
+// another, 150 ms apart, each home in 400 ms; then the Turvel grows to 1.5
+// times its size in 400 ms, and play begins.
+TEST(TurvelCrunch, TheCookiesComeOutOneByOneThenTheTurvelGrowsAndPlayBegins) {
+  TimedGameWorld w(crunch);
+  auto* game = w.scene<TurvelCrunchScene>();
+  ASSERT_TRUE(game);
+  auto* intro = w.find("turvelCrunch.intro");
+  auto* turvel = w.find("turvelCrunch.turvel");
+  ASSERT_TRUE(intro && turvel);
+  ASSERT_TRUE(w.app().runUntil([&] { return !intro->isVisible; }, 10000));
+  const double start = w.app().engine().nowMs();
+  const float turvelScale = turvel->xScale;
+  EXPECT_FLOAT_EQ(turvel->alpha, 0);
+  std::vector<double> home(game->cookies().size(), -1);
+  while (!game->playing() && w.app().engine().nowMs() - start < 3000) {
+    w.app().engine().step();
+    for (size_t i = 0; i < home.size(); ++i) {
+      const TurvelCrunchCookie* k = game->cookies()[i];
+      if (home[i] < 0 && k->x == k->px && k->y == k->py && k->xScale == 1)
+        home[i] = w.app().engine().nowMs() - start;
+    }
+  }
+  ASSERT_TRUE(game->playing());
+  for (size_t i = 0; i < home.size(); ++i)
+    EXPECT_NEAR(home[i], 150.0 * static_cast<double>(i + 1) + 400, 40) << "cookie " << i + 1;
+  EXPECT_NEAR(w.app().engine().nowMs() - start, 150.0 * 6 + 400 + 400, 40);
+  EXPECT_FLOAT_EQ(turvel->alpha, 1);
+  EXPECT_NEAR(turvel->xScale, 1.5f, 1e-3) << "from " << turvelScale;
+}
+
+// The end notice follows the stored mastery: none of the minute's taps, a
+// great try; a tap on every right cookie as it stands, the win.
+TEST(TurvelCrunch, TheNoticeFollowsTheMastery) {
+  for (const bool tapping : {false, true}) {
+    SCOPED_TRACE(tapping ? "tapping" : "no taps");
+    TimedGameWorld w(crunch);
+    auto* game = w.scene<TurvelCrunchScene>();
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(untilPlaying(w));
+    while (game->playing()) {
+      if (tapping)
+        for (auto* k : game->cookies())
+          if (k->isCorrect && k->state == TurvelCrunchCookie::State::Standing) {
+            w.app().tap(*k->lbl);
+            break;
+          }
+      w.app().advance(300);
+    }
+    EXPECT_EQ(w.find("timedGame.noticeWin") != nullptr, tapping);
+    EXPECT_EQ(w.find("timedGame.noticeGt") != nullptr, !tapping);
+    if (tapping) {
+      EXPECT_GT(w.stored().score, 20);
+    }
+  }
 }
 
 // Both --------------------------------------------------------------------------

@@ -672,14 +672,32 @@ TEST(WobbetRoom, ScreenshotsByDayAndByNight) {
   RoomWorld w(o);
   ASSERT_TRUE(w.untilControls());
   w.app().advance(500);
-  std::filesystem::create_directories("screens");
-  EXPECT_TRUE(w.app().screenshot("screens/wobbetRoom-day.png"));
+  ASSERT_TRUE(w.screenshot("wobbetRoom-day.png"));
+  const eng::Vec2 wall = w.hitPoint("wall");
+  const eng::Bounds window = w.item("wall_window")->contentBounds();
+  const eng::Vec2 pane{(window.xMin + window.xMax) / 2, window.yMin + 0.3f * window.height()};
+  const eng::Bounds pet = w.find("wobbetRoom.wobbet")->contentBounds();
+  const eng::Vec2 petAt{(pet.xMin + pet.xMax) / 2, (pet.yMin + pet.yMax) / 2};
   w.tapAt(w.hitPoint("wall_window"));
   w.app().advance(1500);
-  EXPECT_TRUE(w.app().screenshot("screens/wobbetRoom-night.png"));
+  ASSERT_TRUE(w.screenshot("wobbetRoom-night.png"));
   w.app().tap(*w.find("wobbetRoom.giftClosed"));
   w.app().advance(1500);
-  EXPECT_TRUE(w.app().screenshot("screens/wobbetRoom-rewards.png"));
+  ASSERT_TRUE(w.screenshot("wobbetRoom-rewards.png"));
+  const eng::Bounds dialog = w.find("wobbetRoom.rewardsDialog.bg")->contentBounds();
+  const eng::Vec2 inDialog{dialog.xMin + 0.5f * dialog.width(), dialog.yMin + 0.15f * dialog.height()};
+
+  const fixtures::Picture day("screens/wobbetRoom-day.png"), night("screens/wobbetRoom-night.png"),
+      rewards("screens/wobbetRoom-rewards.png");
+  ASSERT_TRUE(day.valid() && night.valid() && rewards.valid());
+  // The night shade darkens the wall, the window shows the night sky, and the
+  // awake pet has gone to sleep.
+  EXPECT_LT(night.at(wall.x, wall.y).luma(), 0.7 * day.at(wall.x, wall.y).luma());
+  EXPECT_GT(night.at(pane.x, pane.y).distance(day.at(pane.x, pane.y)), 40);
+  EXPECT_GT(night.at(petAt.x, petAt.y).distance(day.at(petAt.x, petAt.y)), 40);
+  // The open dialog covers the room.
+  EXPECT_GT(rewards.at(inDialog.x, inDialog.y).distance(night.at(inDialog.x, inDialog.y)), 40);
+  EXPECT_EQ(rewards.at(wall.x, wall.y).distance(night.at(wall.x, wall.y)), 0) << "beside the dialog nothing changed";
 }
 
 // Without the pet's sprite set (not on the device, not on the server) the
