@@ -39,12 +39,20 @@ build=$work/build
 report=$work/report.txt
 mkdir -p "$tree" "$build"
 
-# The tree as it is now, uncommitted changes included; only files newer than
-# the copy's are copied, so the build stays incremental.
-for entry in "$repo"/* "$repo"/.clang-format; do
-  case "$(basename "$entry")" in build*|screens) continue ;; esac
-  [ -e "$entry" ] && cp -a -u "$entry" "$tree/"
-done
+# The tree as it is now, uncommitted changes included. Only files whose
+# content differs are copied, and they get the time of the copy, so the build
+# stays incremental and never misses a change.
+sync_tree() {
+  local rel
+  while IFS= read -r -d '' rel; do
+    rel=${rel#./}
+    if ! cmp -s "$repo/$rel" "$tree/$rel"; then
+      mkdir -p "$(dirname "$tree/$rel")"
+      cp "$repo/$rel" "$tree/$rel"
+    fi
+  done < <(cd "$repo" && find . \( -path './build*' -o -path ./.git -o -path ./screens \) -prune -o -type f -print0)
+}
+sync_tree
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 say() { printf '%s\n' "$*" | tee -a "$report"; }

@@ -257,10 +257,12 @@ TEST(ParentAreaPaid, PauseOnAnInterruptedPack) {
   EXPECT_FALSE(offlinePacks().isRunning());
   EXPECT_FALSE(p->pauseButton()->isVisible);
   EXPECT_TRUE(p->continueButton()->isVisible && p->stopButton()->isVisible);
+  // Continue starts it again (here with no server to reach it soon stops, interrupted).
   app.tap(*p->continueButton());
   app.advance(50);
-  EXPECT_TRUE(offlinePacks().isRunning());
+  EXPECT_NE(packStatus("basic"), Status::paused);
   EXPECT_TRUE(p->pauseButton()->isVisible);
+  EXPECT_FALSE(p->continueButton()->isVisible);
   offlinePacks().pause(false);
 }
 

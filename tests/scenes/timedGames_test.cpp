@@ -80,6 +80,21 @@ bool untilPlaying(TimedGameWorld& w) {
       15000);
 }
 
+// A snack game at play that drops nothing of itself, with its pet and bars.
+struct SnackPlay {
+  TimedGameWorld w{snack};
+  WobbetSnackScene* game = w.scene<WobbetSnackScene>();
+  eng::DisplayObject *pet = nullptr, *upper = nullptr, *lower = nullptr;
+  SnackPlay() {
+    if (!game) return;
+    game->autoSpawn = false;
+    EXPECT_TRUE(untilPlaying(w));
+    pet = w.find("wobbetSnack.pet");
+    upper = w.find("wobbetSnack.upperBar");
+    lower = w.find("wobbetSnack.lowerBar");
+  }
+};
+
 }  // namespace
 
 // Snack ----------------------------------------------------------------------
@@ -127,14 +142,10 @@ TEST(WobbetSnack, ItemsUnderThePetAreCountedWithTheirAnswerRows) {
 }
 
 TEST(WobbetSnack, ThePetRunsWhileHeldStopsOnCancelAndStaysOnScreen) {
-  TimedGameWorld w(snack);
-  auto* game = w.scene<WobbetSnackScene>();
-  ASSERT_TRUE(game);
-  game->autoSpawn = false;
-  ASSERT_TRUE(untilPlaying(w));
-  eng::DisplayObject* pet = w.app().find("wobbetSnack.pet");
-  eng::DisplayObject* upper = w.app().find("wobbetSnack.upperBar");
-  eng::DisplayObject* lower = w.app().find("wobbetSnack.lowerBar");
+  SnackPlay p;
+  ASSERT_TRUE(p.game && p.pet);
+  auto& w = p.w;
+  eng::DisplayObject *pet = p.pet, *upper = p.upper, *lower = p.lower;
   const auto& sc = constants().viewDefs.screen;
   const float left = static_cast<float>(sc.originX) + 129,
               right = static_cast<float>(sc.originX + sc.width) - 129;
@@ -164,14 +175,11 @@ TEST(WobbetSnack, ThePetRunsWhileHeldStopsOnCancelAndStaysOnScreen) {
 // An item can reach the lower bar past the upper one (the pet ran under it):
 // there only a right item counts; a wrong one goes without a word.
 TEST(WobbetSnack, TheLowerBarCountsOnlyRightItems) {
-  TimedGameWorld w(snack);
-  auto* game = w.scene<WobbetSnackScene>();
-  ASSERT_TRUE(game);
-  game->autoSpawn = false;
-  ASSERT_TRUE(untilPlaying(w));
-  eng::DisplayObject* pet = w.app().find("wobbetSnack.pet");
-  eng::DisplayObject* upper = w.app().find("wobbetSnack.upperBar");
-  eng::DisplayObject* lower = w.app().find("wobbetSnack.lowerBar");
+  SnackPlay p;
+  ASSERT_TRUE(p.game && p.pet);
+  auto& w = p.w;
+  auto* game = p.game;
+  eng::DisplayObject *pet = p.pet, *upper = p.upper, *lower = p.lower;
   auto onLowerBar = [&](const std::string& value, bool right) {
     eng::DisplayObject* item = game->spawnCookie(value, right, pet->x);
     const float h = item->contentBounds().height();
@@ -235,12 +243,11 @@ TEST(WobbetSnack, ItemsFallOnTheirSchedule) {
 // finger put down meanwhile sets the way, and the pet runs that way once it
 // has eaten.
 TEST(WobbetSnack, EatingHoldsThePetAndAHeldDirectionRunsAfter) {
-  TimedGameWorld w(snack);
-  auto* game = w.scene<WobbetSnackScene>();
-  ASSERT_TRUE(game);
-  game->autoSpawn = false;
-  ASSERT_TRUE(untilPlaying(w));
-  auto* pet = dynamic_cast<eng::Sprite*>(w.app().find("wobbetSnack.pet"));
+  SnackPlay p;
+  ASSERT_TRUE(p.game);
+  auto& w = p.w;
+  auto* game = p.game;
+  auto* pet = dynamic_cast<eng::Sprite*>(p.pet);
   ASSERT_TRUE(pet);
   game->spawnCookie("cat", true, pet->x);
   ASSERT_TRUE(w.app().runUntil([&] { return pet->sequence() == "yum"; }, 8000));
