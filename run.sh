@@ -13,34 +13,56 @@ cmake --build build -j "$jobs"
 # The generator skips its work when neither it nor its inputs changed.
 ./build/make_demo build/demo
 
-# The demo server on 8089, or on the next free port when that one is taken;
-# the app then gets a copy of the settings that names that port.
+# The demo server on 8089, and over HTTPS (the video stills' addresses) on
+# 8443; each port moves on to the next free one when it is taken, and the app
+# then gets a copy of the settings that names the ports. Each server has a log
+# of its own, named by its HTTP port, so a second ./run.sh leaves the first
+# one's alone.
 settings=build/demo/settings.json
 server_pid=""
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
+starting=""
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; [ -n "$starting" ] && rm -f "$starting"; true' EXIT
 if [ -x build/demo_server ]; then
-  log=build/demo/server.log
-  for port in $(seq 8089 8109); do
-    : >"$log"
-    ./build/demo_server --tls 8443 build/demo/server "$port" >"$log" 2>&1 &
+  port=8089
+  tls=8443
+  starting=$(mktemp build/demo/server-starting.XXXXXX)
+  for _ in $(seq 40); do
+    ./build/demo_server --tls "$tls" build/demo/server "$port" "build/demo/api-received-$port.jsonl" \
+      >"$starting" 2>&1 &
     server_pid=$!
     for _ in $(seq 50); do
-      if grep -q "serving" "$log" || ! kill -0 "$server_pid" 2>/dev/null; then break; fi
+      if grep -q "serving" "$starting" || ! kill -0 "$server_pid" 2>/dev/null; then break; fi
       sleep 0.1
     done
-    if grep -q "serving" "$log"; then break; fi
-    wait "$server_pid" 2>/dev/null || true
+    if grep -q "serving" "$starting"; then break; fi
+    status=0
+    wait "$server_pid" 2>/dev/null || status=$?
     server_pid=""
-    echo "Port $port is taken; trying the next one."
+    if [ "$status" = 3 ]; then
+      echo "Port $tls is taken; trying the next one for HTTPS."
+      tls=$((tls + 1))
+    else
+      echo "Port $port is taken; trying the next one."
+      port=$((port + 1))
+    fi
   done
   if [ -z "$server_pid" ]; then
-    echo "The demo server could not start on any port from 8089 to 8109 (see $log)." >&2
+    echo "The demo server could not start; its last words:" >&2
+    tail -n 5 "$starting" >&2
     exit 1
   fi
-  echo "The demo server is on port $port; its requests are logged in $log."
-  if [ "$port" != 8089 ]; then
-    settings=build/demo/settings-$port.json
+  # The log gets its name once the port is ours; the server writes on into it.
+  log=build/demo/server-$port.log
+  mv -f "$starting" "$log"
+  starting=""
+  echo "The demo server is on ports $port and $tls (HTTPS); its requests are logged in $log."
+  if [ "$port" != 8089 ] || [ "$tls" != 8443 ]; then
+    settings=build/demo/settings-$port-$tls.json
     sed "s/127\.0\.0\.1:8089/127.0.0.1:$port/g" build/demo/settings.json >"$settings"
+    if [ "$tls" != 8443 ]; then
+      # The stills' addresses name 8443: the app connects to this server's port instead.
+      sed -i "1a\\  \"connectTo\": [\"127.0.0.1:8443:127.0.0.1:$tls\"]," "$settings"
+    fi
   fi
 fi
 

@@ -7,6 +7,8 @@
 // served tree. With --tls the same files are also served over HTTPS on
 // TLS_PORT (the video stills' addresses are HTTPS), with the certificate and
 // key "tls/cert.pem" and "tls/key.pem" beside ROOT.
+// Exit status 1: the HTTP port cannot be used; 3: the HTTPS port is taken
+// (run.sh then tries the next one).
 #include <httplib.h>
 
 #include <csignal>
@@ -141,8 +143,9 @@ int main(int argc, char** argv) {
       logRequests(*tls);
       tls->set_socket_options(reuseAddressOnly);
       if (!tls->bind_to_port("127.0.0.1", tlsPort)) {
-        std::fprintf(stderr, "[demo_server] port %d is taken: HTTPS is not served\n", tlsPort);
-        tls.reset();
+        std::fprintf(stderr, "[demo_server] port %d is taken or cannot be used; nothing is served\n",
+                     tlsPort);
+        return 3;
       } else {
         g_tlsServer = tls.get();
         tlsThread = std::thread([&tls] { tls->listen_after_bind(); });

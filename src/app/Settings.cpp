@@ -38,6 +38,30 @@ const char* typeName(const json& v) {
   }
 }
 
+// "HOST:PORT:TO-HOST:TO-PORT" with plain host names or IPv4 addresses.
+bool isConnectTo(const std::string& entry) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t colon; (colon = entry.find(':', from)) != std::string::npos; from = colon + 1)
+    parts.push_back(entry.substr(from, colon - from));
+  parts.push_back(entry.substr(from));
+  if (parts.size() != 4) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string& p = parts[i];
+    if (p.empty() || p.size() > 253) return false;
+    if (i % 2 == 0) {
+      if (!std::all_of(p.begin(), p.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }))
+        return false;
+    } else {
+      int port = 0;
+      auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
+      if (ec != std::errc() || end != p.data() + p.size() || port < 1 || port > 65535) return false;
+    }
+  }
+  return true;
+}
+
 // Reads members of one object, leaving the target as it was when a member is
 // missing or refused. Messages name the member, never its value.
 class Reader {
@@ -244,6 +268,18 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
   r.address(root, "bookStorageServer", "bookStorageServer", s.bookStorageServer);
   r.address(root, "bookService", "bookService", s.bookService);
   r.text(root, "trustedCertificates", "trustedCertificates", s.trustedCertificates);
+  if (const json* c = r.find(root, "connectTo", "connectTo")) {
+    std::vector<std::string> entries;
+    bool ok = c->is_array();
+    for (size_t i = 0; ok && i < c->size(); ++i) {
+      ok = (*c)[i].is_string() && isConnectTo((*c)[i].get<std::string>());
+      if (ok) entries.push_back((*c)[i].get<std::string>());
+    }
+    if (ok)
+      s.connectTo = std::move(entries);
+    else
+      r.problem("connectTo", "must be a list of \"HOST:PORT:TO-HOST:TO-PORT\" texts");
+  }
 
   if (const json* links = r.object(root, "storeLinks", "storeLinks")) {
     const bool google = r.text(*links, "google", "storeLinks.google", s.storeLinks.google);

@@ -29,6 +29,10 @@ struct Settings {
   // A PEM file of certificates trusted besides the system's, for a local
   // server with a certificate of its own; empty: the system's only.
   std::string trustedCertificates;
+  // "HOST:PORT:TO-HOST:TO-PORT" entries: connections to HOST:PORT go to
+  // TO-HOST:TO-PORT instead (a local server on another port than the
+  // addresses in the content name).
+  std::vector<std::string> connectTo;
 
   // The paid edition's store page per target store; `none` (the simulator)
   // takes the Google Play page unless the file names its own.

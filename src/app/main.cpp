@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "app/startUp.h"
 #include "engine/Engine.h"
+#include "engine/FolderLock.h"
 #include "lib/utils.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The documents folder \"%s\" cannot be created.\n", cfg.documentsDir.c_str());
     return 1;
   }
+  // One app per documents folder: a second copy on the same data would
+  // overwrite what the first one writes.
+  const eng::FolderLock lock = eng::FolderLock::take(cfg.documentsDir, "wobbet.lock");
+  const std::string title =
+      appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
+  if (lock.state() == eng::FolderLock::State::InUse) {
+    const std::string where = "the documents folder \"" + cfg.documentsDir + "\"";
+    std::fprintf(stderr,
+                 "%s is already running on %s. This copy ends; use the open one, or give this one a folder of its "
+                 "own with --documents.\n",
+                 title.c_str(), where.c_str());
+    if (!cl.headless)
+      eng::showMessageWindow(title, title + " is already running on\n" + where +
+                                        ".\n\nThis copy ends: use the open one, or give this one\n"
+                                        "a folder of its own with --documents.");
+    return 1;
+  }
+  if (lock.state() == eng::FolderLock::State::Unavailable)
+    std::fprintf(stderr,
+                 "The documents folder \"%s\" cannot be locked: a second copy on it would go unnoticed.\n",
+                 cfg.documentsDir.c_str());
   cfg.seed = cl.seed ? *cl.seed : std::random_device{}();
   cfg.pixelWidth = cl.window ? cl.window->first : settings.device.pixelWidth;
   cfg.pixelHeight = cl.window ? cl.window->second : settings.device.pixelHeight;
@@ -70,8 +92,7 @@ int main(int argc, char** argv) {
   bo.pixelHeight = cfg.pixelHeight;
   // A headless run draws only when a screenshot is taken, not every frame.
   bo.draw = false;
-  bo.title =
-      appSettings::isProVersion ? settings.analytics.pro.displayName : settings.analytics.free.displayName;
+  bo.title = title;
   if (cl.headless) {
     cfg.backend = eng::makeHeadlessBackend(bo);
     // A headless run is scripted: it gives the same screens at any machine load.

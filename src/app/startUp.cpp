@@ -122,13 +122,13 @@ void startProcedure() {
     eng::engine().input().setKeyboardFocus(nullptr);  // closes the on-screen keyboard
     return true;
   });
-  // The window can be resized: the screen's measures and the background follow.
+  // The window can be resized: the background follows at once; the screen's
+  // measures are those of the scene shown, each built for the window it
+  // opened in (the engine shows an older one whole).
   e.addSystemListener([bg = g.mainBG, alive = g.mainBG->token()](const eng::SystemEvent& ev) {
-    if (ev.type != "resize") return;
-    eng::Engine& en = eng::engine();
-    setScreenOrigin(en.screenOriginX(), en.screenOriginY());
-    if (!alive.expired()) fitTileBG(*bg);
+    if (ev.type == "resize" && !alive.expired()) fitTileBG(*bg);
   });
+  e.composer().setLayoutListener([](const eng::SceneLayout& l) { setScreenOrigin(l.originX, l.originY); });
   g.persistentData = std::make_unique<PersistentData>();
   made("persistentData");
   g.http = std::make_unique<eng::Http>(e);
@@ -252,6 +252,7 @@ void startApp(const Settings& settings) {
   initConstants(settings, e);
   adSettings = settings.ads;
   eng::Http::setTrustedCertificates(settings.trustedCertificates);
+  eng::Http::setConnectTo(settings.connectTo);
   registerScenes(e.composer());
 
   const AnalyticsIdentity& id = appSettings::isProVersion ? settings.analytics.pro : settings.analytics.free;

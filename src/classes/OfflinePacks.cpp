@@ -91,8 +91,13 @@ void OfflinePacks::downloadEverything(const std::string& packId) {
       done.emplace_back(type, type == Types::book ? "book" + row.id : row.id);
       run->bytes += row.bytes.value_or(0);
     }
+  // The log counts the whole pack, what is on the device included, so a
+  // restart neither sets the count back nor changes its total.
+  int64_t already = 0;
   auto isDone = [&](int64_t type, const std::string& id) {
-    return std::find(done.begin(), done.end(), std::make_pair(type, id)) != done.end();
+    const bool d = std::find(done.begin(), done.end(), std::make_pair(type, id)) != done.end();
+    already += d;
+    return d;
   };
 
   Loader* loader = &loader_;
@@ -138,7 +143,8 @@ void OfflinePacks::downloadEverything(const std::string& packId) {
                             }});
     }
 
-  log.set("totalTasks", static_cast<double>(run->tasks.size()));
+  log.set("totalTasks", static_cast<double>(run->tasks.size() + already));
+  log.set("completedTasks", static_cast<double>(already));
   run->handle = PlainRecord::make();
   std::weak_ptr<Run> weak = run;
   run->handle->on("pause", std::function<void(bool)>([this, weak, token = life_.token()](bool interrupted) {
@@ -191,8 +197,8 @@ void OfflinePacks::taskEnded(const std::shared_ptr<Run>& run, const std::string&
       list->push_back(text);
     else
       log.set("completed", StoreValue::List{text});
+    log.set("completedTasks", log.number("completedTasks") + 1);
   }
-  log.set("completedTasks", log.number("completedTasks") + 1);
   if (run->stopped) return;  // paused while this task ran: logged, starts nothing
   run->bytes += bytes;
   if (ok) {

@@ -84,10 +84,26 @@ ParentalGate::ParentalGate(eng::Group& parentView, std::function<void(bool)> cal
   }
   x = static_cast<float>(vp.originX + vp.width / 2);
   y = static_cast<float>(vp.originY + vp.height / 2);
+
+  // Released, not pressed, so the release does not reach the screen below once the gate is gone.
+  // A gate left behind on a screen that is no longer shown holds no keys.
+  openKeys_ = e.input().pushKeyListener([this, alive](const eng::KeyEvent& k) {
+    if (alive.expired()) return false;
+    for (const eng::DisplayObject* o = this; o; o = o->parent())
+      if (!o->isVisible) return false;
+    if (k.keyName == "back" && k.phase == "up" && closable_) closeButtonTapped();
+    return true;
+  });
 }
 
 ParentalGate::~ParentalGate() {
   if (keyListener_ && eng::Engine::exists()) eng::engine().input().removeKeyListener(keyListener_);
+  stopTakingKeys();
+}
+
+void ParentalGate::stopTakingKeys() {
+  if (openKeys_ && eng::Engine::exists()) eng::engine().input().removeKeyListener(openKeys_);
+  openKeys_ = 0;
 }
 
 void ParentalGate::onRemoved() {
@@ -96,6 +112,7 @@ void ParentalGate::onRemoved() {
     if (field_ && field_->isFocused()) eng::engine().input().setKeyboardFocus(nullptr);
     shiftBack();
   }
+  stopTakingKeys();
   eng::Group::onRemoved();
 }
 
@@ -180,6 +197,7 @@ void ParentalGate::closeButtonTapped() {
 void ParentalGate::close(bool result) {
   if (closed_) return;
   closed_ = true;
+  stopTakingKeys();
   // The field's "ended" may come after this (or never, once its listener is
   // gone): the shift and the key listener are put right here as well.
   shiftBack();

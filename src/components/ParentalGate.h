@@ -4,6 +4,8 @@
 // closable gate takes one try and has a close button; the other kind stays
 // until the right answer. The parent view moves up while the keyboard is
 // open, and a key listener then keeps the back key from leaving the screen.
+// While the gate is open no key reaches the screen below; the back key
+// (Escape on a desktop) closes a closable gate as its close button does.
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ class ParentalGate : public eng::Group {
   eng::Button* closeButton() const { return close_; }
   eng::Text* questionText() const { return questionText_; }
   bool isClosed() const { return closed_; }
+  // The listener of the open keyboard (the gate's own, while open, aside).
   bool hasKeyListener() const { return keyListener_ != 0; }
 
   // The check of the submit button and the keyboard's submit.
@@ -45,6 +48,7 @@ class ParentalGate : public eng::Group {
   void shiftBack();
   void close(bool result);
   void closeButtonTapped();
+  void stopTakingKeys();
 
   eng::Group* parentView_;
   eng::LifeToken parentAlive_;
@@ -56,6 +60,7 @@ class ParentalGate : public eng::Group {
   float savedY_ = 0;
   eng::TransitionId shift_ = 0;
   int keyListener_ = 0;
+  int openKeys_ = 0;
   eng::TextField* field_ = nullptr;
   eng::Text* questionText_ = nullptr;
   eng::Button* submit_ = nullptr;

@@ -37,5 +37,8 @@ struct BackendOptions {
 // The window backend; nothing (with a message on the console) without a display.
 std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& opts);
 std::unique_ptr<Backend> makeHeadlessBackend(const BackendOptions& opts);
+// A message in a small window of its own (no app window needed), shown until
+// it is closed; false when no window can be shown.
+bool showMessageWindow(const std::string& title, const std::string& text);
 
 }  // namespace eng

@@ -173,6 +173,15 @@ class DisplayObject {
   // Keys offered first to the object with the keyboard focus (a text field
   // takes its editing keys the way an on-screen keyboard would); true consumes.
   virtual bool keyboardKey(const KeyEvent&) { return false; }
+  // A mouse wheel over the object, in notches (dy > 0: away from the user,
+  // dx > 0: to the right); true when the object scrolled by it.
+  virtual bool wheel(float dx, float dy) {
+    (void)dx;
+    (void)dy;
+    return false;
+  }
+  // Whether the object scrolls what it holds by the wheel (a scroll view).
+  virtual bool scrollsByWheel() const { return false; }
 
  protected:
   friend class Group;

@@ -93,8 +93,10 @@ void Engine::setScreenPixels(int w, int h) {
   pixelScale_ = std::min(w / contentWidth, h / contentHeight);
   originX_ = -(w / pixelScale_ - contentWidth) / 2;
   originY_ = -(h / pixelScale_ - contentHeight) / 2;
-  // Whatever covers the screen (the background, the bands) follows the new size.
+  // Whatever covers the screen (the background, the bands) follows the new
+  // size; the scenes built keep their layout, shown whole.
   if (changed) {
+    composer_->fitToScreen();
     markDirty();
     dispatchSystemEvent("resize");
   }

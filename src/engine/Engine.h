@@ -80,7 +80,9 @@ class Engine {
   float pixelsPerUnit() const { return pixelScale_; }
   int pixelWidth() const { return pixelW_; }
   int pixelHeight() const { return pixelH_; }
-  // Sends the system event "resize" when the size changes.
+  // Sends the system event "resize" when the size changes. The scenes built
+  // keep the layout they were built for, scaled down whole where the new
+  // screen is smaller (Composer); the next scene built lays out for the new one.
   void setScreenPixels(int w, int h);
 
   Group& stage() { return *stage_; }

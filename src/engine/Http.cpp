@@ -60,6 +60,14 @@ std::string& trustedCertificates() {
   return file;
 }
 
+struct SlistFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+std::unique_ptr<curl_slist, SlistFree>& connectTo() {
+  static std::unique_ptr<curl_slist, SlistFree> list;
+  return list;
+}
+
 // Options every request shares: timeouts, redirects over HTTP(S) only, TLS
 // checks on (they are libcurl's defaults; set so no later change drops them).
 void commonOptions(CURL* e, const std::string& url, const HttpTimeouts& t, char* errbuf) {
@@ -74,6 +82,7 @@ void commonOptions(CURL* e, const std::string& url, const HttpTimeouts& t, char*
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   // The file replaces the default bundle; the system's certificate folder stays.
   if (!trustedCertificates().empty()) curl_easy_setopt(e, CURLOPT_CAINFO, trustedCertificates().c_str());
+  if (connectTo()) curl_easy_setopt(e, CURLOPT_CONNECT_TO, connectTo().get());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedBytes);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t.lowSpeedSeconds);
@@ -169,6 +178,16 @@ Http::~Http() {
 }
 
 void Http::setTrustedCertificates(std::string pemFile) { trustedCertificates() = std::move(pemFile); }
+
+void Http::setConnectTo(const std::vector<std::string>& entries) {
+  curl_slist* list = nullptr;
+  for (const auto& entry : entries) {
+    curl_slist* grown = curl_slist_append(list, entry.c_str());
+    if (!grown) break;
+    list = grown;
+  }
+  connectTo().reset(list);
+}
 
 Http& Http::current() {
   if (!currentHttp) throw std::logic_error("no HTTP client");

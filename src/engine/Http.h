@@ -78,6 +78,10 @@ class Http {
   // A PEM file of certificates every request trusts besides the system's
   // (a local server's own); empty: the system's only.
   static void setTrustedCertificates(std::string pemFile);
+  // "HOST:PORT:TO-HOST:TO-PORT" entries: a connection to HOST:PORT goes to
+  // TO-HOST:TO-PORT, the address (and a certificate's name) staying as it is;
+  // for a local server standing in on another port. Empty: none.
+  static void setConnectTo(const std::vector<std::string>& entries);
 
   // Starts a request; `onDone` runs once on the event thread (inside a later
   // frame, never before this returns). A request bound to an owner's token is

@@ -129,6 +129,27 @@ void Input::touch(TouchPhase phase, int64_t id, float x, float y, double timeMs)
   }
 }
 
+bool Input::wheel(float x, float y, float dx, float dy) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(dx) || !std::isfinite(dy)) return false;
+  if (dx == 0 && dy == 0) return false;
+  bool scrolled = false;
+  auto visit = [&](DisplayObject& o) {
+    bool took = false;
+    Engine::current().safeCall("wheel", [&] { took = o.wheel(dx, dy); });
+    if (took) {
+      scrolled = true;
+      return true;
+    }
+    if (!o.hasTouchListeners() && !o.hasTapListeners()) return false;
+    // A button inside a scroll view lets the wheel go on to the view.
+    for (const Group* p = o.parent(); p; p = p->parent())
+      if (p->scrollsByWheel()) return false;
+    return true;
+  };
+  walkHits(stage_, x, y, visit);
+  return scrolled;
+}
+
 void Input::setFocus(DisplayObject* obj, int64_t touchId) {
   if (!obj || obj->isRemoved()) {
     focus_.erase(touchId);

@@ -19,6 +19,11 @@ class Input {
   // From the backends (content coordinates, app time in ms).
   void touch(TouchPhase phase, int64_t id, float x, float y, double timeMs);
   void key(const std::string& name, const std::string& phase);
+  // A mouse wheel at a content point, in notches (see DisplayObject::wheel):
+  // the innermost object under the point that scrolls takes it; an object
+  // that takes touches outside anything that scrolls (a window's backdrop)
+  // keeps it from what lies below. True when something scrolled.
+  bool wheel(float x, float y, float dx, float dy);
 
   // The rest of touch `id` goes to `obj` wherever the finger goes; nullptr releases it.
   void setFocus(DisplayObject* obj, int64_t touchId);

@@ -1,5 +1,6 @@
 #include "engine/Scenes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/Engine.h"
@@ -33,6 +34,26 @@ void Composer::applyQueued() {
   }
 }
 
+void Composer::tellLayout(const SceneLayout& l) const {
+  if (layoutListener_) Engine::current().safeCall("layout listener", [&] { layoutListener_(l); });
+}
+
+void Composer::fit(Scene& s) const {
+  if (!s.frameAlive()) return;
+  const Engine& e = Engine::current();
+  const SceneLayout& l = s.layout_;
+  float k = 1;
+  if (l.width > 0 && l.height > 0)
+    k = std::min({1.f, e.actualContentWidth() / l.width, e.actualContentHeight() / l.height});
+  // Every layout is centred on the content area, so its centre stays put.
+  s.frame_->setScale(k);
+  s.frame_->setPosition((1 - k) * Engine::contentWidth / 2, (1 - k) * Engine::contentHeight / 2);
+}
+
+void Composer::fitToScreen() {
+  for (auto& [name, scene] : scenes_) fit(*scene);
+}
+
 void Composer::registerScene(const std::string& name, Factory f) { factories_[name] = std::move(f); }
 
 Scene* Composer::getScene(const std::string& name) const {
@@ -51,14 +72,21 @@ Scene* Composer::loadScene(const std::string& name) {
   Engine::current().safeCall("scene factory", [&] { scene = f->second(); });
   if (!scene) return nullptr;
   scene->name_ = name;
+  const Engine& e = Engine::current();
+  scene->layout_ = {e.screenOriginX(), e.screenOriginY(), e.actualContentWidth(), e.actualContentHeight()};
+  scene->frame_ = stage_.add<Group>();
+  scene->frame_->name = name + ".frame";
+  scene->frameLife_ = scene->frame_->token();
   auto view = std::make_unique<Group>();
   view->name = name;
   view->isVisible = false;  // hidden until shown
-  scene->view = stage_.insert(std::move(view));
+  scene->view = scene->frame_->insert(std::move(view));
   scene->viewLife_ = scene->view->token();
   Scene* raw = scene.get();
   scenes_[name] = std::move(scene);
+  tellLayout(raw->layout_);
   sceneCall("scene create", [&] { raw->create(*raw->view); });
+  if (current_ && current_ != raw && current_->alive()) tellLayout(current_->layout_);
   return raw->alive() ? raw : nullptr;
 }
 
@@ -80,7 +108,8 @@ Scene* Composer::gotoScene(const std::string& name) {
     return nullptr;
   }
   next->view->isVisible = true;
-  next->view->toFront();
+  if (next->frameAlive()) next->frame_->toFront();
+  tellLayout(next->layout_);
   sceneCall("scene show", [&] { next->show(Phase::Will); });
   if (nextLife.expired()) return nullptr;
   current_ = next;
@@ -107,7 +136,8 @@ void Composer::removeScene(const std::string& name) {
     current_ = nullptr;
   }
   sceneCall("scene destroy", [&] { raw->destroy(); });
-  if (raw->viewAlive()) raw->view->removeSelf();
+  if (raw->frameAlive()) raw->frame_->removeSelf();
+  raw->frame_ = nullptr;
   raw->view = nullptr;
   raw->life_.end();
   graveyard_.push_back(std::move(scene));

@@ -13,6 +13,11 @@ namespace eng {
 
 enum class Phase { Will, Did };
 
+// The screen a scene was laid out for, in content units (see Engine).
+struct SceneLayout {
+  float originX = 0, originY = 0, width = 0, height = 0;
+};
+
 class Scene {
  public:
   virtual ~Scene() = default;
@@ -25,6 +30,10 @@ class Scene {
   bool loaded = false;
   Group* view = nullptr;
   const std::string& sceneName() const { return name_; }
+  // The screen the view was built for: a window resized since shows the view
+  // whole, scaled down about the content area's centre when it no longer fits.
+  const SceneLayout& builtFor() const { return layout_; }
+  Group* viewHolder() const { return frameAlive() ? frame_ : nullptr; }
   // Ends when the scene is removed: bind timers and callbacks to it.
   LifeToken token() const { return life_.token(); }
   bool alive() const { return life_.alive(); }
@@ -32,6 +41,10 @@ class Scene {
  private:
   friend class Composer;
   std::string name_;
+  SceneLayout layout_;
+  Group* frame_ = nullptr;  // holds the view on the stage; scaled to fit
+  LifeToken frameLife_;
+  bool frameAlive() const { return frame_ && !frameLife_.expired(); }
   Lifetime life_;
   LifeToken viewLife_;  // the view may be removed by others (a cleared stage)
   bool viewAlive() const { return view && !viewLife_.expired(); }
@@ -71,6 +84,11 @@ class Composer {
 
   Scene* getScene(const std::string& name) const;
   Scene* current() const { return current_; }
+  // Told the screen that app code lays out for: the window's before a scene
+  // is built, the scene's own once it is shown.
+  void setLayoutListener(std::function<void(const SceneLayout&)> fn) { layoutListener_ = std::move(fn); }
+  // The window changed: every view is fitted to it again.
+  void fitToScreen();
   std::string currentName() const { return current_ ? current_->name_ : std::string(); }
 
   // Freed after the frame, so a scene may remove itself from its own callback.
@@ -79,6 +97,9 @@ class Composer {
  private:
   template <class F>
   void sceneCall(const char* where, F&& fn);
+  void fit(Scene& s) const;
+  void tellLayout(const SceneLayout& l) const;
+  std::function<void(const SceneLayout&)> layoutListener_;
   Group& stage_;
   int sceneCalls_ = 0;
   std::vector<std::function<void()>> queued_, applying_;

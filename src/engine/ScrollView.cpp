@@ -107,6 +107,20 @@ void ScrollView::takeFocus(const TouchEvent& e) {
   onTouch(moved);
 }
 
+bool ScrollView::wheel(float dx, float dy) {
+  const bool across = canMove(Axis::Horizontal) && scrollWidth() > w_;
+  const bool down = canMove(Axis::Vertical) && scrollHeight() > h_;
+  if (!across && !down) return false;
+  if (dragging_) return true;  // the finger has it
+  if (scrollTransition_) Engine::current().transitions().cancel(scrollTransition_);
+  scrollTransition_ = 0;
+  float mx = -dx * wheelStep, my = dy * wheelStep;
+  if (!down && dx == 0) mx = my;
+  if (across) content_->x = clampX(content_->x + mx);
+  if (down) content_->y = clampY(content_->y + my);
+  return true;
+}
+
 bool ScrollView::onTouch(TouchEvent& e) {
   switch (e.phase) {
     case TouchPhase::Began: {

@@ -60,6 +60,12 @@ class ScrollView : public Group {
   // over once the finger has moved: the view drags from where it began.
   void takeFocus(const TouchEvent& e);
 
+  // The wheel moves the content by `wheelStep` a notch, at once; a view that
+  // scrolls only across takes the vertical wheel across as well.
+  static constexpr float wheelStep = 60.f;
+  bool wheel(float dx, float dy) override;
+  bool scrollsByWheel() const override { return true; }
+
   // The frame is the view's size, whatever the content holds.
   Bounds localBounds() const override { return {0, 0, w_, h_}; }
   float width() const override { return w_; }

@@ -23,10 +23,12 @@ eng::Group* tileBG() {
 
 void fitTileBG(eng::Group& bg) {
   if (bg.numChildren() == 0) return;
+  // The window's screen, not the laid-out one: the bands of a scene shown
+  // smaller than the window are covered too.
+  const eng::Engine& e = eng::engine();
   eng::DisplayObject* rect = bg.child(0);
-  const auto& screen = constants().viewDefs.screen;
-  rect->setWidth(static_cast<float>(screen.width));
-  rect->setHeight(static_cast<float>(screen.height));
-  rect->x = static_cast<float>(screen.originX);
-  rect->y = static_cast<float>(screen.originY);
+  rect->setWidth(e.actualContentWidth());
+  rect->setHeight(e.actualContentHeight());
+  rect->x = e.screenOriginX();
+  rect->y = e.screenOriginY();
 }

@@ -5,5 +5,5 @@
 // stage holding a rectangle over the whole screen, filled with "bg-tile.png"
 // repeated 20 times across and 10 times down.
 eng::Group* tileBG();
-// Covers the screen again after a resize (viewDefs already updated).
+// Covers the window's screen again after a resize.
 void fitTileBG(eng::Group& bg);

@@ -245,3 +245,18 @@ TEST(InputScript, ParsesEventsAndSkipsBadLinesByNumber) {
     EXPECT_NE(messages[i].find("in.txt"), std::string::npos) << messages[i];
   }
 }
+
+TEST(SettingsFile, ConnectToTakesWholeHostAndPortPairsOnly) {
+  const auto good =
+      parseSettings(R"({"connectTo": ["127.0.0.1:8443:127.0.0.1:8444", "a.test:443:localhost:9000"]})");
+  EXPECT_TRUE(good.ok());
+  EXPECT_EQ(good.settings.connectTo,
+            (std::vector<std::string>{"127.0.0.1:8443:127.0.0.1:8444", "a.test:443:localhost:9000"}));
+  for (const char* bad : {R"("127.0.0.1:8443:127.0.0.1:8444")", R"(["127.0.0.1:8443:127.0.0.1"])",
+                          R"(["127.0.0.1:8443:127.0.0.1:0"])", R"(["127.0.0.1:8443:127.0.0.1:70000"])",
+                          R"(["a b:1:c:2"])", R"(["a:1:c:2", 5])", R"(["a:1:c:2x"])", R"(["a:1:c:2:3"])"}) {
+    const auto p = parseSettings(std::string(R"({"connectTo": )") + bad + "}");
+    EXPECT_TRUE(anyMentions(p.messages, "\"connectTo\"")) << bad;
+    EXPECT_TRUE(p.settings.connectTo.empty()) << bad;
+  }
+}

@@ -161,6 +161,5 @@ TEST(StartUp, TheBackgroundClosesTheKeyboardAndCoversTheWindowAfterAResize) {
     EXPECT_NEAR(b.yMin, e.screenOriginY(), 0.01) << s.w << "x" << s.h;
     EXPECT_NEAR(b.width(), e.actualContentWidth(), 0.01) << s.w << "x" << s.h;
     EXPECT_NEAR(b.height(), e.actualContentHeight(), 0.01) << s.w << "x" << s.h;
-    EXPECT_NEAR(constants().viewDefs.screen.width, e.actualContentWidth(), 0.01);
   }
 }

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/FolderLock.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -158,3 +159,38 @@ INSTANTIATE_TEST_SUITE_P(Demo, ScriptedWalk, testing::ValuesIn(allWalks()),
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
+
+// A second copy on a documents folder in use says so and ends, touching nothing.
+TEST(Program, ASecondCopyOnTheSameDocumentsFolderEnds) {
+  testsupport::TempDir run;
+  const std::string documents = run.file("documents");
+  fs::create_directories(documents);
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    // The first copy, as far as the lock goes.
+    const eng::FolderLock lock = eng::FolderLock::take(documents, "wobbet.lock");
+    const char c = lock.state() == eng::FolderLock::State::Held ? 'y' : 'n';
+    if (write(held[1], &c, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char c = 0;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  const std::string log = run.file("output.txt");
+  const int status = runProgram(
+      {std::string(WOBBET_BIN_DIR) + "/wobbet", "--headless", "--resources",
+       std::string(WOBBET_WALK_DEMO) + "/resources", "--documents", documents, "--run-for", "2000"},
+      log, 60);
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  close(held[0]);
+  close(held[1]);
+  const std::string out = testsupport::readFile(log);
+  EXPECT_NE(status, 0) << out;
+  EXPECT_NE(out.find("is already running on the documents folder"), std::string::npos) << out;
+  EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1)
+      << "nothing but the lock file";
+}

@@ -87,6 +87,14 @@ TEST(MenuButton, CancelledPressStaysOpaqueAndDoesNotClick) {
   EXPECT_FLOAT_EQ(yes->alpha, 1);
 }
 
+// The screen below a gate: counts the back keys that reach it.
+void countBackKeys(App& app, int& wentBack) {
+  app.engine().input().pushKeyListener([&wentBack](const eng::KeyEvent& k) {
+    wentBack += k.keyName == "back" && k.phase == "up";
+    return true;
+  });
+}
+
 struct GateRun {
   int calls = 0;
   bool result = false;
@@ -163,18 +171,13 @@ TEST(ParentalGate, KeyboardShiftAndTheBackKey) {
   EXPECT_FLOAT_EQ(view->y, 10);
   EXPECT_FALSE(g->hasKeyListener());
   EXPECT_EQ(app.engine().input().keyListenerCount(), listenersBefore);
-  app.key("back");  // the keyboard is down: the screen below hears it
-  EXPECT_EQ(wentBack, 1);
   EXPECT_EQ(run.calls, 0);
 }
 
 TEST(ParentalGate, ClosingWhileTheKeyboardIsUpGivesTheBackKeyBack) {
   App app;
   int wentBack = 0;
-  app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
-    wentBack += k.keyName == "back" && k.phase == "up";
-    return true;
-  });
+  countBackKeys(app, wentBack);
   auto* view = app.engine().stage().add<eng::Group>();
   GateRun run;
   auto* g = openGate(*view, run, true);
@@ -191,18 +194,14 @@ TEST(ParentalGate, ClosingWhileTheKeyboardIsUpGivesTheBackKeyBack) {
 }
 
 // A physical keyboard covers nothing: no shift, the first tap on submit
-// answers, Return submits as the keyboard's submit, and back stays the
-// screen's own key.
+// answers and Return submits as the keyboard's submit.
 TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
   for (const bool viaReturn : {false, true}) {
     SCOPED_TRACE(viaReturn ? "Return" : "submit");
     App app;
     app.engine().platform().device.onScreenKeyboard = false;
     int wentBack = 0;
-    app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
-      wentBack += k.keyName == "back" && k.phase == "up";
-      return true;
-    });
+    countBackKeys(app, wentBack);
     auto* view = app.engine().stage().add<eng::Group>();
     GateRun run;
     auto* g = openGate(*view, run, true);
@@ -211,8 +210,6 @@ TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
     EXPECT_FLOAT_EQ(view->y, 0);
     EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
     EXPECT_FALSE(g->hasKeyListener());
-    app.key("back");
-    EXPECT_EQ(wentBack, 1);
     app.typeText("56");
     if (viaReturn)
       app.key("enter");
@@ -222,6 +219,59 @@ TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
     EXPECT_TRUE(run.result);
     EXPECT_FLOAT_EQ(view->y, 0);
   }
+}
+
+// While the gate is open the back key (Escape) is the gate's: it closes a
+// closable gate as its close button does, with the keyboard open or not, and
+// reaches the screen below only once the gate is gone.
+TEST(ParentalGate, TheBackKeyClosesAClosableGateAndNothingBelowHearsIt) {
+  for (const bool closable : {true, false}) {
+    for (const bool typing : {false, true}) {
+      SCOPED_TRACE(std::string(closable ? "closable" : "not closable") + (typing ? ", field focused" : ""));
+      App app;
+      app.engine().platform().device.onScreenKeyboard = false;
+      int wentBack = 0, otherKeys = 0;
+      app.engine().input().pushKeyListener([&](const eng::KeyEvent& k) {
+        wentBack += k.keyName == "back" && k.phase == "up";
+        otherKeys += k.keyName != "back";
+        return true;
+      });
+      auto* view = app.engine().stage().add<eng::Group>();
+      GateRun run;
+      auto* g = openGate(*view, run, closable);
+      if (typing) app.tap(*g->field());
+      app.key("a");
+      app.key("back");
+      EXPECT_EQ(wentBack, 0);
+      EXPECT_EQ(otherKeys, 0);
+      EXPECT_EQ(run.calls, closable ? 1 : 0);
+      EXPECT_FALSE(run.result);
+      EXPECT_EQ(g->isClosed(), closable);
+      if (!closable) {
+        app.tap(*g->field());
+        app.typeText("56");
+        app.tap(*g->submitButton()->face());
+        ASSERT_EQ(run.calls, 1);
+      }
+      app.key("back");
+      EXPECT_EQ(wentBack, 1) << "the gate is gone: back is the screen's own key again";
+      EXPECT_EQ(run.calls, 1);
+    }
+  }
+  // A gate on a screen no longer shown holds no keys, and one its screen takes away leaves no listener behind.
+  App app;
+  int wentBack = 0;
+  countBackKeys(app, wentBack);
+  auto* view = app.engine().stage().add<eng::Group>();
+  const size_t before = app.engine().input().keyListenerCount();
+  GateRun run;
+  ParentalGate* g = openGate(*view, run, true);
+  view->isVisible = false;
+  app.key("back");
+  EXPECT_EQ(wentBack, 1);
+  EXPECT_EQ(run.calls, 0);
+  g->removeSelf();
+  EXPECT_EQ(app.engine().input().keyListenerCount(), before);
 }
 
 // Every "ended" clears the shift mark, also one that follows no shift of the gate's.

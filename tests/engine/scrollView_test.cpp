@@ -165,3 +165,41 @@ TEST(ScrollView, DrawingStaysInsideTheFrame) {
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
+
+// The mouse wheel scrolls the view under the mouse, as the backend hands it over.
+TEST(ScrollView, TheWheelScrollsTheViewUnderTheMouseAndNothingCoveringIt) {
+  HeadlessApp app;
+  eng::Input& in = app.engine().input();
+  Strip down(app, true);  // at 100..200 x 100..400
+  const float step = eng::ScrollView::wheelStep;
+  EXPECT_TRUE(in.wheel(150, 200, 0, -2)) << "two notches toward the user";
+  EXPECT_FLOAT_EQ(down.view->getContentPosition().y, -2 * step);
+  EXPECT_TRUE(in.wheel(150, 200, 0, 1));
+  EXPECT_FLOAT_EQ(down.view->getContentPosition().y, -step);
+  in.wheel(150, 200, 0, -100);
+  EXPECT_FLOAT_EQ(down.view->getContentPosition().y, -700) << "kept within the content";
+  EXPECT_FALSE(in.wheel(600, 200, 0, 5)) << "nothing scrolls away from the view";
+  EXPECT_FLOAT_EQ(down.view->getContentPosition().y, -700);
+
+  // A row that scrolls only across takes the vertical wheel across.
+  Strip across(app);  // at 100..400 x 100..200, above the other
+  across.view->x = 300;
+  in.wheel(400, 150, 0, -1);
+  EXPECT_FLOAT_EQ(across.view->getContentPosition().x, -step);
+  in.wheel(400, 150, -1, 0);
+  EXPECT_FLOAT_EQ(across.view->getContentPosition().x, 0);
+  EXPECT_TRUE(down.taps.empty() && across.taps.empty()) << "the wheel taps nothing";
+
+  // A locked view and one whose content fits pass the wheel on; a backdrop keeps it from the view below.
+  down.view->setIsLocked(true);
+  EXPECT_FALSE(in.wheel(150, 300, 0, 1));
+  down.view->setIsLocked(false);
+  auto* backdrop = app.engine().stage().add<eng::Rect>(960, 640);
+  backdrop->anchorX = backdrop->anchorY = 0;
+  backdrop->addTouchListener([](eng::TouchEvent&) { return true; });
+  EXPECT_FALSE(in.wheel(150, 300, 0, 1));
+  EXPECT_FLOAT_EQ(down.view->getContentPosition().y, -700);
+  backdrop->removeSelf();
+  EXPECT_TRUE(in.wheel(150, 300, 0, 1));
+  EXPECT_FLOAT_EQ(down.view->getContentPosition().y, -700 + step);
+}

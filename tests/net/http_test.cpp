@@ -68,6 +68,20 @@ TEST_F(HttpTest, StatusIsKeptApartFromTransportError) {
   EXPECT_FALSE(r.error.empty());
 }
 
+// A server standing in on another port than the address names.
+TEST_F(HttpTest, ConnectToSendsAHostAndPortToAnother) {
+  server.addRoute("/still.jpg", "still", "image/jpeg");
+  eng::HttpRequest req;
+  req.url = "http://127.0.0.1:1/still.jpg";
+  EXPECT_TRUE(run(req).transportError) << "nothing listens on port 1";
+  eng::Http::setConnectTo({"127.0.0.1:1:127.0.0.1:" + std::to_string(server.port())});
+  const auto r = run(req);
+  eng::Http::setConnectTo({});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "still");
+  EXPECT_TRUE(run(req).transportError) << "cleared again";
+}
+
 TEST_F(HttpTest, PostSendsHeadersAndBody) {
   server.addHandler("/api/", [](const LoggedRequest& req) { return Reply{201, "{\"got\":" + req.body + "}"}; });
   std::optional<eng::HttpResponse> got;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pathFixture.h"
 
 using namespace pathtest;
@@ -48,7 +50,15 @@ struct PackFixture : PathFixture {
     return out;
   }
   bool runningPack() { return packs.isRunning(); }
+  // The log's count as the panel shows it.
+  std::pair<double, double> count() {
+    return {log().number("completedTasks", -1), log().number("totalTasks", -1)};
+  }
 };
+
+// The basic pack's items: the pets' and Turvels' sets, three games and the book.
+const double basicItems = 2.0 * constants().wobbetList.size() + 4;
+const double onDevice = basicItems - 3;  // all but the games
 
 }  // namespace
 
@@ -62,7 +72,7 @@ TEST(OfflinePacks, AlreadyCompletePackEndsAtOnceWithTheSummedBytes) {
   EXPECT_EQ(basic->status, Status::completed);
   EXPECT_EQ(basic->bytes, 80 + 80 + 100 + 3000);  // the video's bytes are not the basic pack's
   EXPECT_FALSE(f.runningPack());
-  EXPECT_EQ(f.log().number("totalTasks", -1), 0);
+  EXPECT_EQ(f.count(), std::make_pair(basicItems, basicItems)) << "all of the pack, all done";
   // The finished pack leaves no handle: the other one starts (and ends as well).
   f.packs.downloadEverything("everything");
   ASSERT_TRUE(f.pack("everything"));
@@ -78,11 +88,11 @@ TEST(OfflinePacks, FailureInterruptsAndTheResumeRetriesThatItemFirst) {
   f.server.setFault(img(2), missing);
   f.packs.downloadEverything("basic");
   EXPECT_TRUE(f.runningPack());
-  EXPECT_EQ(f.log().number("totalTasks"), 3);
+  EXPECT_EQ(f.count(), std::make_pair(onDevice, basicItems)) << "what is on the device counts";
   ASSERT_TRUE(f.runUntil([&] { return !f.runningPack(); }));
   f.advance(500);
   EXPECT_EQ(f.pack("basic")->status, Status::interrupted);
-  EXPECT_EQ(f.log().number("completedTasks"), 2);
+  EXPECT_EQ(f.count(), std::make_pair(onDevice + 1, basicItems)) << "the failed game is not downloaded";
   EXPECT_EQ(f.completed(), (std::vector<std::string>{"contents for Literacy Game : Game C1"}));
   EXPECT_EQ(f.server.countFor(img(3)), 0u);
   EXPECT_FALSE(f.loader.hasCriticalDownloadError().hasError);  // quiet
@@ -90,7 +100,9 @@ TEST(OfflinePacks, FailureInterruptsAndTheResumeRetriesThatItemFirst) {
   f.server.clearFaults();
   f.server.clearLog();
   f.packs.resumeAnyPendingAssetPackDownloads();
+  EXPECT_EQ(f.count(), std::make_pair(onDevice + 1, basicItems)) << "the resumed pack goes on from there";
   ASSERT_TRUE(f.runUntil([&] { return !f.runningPack(); }));
+  EXPECT_EQ(f.count(), std::make_pair(basicItems, basicItems));
   auto log = f.server.log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].path, img(2));
@@ -105,8 +117,9 @@ TEST(OfflinePacks, ALastTaskThatFailsLeavesThePackInterrupted) {
   missing.status = 404;
   f.server.setFault(img(3), missing);
   f.packs.downloadEverything("basic");
-  ASSERT_TRUE(f.runUntil([&] { return f.log().number("completedTasks") == 3; }));
+  ASSERT_TRUE(f.runUntil([&] { return !f.runningPack(); }));
   f.advance(200);
+  EXPECT_EQ(f.count(), std::make_pair(basicItems - 1, basicItems));
   EXPECT_EQ(f.pack("basic")->status, Status::interrupted);
   EXPECT_FALSE(f.runningPack());
 }
@@ -126,7 +139,7 @@ TEST(OfflinePacks, MobileDataStopsAfterTheFirstSuccess) {
 TEST(OfflinePacks, BasicNeverAsksForVideosAndDownloadEverythingWhileRunningChangesNothing) {
   PackFixture f;
   f.packs.downloadEverything("basic");
-  EXPECT_EQ(f.log().number("totalTasks"), 3);
+  EXPECT_EQ(f.log().number("totalTasks"), basicItems);
   f.log().set("completedTasks", 99);  // a marker: a second start would reset the log
   f.packs.downloadEverything("everything");
   EXPECT_EQ(f.log().number("completedTasks"), 99);
@@ -157,9 +170,36 @@ TEST(OfflinePacks, PausedRunsLateCallbackNeitherChainsNorPausesTheNewRun) {
   ASSERT_TRUE(f.runningPack());
   ASSERT_TRUE(f.runUntil([&] { return !f.runningPack(); }, 120000));
   EXPECT_EQ(f.pack("everything")->status, Status::completed);
-  EXPECT_EQ(f.log().number("completedTasks"), 1);
+  EXPECT_EQ(f.count(), std::make_pair(basicItems + 1, basicItems + 1)) << "the basic items and the video";
   EXPECT_EQ(f.completed(), (std::vector<std::string>{"video : Song"}));
   EXPECT_TRUE(eng::files::isFile(f.doc("assets/videos/V1.mp4")));
+}
+
+// The panel's Pause and Continue: the count only goes up and keeps its total.
+TEST(OfflinePacks, PauseAndContinueNeverSetTheCountBack) {
+  PackFixture f;
+  std::vector<double> seen;
+  auto watch = [&] {
+    const auto [c, t] = f.count();
+    EXPECT_EQ(t, basicItems);
+    if (seen.empty() || seen.back() != c) seen.push_back(c);
+  };
+  f.packs.downloadEverything("basic");
+  ASSERT_TRUE(f.runUntil([&] {
+    watch();
+    return !f.completed().empty();
+  }));
+  f.packs.pause(false);
+  f.advance(500);  // the running task ends and is logged
+  watch();
+  f.packs.downloadEverything("basic");
+  ASSERT_TRUE(f.runUntil([&] {
+    watch();
+    return !f.runningPack();
+  }));
+  EXPECT_EQ(f.pack("basic")->status, Status::completed);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << testing::PrintToString(seen);
+  EXPECT_EQ(seen.back(), basicItems);
 }
 
 TEST(OfflinePacks, CancelOnlyMarksTheRow) {

@@ -56,6 +56,14 @@ TEST(CategoryGrid, BuildsInBatchesOf24) {
   app.drag({{480, 560}, {480, 400}, {480, 200}});
   EXPECT_LT(g->scrollView()->getContentPosition().y, 0);
   EXPECT_EQ(app.current(), "scenes.categorySelect");
+  // So does the mouse wheel over the tiles.
+  const float dragged = g->scrollView()->getContentPosition().y;
+  eng::Input& in = app.engine().input();
+  EXPECT_TRUE(in.wheel(480, 400, 0, -3));
+  EXPECT_FLOAT_EQ(g->scrollView()->getContentPosition().y, dragged - 3 * eng::ScrollView::wheelStep);
+  in.wheel(480, 400, 0, 100);
+  EXPECT_FLOAT_EQ(g->scrollView()->getContentPosition().y, 0);
+  EXPECT_EQ(app.current(), "scenes.categorySelect");
   // Back leaves once for the main menu.
   app.key("back");
   app.key("back");
@@ -110,6 +118,10 @@ TEST(CategoryGrid, UnreleasedTilesIgnoreTapsAndInfoWindowsHoldTheGrid) {
   app.tap(*info->info);
   EXPECT_TRUE(info->infoWindow->isVisible);
   EXPECT_FALSE(g->isInteractionEnabled);
+  // The wheel over the window leaves the grid under it alone.
+  const eng::Bounds box = info->infoWindow->contentBounds();
+  EXPECT_FALSE(app.engine().input().wheel((box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2, 0, -3));
+  EXPECT_FLOAT_EQ(g->scrollView()->getContentPosition().y, 0);
   app.shot("categorySelect.info");
   ASSERT_NE(info->infoWindow->closeButton(), nullptr);
   app.tap(*info->infoWindow->closeButton());

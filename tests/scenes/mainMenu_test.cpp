@@ -1,10 +1,12 @@
 #include "scenes/mainMenu.h"
 
+#include "app/constants.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"
+#include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "components/TutorialMC.h"
 #include "engine/ScrollView.h"
@@ -143,6 +145,15 @@ TEST(MainMenu, ParentsNeedTheGate) {
   app.tap(*m->tutorialElems.categoryBtns[0]);
   EXPECT_EQ(app.current(), "scenes.mainMenu");
   app.shot("mainMenu.gate");
+  // Escape closes it as its close button does, and the menu takes taps again.
+  auto* gate = dynamic_cast<ParentalGate*>(app.find("mainMenu.gate"));
+  ASSERT_NE(gate, nullptr);
+  app.key("back");
+  app.advance(200);
+  EXPECT_TRUE(gate->isClosed());
+  EXPECT_FALSE(gate->isVisible);
+  EXPECT_TRUE(m->isInteractionEnabled);
+  EXPECT_EQ(app.current(), "scenes.mainMenu");
 }
 
 TEST(MainMenu, HallOfFameCyclesAndDestroyEndsIt) {
@@ -220,4 +231,72 @@ TEST(IntroHost, TenPlaysOfTheKindThroughTheStartUpLinksMeanNoIntro) {
   f = TutorialMC::factsForSelectedGame();
   EXPECT_EQ(f.kindTotalGames, 10);
   EXPECT_FALSE(TutorialMC::introClip(f, "SAP92").has_value());
+}
+
+namespace {
+// What a user sees of an object: its shown leaves.
+void shownLeaves(eng::DisplayObject& o, std::vector<eng::DisplayObject*>& out) {
+  if (!o.isVisible || o.alpha <= 0) return;
+  if (!o.isGroup()) {
+    out.push_back(&o);
+    return;
+  }
+  for (const auto& c : static_cast<eng::Group&>(o).children()) shownLeaves(*c, out);
+}
+
+bool onScreen(const eng::Engine& e, const eng::Bounds& b) {
+  const float x0 = e.screenOriginX(), y0 = e.screenOriginY();
+  return b.xMin >= x0 - 0.5f && b.yMin >= y0 - 0.5f && b.xMax <= x0 + e.actualContentWidth() + 0.5f &&
+         b.yMax <= y0 + e.actualContentHeight() + 0.5f;
+}
+}  // namespace
+
+// A menu built for a wide window stays whole when the window narrows again,
+// takes taps where it shows them, and the next screen is built for the new window.
+TEST(MainMenu, AResizedWindowShowsTheMenuWholeAndTheNextScreenFillsIt) {
+  MenuApp app;
+  eng::Engine& e = app.engine();
+  e.setScreenPixels(1280, 500);
+  ASSERT_TRUE(app.open("scenes.mainMenu"));
+  app.advance(500);
+  eng::Scene* built = e.composer().current();
+  const float wide = e.actualContentWidth();
+  std::vector<eng::DisplayObject*> seen, shown;
+  shownLeaves(*built->view, shown);
+  for (auto* o : shown)
+    if (onScreen(e, o->contentBounds())) seen.push_back(o);
+  ASSERT_GT(seen.size(), 10u);
+
+  e.setScreenPixels(960, 640);
+  app.advance(50);
+  eng::Bounds all = seen.front()->contentBounds();
+  for (auto* o : seen) {
+    const eng::Bounds b = o->contentBounds();
+    EXPECT_TRUE(onScreen(e, b)) << o->name << " is cut off";
+    all = {std::min(all.xMin, b.xMin), std::min(all.yMin, b.yMin), std::max(all.xMax, b.xMax),
+           std::max(all.yMax, b.yMax)};
+  }
+  EXPECT_NEAR(constants().viewDefs.screen.width, wide, 0.01)
+      << "the menu's own measures, for what it adds later";
+  app.shot("mainMenu.resized");
+  // A tap lands where the button shows; the gate then covers all of the menu.
+  app.tap(*app.find("mainMenu.parents.tap"));
+  ASSERT_NE(app.find("mainMenu.gate"), nullptr);
+  const eng::Bounds g = app.find("parentalGate.bg")->contentBounds();
+  EXPECT_LE(g.xMin, all.xMin + 0.5f);
+  EXPECT_LE(g.yMin, all.yMin + 0.5f);
+  EXPECT_GE(g.xMax, all.xMax - 0.5f);
+  EXPECT_GE(g.yMax, all.yMax - 0.5f);
+  app.shot("mainMenu.resized.gate");
+  app.key("back");
+  app.advance(200);
+
+  // Built afresh, the menu lays out for the window it opens in, at full size.
+  ASSERT_TRUE(app.open("scenes.avatarSelect", "scenes.mainMenu"));
+  ASSERT_TRUE(app.open("scenes.mainMenu", "scenes.avatarSelect"));
+  eng::Scene* fresh = e.composer().current();
+  ASSERT_NE(fresh->viewHolder(), nullptr);
+  EXPECT_NEAR(fresh->builtFor().width, 960, 0.01);
+  EXPECT_FLOAT_EQ(fresh->viewHolder()->xScale, 1);
+  EXPECT_NEAR(constants().viewDefs.screen.width, 960, 0.01);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
@@ -168,6 +170,48 @@ TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
   EXPECT_FALSE(offlinePacks().isRunning());
 }
 
+// The demo's packs are far smaller than the catalogue's nominal sizes: the
+// percentage follows the count the log shows, and the end shows within a second.
+TEST(ParentAreaPaid, OfflinePercentageAgreesWithTheCount) {
+  ParentApp app;
+  manifestService().add("basic", Types::everythingDL, 1000, Status::paused);
+  ParentMenuScene* s = app.enter();
+  ASSERT_NE(s, nullptr);
+  const double pollsFrom = app.engine().nowMs();  // the arrival started the polls
+  OfflinePanel* p = s->offlinePanel();
+  app.tapTab("Offline");
+  ASSERT_EQ(p->activeOption(), p->essentials());
+  EXPECT_EQ(p->percentShown(), 0);
+  PersistentData& log = persistentData().sub("downloadLog");
+  const struct {
+    double done, total;
+    int percent;
+  } counts[] = {{7, 20, 35}, {19, 20, 95}, {20, 20, 99}};
+  for (const auto& c : counts) {
+    log.set("completedTasks", c.done);
+    log.set("totalTasks", c.total);
+    app.advance(OfflinePanel::logPollMs + 100);
+    EXPECT_EQ(p->percentShown(), c.percent) << c.done;
+    EXPECT_EQ(p->essentials()->label()->text(), "Downloading\n" + std::to_string(c.percent) + "%");
+  }
+  // A row past the count reads by its bytes.
+  manifestService().add("basic", Types::everythingDL,
+                        constants().offlineDownloader.totalSize.basic / 2 + 1000, Status::paused);
+  log.set("completedTasks", 1);
+  app.advance(OfflinePanel::progressPollMs + 100);
+  EXPECT_EQ(p->percentShown(), 50);
+  // The last item in: "Downloaded!" follows within a second, not at the next poll.
+  const double sincePoll = std::fmod(app.engine().nowMs() - pollsFrom, OfflinePanel::progressPollMs);
+  app.advance(OfflinePanel::progressPollMs - sincePoll + 3000);
+  EXPECT_EQ(p->activeOption(), p->essentials());
+  manifestService().add("basic", Types::everythingDL, 5000, Status::completed);
+  log.set("completedTasks", 20);
+  app.advance(OfflinePanel::logPollMs + 100);
+  EXPECT_EQ(p->activeOption(), nullptr);
+  EXPECT_EQ(p->essentials()->label()->text(), "Downloaded!");
+  EXPECT_FALSE(p->isPolling());
+}
+
 TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
   ParentApp app;
   ParentMenuScene* s = app.enter();
@@ -202,6 +246,17 @@ TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
   EXPECT_TRUE(p->wifiWindow()->isVisible);
   EXPECT_FALSE(offlinePacks().isRunning());
   EXPECT_EQ(packStatus("basic"), Status::interrupted);
+  // Once an interruption: the next polls leave the tabs and Home alone.
+  app.tap(*p->wifiWindow()->yesButton());
+  app.advance(2 * OfflinePanel::progressPollMs + 100);
+  EXPECT_FALSE(p->wifiWindow()->isVisible);
+  EXPECT_TRUE(s->isInteractionEnabled);
+  // The pack ran again and was interrupted again: the parent is told again.
+  manifestService().add("basic", Types::everythingDL, 100, Status::downloading);
+  app.advance(OfflinePanel::progressPollMs);
+  manifestService().add("basic", Types::everythingDL, 100, Status::interrupted);
+  app.advance(OfflinePanel::progressPollMs);
+  EXPECT_TRUE(p->wifiWindow()->isVisible);
   // Leaving ends the polls: none fires on the screen that follows.
   eng::Http::current().setOnMobileData(false);
   ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));

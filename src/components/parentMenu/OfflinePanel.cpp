@@ -190,11 +190,17 @@ int OfflinePanel::percentFor(int64_t bytes, int64_t total) {
   return static_cast<int>(std::min(p, 99.0));
 }
 
-std::string OfflinePanel::logText() {
+std::pair<int64_t, int64_t> OfflinePanel::logCount() {
   PersistentData& log = persistentData().sub("downloadLog");
   const int64_t c = static_cast<int64_t>(numberOr(log, "completedTasks", 0));
   int64_t t = static_cast<int64_t>(numberOr(log, "totalTasks", 1));
   if (t < c) t = c + 1;
+  return {c, t};
+}
+
+std::string OfflinePanel::logText() {
+  PersistentData& log = persistentData().sub("downloadLog");
+  const auto [c, t] = logCount();
   std::string text = "Downloaded " + std::to_string(c) + " of " + std::to_string(t) + " files\n";
   if (const StoreValue::List* done = log.list("completed")) {
     const size_t from = done->size() > 3 ? done->size() - 3 : 0;
@@ -228,6 +234,7 @@ void OfflinePanel::showBothOptions() {
   log_->isVisible = false;
   if (active_) active_->reset();
   active_ = nullptr;
+  showingRow_ = false;
   essentials_->isVisible = everything_->isVisible = true;
 }
 
@@ -255,15 +262,27 @@ void OfflinePanel::enableControls(bool paused) {
       },
       eng::Timers::forever, alive);
   showPaused(paused);
-  if (!paused) offlinePacks().downloadEverything(active_->optionID());
+  if (!paused) startPack();
+}
+
+// The nominal sizes are those of the full catalogue: a smaller one (the
+// demo's) would read 0 % to the end. The share of the pack's items done,
+// which the log shows beside it, counts as well.
+void OfflinePanel::showPercent() {
+  if (!active_) return;
+  const auto [c, t] = logCount();
+  percent_ = std::max(bytesPercent_, percentFor(c, t));
+  active_->setLabel("Downloading\n" + std::to_string(percent_) + "%");
 }
 
 void OfflinePanel::updateProgress(std::function<void()> continuation) {
   if (!active_) return;
   const std::string pack = active_->optionID();
   const std::optional<ManifestRecord> row = manifestService().get(pack, Types::everythingDL);
+  showingRow_ = false;
+  if (!row || row->status.value_or(Status::completed) != Status::interrupted) wifiToldOfInterruption_ = false;
   if (!row) {
-    percent_ = 0;
+    percent_ = bytesPercent_ = 0;
     active_->setLabel("Downloading\n0%");
     if (continuation) continuation();
     return;
@@ -276,25 +295,47 @@ void OfflinePanel::updateProgress(std::function<void()> continuation) {
     if (pack == Ids::everything) everything_->complete();
     return;
   }
-  percent_ = percentFor(row->bytes.value_or(0), totalSize(pack));
-  active_->setLabel("Downloading\n" + std::to_string(percent_) + "%");
+  bytesPercent_ = percentFor(row->bytes.value_or(0), totalSize(pack));
+  showingRow_ = true;
+  showPercent();
   if (status == Status::paused) {
     showPaused(true);
     log_->isVisible = true;
     return;
   }
   if (status == Status::interrupted) {
-    // Nothing comes down over mobile data, a resumed pack included.
+    // Nothing comes down over mobile data, a resumed pack included. The
+    // parent is told once an interruption, not at every poll.
     if (onMobileData()) {
-      if (!wifi_->isVisible) showWifiWindow();
+      if (!wifiToldOfInterruption_) showWifiWindow();
+      wifiToldOfInterruption_ = true;
     } else {
+      wifiToldOfInterruption_ = false;
       offlinePacks().resumeAnyPendingAssetPackDownloads();
     }
   }
   if (continuation) continuation();
 }
 
-void OfflinePanel::updateDownloadLog() { log_->setText(logText()); }
+void OfflinePanel::startPack() {
+  offlinePacks().downloadEverything(active_->optionID());
+  // A running pack has its row: the label follows the count from the next second on.
+  if (offlinePacks().isRunning()) showingRow_ = true;
+}
+
+void OfflinePanel::updateDownloadLog() {
+  log_->setText(logText());
+  if (!active_) return;
+  if (showingRow_) showPercent();
+  // The last item is in: the row reads completed now, not at the next poll.
+  const auto [c, t] = logCount();
+  const bool full = c >= t && t > 0;
+  if (full && !checkedAtEnd_ && !offlinePacks().isRunning()) {
+    checkedAtEnd_ = true;
+    updateProgress();
+  }
+  if (!full) checkedAtEnd_ = false;
+}
 
 void OfflinePanel::pause() {
   if (!active_) return;
@@ -329,7 +370,7 @@ void OfflinePanel::continuePack() {
   log_->isVisible = true;
   updateProgress();
   if (!active_) return;
-  offlinePacks().downloadEverything(active_->optionID());
+  startPack();
   showPaused(false);
 }
 

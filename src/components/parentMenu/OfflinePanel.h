@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/Display.h"
 #include "engine/Timers.h"
@@ -75,13 +76,17 @@ class OfflinePanel : public eng::Group {
 
   // The percentage shown for a pack row: never 100 before it is completed.
   static int percentFor(int64_t bytes, int64_t totalSize);
-  // The log's text from the download log of the run-time store.
+  // The log's count (done, of) from the download log of the run-time store,
+  // and its text.
+  static std::pair<int64_t, int64_t> logCount();
   static std::string logText();
 
  private:
   friend class Option;
   bool onMobileData() const;
   void showWifiWindow();
+  void showPercent();
+  void startPack();
   void enableControls(bool paused);
   void showPaused(bool paused);
   void cancelPolls();
@@ -99,5 +104,10 @@ class OfflinePanel : public eng::Group {
   eng::Text* log_ = nullptr;
   PromptWindow* wifi_ = nullptr;
   int percent_ = 0;
+  // The row's share of the pack's nominal size, and whether the label shows it.
+  int bytesPercent_ = 0;
+  bool showingRow_ = false;
+  bool checkedAtEnd_ = false;  // the row was read once the count was full
+  bool wifiToldOfInterruption_ = false;
   eng::TimerId progressTimer_ = 0, logTimer_ = 0;
 };

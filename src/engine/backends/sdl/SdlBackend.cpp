@@ -1,6 +1,7 @@
 // Window backend: an SDL window with the accelerated renderer. The 960 x 640
 // content area is letterboxed into the window; mouse and fingers become
-// touches, Escape and the Android back key become "back".
+// touches, the wheel scrolls what lies under the mouse, Escape and the
+// Android back key become "back".
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -202,6 +203,14 @@ class SdlBackend : public Backend {
         mouseDown_ = false;
         touch(engine, TouchPhase::Ended, mouseTouchId, e.button.x * pointScale_, e.button.y * pointScale_);
         break;
+      case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        // Notches, positive away from the user and to the right, whatever the system's direction.
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+        const Vec2 c = toContent(engine, e.wheel.mouseX * pointScale_, e.wheel.mouseY * pointScale_);
+        engine.input().wheel(c.x, c.y, flip * e.wheel.preciseX, flip * e.wheel.preciseY);
+        break;
+      }
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
@@ -230,6 +239,10 @@ class SdlBackend : public Backend {
 };
 
 }  // namespace
+
+bool showMessageWindow(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) == 0;
+}
 
 std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& opts) {
   auto b = std::make_unique<SdlBackend>();
