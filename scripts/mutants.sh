@@ -69,12 +69,13 @@ configure() {
 # (the walks' content does not depend on the fault).
 build_all() { cmake --build "$build" -j "$jobs" --target wobbet_tests wobbet_tests_pro >"$work/build.log" 2>&1; }
 build_tests() {
+  # Each target's own step (its header scan, then its build) in the order of
+  # their dependencies, without the walks' content.
   local t
-  for t in wobbet_core wobbet_free wobbet_pro wobbet_test_support; do
-    make -C "$build" -j "$jobs" "$t/fast" >>"$work/build.log" 2>&1 || return 1
-  done
-  for t in wobbet_tests wobbet_tests_pro wobbet wobbet-pro; do
-    make -C "$build" -j "$jobs" "$t/fast" >>"$work/build.log" 2>&1 || return 1
+  for t in wobbet_core wobbet_free wobbet_pro wobbet_test_support wobbet_tests wobbet_tests_pro wobbet wobbet-pro; do
+    make -C "$build" -f "CMakeFiles/$t.dir/build.make" "CMakeFiles/$t.dir/depend" >>"$work/build.log" 2>&1 &&
+      make -C "$build" -j "$jobs" -f "CMakeFiles/$t.dir/build.make" "CMakeFiles/$t.dir/build" \
+        >>"$work/build.log" 2>&1 || return 1
   done
 }
 run_tests() {
@@ -105,6 +106,23 @@ fi || {
   exit 2
 }
 
+# The tests of the chosen faults on the unchanged tree: one that fails here
+# already tells nothing about a fault.
+failing_tests() { grep -E '^\s*[0-9]+ - ' "$work/ctest.log" | sed -E 's/^\s*[0-9]+ - ([^ ]+).*/\1/' | sort -u; }
+patterns=()
+while IFS='|' read -r area name file expr pattern || [ -n "$area" ]; do
+  case "$area" in ''|'#'*) continue ;; esac
+  wanted "$(echo "$area" | xargs)" "$(echo "$name" | xargs)" && patterns+=("$(echo "$pattern" | xargs)")
+done <"$list"
+: >"$work/baseline-failing.txt"
+if [ ${#patterns[@]} -gt 0 ]; then
+  union=$(IFS='|'; echo "${patterns[*]}")
+  if ! run_tests "$union"; then
+    failing_tests >"$work/baseline-failing.txt"
+    say "failing on the unchanged tree (not counted): $(paste -sd, - <"$work/baseline-failing.txt")"
+  fi
+fi
+
 caught=0 missed=0 broken=0 skipped=0
 missedNames=()
 while IFS= read -r line || [ -n "$line" ]; do
@@ -130,12 +148,13 @@ while IFS= read -r line || [ -n "$line" ]; do
   if ! build_tests; then
     say "broken   [$area] $name: does not build"
     broken=$((broken + 1))
-  elif run_tests "$pattern"; then
+  elif run_tests "$pattern" ||
+    [ -z "$(failing_tests | comm -23 - "$work/baseline-failing.txt")" ]; then
     say "missed   [$area] $name"
     missed=$((missed + 1))
     missedNames+=("$name")
   else
-    failing=$(grep -E '^\s*[0-9]+ - ' "$work/ctest.log" | sed -E 's/^\s*[0-9]+ - ([^ ]+).*/\1/' | head -3 | paste -sd, -)
+    failing=$(failing_tests | comm -23 - "$work/baseline-failing.txt" | head -3 | paste -sd, -)
     say "caught   [$area] $name ($failing)"
     caught=$((caught + 1))
   fi
