@@ -6,9 +6,15 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 wobbet_install_deps
 
-jobs=$(nproc 2>/dev/null || echo 4)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOBBET_TESTS=OFF
-cmake --build build -j "$jobs"
+edition=wobbet
+if [ "${WOBBET_EDITION:-free}" = "pro" ]; then edition=wobbet-pro; fi
+
+# Only what this script runs: the edition, its web view host, the generator
+# and the demo server (the tests and the benchmarks are built on request, see
+# the README). WOBBET_JOBS caps the build's parallel jobs on a shared machine.
+jobs=${WOBBET_JOBS:-$(nproc 2>/dev/null || echo 4)}
+cmake -S . -B build $(wobbet_generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOBBET_TESTS=OFF
+cmake --build build -j "$jobs" --target "$edition" wobbet-webview make_demo demo_server
 
 # The generator skips its work when neither it nor its inputs changed.
 ./build/make_demo build/demo
@@ -66,6 +72,4 @@ if [ -x build/demo_server ]; then
   fi
 fi
 
-edition=wobbet
-if [ "${WOBBET_EDITION:-free}" = "pro" ]; then edition=wobbet-pro; fi
 ./build/$edition --resources build/demo/resources --settings "$settings" "$@"

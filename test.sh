@@ -7,7 +7,7 @@ wobbet_install_deps
 
 # WOBBET_JOBS caps the build and test parallelism on a shared machine.
 jobs=${WOBBET_JOBS:-$(nproc 2>/dev/null || echo 4)}
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DWOBBET_SANITIZE=ON
+cmake -S . -B build-test $(wobbet_generator build-test) -DCMAKE_BUILD_TYPE=Debug -DWOBBET_SANITIZE=ON
 cmake --build build-test -j "$jobs"
 
 # No display is needed: the tests run the engine headless.

@@ -14,18 +14,28 @@
 #include "app/constants.h"
 #include "classes/AdService.h"
 #include "classes/DataLinks.h"
+#include "classes/GameResultService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
+#include "classes/records.h"
 #include "components/StorluxFiles.h"
+#include "components/TraceLetter.h"
 #include "engine/Audio.h"
 #include "engine/Backend.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Http.h"
 #include "engine/Particles.h"
+#include "engine/RichText.h"
 #include "engine/Zip.h"
 #include "lib/jsonInput.h"
 #include "lib/safeNames.h"
+#include "lib/sqliteDB.h"
+#include "lib/stringAdditions.h"
+#include "lib/utils.h"
+#include "scenes/challengeSegway.h"
+#include "scenes/racingGame.h"
+#include "scenes/timedGameParts.h"
 
 namespace fs = std::filesystem;
 
@@ -221,11 +231,124 @@ int particleParams(const uint8_t* data, size_t size) {
   return 0;
 }
 
+int strokeFile(const uint8_t* data, size_t size) {
+  std::string why;
+  if (auto strokes = TraceLetter::parseStrokes(std::string(text(data, size)), &why)) {
+    check(!strokes->empty(), "a stroke file has a stroke");
+    for (const auto& stroke : *strokes) {
+      check(!stroke.empty(), "a stroke has a point");
+      for (const auto& p : stroke) check(std::isfinite(p.x) && std::isfinite(p.y), "a point is finite");
+    }
+  } else {
+    check(!why.empty(), "a refused stroke file says why");
+  }
+  return 0;
+}
+
+int contentMarkup(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string row(text(data + 1, size - 1));
+  switch (data[0] % 5) {
+    case 0: {  // a die of AnswerGraphic or DistractorGraphic
+      const auto [dice, name] = utils::isDiceQuestion(row);
+      check(dice == name.has_value(), "a die has an image name, and only a die");
+      if (name) check(name->find(')') == std::string::npos, "a die's image name has no parenthesis");
+      break;
+    }
+    case 1: {  // counting objects of QuestionGraphic
+      const auto [counting, n] = utils::isCountingGame(row);
+      check(counting == row.starts_with("#(object"), "counting markup is what starts with it");
+      if (n) check(std::isfinite(*n), "a count is a finite number");
+      break;
+    }
+    case 2: {  // the racing game's rich answer text
+      eng::RichTextOptions opts;
+      opts.fontSize = 40;
+      for (const eng::RichRun& run : eng::parseRichText(processTextForRendering(row), opts))
+        check(std::isfinite(run.fontSize) && run.fontSize > 0, "a run has a usable font size");
+      break;
+    }
+    case 3:  // the snack and crunch games' lists
+      for (const std::string& v : timedGame::splitValues(row))
+        check(!v.empty() && v.find(',') == std::string::npos, "a listed value is one non-empty value");
+      break;
+    default: {  // PreAudio alternatives spoken by the result screen's guide
+      engineForFuzzing();
+      eng::Random random(7);
+      GuidePlaylistInput in;
+      in.nextPreAudio = row;
+      const auto list = buildGuidePlaylist(in, random);
+      check(list.size() <= maxIntroClips, "the guide speaks a few clips");
+      for (size_t i = 0; i < list.size(); ++i)
+        check(std::find(list.begin() + static_cast<std::ptrdiff_t>(i) + 1, list.end(), list[i]) == list.end(),
+              "no clip is spoken twice");
+    }
+  }
+  return 0;
+}
+
+int emailRule(const uint8_t* data, size_t size) {
+  const std::string_view typed = text(data, size);
+  const auto address = utils::checkedEmail(typed);
+  check(address.has_value() == utils::isValidEmail(typed), "both e-mail tests agree");
+  if (!address) return 0;
+  check(address->size() <= 254 && *address == wob::trim(typed), "an address is the trimmed text, short");
+  check(std::count(address->begin(), address->end(), '@') == 1, "an address has one at sign");
+  for (char c : *address)
+    check(static_cast<unsigned char>(c) > 0x20 && c != 0x7f, "an address has no space or control character");
+  check(utils::checkedEmail(*address) == address, "a stored address is accepted again as it is");
+  return 0;
+}
+
+int contentNumbers(const uint8_t* data, size_t size) {
+  const std::string value(text(data, size));
+  db::Row row;
+  row.set("Order", value);
+  const auto real = row.real("Order");
+  const auto whole = row.integer("Order");
+  if (real) check(std::isfinite(*real), "a number read from text is finite");
+  if (whole)
+    check(real && std::trunc(*real) == static_cast<double>(*whole), "a whole number is the number cut");
+  const Category cat = Category::fromRow([&] {
+    db::Row r;
+    for (const char* col :
+         {"Order", "Released", "OrderRules", "Prepackaged", "StandardHighScore", "StandardLowScore"})
+      r.set(col, value);
+    return r;
+  }());
+  check(cat.order == whole && cat.standardHighScore == real, "a row's numbers read alike in every column");
+  const int64_t level = GameResultService::masteryLevel(real.value_or(0), whole.value_or(0),
+                                                        cat.standardHighScore, cat.standardLowScore);
+  check(level == 40 || level == 70 || level == 100, "a mastery level is 40, 70 or 100");
+  const int stars = utils::getStarsForMasteryLevel(real.value_or(0));
+  check(stars >= 0 && stars <= 3, "stars are 0 to 3");
+  return 0;
+}
+
+int unsavedPlays(const uint8_t* data, size_t size) {
+  std::string why;
+  const auto plays = GameResultService::parseJournal(text(data, size), why);
+  if (!plays) {
+    check(!why.empty(), "a refused journal says why");
+    return 0;
+  }
+  for (const auto& p : *plays) check(!p.result.gameId.empty(), "a kept play has its GameId");
+  // What the journal writes, it reads back the same.
+  const std::string again = GameResultService::journalText(*plays);
+  const auto reread = GameResultService::parseJournal(again, why);
+  check(reread && GameResultService::journalText(*reread) == again, "a written journal reads back whole");
+  return 0;
+}
+
 const std::vector<Entry>& all() {
   static const std::vector<Entry> list = {
-      {"version_file", versionFile},     {"ad_settings", adSettings},         {"safe_names", safeNames},
-      {"loader_paths", loaderPaths},     {"book_content", bookContent},       {"zip_archive", zipArchive},
+      {"version_file", versionFile},     {"ad_settings", adSettings},
+      {"safe_names", safeNames},         {"loader_paths", loaderPaths},
+      {"book_content", bookContent},     {"zip_archive", zipArchive},
       {"settings_input", settingsInput}, {"particle_params", particleParams},
+      {"stroke_file", strokeFile},       {"content_markup", contentMarkup},
+      {"email_rule", emailRule},         {"content_numbers", contentNumbers},
+      {"unsaved_plays", unsavedPlays},
   };
   return list;
 }

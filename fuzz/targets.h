@@ -23,5 +23,10 @@ int bookContent(const uint8_t* data, size_t size);
 int zipArchive(const uint8_t* data, size_t size);
 int settingsInput(const uint8_t* data, size_t size);
 int particleParams(const uint8_t* data, size_t size);
+int strokeFile(const uint8_t* data, size_t size);
+int contentMarkup(const uint8_t* data, size_t size);
+int emailRule(const uint8_t* data, size_t size);
+int contentNumbers(const uint8_t* data, size_t size);
+int unsavedPlays(const uint8_t* data, size_t size);
 
 }  // namespace fuzztargets

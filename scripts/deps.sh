@@ -3,7 +3,7 @@
 # Sourced by run.sh and test.sh.
 
 WOBBET_PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ninja-build
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libgtest-dev libcpp-httplib-dev fonts-dejavu-core
@@ -16,6 +16,13 @@ WOBBET_PACKAGES=(
   # The demo server's HTTPS certificate.
   openssl
 )
+
+# The generator for a new build folder: Ninja keeps every core busy across
+# targets (Make builds the targets named on one command line one by one). A
+# folder made before keeps the generator it was made with.
+wobbet_generator() {
+  if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then echo "-GNinja"; fi
+}
 
 wobbet_install_deps() {
   local missing=()

@@ -8,7 +8,7 @@ source scripts/deps.sh
 wobbet_install_deps
 
 jobs=$(nproc 2>/dev/null || echo 4)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOBBET_TESTS=OFF >/dev/null
+cmake -S . -B build $(wobbet_generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOBBET_TESTS=OFF >/dev/null
 cmake --build build -j "$jobs" --target wobbet make_demo demo_server >/dev/null
 ./build/make_demo build/demo
 

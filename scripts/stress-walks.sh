@@ -13,7 +13,7 @@ rounds=${1:-10}
 jobs=$(nproc 2>/dev/null || echo 4)
 build=build-stress
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWOBBET_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target wobbet_tests >/dev/null
+cmake --build "$build" -j "$jobs" --target test_programs >/dev/null
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 log=$(mktemp -d)

@@ -215,6 +215,25 @@ void readDevice(Reader& r, const json& d, eng::DeviceInfo& dev) {
   r.unknownMembers(d, "device");
 }
 
+void readLimits(Reader& r, const json& d, DownloadLimits& l) {
+  // In megabytes; a cap of 0 would refuse everything, so 1 is the least.
+  auto mb = [&](const char* key, uint64_t& out) {
+    double v = 0;
+    if (r.number(d, key, std::string("downloadLimits.") + key, 1, 1 << 20, true, v))
+      out = static_cast<uint64_t>(v) * DownloadLimits::MB;
+  };
+  mb("pictureMB", l.picture);
+  mb("soundMB", l.sound);
+  mb("answerMB", l.answer);
+  mb("contentDatabaseMB", l.contentDatabase);
+  mb("assetPackMB", l.assetPack);
+  mb("videoMB", l.video);
+  double keep = 0;
+  if (r.number(d, "keepFreeMB", "downloadLimits.keepFreeMB", 0, 1 << 20, true, keep))
+    l.keepFree = static_cast<uint64_t>(keep) * DownloadLimits::MB;
+  r.unknownMembers(d, "downloadLimits");
+}
+
 bool readWhole(const std::string& path, std::string& out) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return false;
@@ -300,7 +319,14 @@ SettingsParse parseSettings(std::string_view jsonText, const std::string& source
     else
       r.problem("devMode", std::string("must be true or false, not ") + typeName(*k));
   }
+  if (const json* k = r.find(root, "tracingMakerKey", "tracingMakerKey")) {
+    if (k->is_string() && !k->get<std::string>().empty())
+      s.tracingMakerKey = k->get<std::string>();
+    else
+      r.problem("tracingMakerKey", std::string("must be a letter key such as \"a\", not ") + typeName(*k));
+  }
   if (const json* d = r.object(root, "device", "device")) readDevice(r, *d, s.device);
+  if (const json* d = r.object(root, "downloadLimits", "downloadLimits")) readLimits(r, *d, s.downloadLimits);
   r.unknownMembers(root, "");
   return out;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DownloadLimits.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
 
@@ -52,8 +53,12 @@ struct Settings {
 
   eng::DeviceInfo device;
 
+  DownloadLimits downloadLimits;
+
   // The developer menu behind the main menu's banner (also `--dev-mode`).
   bool devMode = false;
+  // The letter key the developer menu's tracing maker records ("a", "Au", "7").
+  std::string tracingMakerKey = "a";
 };
 
 // What parsing found: the result (defaults where the input was refused) and

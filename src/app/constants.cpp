@@ -74,6 +74,8 @@ void initConstants(const Settings& settings, double screenOriginX, double screen
   c.isProVersion = appSettings::isProVersion;
   c.apiURL = settings.apiURL;
   c.DEV_MODE = settings.devMode;
+  c.tchar = settings.tracingMakerKey;
+  c.limits = settings.downloadLimits;
 
   auto& r = c.remotePaths;
   const std::string& asset = settings.assetServer;

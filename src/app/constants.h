@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DownloadLimits.h"
+
 struct Settings;
 namespace eng {
 class Engine;
@@ -36,7 +38,7 @@ struct RemoteTemplate {
 struct Constants {
   bool DEV_MODE = false;
   std::string lettersPool = "numbers";
-  // The key the stroke maker records ("a", "Au", "7"); set before it opens.
+  // The key the stroke maker records ("a", "Au", "7"): the settings file's "tracingMakerKey".
   std::string tchar;
   int fps = 60;
   std::string apiURL;  // ends in "api/v2/"
@@ -156,6 +158,9 @@ struct Constants {
     ViewRect viewPort;  // the letterboxed design area
     ViewRect screen;    // the whole screen, bands included
   } viewDefs;
+
+  // Size caps by kind, from the settings file.
+  DownloadLimits limits;
 
   struct ErrorTypes {
     std::string download = "download";

@@ -25,6 +25,7 @@
 #include "classes/UserDataService.h"
 #include "components/StorageNotice.h"
 #include "engine/Engine.h"
+#include "engine/Files.h"
 #include "engine/Http.h"
 #include "lib/tileBG.h"
 #include "lib/utils.h"
@@ -58,12 +59,24 @@ void openFirstScene() {
   PersistentData& pd = persistentData();
   // The parent hears once, on the first screen, when stored data went wrong.
   const UserDataService& uds = userDataService();
-  if (uds.storageProblem() != UserDataService::StorageProblem::None)
+  if (uds.storageProblem() != UserDataService::StorageProblem::None) {
     sceneManager().onNextSceneShown = [problem = uds.storageProblem(), kept = uds.keptAs()](
                                           eng::Group& view) { storageNotice::show(view, problem, kept); };
+  } else if (loader().isOutOfSpace()) {
+    // A full disk (an unpacking refused for want of room, or next to nothing
+    // free) would otherwise show only as downloads that fail.
+    std::printf("[startUp] the device is out of storage space\n");
+    eng::files::clearNoSpaceFailure();
+    sceneManager().onNextSceneShown = [](eng::Group& view) {
+      storageNotice::show(view, storageNotice::noSpace());
+    };
+  }
   auto saved = savedChild();
-  if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved))
-    saved.reset();  // the saved child is gone: start as a first run
+  // The saved child is gone: start as a first run. (A database that takes no
+  // writes makes the child current but cannot remember it: the child stays.)
+  if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved) &&
+      userDataService().currentUser().userId != *saved)
+    saved.reset();
   if (!saved) {
     pd.set("shouldPlayTutorial", true);
     pd.sub("playerProfile").set("firstCreate", true);
@@ -102,6 +115,8 @@ void makeLaterServices() {
   g.learningSettingService = std::make_unique<LearningSettingService>(links);
   links.learningSettingService = g.learningSettingService.get();
   made("learningSettingService");
+  // Plays a full disk kept out of the database last time, now that it may take them.
+  g.gameResultService->storeUnsaved();
 }
 
 void startProcedure() {
@@ -132,6 +147,7 @@ void startProcedure() {
   g.persistentData = std::make_unique<PersistentData>();
   made("persistentData");
   g.http = std::make_unique<eng::Http>(e);
+  g.http->setDefaultMaxBytes(constants().limits.answer);
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
   g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
@@ -170,7 +186,11 @@ void startProcedure() {
 
   // The scene changer consults the loader's record; a stuck load ends as a download error.
   g.sceneManager->hasCriticalDownloadError = [] { return loader().hasCriticalDownloadError(false).hasError; };
-  g.sceneManager->onLoadTimeout = [] { loader().setCriticalDownloadError(); };
+  // Its downloads go with it, so opening the same screen again asks afresh.
+  g.sceneManager->onLoadTimeout = [] {
+    loader().cancelDownloads();
+    loader().setCriticalDownloadError();
+  };
 
   g.dataLinks.persistentData = g.persistentData.get();
   // The services that initialise one after another: loader, user database,
@@ -252,6 +272,9 @@ void startApp(const Settings& settings) {
   initConstants(settings, e);
   adSettings = settings.ads;
   eng::Http::setTrustedCertificates(settings.trustedCertificates);
+  eng::Http::setContentOrigins({settings.assetServer, settings.spriteServer, settings.videoServer,
+                                constants().remotePaths.video.server, settings.bookStorageServer,
+                                settings.bookService});
   eng::Http::setConnectTo(settings.connectTo);
   registerScenes(e.composer());
 

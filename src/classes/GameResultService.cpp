@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"
+#include "engine/Files.h"
+#include "lib/jsonInput.h"
 
 namespace {
 // Fractions dropped toward zero, as every stored number; what int64 cannot hold is 0.
@@ -15,6 +19,8 @@ int64_t whole(double v) {
 }
 
 constexpr int64_t kAutopilot = 0, kCustom = 2, kQuest = 7;
+// Far above any number of plays a child could make while the disk is full.
+constexpr uint64_t maxJournalBytes = 32u << 20;
 }  // namespace
 
 double GameResultService::standardizeScore(double score, double playingTime, double incorrectAnswers) {
@@ -96,11 +102,14 @@ std::optional<StatisticRecord> GameResultService::writeStatistic(int64_t userId,
   return s;
 }
 
-bool GameResultService::writePlay(const Play& play, std::optional<StatisticRecord>& stats) {
+bool GameResultService::writePlay(const Play& play, std::optional<StatisticRecord>& stats, bool onlyOnce) {
   auto& db = links_.userDataService->db();
   const ResultRecord& r = play.result;
   stats.reset();
   return db.transaction([&] {
+    // The play is written whole in this transaction, so a stored result row means a stored play.
+    if (onlyOnce && db.queryOne("SELECT 1 AS stored FROM GameResult WHERE GameId = ? LIMIT 1", {r.gameId}))
+      return true;
     if (!play.answers.empty()) {
       // One multi-row insert for the whole log.
       std::string sql = "INSERT INTO Answer (GameId, QuestionId, Correct, AnswerTime, AnswerOrder) VALUES ";
@@ -113,16 +122,12 @@ bool GameResultService::writePlay(const Play& play, std::optional<StatisticRecor
       }
       if (!db.exec(sql, params)) return false;
     }
-    const std::string now = db::utcDateTime(eng::engine().wallClock().nowMs());
     if (!db.exec("INSERT OR REPLACE INTO GameResult (GameId, UserId, Course, Category, CorrectAnswers, "
                  "IncorrectAnswers, TotalAnswers, Score, PlayingTime, GameOverride, Position, CreatedDate) VALUES (?, "
                  "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                  {r.gameId, r.userId, r.course, r.category, r.correctAnswers, r.incorrectAnswers, r.totalAnswers,
-                  r.playerScore, whole(r.playingTime), r.gameOverride, r.position, now}))
+                  r.playerScore, whole(r.playingTime), r.gameOverride, r.position, play.createdDate}))
       return false;
-    if (r.gameOverride && (*r.gameOverride == kQuest || *r.gameOverride == kAutopilot || *r.gameOverride == kCustom) &&
-        links_.learningPath)
-      links_.learningPath->finishChallenge(r.category);
     bool statFailed = false;
     stats = writeStatistic(r.userId, r.course, r.category, statFailed);
     return !statFailed;
@@ -131,22 +136,174 @@ bool GameResultService::writePlay(const Play& play, std::optional<StatisticRecor
 
 std::optional<StatisticRecord> GameResultService::storeResult(const ResultRecord& r,
                                                               const std::vector<AnswerRecord>& answers) {
-  // Plays that could not be written before go first, in their order.
-  std::optional<StatisticRecord> ignored;
-  std::erase_if(unsaved_, [&](const Play& p) { return writePlay(p, ignored); });
+  storeUnsaved();  // plays that could not be written before go first, in their order
 
-  Play play{r, answers};
+  Play play{r, answers, db::utcDateTime(eng::engine().wallClock().nowMs())};
   std::optional<StatisticRecord> stats;
-  lastStoreFailed_ = !writePlay(play, stats);
-  if (lastStoreFailed_) {
+  const bool stored = writePlay(play, stats, false);
+  // Once per play, stored now or later: a kept play stored afterwards must not move the path again.
+  if (r.gameOverride &&
+      (*r.gameOverride == kQuest || *r.gameOverride == kAutopilot || *r.gameOverride == kCustom) &&
+      links_.learningPath)
+    links_.learningPath->finishChallenge(r.category);
+  lastStoreFailed_ = false;
+  if (!stored) {
     stats.reset();
-    std::fprintf(stderr,
-                 "[GameResultService] the play %s could not be saved (%s); it is kept and tried again "
-                 "with the next result\n",
-                 r.gameId.c_str(), links_.userDataService->db().lastError().c_str());
+    const std::string why = links_.userDataService->db().lastError();
     unsaved_.push_back(std::move(play));
+    lastStoreFailed_ = !writeJournal();
+    if (lastStoreFailed_)
+      std::fprintf(
+          stderr,
+          "[GameResultService] the play %s could not be saved (%s) nor kept in %s; it is kept in memory "
+          "and tried again with the next result\n",
+          r.gameId.c_str(), why.c_str(), journalFile);
+    else
+      std::fprintf(
+          stderr,
+          "[GameResultService] the play %s could not be saved (%s); it is kept in %s and stored at the "
+          "next start or with the next result\n",
+          r.gameId.c_str(), why.c_str(), journalFile);
   }
   return stats;
+}
+
+std::string GameResultService::journalPath() const { return eng::engine().documentsPath(journalFile); }
+
+void GameResultService::storeUnsaved() {
+  loadJournal();
+  if (unsaved_.empty()) return;
+  const size_t before = unsaved_.size();
+  std::optional<StatisticRecord> ignored;
+  std::erase_if(unsaved_, [&](const Play& p) { return writePlay(p, ignored, true); });
+  if (unsaved_.size() == before) return;
+  std::fprintf(stderr, "[GameResultService] %zu kept play(s) stored, %zu still kept\n",
+               before - unsaved_.size(), unsaved_.size());
+  // Should this fail, the journal still lists stored plays: the next attempt only drops them.
+  writeJournal();
+}
+
+void GameResultService::loadJournal() {
+  if (journalLoaded_) return;
+  journalLoaded_ = true;
+  const std::string path = journalPath();
+  if (!eng::files::isFile(path)) return;
+  std::string why;
+  std::optional<std::vector<Play>> plays;
+  if (eng::files::size(path).value_or(0) > maxJournalBytes)
+    why = "it is larger than " + std::to_string(maxJournalBytes >> 20) + " MiB";
+  else if (auto text = eng::files::readFile(path))
+    plays = parseJournal(*text, why);
+  else
+    why = "it cannot be read";
+  if (!plays) {
+    // Never thrown away, but moved aside so that a new journal can be written.
+    const std::string aside = path + ".unreadable-" + std::to_string(eng::engine().wallClock().nowMs());
+    journalBlocked_ = !eng::files::move(path, aside);
+    std::fprintf(stderr, "[GameResultService] the journal of unsaved plays is not used: %s; %s\n",
+                 why.c_str(),
+                 journalBlocked_ ? "it stays where it is, and no play is journalled"
+                                 : ("it is kept as " + aside.substr(aside.find_last_of('/') + 1)).c_str());
+    return;
+  }
+  for (Play& p : *plays) {
+    const bool known = std::any_of(unsaved_.begin(), unsaved_.end(),
+                                   [&](const Play& u) { return u.result.gameId == p.result.gameId; });
+    if (!known) unsaved_.push_back(std::move(p));
+  }
+}
+
+bool GameResultService::writeJournal() {
+  if (journalBlocked_) return false;
+  const std::string path = journalPath();
+  if (unsaved_.empty()) return eng::files::remove(path);
+  return eng::files::writeFile(path, journalText(unsaved_));
+}
+
+std::string GameResultService::journalText(const std::vector<Play>& plays) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Play& p : plays) {
+    const ResultRecord& r = p.result;
+    nlohmann::json answers = nlohmann::json::array();
+    for (const AnswerRecord& a : p.answers)
+      answers.push_back({a.questionId, a.correct, a.answerTime, a.answerOrder});
+    nlohmann::json play = {{"gameId", r.gameId},
+                           {"userId", r.userId},
+                           {"course", r.course},
+                           {"category", r.category},
+                           {"playerScore", r.playerScore},
+                           {"correctAnswers", r.correctAnswers},
+                           {"incorrectAnswers", r.incorrectAnswers},
+                           {"totalAnswers", r.totalAnswers},
+                           {"playingTime", std::isfinite(r.playingTime) ? r.playingTime : 0.0},
+                           {"position", r.position},
+                           {"createdDate", p.createdDate},
+                           {"answers", std::move(answers)}};
+    if (r.gameOverride) play["gameOverride"] = *r.gameOverride;
+    list.push_back(std::move(play));
+  }
+  return nlohmann::json{{"plays", std::move(list)}}.dump(-1, ' ', false,
+                                                         nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::vector<GameResultService::Play>> GameResultService::parseJournal(std::string_view text,
+                                                                                    std::string& why) {
+  auto doc = jsonInput::parse(text, &why);
+  if (!doc) return std::nullopt;
+  auto bad = [&](const std::string& what) -> std::optional<std::vector<Play>> {
+    why = what;
+    return std::nullopt;
+  };
+  if (!doc->is_object() || !doc->contains("plays") || !(*doc)["plays"].is_array())
+    return bad("no list of plays");
+  auto integer = [](const nlohmann::json& v, int64_t& out) {
+    if (!v.is_number_integer()) return false;
+    if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
+    out = v.get<int64_t>();
+    return true;
+  };
+  std::vector<Play> plays;
+  for (const auto& j : (*doc)["plays"]) {
+    if (!j.is_object()) return bad("a play that is no record");
+    Play p;
+    ResultRecord& r = p.result;
+    auto text = [&](const char* key, std::string& out) {
+      auto it = j.find(key);
+      if (it == j.end() || !it->is_string()) return false;
+      out = it->get<std::string>();
+      return true;
+    };
+    auto number = [&](const char* key, int64_t& out) {
+      auto it = j.find(key);
+      return it != j.end() && integer(*it, out);
+    };
+    const auto time = j.find("playingTime");
+    const auto answers = j.find("answers");
+    if (!text("gameId", r.gameId) || r.gameId.empty() || !number("userId", r.userId) ||
+        !text("course", r.course) || !text("category", r.category) || !number("playerScore", r.playerScore) ||
+        !number("correctAnswers", r.correctAnswers) || !number("incorrectAnswers", r.incorrectAnswers) ||
+        !number("totalAnswers", r.totalAnswers) || !number("position", r.position) ||
+        !text("createdDate", p.createdDate) || time == j.end() || !time->is_number() || answers == j.end() ||
+        !answers->is_array())
+      return bad("a play without its fields");
+    r.playingTime = time->get<double>();
+    if (!std::isfinite(r.playingTime)) return bad("a play without its fields");
+    if (auto o = j.find("gameOverride"); o != j.end()) {
+      int64_t v = 0;
+      if (!integer(*o, v)) return bad("a play without its fields");
+      r.gameOverride = v;
+    }
+    for (const auto& a : *answers) {
+      AnswerRecord rec;
+      rec.gameId = r.gameId;
+      if (!a.is_array() || a.size() != 4 || !integer(a[0], rec.questionId) || !integer(a[1], rec.correct) ||
+          !integer(a[2], rec.answerTime) || !integer(a[3], rec.answerOrder))
+        return bad("an answer that is not four whole numbers");
+      p.answers.push_back(std::move(rec));
+    }
+    plays.push_back(std::move(p));
+  }
+  return plays;
 }
 
 std::optional<GameResultRecord> GameResultService::getLastResult() {

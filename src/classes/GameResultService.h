@@ -4,6 +4,7 @@
 // and the mastery level 40, 70 or 100.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classes/DataLinks.h"
@@ -25,14 +26,21 @@ class GameResultService {
   // Nothing when an argument is missing or the category is not in the content database.
   std::optional<StatisticRecord> updateStatistic(int64_t userId, const std::string& course,
                                                  const std::string& category);
-  // Writes the play (its answer log, then its result row) in one transaction,
-  // reports a challenge and updates the statistics: stored whole or not at
-  // all. A play that cannot be written (a full disk, a damaged database) is
-  // said on the console, kept in memory and tried again before the next store;
-  // `lastStoreFailed` tells the result screen.
+  // Writes the play (its answer log, then its result row) in one transaction
+  // and updates the statistics: stored whole or not at all; reports a
+  // challenge once, stored or not. A play that cannot be written (a full disk,
+  // a damaged database) is said on the console and kept in the journal
+  // `journalFile` beside the database, to be stored at the next start or
+  // before the next store; `lastStoreFailed` tells the result screen that not
+  // even the journal could keep it (it is then kept in memory only).
   std::optional<StatisticRecord> storeResult(const ResultRecord& record,
                                              const std::vector<AnswerRecord>& answers = {});
   bool lastStoreFailed() const { return lastStoreFailed_; }
+  // Stores the kept plays, oldest first, each once: a play whose GameId is
+  // stored already is only dropped, so a journal that outlived its plays (a
+  // kill between a store and the journal's rewrite) stores nothing twice.
+  // Called at start and by storeResult.
+  void storeUnsaved();
   size_t unsavedPlays() const { return unsaved_.size(); }
   std::optional<GameResultRecord> getLastResult();
   std::vector<GameResultRecord> getUnsyncedResults();
@@ -40,17 +48,33 @@ class GameResultService {
   std::vector<AnswerRecord> getAnswersForGame(const std::string& gameId);
   bool markAnswersForGameAsSynced(const std::string& gameId);
 
- private:
+  static constexpr const char* journalFile = "unsaved-plays.json";
+  // The journal beside the user database.
+  std::string journalPath() const;
+
+  // A play as the journal keeps it.
   struct Play {
     ResultRecord result;
     std::vector<AnswerRecord> answers;
+    std::string createdDate;  // when it was played, "YYYY-MM-DD HH:MM:SS" UTC
   };
-  // False when a write failed; `stats` as updateStatistic gives them.
-  bool writePlay(const Play& play, std::optional<StatisticRecord>& stats);
+  static std::string journalText(const std::vector<Play>& plays);
+  // Nothing, with the reason, for a text that is not a whole journal.
+  static std::optional<std::vector<Play>> parseJournal(std::string_view text, std::string& why);
+
+ private:
+  // False when a write failed; `stats` as updateStatistic gives them. With
+  // `onlyOnce` a play whose GameId is stored is not written again.
+  bool writePlay(const Play& play, std::optional<StatisticRecord>& stats, bool onlyOnce);
+  void loadJournal();
+  // Writes the kept plays (removes the file when there are none); false when it cannot.
+  bool writeJournal();
   std::optional<StatisticRecord> writeStatistic(int64_t userId, const std::string& course,
                                                 const std::string& category, bool& writeFailed);
 
   DataLinks& links_;
   std::vector<Play> unsaved_;
+  bool journalLoaded_ = false;
+  bool journalBlocked_ = false;  // an unreadable journal could not be moved aside: it is not overwritten
   bool lastStoreFailed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -103,17 +104,14 @@ std::optional<Inventory> InventoryService::wobbetReward(std::optional<bool> onli
                  online == false ? ": no pet's sprites are on the device" : "");
     return std::nullopt;
   }
-  int64_t maxOrder = -1;
+  // The levels that exist, lowest first: the orders come from the content
+  // database, so counting up to the largest could take for ever.
+  std::map<int64_t, std::vector<const Inventory*>> unownedByLevel;
   for (const auto& c : candidates)
-    if (c.order) maxOrder = std::max(maxOrder, *c.order);
-  for (int64_t order = 0; order <= maxOrder; ++order) {
-    std::vector<const Inventory*> level;
-    for (const auto& c : candidates)
-      if (c.order == order && !owned.count(c.inventoryId)) level.push_back(&c);
-    if (!level.empty())
-      return *level[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(level.size()) - 1))];
-  }
-  return std::nullopt;
+    if (c.order && *c.order >= 0 && !owned.count(c.inventoryId)) unownedByLevel[*c.order].push_back(&c);
+  if (unownedByLevel.empty()) return std::nullopt;
+  const auto& level = unownedByLevel.begin()->second;
+  return *level[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(level.size()) - 1))];
 }
 
 std::vector<std::string> InventoryService::getUnlockedWobbetIDList() {

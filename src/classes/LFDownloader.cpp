@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include "app/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/ManifestService.h"
 #include "engine/Engine.h"
@@ -22,6 +24,7 @@ struct LFDownloader::Job {
   JobFlags flags;
   std::string url, localPath, absPath, documents, prefix, id;
   int64_t manifestType = 0;
+  uint64_t maxBytes = 0, keepFree = 0;  // the caps, read on the event thread
   DoneFn onDone;
   eng::TimerId poll = 0;
   bool reported = false;
@@ -125,6 +128,8 @@ void LFDownloader::download(const std::string& localPath, const std::string& url
   job->documents = engine_.documentsDir();
   job->id = id;
   job->manifestType = manifestType;
+  job->maxBytes = constants().limits.video;
+  job->keepFree = constants().limits.keepFree;
   job->onDone = std::move(onDone);
   std::string prefix;
   if (manifest)
@@ -191,6 +196,7 @@ void LFDownloader::work(const std::shared_ptr<Job>& job, const std::atomic<bool>
   if (stopped()) return;
   eng::BlockingHttp client;
   client.setStopCheck(stopped);
+  client.setRedirects(eng::HttpRedirects::contentHosts);
 
   const auto head = client.head(job->url);
   if (head.transportError || head.headers.empty()) return fail("no answer to HEAD");
@@ -199,6 +205,16 @@ void LFDownloader::work(const std::shared_ptr<Job>& job, const std::atomic<bool>
   // An empty file would join to an empty target that counts as done for ever.
   if (!length || *length <= 0) return fail("HEAD without a usable length");
   const int64_t total = *length;
+  if (static_cast<uint64_t>(total) > job->maxBytes)
+    return fail("announces " + std::to_string(total) + " bytes, more than the " +
+                std::to_string(job->maxBytes) + " a video may have");
+  // The file and a margin must fit (the join frees each chunk as it appends it).
+  if (const auto free = eng::files::freeSpace(job->documents);
+      free && static_cast<uint64_t>(total) + job->keepFree > *free) {
+    eng::files::noteWriteError(ENOSPC);
+    return fail("needs " + std::to_string(total) + " bytes and " + std::to_string(job->keepFree) +
+                " to spare, but only " + std::to_string(*free) + " are free");
+  }
   const int64_t count = (total + chunkSize - 1) / chunkSize;
 
   auto chunkPath = [&](int64_t i) { return job->documents + "/" + chunkName(job->prefix, i); };
@@ -209,7 +225,7 @@ void LFDownloader::work(const std::shared_ptr<Job>& job, const std::atomic<bool>
     const int64_t want = last - first + 1;
     const std::string path = chunkPath(i);
     if (auto have = eng::files::size(path); have && static_cast<int64_t>(*have) == want) continue;
-    const auto part = client.getRange(job->url, first, last, path);
+    const auto part = client.getRange(job->url, first, last, path, static_cast<uint64_t>(want));
     if (part.stopped) return;
     if (part.transportError) return fail("chunk " + std::to_string(i) + ": " + part.error);
     // Only a 206 for exactly this range, or a 200 when the whole file is one

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "app/constants.h"
 #include "classes/DataLinks.h"
@@ -15,6 +16,7 @@
 #include "classes/QuestionService.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/WholeFile.h"
 #include "engine/Zip.h"
 #include "lib/safeNames.h"
 
@@ -61,6 +63,45 @@ bool fileIsNewerOrSame(const std::string& a, const std::string& b) {
   std::error_code e1, e2;
   const auto ta = fs::last_write_time(a, e1), tb = fs::last_write_time(b, e2);
   return !e1 && !e2 && ta >= tb;
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// What a downloaded file may weigh, how long it may take, and how a body
+// without a length shows it is whole, by the kind of file it is.
+struct FileRule {
+  uint64_t maxBytes = 0;
+  long totalMs = 0;  // 0: the client's default
+  bool archive = false;
+};
+
+FileRule ruleFor(const std::string& localPath) {
+  const DownloadLimits& l = constants().limits;
+  std::string lower = localPath;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  FileRule r;
+  if (endsWith(lower, ".jpg") || endsWith(lower, ".jpeg") || endsWith(lower, ".png")) {
+    r.maxBytes = l.picture;
+  } else if (endsWith(lower, ".mp3")) {
+    r.maxBytes = l.sound;
+  } else if (endsWith(lower, ".zip")) {
+    r.maxBytes = endsWith(lower, "static.db.zip") ? l.contentDatabase : l.assetPack;
+    r.totalMs = 30 * 60 * 1000;  // a pack over a slow line; the speed floor still ends a stalled one
+    r.archive = true;
+  } else {
+    r.maxBytes = l.answer;
+  }
+  return r;
+}
+
+// A body without a length is taken only when its kind can tell its own end.
+std::function<bool(const std::string&, std::string&)> wholeCheckFor(const std::string& localPath) {
+  if (!eng::wholeFile::tellsItsEnd(localPath)) return {};
+  return [localPath](const std::string& path, std::string& why) {
+    return eng::wholeFile::check(path, &why, localPath).value_or(false);
+  };
 }
 
 bool skippedQuestionValue(const std::optional<std::string>& v) {
@@ -125,9 +166,26 @@ std::string Loader::staticFileUrl(const std::string& name) {
 const char* const Loader::assetStagingFolder = "pending/assets-staging";
 const char* const Loader::assetSwapMarker = "pending/assets-swap-version.txt";
 
+void Loader::removeStalePartials() {
+  // Only the names this app's downloads and joins give their temporaries;
+  // the large-file chunks ("lf-" and a number) stay for the next attempt.
+  const auto names = eng::files::listFolder(engine_.documentsDir());
+  if (!names) return;
+  int removed = 0;
+  for (const std::string& n : *names) {
+    const bool partial = n.rfind("dl-", 0) == 0 || (n.rfind("lf-", 0) == 0 && endsWith(n, "-join"));
+    if (partial && eng::files::isFile(engine_.documentsPath(n)) &&
+        eng::files::remove(engine_.documentsPath(n)))
+      ++removed;
+  }
+  if (removed > 0)
+    std::printf("[Loader] removed %d half-written download(s) left by an earlier run\n", removed);
+}
+
 void Loader::init(std::function<void()> onDone) {
   const Constants& c = constants();
   eng::files::createFolders(engine_.documentsPath("assets"));
+  removeStalePartials();
   // A swap that a kill interrupted is finished before anything reads the pack.
   if (eng::files::isFile(engine_.documentsPath(assetSwapMarker)))
     finishAssetSwap(engine_.documentsPath(assetStagingFolder), engine_.documentsDir(),
@@ -181,7 +239,9 @@ void Loader::copyAssets(std::function<void()> onDone, bool fromPending) {
   eng::files::remove(staging);
   eng::zip::UnzipOptions opts;
   opts.onlyEntries = {"assets"};  // nothing outside "assets/" (never the databases)
-  opts.maxTotalBytes = 4ull << 30;
+  opts.maxTotalBytes = opts.maxEntryBytes = c.limits.assetPack;
+  opts.keepFreeBytes = c.limits.keepFree;
+  opts.minKeepFreeBytes = DownloadLimits::keepFreeSmall;
   eng::zip::unzipAsync(archive, staging, opts,
                        [=, this, token = life_.token()](bool ok, const std::string& error) {
                          if (!token.expired()) {
@@ -210,6 +270,9 @@ void Loader::stageUpdate(const std::string& versionFile, const std::string& arch
   req.url = staticFileUrl(versionFile);
   req.toFile = next;
   req.tempFile = tempName();
+  req.redirects = eng::HttpRedirects::contentHosts;
+  req.maxBytes = ruleFor(versionFile).maxBytes;
+  req.keepFreeBytes = DownloadLimits::keepFreeSmall;
   http_.request(
       std::move(req),
       [=, this](const eng::HttpResponse& res) {
@@ -245,8 +308,27 @@ void Loader::stageUpdate(const std::string& versionFile, const std::string& arch
 // ---------------------------------------------------------------------------
 // Critical download error.
 
+const char* const Loader::noSpaceHeading = "Not Enough Space";
+const char* const Loader::noSpaceText =
+    "This device is out of storage space, so the files this activity needs cannot be saved. Please free some "
+    "space on the device and try again.";
+
+bool Loader::isOutOfSpace() {
+  if (eng::files::noSpaceFailureSeen()) return true;
+  const auto free = eng::files::freeSpace(engine_.documentsDir());
+  return free && *free < DownloadLimits::keepFreeSmall;
+}
+
 void Loader::setCriticalDownloadError(std::optional<std::string> heading, std::optional<std::string> subheading,
                                       const std::string& errorType) {
+  // A write that failed for lack of space is the cause, whatever the caller
+  // guessed; a caller without texts of its own also hears of a full disk.
+  if (errorType == constants().errorTypes.download &&
+      (eng::files::noSpaceFailureSeen() || (!heading && !subheading && isOutOfSpace()))) {
+    std::printf("[Loader] the download failed for lack of space on the device\n");
+    heading = noSpaceHeading;
+    subheading = noSpaceText;
+  }
   PersistentData& pd = *links_.persistentData;
   pd.clear("criticalDownloadError");
   PersistentData& rec = pd.sub("criticalDownloadError");
@@ -272,7 +354,10 @@ Loader::CriticalDownloadError Loader::hasCriticalDownloadError(bool clear) {
     out.subheading = textOf("subheading");
     if (auto t = textOf("errorType")) out.errorType = *t;
   }
-  if (clear) pd.clear("criticalDownloadError");
+  if (clear) {
+    pd.clear("criticalDownloadError");
+    eng::files::clearNoSpaceFailure();  // told; a later failure is judged afresh
+  }
   return out;
 }
 
@@ -432,20 +517,32 @@ void Loader::downloadFiles(const std::string& name, AssetType kind, DoneFn onDon
 void Loader::startFile(const std::shared_ptr<Request>& req, const FileSpec& file, const ProgressFn& onProgress) {
   ++req->outstanding;
   const std::string target = engine_.documentsPath(file.localPath);
-  // A staged archive is checked before it takes its place: a body without a
-  // length that stopped early looks like a whole answer to HTTP.
-  const bool archive = req->kind == Kind::pendingStaticFiles && file.localPath.size() > 4 &&
-                       file.localPath.compare(file.localPath.size() - 4, 4, ".zip") == 0;
+  const FileRule rule = ruleFor(file.localPath);
   eng::HttpRequest hr;
   hr.url = file.url;
-  hr.toFile = archive ? tempName() + ".zip" : target;
+  // A staged archive is checked again before it takes its place: a body
+  // without a length that stopped early looks like a whole answer to HTTP.
+  hr.toFile = rule.archive ? tempName() + ".zip" : target;
   hr.tempFile = tempName();
+  hr.redirects = eng::HttpRedirects::contentHosts;
+  hr.maxBytes = rule.maxBytes;
+  hr.isWhole = wholeCheckFor(file.localPath);
+  // Its unpacking later checks its own room.
+  hr.keepFreeBytes = DownloadLimits::keepFreeSmall;
+  if (rule.totalMs) {
+    eng::HttpTimeouts t = http_.defaultTimeouts();
+    t.totalMs = rule.totalMs;
+    hr.timeouts = t;
+  }
   if (onProgress) hr.onProgress = onProgress;
   const std::string url = file.url;
   const std::string received = hr.toFile;
-  http_.request(
+  const bool archive = rule.archive;
+  auto id = std::make_shared<eng::HttpRequestId>(0);
+  *id = http_.request(
       std::move(hr),
-      [this, req, url, archive, received, target](const eng::HttpResponse& res) {
+      [this, req, url, archive, received, target, id](const eng::HttpResponse& res) {
+        inFlight_.erase(*id);
         --req->outstanding;
         bool written = res.fileWritten;
         if (written && archive) {
@@ -480,6 +577,23 @@ void Loader::startFile(const std::shared_ptr<Request>& req, const FileSpec& file
         fileEnded(req);
       },
       life_.token());
+  inFlight_[*id] = req;
+}
+
+void Loader::cancelDownloads() {
+  if (inFlight_.empty()) return;
+  // Taken first: the callbacks below may start new downloads, which stay.
+  auto flights = std::move(inFlight_);
+  inFlight_.clear();
+  std::vector<std::shared_ptr<Request>> ended;
+  for (auto& [id, req] : flights) {
+    http_.cancel(id);
+    --req->outstanding;
+    req->ok = false;
+    if (std::find(ended.begin(), ended.end(), req) == ended.end()) ended.push_back(req);
+  }
+  std::printf("[Loader] %zu download(s) cancelled: the screen waiting for them gave up\n", flights.size());
+  for (auto& req : ended) fileEnded(req);
 }
 
 void Loader::fileEnded(const std::shared_ptr<Request>& req) {

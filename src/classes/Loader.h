@@ -71,10 +71,25 @@ class Loader {
   static const char* const assetStagingFolder;  // below the documents folder
   static const char* const assetSwapMarker;     // the version being swapped in
 
+  // A "download" error whose cause was a full disk (a write that failed for
+  // lack of space, or too little free space) says so in place of the
+  // connection texts.
   void setCriticalDownloadError(std::optional<std::string> heading = std::nullopt,
                                 std::optional<std::string> subheading = std::nullopt,
                                 const std::string& errorType = "download");
   CriticalDownloadError hasCriticalDownloadError(bool clear = false);
+  static const char* const noSpaceHeading;
+  static const char* const noSpaceText;
+  // Whether a write failed for lack of space since that was last reported
+  // (a shown error or start-up notice; a smaller file that fitted since does
+  // not make room for the one that did not), or the documents folder has
+  // less free than any download must leave.
+  bool isOutOfSpace();
+
+  // Ends every file download in flight as failed (their callers hear false),
+  // so the next request for the same files starts afresh; for a screen whose
+  // loading gave up on them.
+  void cancelDownloads();
 
   void downloadFiles(const std::string& name, AssetType kind, DoneFn onDone, ProgressFn onProgress = {},
                      bool checkOnly = false, const Extra& extra = {});
@@ -120,6 +135,11 @@ class Loader {
   eng::Http& http_;
   DataLinks& links_;
   LFDownloader* lf_;
+  // Removes what downloads and joins left half written in the documents
+  // folder when the app was killed.
+  void removeStalePartials();
+
   std::map<std::string, std::vector<DoneFn>> downloadQueue_;
+  std::map<eng::HttpRequestId, std::shared_ptr<Request>> inFlight_;
   eng::Lifetime life_;
 };

@@ -15,6 +15,7 @@
 #include "classes/QuestionService.h"
 #include "components/StorluxFiles.h"
 #include "engine/Http.h"
+#include "lib/stringAdditions.h"
 #include "lib/utils.h"
 
 using Types = ManifestService::Types;
@@ -35,11 +36,6 @@ struct OfflinePacks::Run {
 };
 
 namespace {
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-  return s;
-}
 
 std::string courseName(const Category& c) {
   const std::string course = c.course.value_or("");
@@ -111,7 +107,7 @@ void OfflinePacks::downloadEverything(const std::string& packId) {
                           }});
   }
   for (const auto& pet : constants().wobbetList) {
-    const std::string turvel = replaceAll(pet, "WOBBET", "TURVEL");
+    const std::string turvel = wob::replaceAll(pet, "WOBBET", "TURVEL");
     if (isDone(Types::turvel, turvel)) continue;
     run->tasks.push_back({"sprite sheets for Turvel", [loader, turvel](Loader::DoneFn cb) {
                             loader->downloadFiles(turvel, Loader::AssetType::turvelSprite, std::move(cb));

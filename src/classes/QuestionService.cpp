@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/constants.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Zip.h"
@@ -159,7 +160,9 @@ void QuestionService::copyAssets(std::function<void(bool)> onDone, bool fromPend
   eng::files::remove(staging);
   eng::zip::UnzipOptions opts;
   opts.onlyEntries = {"static.db"};
-  opts.maxTotalBytes = opts.maxEntryBytes = 1ull << 30;
+  opts.maxTotalBytes = opts.maxEntryBytes = constants().limits.contentDatabase;
+  opts.keepFreeBytes = constants().limits.keepFree;
+  opts.minKeepFreeBytes = DownloadLimits::keepFreeSmall;
   eng::zip::unzipAsync(archive, staging, opts,
                        [this, staging, versionFile, fail, onDone](bool ok, std::string error) {
                          const std::string staged = staging + "/static.db";

@@ -175,8 +175,15 @@ bool UserDataService::connectDB() {
     return false;
   }
   if (!db_.open(dbPath(), db::Database::Mode::ReadWriteCreate)) {
-    std::fprintf(stderr, "[UserDataService] the user database cannot be opened; nothing will be saved\n");
     storageProblem_ = StorageProblem::NotWritable;
+    const std::string why = db_.lastError();
+    // What cannot be written may still be read: the children and their play stay on show.
+    if (eng::files::isFile(dbPath()) && db_.open(dbPath(), db::Database::Mode::ReadOnly)) {
+      cannotWrite(why);
+      return false;
+    }
+    std::fprintf(stderr, "[UserDataService] the user database cannot be opened (%s); nothing will be saved\n",
+                 why.c_str());
     return false;
   }
   db_.execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = OFF;");
@@ -187,11 +194,19 @@ bool UserDataService::connectDB() {
         return createSchema(db_) && db_.exec("CREATE TABLE IF NOT EXISTS \"WriteCheck\" (x INTEGER)") &&
                db_.exec("DROP TABLE \"WriteCheck\"");
       })) {
-    std::fprintf(stderr, "[UserDataService] the user database cannot be written; nothing will be saved\n");
+    cannotWrite(db_.lastError());
     storageProblem_ = StorageProblem::NotWritable;
     return false;
   }
   return true;
+}
+
+void UserDataService::cannotWrite(const std::string& why) {
+  std::fprintf(
+      stderr,
+      "[UserDataService] the user database cannot be written (%s); it is read as it is and nothing will "
+      "be saved\n",
+      why.c_str());
 }
 
 bool UserDataService::isDamagedDatabase(const std::string& path) {
@@ -203,7 +218,20 @@ bool UserDataService::isDamagedDatabase(const std::string& path) {
   if (n == 0) return false;  // an empty file is an empty database
   if (n < static_cast<std::streamsize>(sizeof head) || std::memcmp(head, "SQLite format 3", 16) != 0)
     return true;
-  return !db::Database::isValidDatabaseFile(path);
+  std::string why;
+  switch (db::Database::checkFile(path, &why)) {
+    case db::Database::FileState::Sound:
+      return false;
+    case db::Database::FileState::Damaged:
+      return true;
+    case db::Database::FileState::Unreadable:
+      // A folder that takes no writes or a lock says nothing about the content.
+      std::fprintf(stderr,
+                   "[UserDataService] the user database cannot be checked here (%s); it is left as it is\n",
+                   why.c_str());
+      return false;
+  }
+  return false;
 }
 
 // A damaged database is renamed under the date, with its journal files, and

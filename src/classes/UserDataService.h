@@ -70,7 +70,8 @@ class UserDataService {
   std::vector<UserRecord> getAllUsers();
   void switchChild();
   bool canSwitchChild();
-  // False (and `currentUser` unchanged) when there is no such child.
+  // False (and `currentUser` unchanged) when there is no such child; false
+  // too, with the child current, when the choice cannot be stored.
   bool setUser(int64_t userId);
   void updateUser(const std::string& name, const std::string& avatar);
   std::string getPlatformForUser(const std::optional<std::string>& name = std::nullopt) const;
@@ -115,5 +116,6 @@ class UserDataService {
   StorageProblem storageProblem_ = StorageProblem::None;
   std::string keptAs_;
   bool keepDamagedAside();
+  static void cannotWrite(const std::string& why);
   eng::Lifetime life_;  // last: ends first, before what its callbacks use
 };

@@ -74,7 +74,15 @@ void JokesAudioPlayer::runStep() {
       // changes the pet's sequence meanwhile can stall the joke.
       if (e.random().uniform() < 0.4) {
         wobbet->animPlay("giggle_left_fast");
-        if (e.audio().isValid(step.clip)) e.audio().play(step.clip);
+        if (e.audio().isValid(step.clip)) {
+          // It may still sound while the second part plays: held on its own
+          // channel, so that stopping the joke stops it too.
+          eng::PlayOptions po;
+          po.onComplete = [this, alive](bool) {
+            if (!alive.expired()) betweenChannel = 0;
+          };
+          betweenChannel = e.audio().play(step.clip, po);
+        }
         betweenTimer = e.timers().performWithDelay(betweenPassMs, [this, alive] {
           if (alive.expired()) return;
           betweenTimer = 0;
@@ -115,6 +123,8 @@ void JokesAudioPlayer::destroy() {
   playing_ = false;
   if (audioChannel) e.audio().stop(audioChannel);
   audioChannel = 0;
+  if (betweenChannel) e.audio().stop(betweenChannel);
+  betweenChannel = 0;
   if (betweenTimer) e.timers().cancel(betweenTimer);
   betweenTimer = 0;
   (void)was;

@@ -37,6 +37,7 @@ class JokesAudioPlayer {
   std::vector<Entry> seq;
   Options cb;
   int audioChannel = 0;
+  int betweenChannel = 0;  // the fast giggle's clip, which overlaps the next step
   eng::TimerId betweenTimer = 0;
 
  private:

@@ -22,9 +22,19 @@ Text textFor(UserDataService::StorageProblem problem, const std::string& keptAs)
   return {};
 }
 
+Text noSpace() {
+  return {
+      "Not Enough Space",
+      "This device is out of storage space, so new activities cannot be downloaded and progress may not be "
+      "saved. Please free some space on the device, then start the app again."};
+}
+
 void show(eng::Group& view, UserDataService::StorageProblem problem, const std::string& keptAs) {
   if (problem == UserDataService::StorageProblem::None) return;
-  const Text t = textFor(problem, keptAs);
+  show(view, textFor(problem, keptAs));
+}
+
+void show(eng::Group& view, const Text& t) {
   const auto& screen = constants().viewDefs.screen;
   auto* cover = view.add<eng::Group>();
   cover->name = "storageNotice";

@@ -13,8 +13,11 @@ struct Text {
   std::string heading, body;
 };
 Text textFor(UserDataService::StorageProblem problem, const std::string& keptAs);
+// The device has (next to) no free space left.
+Text noSpace();
 
 // Puts the notice on top of `view` (nothing for StorageProblem::None).
 void show(eng::Group& view, UserDataService::StorageProblem problem, const std::string& keptAs);
+void show(eng::Group& view, const Text& text);
 
 }  // namespace storageNotice

@@ -24,15 +24,7 @@ namespace {
 
 const char* const contentPrefix = "var _b_content = ";
 
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-  if (from.empty()) return s;
-  size_t at = 0;
-  while ((at = s.find(from, at)) != std::string::npos) {
-    s.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return s;
-}
+using wob::replaceAll;
 
 std::string docPath(const std::string& rel) { return eng::engine().documentsPath(rel); }
 
@@ -130,12 +122,12 @@ std::optional<int64_t> bookNumber(const std::string& code) {
 std::string bookFolder(int64_t n) { return "assets/books/downloads/b" + std::to_string(n) + "/"; }
 
 std::string cleanText(std::string t) {
-  t = replaceAll(std::move(t), "\u2019", "'");
-  t = replaceAll(std::move(t), "&nbsp;", " ");
-  t = replaceAll(std::move(t), "\u2026", "...");
-  t = replaceAll(std::move(t), "\u201c", "'");
-  t = replaceAll(std::move(t), "\u201d", "'");
-  return replaceAll(std::move(t), "\u2013", "-");
+  t = replaceAll(t, "\u2019", "'");
+  t = replaceAll(t, "&nbsp;", " ");
+  t = replaceAll(t, "\u2026", "...");
+  t = replaceAll(t, "\u201c", "'");
+  t = replaceAll(t, "\u201d", "'");
+  return replaceAll(t, "\u2013", "-");
 }
 
 std::string readFile(const std::string& path) { return eng::files::readFile(path).value_or(""); }
@@ -167,11 +159,18 @@ void getBookContent(int64_t n, std::function<void(bool)> callback) {
     if (callback) callback(false);
     return;
   }
-  eng::Http::current().get(url, [n, callback](const eng::HttpResponse& res) {
+  eng::HttpRequest req;
+  req.url = url;
+  req.redirects = eng::HttpRedirects::contentHosts;
+  req.maxBytes = constants().limits.answer;
+  eng::Http::current().request(std::move(req), [n, callback](const eng::HttpResponse& res) {
     bool ok = false;
-    if (res.transportError) {
-      std::printf("[StorluxFiles] book %lld: the book service is out of reach: %s\n", static_cast<long long>(n),
+    if (res.tooLarge) {
+      std::printf("[StorluxFiles] book %lld: the page list is refused: %s\n", static_cast<long long>(n),
                   res.error.c_str());
+    } else if (res.transportError) {
+      std::printf("[StorluxFiles] book %lld: the book service is out of reach: %s\n",
+                  static_cast<long long>(n), res.error.c_str());
     } else if (!res.ok()) {
       std::printf("[StorluxFiles] book %lld: the book service answered %d\n", static_cast<long long>(n), res.status);
     } else {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "app/constants.h"
@@ -9,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/SnapshotCanvas.h"
+#include "lib/jsonInput.h"
 
 namespace {
 std::string tracingImage(const std::string& file) {
@@ -27,8 +29,10 @@ std::optional<std::vector<TraceLetter::Stroke>> TraceLetter::parseStrokes(const 
     if (error) *error = why;
     return std::nullopt;
   };
-  nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-  if (doc.is_discarded()) return fail("not JSON");
+  std::string why;
+  std::optional<nlohmann::json> parsed = jsonInput::parse(json, &why);
+  if (!parsed) return fail(why == "not JSON" ? why : "JSON " + why);
+  const nlohmann::json& doc = *parsed;
   if (!doc.is_array() || doc.empty()) return fail("not a list of strokes");
   std::vector<Stroke> strokes;
   for (const auto& s : doc) {
@@ -38,9 +42,12 @@ std::optional<std::vector<TraceLetter::Stroke>> TraceLetter::parseStrokes(const 
       if (!p.is_object() || !p.contains("x") || !p.contains("y") || !p["x"].is_number() ||
           !p["y"].is_number())
         return fail("a point without the numbers x and y");
-      const float x = p["x"].get<float>(), y = p["y"].get<float>();
-      if (!std::isfinite(x) || !std::isfinite(y)) return fail("a point that is not finite");
-      stroke.push_back({x, y});
+      // Checked as doubles: narrowing one beyond float's range is undefined.
+      const double x = p["x"].get<double>(), y = p["y"].get<double>();
+      constexpr double limit = std::numeric_limits<float>::max();
+      if (!(std::fabs(x) <= limit && std::fabs(y) <= limit))
+        return fail("a point that is not a finite number");
+      stroke.push_back({static_cast<float>(x), static_cast<float>(y)});
     }
     strokes.push_back(std::move(stroke));
   }

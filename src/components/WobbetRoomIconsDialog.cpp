@@ -1,5 +1,7 @@
 #include "components/WobbetRoomIconsDialog.h"
 
+#include <algorithm>
+
 #include "app/constants.h"
 #include "engine/Engine.h"
 
@@ -42,6 +44,12 @@ WobbetRoomIconsDialog::WobbetRoomIconsDialog(std::map<std::string, bool> f) : fl
   auto* title = add<eng::Text>("Rewards", ts);
   const float titleH = title->height();
 
+  // The close button stands in the title's band, 5 units down from the top;
+  // the band grows to hold it, so it never lies over the first row's icons.
+  std::unique_ptr<eng::DisplayObject> close =
+      eng::Image::load(e.resourcePath(c.assetsDir.general + "close_btn-2.png"));
+  const float band = std::max(titleH, close ? 5 + close->height() * close->yScale + 5 : 0.f);
+
   int i = 0;
   for (const std::string& pattern : iconNames()) {
     Cell cell;
@@ -58,17 +66,17 @@ WobbetRoomIconsDialog::WobbetRoomIconsDialog(std::map<std::string, bool> f) : fl
       icon->name = "wobbetRoom.icon." + keyOf(pattern) + (owned ? "" : "-dis");
       cell.icon = cell.cell->insert(std::move(icon));
     }
-    cell.cell->setPosition(boxSize / 2 + boxSize * cell.column, titleH + boxSize / 2 + boxSize * cell.row);
+    cell.cell->setPosition(boxSize / 2 + boxSize * cell.column, band + boxSize / 2 + boxSize * cell.row);
     cell.cell->alpha = 0.001f;
     icons.push_back(cell);
     ++i;
   }
   title->setPosition(W / 2, titleH / 2 + titleH / 10);
-  const float H = titleH + rows * boxSize + 20;
+  const float H = band + rows * boxSize + 20;
   bg->setWidth(W);
   bg->setHeight(H);
   bg->setPosition(0, 0);
-  if (auto close = eng::Image::load(e.resourcePath(c.assetsDir.general + "close_btn-2.png"))) {
+  if (close) {
     close->anchorX = 1;
     close->anchorY = 0;
     close->setPosition(W, 5);

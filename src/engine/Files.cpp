@@ -30,11 +30,25 @@ std::string tempBeside(const std::string& path) {
 
 bool writeAll(const std::string& path, const char* data, size_t len) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  if (!f) {
+    noteWriteError(errno);
+    return false;
+  }
   bool ok = len == 0 || std::fwrite(data, 1, len, f) == len;
   ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
+  if (!ok) noteWriteError(errno);
+  if (std::fclose(f) != 0) {
+    noteWriteError(errno);
+    ok = false;
+  }
   return ok;
+}
+
+std::atomic<bool> noSpaceSeen{false};
+
+FreeSpaceQuery& freeSpaceQuery() {
+  static FreeSpaceQuery q;
+  return q;
 }
 
 // Puts a finished temporary file in the destination's place.
@@ -120,6 +134,7 @@ bool copy(const std::string& from, const std::string& to) {
   std::string tmp = tempBeside(to);
   std::error_code ec;
   fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+  if (ec) noteWriteError(ec.value());
   if (ec || !sameContent(from, tmp)) {
     std::fprintf(stderr, "[files] cannot copy '%s' to '%s'%s%s\n", from.c_str(), to.c_str(), ec ? ": " : "",
                  ec ? ec.message().c_str() : "");
@@ -178,5 +193,29 @@ bool remove(const std::string& path) {
   if (ec) std::fprintf(stderr, "[files] cannot delete '%s': %s\n", path.c_str(), ec.message().c_str());
   return !fs::exists(fs::symlink_status(path, ec));
 }
+
+std::optional<uint64_t> freeSpace(const std::string& path) {
+  if (freeSpaceQuery()) return freeSpaceQuery()(path);
+  // The folder may not exist yet: ask the nearest one that does.
+  fs::path p = path.empty() ? fs::path(".") : fs::path(path);
+  std::error_code ec;
+  while (!p.empty() && !fs::exists(p, ec)) p = p.parent_path();
+  if (p.empty()) p = ".";
+  const fs::space_info info = fs::space(p, ec);
+  if (ec || info.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+  return static_cast<uint64_t>(info.available);
+}
+
+void setFreeSpaceQuery(FreeSpaceQuery query) { freeSpaceQuery() = std::move(query); }
+
+bool isNoSpaceError(int err) { return err == ENOSPC || err == EDQUOT; }
+
+void noteWriteError(int err) {
+  if (isNoSpaceError(err)) noSpaceSeen.store(true);
+}
+
+bool noSpaceFailureSeen() { return noSpaceSeen.load(); }
+
+void clearNoSpaceFailure() { noSpaceSeen.store(false); }
 
 }  // namespace eng::files

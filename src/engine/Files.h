@@ -3,6 +3,7 @@
 // Writes, copies and moves never leave a half-written destination: the data
 // goes to a temporary file beside it that is then renamed over it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,5 +33,20 @@ std::optional<std::vector<std::string>> listFolder(const std::string& path);
 // Deletes a file, or a folder with everything in it. True when the path is
 // gone afterwards (also when it was never there).
 bool remove(const std::string& path);
+
+// Bytes free for this program on the file system that holds `path` (the
+// nearest folder that exists); nothing when it cannot be told. Tests may put
+// a query of their own in its place (nothing restores the real one).
+std::optional<uint64_t> freeSpace(const std::string& path);
+using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::string& path)>;
+void setFreeSpaceQuery(FreeSpaceQuery query);
+
+// Writes that fail for lack of space (ENOSPC, EDQUOT) are noted here by every
+// writer (files, downloads, unpacking), so a failure can name its real cause.
+bool isNoSpaceError(int err);
+void noteWriteError(int err);
+// Whether a write failed for lack of space since the flag was last cleared.
+bool noSpaceFailureSeen();
+void clearNoSpaceFailure();
 
 }  // namespace eng::files

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -60,6 +63,13 @@ std::string& trustedCertificates() {
   return file;
 }
 
+std::vector<std::string>& contentOrigins() {
+  static std::vector<std::string> origins;
+  return origins;
+}
+
+constexpr int maxRedirects = 5;
+
 struct SlistFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -68,16 +78,15 @@ std::unique_ptr<curl_slist, SlistFree>& connectTo() {
   return list;
 }
 
-// Options every request shares: timeouts, redirects over HTTP(S) only, TLS
-// checks on (they are libcurl's defaults; set so no later change drops them).
+// Options every request shares: timeouts, HTTP(S) only, TLS checks on (they
+// are libcurl's defaults; set so no later change drops them). libcurl follows
+// no redirect itself: each one is judged here before it is taken.
 void commonOptions(CURL* e, const std::string& url, const HttpTimeouts& t, char* errbuf) {
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   // The file replaces the default bundle; the system's certificate folder stays.
@@ -93,6 +102,55 @@ void commonOptions(CURL* e, const std::string& url, const HttpTimeouts& t, char*
 std::string transportText(CURLcode code, const char* errbuf) {
   if (errbuf && errbuf[0]) return errbuf;
   return curl_easy_strerror(code);
+}
+
+// The address a redirect answer points to, when it is one; "" otherwise.
+std::string redirectTarget(CURL* e) {
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 300 || status > 399) return {};
+  char* to = nullptr;
+  curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &to);
+  return to ? std::string(to) : std::string();
+}
+
+// Whether a redirect may be taken; prints why not.
+bool mayFollow(HttpRedirects policy, int hops, const std::string& from, const std::string& to) {
+  const char* why = nullptr;
+  if (policy == HttpRedirects::none)
+    why = "this request follows none";
+  else if (hops >= maxRedirects)
+    why = "too many redirects";
+  else if (!Http::redirectAllowed(from, to))
+    why = "not a content host, or from HTTPS to HTTP";
+  if (!why) return true;
+  const std::string target = Http::originOf(to);
+  const std::string line = "refused a redirect from " + Http::originOf(from) + " to " +
+                           (target.empty() ? "an address that is not http(s)" : target) + ": " + why;
+  // Once a run for each pair: the connectivity check asks every few seconds.
+  static std::mutex m;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> lock(m);
+  if (told.insert(line).second) std::printf("[http] %s\n", line.c_str());
+  return false;
+}
+
+// A body that only the closing connection ended: no length, no chunks, and
+// HTTP/1 (HTTP/2 frames mark the end).
+bool isUnframed(CURL* e, const HttpHeaders& headers, bool headOnly) {
+  if (headOnly) return false;
+  curl_off_t announced = -1;
+  curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  if (announced >= 0) return false;
+  long version = 0;
+  curl_easy_getinfo(e, CURLINFO_HTTP_VERSION, &version);
+  if (version >= CURL_HTTP_VERSION_2_0) return false;
+  const auto te = findHeader(headers, "transfer-encoding");
+  return !(te && te->find("chunked") != std::string::npos);
+}
+
+std::string capText(uint64_t cap) {
+  return "the answer is larger than the " + std::to_string(cap) + " bytes allowed";
 }
 
 Http* currentHttp = nullptr;
@@ -115,6 +173,10 @@ struct Http::Transfer {
   std::FILE* file = nullptr;
   std::string tempPath;
   HttpResponse response;
+  std::string url;  // where the request now goes (after redirects)
+  int redirects = 0;
+  uint64_t maxBytes = 0;
+  bool lengthChecked = false;  // the announced length was held against the cap and the free space
   bool writeFailed = false;
   bool ended = false;  // libcurl is done with it; the pump has yet to deliver it
   int code = 0;        // libcurl's result once ended
@@ -129,19 +191,60 @@ struct Http::Transfer {
     if (easy) curl_easy_cleanup(easy);
   }
 
+  // Refuses a body announced too large for its cap or for the disk before
+  // the first byte is kept.
+  bool announcedFits() {
+    lengthChecked = true;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced < 0) return true;
+    if (static_cast<uint64_t>(announced) > maxBytes) {
+      response.tooLarge = true;
+      return false;
+    }
+    if (file && req.keepFreeBytes > 0) {
+      const auto free = files::freeSpace(tempPath);
+      if (free && static_cast<uint64_t>(announced) + req.keepFreeBytes > *free) {
+        response.noSpace = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
   static size_t onWrite(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t len = size * n;
+    if (!t->lengthChecked && !t->announcedFits()) return 0;
+    if (t->response.bytes + len > t->maxBytes) {
+      t->response.tooLarge = true;
+      return 0;
+    }
     t->response.bytes += len;
     if (t->file) {
       if (std::fwrite(data, 1, len, t->file) != len) {
         t->writeFailed = true;
+        t->response.noSpace = files::isNoSpaceError(errno);
+        files::noteWriteError(errno);
         return 0;
       }
     } else {
       t->response.body.append(data, len);
     }
     return len;
+  }
+
+  // Back to an empty body for the next answer (after a redirect).
+  bool restartBody() {
+    response.headers.clear();
+    response.body.clear();
+    response.bytes = 0;
+    total = now = 0;
+    lengthChecked = false;
+    if (!file) return true;
+    std::fclose(file);
+    file = std::fopen(tempPath.c_str(), "wb");
+    return file != nullptr;
   }
 
   static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
@@ -179,6 +282,42 @@ Http::~Http() {
 
 void Http::setTrustedCertificates(std::string pemFile) { trustedCertificates() = std::move(pemFile); }
 
+std::string Http::originOf(const std::string& url) {
+  const size_t sep = url.find("://");
+  if (sep == std::string::npos) return {};
+  std::string scheme = url.substr(0, sep);
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "http" && scheme != "https") return {};
+  const size_t start = sep + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (authority.find('@') != std::string::npos) return {};  // no user parts: they only hide the host
+  for (auto& c : authority) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (authority.empty()) return {};
+  const size_t bracket = authority.rfind(']');
+  const size_t colon = authority.rfind(':');
+  const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+  if (!hasPort) authority += scheme == "https" ? ":443" : ":80";
+  return scheme + "://" + authority;
+}
+
+void Http::setContentOrigins(const std::vector<std::string>& addresses) {
+  auto& list = contentOrigins();
+  list.clear();
+  for (const auto& a : addresses)
+    if (auto o = originOf(a); !o.empty() && std::find(list.begin(), list.end(), o) == list.end())
+      list.push_back(o);
+}
+
+bool Http::redirectAllowed(const std::string& from, const std::string& to) {
+  const std::string a = originOf(from), b = originOf(to);
+  if (a.empty() || b.empty()) return false;
+  if (a.rfind("https:", 0) == 0 && b.rfind("http:", 0) == 0) return false;
+  if (a == b) return true;
+  const auto& list = contentOrigins();
+  return std::find(list.begin(), list.end(), b) != list.end();
+}
+
 void Http::setConnectTo(const std::vector<std::string>& entries) {
   curl_slist* list = nullptr;
   for (const auto& entry : entries) {
@@ -208,6 +347,8 @@ HttpRequestId Http::request(HttpRequest req, std::function<void(const HttpRespon
   t->easy = curl_easy_init();
   HttpRequest& r = t->req;
   const HttpTimeouts& to = r.timeouts ? *r.timeouts : defaults_;
+  t->url = r.url;
+  t->maxBytes = r.maxBytes ? r.maxBytes : defaultMaxBytes_;
   CURL* e = t->easy;
   commonOptions(e, r.url, to, t->errbuf);
   curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
@@ -241,7 +382,16 @@ HttpRequestId Http::request(HttpRequest req, std::function<void(const HttpRespon
                       ? r.tempFile
                       : r.toFile + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(t->id);
     files::createFolders(std::filesystem::path(t->tempPath).parent_path().string());
-    t->file = std::fopen(t->tempPath.c_str(), "wb");
+    const auto free = r.keepFreeBytes > 0 ? files::freeSpace(t->tempPath) : std::nullopt;
+    if (free && *free < r.keepFreeBytes) {
+      t->response.noSpace = true;
+    } else {
+      t->file = std::fopen(t->tempPath.c_str(), "wb");
+      if (!t->file) {
+        t->response.noSpace = files::isNoSpaceError(errno);
+        files::noteWriteError(errno);
+      }
+    }
   }
 
   const HttpRequestId id = t->id;
@@ -250,7 +400,8 @@ HttpRequestId Http::request(HttpRequest req, std::function<void(const HttpRespon
   if (!r.toFile.empty() && !ref.file) {
     // Nothing can be written: fail at the next pump, like any other failure.
     ref.writeFailed = true;
-    ref.response.error = "cannot write " + ref.tempPath;
+    ref.response.error =
+        ref.response.noSpace ? "no space left for " + ref.tempPath : "cannot write " + ref.tempPath;
     ref.easy = (curl_easy_cleanup(ref.easy), nullptr);
     ref.ended = true;
     ref.code = static_cast<int>(CURLE_WRITE_ERROR);
@@ -314,49 +465,84 @@ void Http::drop(Transfer& t) {
 void Http::finish(Transfer& t) {
   HttpResponse& res = t.response;
   const auto code = static_cast<CURLcode>(t.code);
+  auto refuse = [&](std::string why) {
+    res.transportError = true;
+    res.status = 0;
+    res.error = std::move(why);
+    res.body.clear();
+  };
+  if (t.file) {
+    const bool closed = std::fclose(t.file) == 0;
+    t.file = nullptr;
+    if (!closed) {
+      res.noSpace = res.noSpace || files::isNoSpaceError(errno);
+      files::noteWriteError(errno);
+      t.writeFailed = true;
+    }
+  }
   if (t.easy) {
     curl_multi_remove_handle(multi_, t.easy);
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t announced = -1;
     curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (code != CURLE_OK) {
-      res.transportError = true;
-      res.error = t.writeFailed ? "cannot write " + t.tempPath : transportText(code, t.errbuf);
+    if (res.tooLarge) {
+      refuse(capText(t.maxBytes));
+    } else if (res.noSpace) {
+      refuse("no space left on the disk for " + t.req.toFile);
+    } else if (code != CURLE_OK || t.writeFailed) {
+      refuse(t.writeFailed ? "cannot write " + t.tempPath : transportText(code, t.errbuf));
     } else {
       res.status = static_cast<int>(status);
-      if (!t.tempPath.empty() && res.ok() && announced >= 0 &&
-          static_cast<uint64_t>(announced) != res.bytes) {
-        res.transportError = true;
-        res.status = 0;
-        res.error = "body of " + std::to_string(res.bytes) + " bytes where " +
-                    std::to_string(announced) + " were announced";
+      res.unframed = isUnframed(t.easy, res.headers, t.req.method == "HEAD");
+      if (!t.tempPath.empty() && res.ok()) {
+        std::string why;
+        if (announced >= 0 && static_cast<uint64_t>(announced) != res.bytes)
+          refuse("body of " + std::to_string(res.bytes) + " bytes where " + std::to_string(announced) +
+                 " were announced");
+        else if (res.unframed && !t.req.isWhole)
+          refuse("a body without a length, which this kind of file cannot show to be whole");
+        else if (res.unframed && !t.req.isWhole(t.tempPath, why))
+          refuse("a body without a length that is not whole (" + why + ")");
       }
     }
   } else {
     res.transportError = true;
   }
-  if (t.file) {
-    const bool closed = std::fclose(t.file) == 0;
-    t.file = nullptr;
-    if (!closed && res.ok()) {
-      res.transportError = true;
-      res.status = 0;
-      res.error = "cannot write " + t.tempPath;
-    }
-  }
+  if (res.noSpace) files::noteWriteError(ENOSPC);
   if (!t.tempPath.empty()) {
     if (res.ok()) {
       files::createFolders(std::filesystem::path(t.req.toFile).parent_path().string());
       res.fileWritten = files::move(t.tempPath, t.req.toFile);
-      if (!res.fileWritten) {
-        res.transportError = true;
-        res.status = 0;
-        res.error = "cannot move the body to " + t.req.toFile;
-      }
+      if (!res.fileWritten) refuse("cannot move the body to " + t.req.toFile);
     }
     if (!res.fileWritten) files::remove(t.tempPath);
   }
+}
+
+bool Http::followRedirect(Transfer& t) {
+  const std::string to = redirectTarget(t.easy);
+  if (to.empty()) return false;
+  if (!mayFollow(t.req.redirects, t.redirects, t.url, to)) {
+    t.response.refusedRedirect = true;
+    t.response.error = "refused a redirect to " + originOf(to);
+    return false;
+  }
+  curl_multi_remove_handle(multi_, t.easy);
+  if (!t.restartBody()) {
+    t.writeFailed = true;
+    return false;
+  }
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  ++t.redirects;
+  t.url = to;
+  curl_easy_setopt(t.easy, CURLOPT_URL, t.url.c_str());
+  // As browsers do: a 303, or a 301/302 after a POST, goes on as a GET.
+  if (status == 303 || ((status == 301 || status == 302) && t.req.method == "POST"))
+    curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+  curl_multi_add_handle(multi_, t.easy);
+  return true;
 }
 
 void Http::perform(int ms) {
@@ -367,20 +553,26 @@ void Http::perform(int ms) {
     int running = 0;
     curl_multi_perform(multi_, &running);
     int queued = 0;
+    bool restarted = false;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
       if (msg->msg != CURLMSG_DONE) continue;
       Transfer* t = nullptr;
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
       if (!t || t->ended) continue;
+      const auto result = msg->data.result;
+      if (result == CURLE_OK && followRedirect(*t)) {
+        restarted = true;
+        continue;
+      }
       t->ended = true;
-      t->code = static_cast<int>(msg->data.result);
+      t->code = static_cast<int>(result);
       ended_.push_back(t->id);
       --running_;
       engine_.endWork();
     }
     const int64_t left = until - steadyMs();
-    if (running == 0 || left <= 0) break;
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left), nullptr);
+    if (left <= 0 || (running == 0 && !restarted)) break;
+    if (!restarted) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left), nullptr);
   }
 }
 
@@ -437,15 +629,22 @@ namespace {
 struct BlockingSink {
   std::FILE* file = nullptr;
   uint64_t bytes = 0;
-  bool failed = false;
+  uint64_t maxBytes = 0;  // 0: no cap
+  bool failed = false, tooLarge = false, noSpace = false;
   const std::function<bool()>* stop = nullptr;
 };
 
 size_t sinkWrite(char* data, size_t size, size_t n, void* user) {
   auto* s = static_cast<BlockingSink*>(user);
   const size_t len = size * n;
+  if (s->maxBytes && s->bytes + len > s->maxBytes) {
+    s->tooLarge = true;
+    return 0;
+  }
   if (s->file && std::fwrite(data, 1, len, s->file) != len) {
     s->failed = true;
+    s->noSpace = files::isNoSpaceError(errno);
+    files::noteWriteError(errno);
     return 0;
   }
   s->bytes += len;
@@ -468,17 +667,17 @@ BlockingHttp::~BlockingHttp() {
   if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
 }
 
-BlockingHttp::Result BlockingHttp::head(const std::string& url) { return perform(url, true, {}, {}); }
+BlockingHttp::Result BlockingHttp::head(const std::string& url) { return perform(url, true, {}, {}, 0); }
 
 BlockingHttp::Result BlockingHttp::getRange(const std::string& url, int64_t first, int64_t last,
-                                            const std::string& path) {
+                                            const std::string& path, uint64_t maxBytes) {
   std::string range;
   if (first >= 0) range = std::to_string(first) + "-" + std::to_string(last);
-  return perform(url, false, range, path);
+  return perform(url, false, range, path, maxBytes);
 }
 
-BlockingHttp::Result BlockingHttp::perform(const std::string& url, bool headOnly,
-                                           const std::string& range, const std::string& path) {
+BlockingHttp::Result BlockingHttp::perform(const std::string& url, bool headOnly, const std::string& range,
+                                           const std::string& path, uint64_t maxBytes) {
   Result res;
   CURL* e = static_cast<CURL*>(easy_);
   if (!e) {
@@ -486,46 +685,68 @@ BlockingHttp::Result BlockingHttp::perform(const std::string& url, bool headOnly
     res.error = "no libcurl handle";
     return res;
   }
-  if (stop_ && stop_()) {
-    res.stopped = res.transportError = true;
-    res.error = "stopped";
-    return res;
-  }
-  BlockingSink sink;
-  sink.stop = &stop_;
-  if (!path.empty()) {
-    sink.file = std::fopen(path.c_str(), "wb");
-    if (!sink.file) {
-      res.transportError = true;
-      res.error = "cannot write " + path;
+  std::string at = url;
+  for (int hops = 0;; ++hops) {
+    if (stop_ && stop_()) {
+      res.stopped = res.transportError = true;
+      res.error = "stopped";
       return res;
     }
+    res = Result{};
+    BlockingSink sink;
+    sink.stop = &stop_;
+    sink.maxBytes = maxBytes;
+    if (!path.empty()) {
+      sink.file = std::fopen(path.c_str(), "wb");
+      if (!sink.file) {
+        res.transportError = true;
+        res.noSpace = files::isNoSpaceError(errno);
+        files::noteWriteError(errno);
+        res.error = "cannot write " + path;
+        return res;
+      }
+    }
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_reset(e);  // keeps the live connections
+    commonOptions(e, at, timeouts_, errbuf);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &headerToMap);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &res.headers);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &sinkWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &sinkProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &sink);
+    if (headOnly) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    if (!range.empty()) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+    const CURLcode code = curl_easy_perform(e);
+    if (sink.file && std::fclose(sink.file) != 0) {
+      sink.failed = true;
+      sink.noSpace = sink.noSpace || files::isNoSpaceError(errno);
+      files::noteWriteError(errno);
+    }
+    res.bytes = sink.bytes;
+    res.tooLarge = sink.tooLarge;
+    res.noSpace = sink.noSpace;
+    if (code != CURLE_OK || sink.failed) {
+      res.transportError = true;
+      res.stopped = code == CURLE_ABORTED_BY_CALLBACK;
+      res.error = sink.tooLarge ? capText(maxBytes)
+                  : sink.failed ? "cannot write " + path
+                                : transportText(code, errbuf);
+      return res;
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    res.status = static_cast<int>(status);
+    const std::string to = redirectTarget(e);
+    if (to.empty()) return res;
+    if (!mayFollow(redirects_, hops, at, to)) {
+      res.refusedRedirect = true;
+      res.error = "refused a redirect to " + Http::originOf(to);
+      return res;
+    }
+    at = to;
   }
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_reset(e);  // keeps the live connections
-  commonOptions(e, url, timeouts_, errbuf);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &headerToMap);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &res.headers);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &sinkWrite);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &sinkProgress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &sink);
-  if (headOnly) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  if (!range.empty()) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
-  const CURLcode code = curl_easy_perform(e);
-  if (sink.file && std::fclose(sink.file) != 0) sink.failed = true;
-  res.bytes = sink.bytes;
-  if (code != CURLE_OK || sink.failed) {
-    res.transportError = true;
-    res.stopped = code == CURLE_ABORTED_BY_CALLBACK;
-    res.error = sink.failed ? "cannot write " + path : transportText(code, errbuf);
-    return res;
-  }
-  long status = 0;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-  res.status = static_cast<int>(status);
-  return res;
 }
 
 }  // namespace eng

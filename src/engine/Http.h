@@ -29,11 +29,22 @@ using HttpHeaders = std::map<std::string, std::string, CaseInsensitiveLess>;
 
 struct HttpTimeouts {
   long connectMs = 10000;
-  // A transfer slower than lowSpeedBytes per second for lowSpeedSeconds fails,
-  // so a hung server cannot stall a queue for ever.
-  long lowSpeedBytes = 1;
+  // A transfer slower than lowSpeedBytes per second over lowSpeedSeconds
+  // fails, so a server that drips a few bytes at a time cannot hold a queue;
+  // 1 KB/s is far below any connection a child's games can be played on.
+  long lowSpeedBytes = 1024;
   long lowSpeedSeconds = 20;
-  long totalMs = 0;  // 0: no overall limit
+  // The whole request, answer included (0: no bound). Two minutes carries a
+  // picture or an answer over the slowest connection the speed floor lets
+  // through; archives ask for more.
+  long totalMs = 120000;
+};
+
+// Which redirects a request follows. A refused one ends the request with its
+// 3xx status, `refusedRedirect` and a console line.
+enum class HttpRedirects {
+  none,          // none at all (the API: a redirect must not carry a body elsewhere)
+  contentHosts,  // to the request's own origin or a content origin, never HTTPS to HTTP
 };
 
 struct HttpRequest {
@@ -43,13 +54,24 @@ struct HttpRequest {
   std::string body;
   // GET into a file: the body goes to `tempFile` (default: beside `toFile`)
   // and is moved to `toFile` (folders made as needed) only after a 2xx answer
-  // whose body has the announced length. Otherwise the temporary is removed
+  // whose body is whole: of the announced length, or ended by its last chunk,
+  // or, when only the closing connection ended it, approved by `isWhole`
+  // (without it such a body is refused). Otherwise the temporary is removed
   // and `toFile` is left as it was.
   std::string toFile;
   std::string tempFile;
+  std::function<bool(const std::string& path, std::string& why)> isWhole;
   // (bytesEstimated, bytesTransferred); estimated is 0 while unknown.
   std::function<void(uint64_t, uint64_t)> onProgress;
   std::optional<HttpTimeouts> timeouts;  // nothing: the client's defaults
+  HttpRedirects redirects = HttpRedirects::none;
+  // The most body bytes taken (0: the client's default); a longer or longer
+  // announced body fails the request and nothing of it is kept.
+  uint64_t maxBytes = 0;
+  // Into a file: bytes that must stay free on the disk besides the body. Less
+  // free than that, or a body announced larger than the room left, fails the
+  // request as `noSpace` before anything is written.
+  uint64_t keepFreeBytes = 0;
 };
 
 struct HttpResponse {
@@ -57,9 +79,13 @@ struct HttpResponse {
   std::string error;  // the transport error's text, or why a file was refused
   int status = 0;     // the final HTTP status; 0 with a transport error
   HttpHeaders headers;
-  std::string body;         // empty for a request into a file
-  uint64_t bytes = 0;       // body bytes received
-  bool fileWritten = false; // `toFile` now holds the body
+  std::string body;              // empty for a request into a file
+  uint64_t bytes = 0;            // body bytes received
+  bool fileWritten = false;      // `toFile` now holds the body
+  bool tooLarge = false;         // the body passed the request's cap
+  bool noSpace = false;          // the body could not be written for lack of space
+  bool refusedRedirect = false;  // a redirect that was not followed (`status` is its 3xx)
+  bool unframed = false;         // only the closing connection ended the body
 
   bool ok() const { return !transportError && status >= 200 && status < 300; }
 };
@@ -78,6 +104,14 @@ class Http {
   // A PEM file of certificates every request trusts besides the system's
   // (a local server's own); empty: the system's only.
   static void setTrustedCertificates(std::string pemFile);
+  // The base addresses of the content servers: where `contentHosts`
+  // redirects may lead (by scheme, host and port).
+  static void setContentOrigins(const std::vector<std::string>& addresses);
+  // Whether a `contentHosts` request at `from` may follow a redirect to `to`.
+  static bool redirectAllowed(const std::string& from, const std::string& to);
+  // "scheme://host:port" of an address, lower case, the port always given;
+  // empty when it is no http(s) address.
+  static std::string originOf(const std::string& url);
   // "HOST:PORT:TO-HOST:TO-PORT" entries: a connection to HOST:PORT goes to
   // TO-HOST:TO-PORT, the address (and a certificate's name) staying as it is;
   // for a local server standing in on another port. Empty: none.
@@ -109,6 +143,9 @@ class Http {
   // shorten them).
   void setDefaultTimeouts(const HttpTimeouts& t) { defaults_ = t; }
   const HttpTimeouts& defaultTimeouts() const { return defaults_; }
+  // The cap of requests that set none (the size of an answer).
+  void setDefaultMaxBytes(uint64_t bytes) { defaultMaxBytes_ = bytes; }
+  uint64_t defaultMaxBytes() const { return defaultMaxBytes_; }
 
   // Runs libcurl and delivers what has ended, in the order it was asked for;
   // the engine calls it each frame.
@@ -120,6 +157,8 @@ class Http {
   void perform(int ms);
   void finish(Transfer& t);
   void drop(Transfer& t);
+  // A redirect answer that the request may follow starts it again there.
+  bool followRedirect(Transfer& t);
 
   Engine& engine_;
   void* multi_ = nullptr;  // CURLM*
@@ -130,6 +169,7 @@ class Http {
   HttpRequestId nextId_ = 1;
   bool mobileData_ = false;
   HttpTimeouts defaults_;
+  uint64_t defaultMaxBytes_ = 2u << 20;
 };
 
 // A client for one worker thread: each call blocks until its answer.
@@ -137,7 +177,10 @@ class BlockingHttp {
  public:
   struct Result {
     bool transportError = false;
-    bool stopped = false;  // ended by the stop request
+    bool stopped = false;   // ended by the stop request
+    bool tooLarge = false;  // the body passed the cap
+    bool noSpace = false;   // the body could not be written for lack of space
+    bool refusedRedirect = false;
     std::string error;
     int status = 0;
     HttpHeaders headers;  // of the final answer
@@ -152,18 +195,22 @@ class BlockingHttp {
   // Ends a transfer in progress soon after `stop` answers true (called from
   // this client's thread).
   void setStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+  void setRedirects(HttpRedirects r) { redirects_ = r; }
 
   Result head(const std::string& url);
   // GET of bytes first..last (inclusive) streamed into `path` (created or
-  // truncated). A negative `first` asks for the whole body.
-  Result getRange(const std::string& url, int64_t first, int64_t last, const std::string& path);
+  // truncated). A negative `first` asks for the whole body. More than
+  // `maxBytes` (0: no cap) fails the request.
+  Result getRange(const std::string& url, int64_t first, int64_t last, const std::string& path,
+                  uint64_t maxBytes = 0);
 
  private:
-  Result perform(const std::string& url, bool headOnly, const std::string& range,
-                 const std::string& path);
+  Result perform(const std::string& url, bool headOnly, const std::string& range, const std::string& path,
+                 uint64_t maxBytes);
   void* easy_ = nullptr;  // CURL*, reused so connections are kept alive
   HttpTimeouts timeouts_;
   std::function<bool()> stop_;
+  HttpRedirects redirects_ = HttpRedirects::none;
 };
 
 // A header value by case-insensitive name.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/Fonts.h"
 
@@ -186,12 +187,14 @@ std::vector<RichRun> parseRichText(const std::string& html, const RichTextOption
       continue;
     }
     if (c == '&') {
-      const size_t semi = html.find(';', i);
-      if (semi != std::string::npos && semi - i <= 8) {
-        const std::string dec = decodeEntity(html.substr(i + 1, semi - i - 1));
+      // Entities are short: a search to the end would make a text of many "&" quadratic.
+      const size_t semi = std::string_view(html).substr(i, 9).find(';');
+      if (semi != std::string_view::npos) {
+        const size_t end = i + semi;
+        const std::string dec = decodeEntity(html.substr(i + 1, end - i - 1));
         if (!dec.empty()) {
           append(dec, false);
-          i = semi + 1;
+          i = end + 1;
           continue;
         }
       }

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "engine/Engine.h"
+#include "engine/Files.h"
 
 namespace eng::zip {
 
@@ -106,7 +108,9 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
       if (!hit && !below) continue;
     }
     bool folder = name.back() == '/';
-    uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    if (!folder && !(st.valid & ZIP_STAT_SIZE))
+      return failWith("archive " + archive + ": entry \"" + name + "\" declares no size");
+    uint64_t size = folder ? 0 : st.size;
     if (size > options.maxEntryBytes) return failWith("archive " + archive + ": entry \"" + name + "\" is too large");
     declared += size;
     if (declared > options.maxTotalBytes) return failWith("archive " + archive + " unpacks to too many bytes");
@@ -119,6 +123,17 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
       });
       if (!found) return failWith("archive " + archive + " holds no entry \"" + only + "\"");
     }
+  }
+
+  // The whole archive must fit, with room to spare, before a byte is written.
+  const uint64_t margin = std::min(options.keepFreeBytes, std::max(declared, options.minKeepFreeBytes));
+  if (const auto free = files::freeSpace(destDir); free && declared + margin > *free) {
+    UnzipResult r =
+        failWith("archive " + archive + " needs " + std::to_string(declared) + " bytes and " +
+                 std::to_string(margin) + " to spare, but only " + std::to_string(*free) + " are free");
+    r.noSpace = true;
+    files::noteWriteError(ENOSPC);
+    return r;
   }
 
   std::error_code ec;
@@ -142,10 +157,18 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
     const std::string part = target.string() + ".unzip-part";
     zip_file_t* zf = zip_fopen_index(z.get(), e.index, 0);
     if (!zf) return failWith("archive " + archive + ": cannot read \"" + e.name + "\": " + zip_strerror(z.get()));
+    bool noSpace = false;
+    auto writeError = [&] {
+      noSpace = noSpace || files::isNoSpaceError(errno);
+      files::noteWriteError(errno);
+    };
     std::FILE* out = std::fopen(part.c_str(), "wb");
     if (!out) {
+      writeError();
       zip_fclose(zf);
-      return failWith("cannot write " + part);
+      UnzipResult r = failWith("cannot write " + part);
+      r.noSpace = noSpace;
+      return r;
     }
     bool ok = true;
     std::string err;
@@ -160,12 +183,16 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
       if (n == 0) break;
       written += static_cast<uint64_t>(n);
       total += static_cast<uint64_t>(n);
-      if (written > options.maxEntryBytes || total > options.maxTotalBytes) {
+      // The declared sizes were checked against the caps and the free space,
+      // so an entry stops at its own: past it, it is a bomb, whatever its CRC.
+      if (written > e.size) {
         ok = false;
-        err = "archive " + archive + ": entry \"" + e.name + "\" unpacks to more than allowed";
+        err = "archive " + archive + ": entry \"" + e.name + "\" inflates past the " +
+              std::to_string(e.size) + " bytes it declares";
         break;
       }
       if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+        writeError();
         ok = false;
         err = "cannot write " + part;
         break;
@@ -173,7 +200,10 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
     }
     zip_fclose(zf);
     const bool flushed = std::fflush(out) == 0;
-    if (std::fclose(out) != 0 || !flushed) {
+    if (!flushed) writeError();
+    const bool closed = std::fclose(out) == 0;
+    if (!closed) writeError();
+    if (!closed || !flushed) {
       if (ok) err = "cannot write " + part;
       ok = false;
     }
@@ -190,7 +220,9 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
     }
     if (!ok) {
       fs::remove(part, ec);
-      return failWith(err);
+      UnzipResult r = failWith(err);
+      r.noSpace = noSpace;
+      return r;
     }
     result.extracted.push_back(e.name);
   }
@@ -276,8 +308,8 @@ Workers& workers() {
 
 }  // namespace
 
-void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options, UnzipDone done,
-                LifeToken owner) {
+void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options,
+                UnzipResultDone done, LifeToken owner) {
   Engine& eng = engine();
   workers().reap(false);
   eng.beginWork();
@@ -286,13 +318,21 @@ void unzipAsync(const std::string& archive, const std::string& destDir, const Un
     UnzipResult r = unzip(archive, destDir, options);
     eng.post([done = std::move(done), r = std::move(r), owner = std::move(owner)]() mutable {
       if (!r.ok) std::fprintf(stderr, "[zip] %s\n", r.error.c_str());
-      if (done && ownerAlive(owner)) done(r.ok, std::move(r.error));
+      if (done && ownerAlive(owner)) done(r);
     });
     eng.endWork();
     finished->store(true);
   });
   std::lock_guard<std::mutex> lock(workers().m);
   workers().list.emplace_back(std::move(t), finished);
+}
+
+void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options,
+                UnzipDone done, LifeToken owner) {
+  unzipAsync(archive, destDir, options, UnzipResultDone([done = std::move(done)](const UnzipResult& r) {
+               if (done) done(r.ok, r.error);
+             }),
+             std::move(owner));
 }
 
 }  // namespace eng::zip

@@ -2,7 +2,8 @@
 // The ZIP unpacker. Archives come from the resource folder and from servers,
 // so every entry is checked before anything is written: absolute paths, ".."
 // parts, backslashes, drive letters and symbolic links refuse the whole
-// archive, and the bytes actually unpacked are counted against size caps.
+// archive, as does a declared size past the caps or past the free space.
+// While unpacking, an entry may not grow past the size it declares.
 // Each file is written beside its place and renamed into it, so a failed
 // unpacking never leaves a half-written file under the real name.
 #include <cstdint>
@@ -20,10 +21,15 @@ struct UnzipOptions {
   uint64_t maxTotalBytes = 8ull << 30;  // all unpacked bytes together
   uint64_t maxEntryBytes = 4ull << 30;  // one entry
   uint64_t maxEntries = 200000;
+  // Free space the unpacked files must leave on the destination's disk: as
+  // much as they take, but at least the first and at most the second.
+  uint64_t minKeepFreeBytes = 4ull << 20;
+  uint64_t keepFreeBytes = 32ull << 20;
 };
 
 struct UnzipResult {
   bool ok = false;
+  bool noSpace = false;                // failed for lack of free space
   std::string error;                   // empty when ok
   std::vector<std::string> extracted;  // entry names written, in archive order
 };
@@ -35,8 +41,12 @@ UnzipResult unzip(const std::string& archive, const std::string& destDir, const 
 // engine) with the outcome. The engine counts the work as in flight meanwhile.
 using UnzipDone = std::function<void(bool ok, std::string error)>;
 // With an owner, `done` is dropped once the owner is gone.
-void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options, UnzipDone done,
-                LifeToken owner = {});
+void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options,
+                UnzipDone done, LifeToken owner = {});
+// The same, handing over the whole result.
+using UnzipResultDone = std::function<void(const UnzipResult& result)>;
+void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options,
+                UnzipResultDone done, LifeToken owner = {});
 
 // Writes a new archive (replacing `archive`) holding each source file under
 // its entry name. For tools and tests; false with a console message on failure.

@@ -16,6 +16,8 @@ namespace jsonInput {
 constexpr int maxDepth = 64;
 
 // A parser callback that keeps nothing below `maxDepth` and sets `tooDeep`.
+// nlohmann's parser with a callback takes time square in the length of an
+// array of records: `parse` below does without it.
 nlohmann::json::parser_callback_t depthGuard(bool& tooDeep);
 
 // The value, or nothing (and `why`) when the text is not JSON or nests too deep.

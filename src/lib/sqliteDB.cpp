@@ -1,9 +1,11 @@
 #include "lib/sqliteDB.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -11,7 +13,8 @@ namespace db {
 
 namespace {
 
-// Whole-text number parse; white space around it is allowed.
+// Whole-text number parse; white space around it is allowed. "inf" and
+// "nan" are words to SQLite, not numbers, and read as none here too.
 std::optional<double> parseNumber(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -19,7 +22,7 @@ std::optional<double> parseNumber(const std::string& s) {
   if (b == e) return std::nullopt;
   double d = 0;
   auto [ptr, ec] = std::from_chars(s.data() + b, s.data() + e, d);
-  if (ec != std::errc() || ptr != s.data() + e) return std::nullopt;
+  if (ec != std::errc() || ptr != s.data() + e || !std::isfinite(d)) return std::nullopt;
   return d;
 }
 
@@ -155,31 +158,102 @@ std::string utcDateTime(int64_t utcMs) {
 
 Database::~Database() { close(); }
 
+namespace {
+
+// Failures that say nothing about the file's content.
+bool isAccessProblem(int code) {
+  switch (code & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_FULL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the database's write-ahead log holds transactions not yet in the file.
+bool walHoldsData(const std::string& path) {
+  struct stat st {};
+  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// The file as a read-only, lock-free URI: nothing is made beside it.
+std::string immutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+  }
+  return uri + "?mode=ro&immutable=1";
+}
+
+// A connection whose schema has been read (opening is lazy in SQLite, so a
+// file that is no database is found here and not at the first query), or
+// nothing with SQLite's extended code and words.
+sqlite3* openAndRead(const std::string& name, int flags, int& code, std::string& error) {
+  sqlite3* handle = nullptr;
+  code = sqlite3_open_v2(name.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code == SQLITE_OK) {
+    sqlite3_extended_result_codes(handle, 1);
+    code = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) return handle;
+  }
+  error = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
+  if (handle) code = sqlite3_extended_errcode(handle);
+  sqlite3_close_v2(handle);
+  return nullptr;
+}
+
+// As openAndRead, read-only; a database that cannot be read for want of
+// writes beside it is read as an immutable file when no log is lost by that
+// (said on the console when `say`).
+sqlite3* openForReading(const std::string& path, int& code, std::string& error, bool say) {
+  sqlite3* handle = openAndRead(path, SQLITE_OPEN_READONLY, code, error);
+  if (handle || !isAccessProblem(code) || walHoldsData(path)) return handle;
+  int code2 = 0;
+  std::string error2;
+  handle = openAndRead(immutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, code2, error2);
+  if (handle) {
+    if (say)
+      std::fprintf(stderr, "[db] %s is read as it is, without locks (%s)\n", path.c_str(), error.c_str());
+  } else if (!isAccessProblem(code2)) {
+    code = code2;  // it could be read after all, and what it holds is wrong
+    error = error2;
+  }
+  return handle;
+}
+
+}  // namespace
+
 bool Database::open(const std::string& path, Mode mode) {
   close();
-  int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
-              : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
-                                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    lastError_ = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-    std::fprintf(stderr, "[db] cannot open %s: %s\n", path.c_str(), lastError_.c_str());
-    sqlite3_close_v2(handle);
+  int code = 0;
+  const int writeFlags =
+      mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  sqlite3* handle = mode == Mode::ReadOnly ? openForReading(path, code, lastError_, true)
+                                           : openAndRead(path, writeFlags, code, lastError_);
+  if (!handle) {
+    if (isAccessProblem(code))
+      std::fprintf(stderr, "[db] cannot open %s: %s\n", path.c_str(), lastError_.c_str());
+    else
+      std::fprintf(stderr, "[db] %s is not a readable database: %s\n", path.c_str(), lastError_.c_str());
     return false;
   }
   db_ = handle;
   path_ = path;
   sqlite3_busy_timeout(db_, 2000);
-  sqlite3_extended_result_codes(db_, 1);
-  // Opening is lazy in SQLite: read the schema now so a file that is no
-  // database is found here and not at the first query.
-  if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    lastError_ = sqlite3_errmsg(db_);
-    std::fprintf(stderr, "[db] %s is not a readable database: %s\n", path.c_str(), lastError_.c_str());
-    close();
-    return false;
-  }
   return true;
 }
 
@@ -386,21 +460,32 @@ bool Database::transaction(const std::function<bool()>& body) {
 int64_t Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
-bool Database::isValidDatabaseFile(const std::string& path) {
-  sqlite3* handle = nullptr;
-  bool ok = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-  if (ok) {
+bool Database::isReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+
+Database::FileState Database::checkFile(const std::string& path, std::string* why) {
+  int code = 0;
+  std::string error;
+  sqlite3* handle = openForReading(path, code, error, false);
+  FileState state = FileState::Sound;
+  if (handle) {
     sqlite3_stmt* st = nullptr;
-    ok = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
-         sqlite3_step(st) == SQLITE_ROW;
-    if (ok) {
+    code = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &st, nullptr);
+    if (code == SQLITE_OK) code = sqlite3_step(st);
+    if (code == SQLITE_ROW) {
       const auto* txt = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      ok = txt && std::string_view(txt) == "ok";
+      error = txt ? txt : "";
+      if (error != "ok") state = FileState::Damaged;
+    } else {
+      error = sqlite3_errmsg(handle);
+      code = sqlite3_extended_errcode(handle);
     }
     sqlite3_finalize(st);
+    sqlite3_close_v2(handle);
   }
-  sqlite3_close_v2(handle);
-  return ok;
+  if (code != SQLITE_ROW && code != SQLITE_OK)
+    state = isAccessProblem(code) ? FileState::Unreadable : FileState::Damaged;
+  if (why) *why = error;
+  return state;
 }
 
 }  // namespace db

@@ -88,7 +88,10 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // False (with a console message) when the file cannot be opened as a database.
+  // False (with a console message) when the file cannot be opened as a
+  // database. ReadOnly also reads a database whose folder takes no writes
+  // (a WAL database needs its shared-memory file made beside it) as long as
+  // no write-ahead log holds data, without locks.
   bool open(const std::string& path, Mode mode);
   void close();
   bool isOpen() const { return db_ != nullptr; }
@@ -115,9 +118,16 @@ class Database {
   int64_t lastInsertRowId() const;
   int changes() const;
   const std::string& lastError() const { return lastError_; }
+  // Open, but every write is refused (the file or its folder takes none).
+  bool isReadOnly() const;
 
-  // Whether the file opens as an SQLite database and passes a quick check.
-  static bool isValidDatabaseFile(const std::string& path);
+  // What a look at a database file finds: sound (it opens and passes a quick
+  // check), damaged (it is no SQLite file, or fails the check), or unreadable
+  // here, which proves nothing about the file: it is missing, access is
+  // denied, it is locked, or the disk failed. `why` gets SQLite's words.
+  enum class FileState { Sound, Damaged, Unreadable };
+  static FileState checkFile(const std::string& path, std::string* why = nullptr);
+  static bool isValidDatabaseFile(const std::string& path) { return checkFile(path) == FileState::Sound; }
 
  private:
   sqlite3_stmt* prepare(std::string_view sql);

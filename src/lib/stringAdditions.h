@@ -19,6 +19,10 @@ bool startsWith(std::string_view text, std::string_view prefix);
 std::string charAt(std::string_view text, long long position);
 // Without leading and trailing white space (space, \t, \n, \v, \f, \r).
 std::string trim(std::string_view text);
+// Every occurrence of `from` (left to right, not overlapping) as `to`; an empty
+// `from` changes nothing. Built in one pass, so a text of many occurrences
+// costs no more than its length.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Standard Base64 (RFC 4648 alphabet, "=" padding).
 std::string base64Encode(std::string_view data);
 // Nothing for text that is not padded standard Base64.

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "engine/Display.h"
@@ -328,15 +327,6 @@ char firstLower(const std::optional<std::string>& t) {
   return static_cast<char>(std::tolower(static_cast<unsigned char>((*t)[0])));
 }
 
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-  size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
-
 std::string removeAll(std::string s, char c) {
   s.erase(std::remove(s.begin(), s.end(), c), s.end());
   return s;
@@ -355,10 +345,23 @@ bool isLetterTracingAvailable(const std::optional<std::string>& answerText) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+namespace {
+// A scan instead of a regular expression: std::regex recurses once per
+// character, so a row holding a long run of digits would overflow the stack.
+bool holdsDiceMarkup(std::string_view text) {
+  constexpr std::string_view open = "#(dice,";
+  for (size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at + 1)) {
+    size_t end = at + open.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end > at + open.size() && end < text.size() && text[end] == ')') return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::pair<bool, std::optional<std::string>> isDiceQuestion(const std::optional<std::string>& questionText) {
-  static const std::regex markup(R"(#\(dice,[0-9]+\))");
-  if (!questionText || !std::regex_search(*questionText, markup)) return {false, std::nullopt};
-  return {true, removeAll(replaceAll(*questionText, "#(dice,", "dice"), ')')};
+  if (!questionText || !holdsDiceMarkup(*questionText)) return {false, std::nullopt};
+  return {true, removeAll(wob::replaceAll(*questionText, "#(dice,", "dice"), ')')};
 }
 
 std::pair<bool, std::optional<double>> isCountingGame(const std::optional<std::string>& questionText) {
@@ -373,8 +376,8 @@ std::pair<bool, std::optional<double>> isCountingGame(const std::optional<std::s
 }
 
 std::string getBookIDFromCode(const std::string& code, bool encoded) {
-  if (!encoded) return replaceAll(code, "book", "b");
-  return wob::base64Encode(replaceAll(code, "book", "book."));
+  if (!encoded) return wob::replaceAll(code, "book", "b");
+  return wob::base64Encode(wob::replaceAll(code, "book", "book."));
 }
 
 int getStarsForMasteryLevel(double masteryLevel) {
@@ -397,13 +400,86 @@ bool isApple(const eng::DeviceInfo& device) { return device.targetStore == "appl
 bool isAndroid() { return eng::Engine::exists() && isAndroid(eng::engine().platform().device); }
 bool isApple() { return eng::Engine::exists() && isApple(eng::engine().platform().device); }
 
+namespace {
+// The code point starting at `at` (which moves past it); nothing for bytes
+// that are not UTF-8, an overlong form or a surrogate.
+std::optional<char32_t> nextCodePoint(std::string_view s, size_t& at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  const size_t n = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+  if (n == 0 || lead > 0xf4 || at + n > s.size()) return std::nullopt;
+  char32_t c = lead & (0x7f >> n);
+  for (size_t i = 1; i < n; ++i) {
+    if ((byte(at + i) & 0xc0) != 0x80) return std::nullopt;
+    c = (c << 6) | (byte(at + i) & 0x3f);
+  }
+  static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < least[n] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return std::nullopt;
+  at += n;
+  return c;
+}
+
+// Control characters, spaces and the marks that do not show: never part of an
+// address a parent means to give.
+bool isHiddenOrSpace(char32_t c) {
+  return c <= 0x20 || (c >= 0x7f && c <= 0xa0) || c == 0xad || c == 0x1680 || (c >= 0x2000 && c <= 0x200f) ||
+         (c >= 0x2028 && c <= 0x202f) || (c >= 0x205f && c <= 0x206f) || c == 0x3000 || c == 0xfeff ||
+         (c >= 0xfff9 && c <= 0xfffb);
+}
+
+// The characters of an unquoted local part; bytes of other scripts count as
+// letters (internationalised addresses).
+bool isAtomByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+// Atoms of those characters joined by single dots.
+bool isDotAtom(std::string_view local) {
+  if (local.empty() || local.front() == '.' || local.back() == '.' ||
+      local.find("..") != std::string_view::npos)
+    return false;
+  return std::all_of(local.begin(), local.end(), [](char c) { return c == '.' || isAtomByte(c); });
+}
+
+// A host name of two labels or more: letters, digits and inner hyphens, each
+// label 1 to 63 bytes, and a top level of two characters or more that is not
+// a number.
+bool isMailDomain(std::string_view domain) {
+  if (domain.size() > 253) return false;
+  const std::vector<std::string> labels = wob::split(domain, ".");
+  if (labels.size() < 2 || domain.front() == '.' || domain.back() == '.' ||
+      domain.find("..") != std::string_view::npos)
+    return false;
+  for (const std::string& label : labels) {
+    if (label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char c : label)
+      if (static_cast<unsigned char>(c) < 0x80 && !std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+        return false;
+  }
+  const std::string& top = labels.back();
+  return top.size() >= 2 && !std::all_of(top.begin(), top.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
 std::optional<std::string> checkedEmail(std::string_view text) {
-  constexpr size_t maxAddress = 254;  // the longest address mail servers take
-  if (text.size() > 4096) return std::nullopt;  // keeps the trim and the match short
+  constexpr size_t maxAddress = 254, maxLocal = 64;  // what mail servers take
+  if (text.size() > 4096) return std::nullopt;       // keeps the trim short
   std::string address = wob::trim(text);
   if (address.empty() || address.size() > maxAddress) return std::nullopt;
-  static const std::regex pattern(R"([A-Za-z0-9.%+\-]+@[A-Za-z0-9.%+\-]+\.[A-Za-z0-9]{2,4})");
-  if (!std::regex_match(address, pattern)) return std::nullopt;
+  for (size_t at = 0; at < address.size();) {
+    const auto c = nextCodePoint(address, at);
+    if (!c || isHiddenOrSpace(*c)) return std::nullopt;
+  }
+  // One at sign: quoted local parts and address literals are not taken.
+  const size_t atSign = address.find('@');
+  if (atSign == std::string::npos || address.find('@', atSign + 1) != std::string::npos) return std::nullopt;
+  const std::string_view whole(address), local = whole.substr(0, atSign), domain = whole.substr(atSign + 1);
+  if (local.size() > maxLocal || !isDotAtom(local) || !isMailDomain(domain)) return std::nullopt;
   return address;
 }
 

@@ -131,9 +131,11 @@ bool isApple(const eng::DeviceInfo& device);
 bool isAndroid();
 bool isApple();
 // The parent's e-mail address as it is stored: the text without surrounding
-// white space when that is one whole address (at most 254 characters, no
-// control characters); nothing otherwise, so "x a@b.com y" or two addresses
-// are refused rather than sent to the server.
+// white space when that is one whole address a mail system takes (at most 254
+// bytes; a local part of at most 64 of letters, digits, the marks
+// !#$%&'*+-/=?^_`{|}~ and other scripts, in dot-separated runs; a host name of
+// two labels or more); nothing otherwise, so "x a@b.com y", two addresses or
+// control characters are refused rather than sent to the server.
 std::optional<std::string> checkedEmail(std::string_view text);
 // Whether checkedEmail accepts the text.
 bool isValidEmail(std::string_view text);

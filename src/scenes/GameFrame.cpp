@@ -49,7 +49,6 @@ void GameFrame::create(eng::Group& view) {
     eng::TextStyle s;
     s.font = bold;
     s.fontSize = options.scoreFontSize;
-    s.color = eng::Color::rgb(0.36f, 0.2f, 0.6f);  // reads on the light background
     scoreText = gameGroup_->add<eng::Text>("0", s);
     scoreText->anchorX = 0;
     scoreText->anchorY = 0;
@@ -60,7 +59,7 @@ void GameFrame::create(eng::Group& view) {
     eng::TextStyle s;
     s.font = options.systemTimeFont ? eng::engine().resourcePath(c.fonts.VAGRoundedBold) : bold;
     s.fontSize = options.timeFontSize;
-    s.color = eng::Color::rgb(1, 0.72f, 0);
+    s.color = options.timeColor;
     timeText = gameGroup_->add<eng::Text>("60", s);
     timeText->anchorX = 1;
     timeText->anchorY = 0;
@@ -207,7 +206,8 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
   onEnd();
   const auto stats = answers_->stop(playingSeconds);
   if (options.endNotice) {
-    const bool win = stats && (won ? *won : stats->masteryLevel > 40);
+    // A game that judges its own win shows it even when nothing could be stored.
+    const bool win = won ? *won : stats && stats->masteryLevel > 40;
     notice_ = win ? noticeWin_ : noticeGt_;
     notice_->toFront();
     notice_->isVisible = true;

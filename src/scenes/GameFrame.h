@@ -32,6 +32,7 @@ struct GameFrameOptions {
   double resultAfterMs = 2000;
   float scoreFontSize = 0;  // 0: no score text
   float timeFontSize = 0;   // 0: no time text
+  eng::Color timeColor{1, 0.72f, 0, 1};
   bool systemTimeFont = false;
   std::string musicLoop = "assets/audio/game/bgloop.mp3";
   bool musicAlways = false;  // play it whatever the child's music setting says
@@ -88,9 +89,10 @@ class GameFrame : public eng::Scene {
   void showScore(int64_t score);
 
   // Ends the game once: stores the result through the answer service with the
-  // playing time, shows the notice and leads to the result screen. With `won`
-  // nothing, the win notice shows when the stored mastery is above 40;
-  // without a statistics record it is always the great-try notice.
+  // playing time, shows the notice and leads to the result screen. `won`
+  // chooses the notice; with nothing there, the win notice shows when the
+  // stored mastery is above 40, so without a statistics record it is the
+  // great-try notice.
   std::optional<StatisticRecord> endGame(double playingSeconds, std::optional<bool> won);
   double playMs() const;  // since play began
   double now() const;

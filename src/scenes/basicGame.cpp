@@ -159,34 +159,21 @@ void BasicGame::buildGame(eng::Group& game) {
   const float panelMidY = panel_->panelGroup->y + panel_->panelHeight / 2;
 
   const float petX = static_cast<float>(screen.originX + screen.width / 8);
-  float crossesBottom = panelMidY;
+  // The lives row stands under the pet's feet, between the pet and the score
+  // track: a pet that fills its picture leaves no room above its head, where
+  // the row would cover its ears and run off the screen's edge.
+  float rowTop = panelMidY, side = 60;
   if (!pets.empty()) {
     const std::string petId =
         pets[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(pets.size()) - 1))];
     pet_ = gameGroup_->insert(WobbetCheerleader::create(petId));
     pet_->name = "basicGame.pet";
     pet_->setPosition(petX, panelMidY);
-    crossesBottom = panelMidY - 0.3f * pet_->height() * pet_->yScale;
+    const eng::Bounds pb = pet_->contentBounds();
+    rowTop = pb.yMax;
+    side = pb.width() / 5;
   } else {
     std::fprintf(stderr, "[basicGame] no pet is downloaded: the game runs without its cheering pet\n");
-  }
-  {
-    std::vector<std::unique_ptr<eng::DisplayObject>> imgs;
-    float rowW = 0;
-    for (int i = 0; i < 3; ++i) {
-      std::unique_ptr<eng::DisplayObject> img = builtIn(c.assetsDir.game, "answer_cross.png");
-      if (!img) img = std::make_unique<eng::Circle>(24);
-      rowW += img->width();
-      imgs.push_back(std::move(img));
-    }
-    float x = petX - rowW / 2;
-    for (auto& img : imgs) {
-      img->alpha = 0;
-      img->setPosition(x + img->width() / 2, crossesBottom - img->height() / 2);
-      x += img->width();
-      img->name = "basicGame.life";
-      crosses_.push_back(gameGroup_->insert(std::move(img)));
-    }
   }
 
   std::unique_ptr<ScoreTrack> track;
@@ -206,6 +193,27 @@ void BasicGame::buildGame(eng::Group& game) {
     track_->x =
         static_cast<float>(screen.originX + screen.width / 2) - (b.xMin + b.xMax) / 2 * track_->xScale;
     track_->y = (top + bottom) / 2 - (b.yMin + b.yMax) / 2 * track_->yScale;
+  }
+
+  // Above the track's coins or rainbow, and within the screen's left edge.
+  float trackTop = static_cast<float>(screen.originY + screen.height);
+  for (const auto& part : track_->children())
+    if (part->name == "scoreTrack.coin" || part->name == "scoreTrack.rainbow")
+      trackTop = std::min(trackTop, part->contentBounds().yMin);
+  side = std::min({side, trackTop - rowTop - 6, 2 * (petX - static_cast<float>(screen.originX) - 4) / 3});
+  side = std::max(side, 24.f);
+  {
+    float x = petX - 1.5f * side;
+    for (int i = 0; i < 3; ++i) {
+      std::unique_ptr<eng::DisplayObject> img = builtIn(c.assetsDir.game, "answer_cross.png");
+      if (!img) img = std::make_unique<eng::Circle>(24);
+      utils::scaleDispObjByMinSide(*img, side, side);
+      img->alpha = 0;
+      img->setPosition(x + side / 2, rowTop + side / 2);
+      x += side;
+      img->name = "basicGame.life";
+      crosses_.push_back(gameGroup_->insert(std::move(img)));
+    }
   }
 }
 
@@ -253,7 +261,8 @@ void BasicGame::buildMedia() {
       if (counting && !objects_->counting.count(key)) {
         const char* animal = countingAnimals[e.random().range(0, 4)];
         auto& list = objects_->counting[key];
-        const int count = n ? std::clamp(static_cast<int>(*n), 0, 100) : 0;
+        // Clamped before the cast: a count beyond int's range would be undefined.
+        const int count = n ? static_cast<int>(std::clamp(*n, 0.0, 100.0)) : 0;
         for (int i = 0; i < count; ++i) {
           std::unique_ptr<eng::DisplayObject> img = builtIn(c.assetsDir.game, std::string(animal) + ".png");
           if (!img) img = std::make_unique<eng::Circle>(40);

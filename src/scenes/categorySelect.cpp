@@ -1,5 +1,6 @@
 #include "scenes/categorySelect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/constants.h"
@@ -101,6 +102,9 @@ void CategorySelectScene::createTopPanel() {
     const float side = kind_ == Kind::Game ? H - 20 : 0.15f * static_cast<float>(constants().viewDefs.viewPort.height) - 20;
     utils::scaleDispObjByHeight(*back, side);
     back->setPosition(sx + 10, sy + 10);
+    // Without a bar the grid's first row starts just under the back button,
+    // not beneath it (the grid keeps its 20 units above the first row).
+    if (kind_ != Kind::Game) barH_ = std::max(0.f, 10 + side + 6 - 20);
     back->name = "categorySelect.back";
     topPanel_->insert(std::move(back));
   }
@@ -123,6 +127,12 @@ void CategorySelectScene::createCategoryBtns(bool chained) {
   if (batches_ == 1) topPanel_->toFront();
   if (chained)
     nextBatch_ = eng::engine().timers().performWithDelay(500, [this] { createCategoryBtns(true); }, 1, token());
+}
+
+// 350 units high, or narrower where that would be wider than the tile and
+// run under the next cover.
+void CategorySelectScene::fitCover(eng::DisplayObject& cover) const {
+  utils::scaleDispObjByMinSide(cover, bookCoverHeight, tileW_);
 }
 
 void CategorySelectScene::buildTile(const Category& row, int n) {
@@ -193,8 +203,8 @@ void CategorySelectScene::buildTile(const Category& row, int n) {
   } else {
     auto img = menuPicture("book-placeholder.jpg");
     if (img) {
-      utils::scaleDispObjByHeight(*img, 350);
-      picH = 350;
+      fitCover(*img);
+      picH = bookCoverHeight;
       img->setPosition(tileW_ / 2, picH / 2);
       tile.picture = g->insert(std::move(img));
     }
@@ -211,8 +221,8 @@ void CategorySelectScene::buildTile(const Category& row, int n) {
                                  const std::string path = eng::engine().documentsPath(
                                      fillTemplate(hd ? d.bookThumbnailHD : d.bookThumbnail, id));
                                  if (auto thumb = eng::Image::load(path)) {
-                                   utils::scaleDispObjByHeight(*thumb, 350);
-                                   thumb->setPosition(tileW_ / 2, 175);
+                                   fitCover(*thumb);
+                                   thumb->setPosition(tileW_ / 2, bookCoverHeight / 2);
                                    group->insert(std::move(thumb), 1);
                                  }
                                }

@@ -70,6 +70,8 @@ class CategorySelectScene : public eng::Scene {
   bool leaving_ = false;
   eng::TimerId nextBatch_ = 0;
   int keyListener_ = 0;
+  static constexpr float bookCoverHeight = 350;
+  void fitCover(eng::DisplayObject& cover) const;
   float barH_ = 0, tileW_ = 0, gap_ = 0, gridX_ = 0, tileH_ = 0, band_ = 50;
 };
 

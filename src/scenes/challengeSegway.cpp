@@ -60,6 +60,9 @@ class ChallengeSegwayScene : public eng::Scene {
     before_ = static_cast<int>(list_.size()) - 1;
     readLastResult();
 
+    // The stars' bursts lie behind the banner, so its words always read.
+    glows_ = v.add<eng::Group>();
+    glows_->name = "challengeSegway.starBursts";
     addBanner(v);
     addStars(v);
     addButtons(v);
@@ -190,9 +193,10 @@ class ChallengeSegwayScene : public eng::Scene {
       const float cx = empties[k]->x + (b.xMin + b.xMax) / 2, cy = empties[k]->y + (b.yMin + b.yMax) / 2;
       Star s;
       ParticleEffect lava("lava_flow.json");
-      s.emitter = row_->insert(lava.createEmitter());
+      s.emitter = glows_->insert(lava.createEmitter());
       s.emitter->setPosition(cx, cy);
-      s.glow = addPicture(*row_, challengesImage("Star-BG.png"), "challengeSegway.starGlow" + std::to_string(k + 1));
+      s.glow = addPicture(*glows_, challengesImage("Star-BG.png"),
+                          "challengeSegway.starGlow" + std::to_string(k + 1));
       s.star = addPicture(*row_, challengesImage("Star.png"), "challengeSegway.star" + std::to_string(k + 1));
       for (eng::DisplayObject* o : {s.glow, s.star}) {
         o->setPosition(cx, cy);
@@ -203,6 +207,11 @@ class ChallengeSegwayScene : public eng::Scene {
     }
     row_->setPosition(bannerCx_ - x / 2, bannerCy_ + 0.3f * bannerH_);
     row_->isVisible = showResult_;
+    glows_->setPosition(row_->x, row_->y);
+    glows_->isVisible = showResult_;
+    float h = 0;
+    for (eng::DisplayObject* e : empties) h = std::max(h, e->height());
+    starsBottom_ = row_->y + h;
   }
 
   void popStar(size_t k) {
@@ -327,7 +336,8 @@ class ChallengeSegwayScene : public eng::Scene {
     rainbow->anchorY = 0;
     rainbow->setPosition(sx_ + sw_ / 2, sy_);
     const float rainbowBottom = sy_ + rainbow->height() * rainbow->yScale;
-    eng::DisplayObject* title = addPicture(*panelGroup_, challengesImage("rewards/Reward-Select.png"), "");
+    eng::DisplayObject* title = addPicture(*panelGroup_, challengesImage("rewards/Reward-Select.png"),
+                                           "challengeSegway.rewardChooser.title");
     title->anchorY = 0;
     title->setPosition(sx_ + sw_ * 0.75f, rainbowBottom);
 
@@ -446,6 +456,8 @@ class ChallengeSegwayScene : public eng::Scene {
     closer->addTapListener([this](eng::TapEvent&) {
       panelGroup_->isVisible = false;
       interactionEnabled_ = true;
+      // The guide goes where it stands on a screen without a panel.
+      if (guide_) placeGuide(screenBand(), guide_->xScale);
       return true;
     });
     panelGroup_->setPosition(sx_ + sw_ / 2 - pw / 2, sy_ + sh_ / 2 - ph / 2);
@@ -555,24 +567,64 @@ class ChallengeSegwayScene : public eng::Scene {
     return stored;
   }
 
+  // Where the guide may stand: a box in content units.
+  struct Band {
+    float x, top, bottom;
+  };
+
+  // Without a panel: under the banner's middle, between the stars (or the
+  // banner) and the buttons below them.
+  Band screenBand() const {
+    float top = banner_ && banner_->isVisible ? banner_->contentBounds().yMax : sy_;
+    if (row_ && row_->isVisible) top = std::max(top, starsBottom_);
+    float bottom = sy_ + sh_;
+    for (const char* name : {"challengeSegway.home", "challengeSegway.replay", "challengeSegway.notSaved"})
+      if (eng::DisplayObject* o = view->findByName(name)) bottom = std::min(bottom, o->contentBounds().yMin);
+    return {bannerCx_, top + 10, bottom - 10};
+  }
+
+  // The largest scale up to `most` at which the guide fits the band's height.
+  float fitScale(const Band& b, float most) const {
+    return std::max(0.1f, std::min(most, (b.bottom - b.top) / std::max(1.f, guide_->height())));
+  }
+
+  // At the band's middle, anchored 60% down the pet.
+  void placeGuide(const Band& b, float scale) {
+    guide_->x = b.x;
+    guide_->y = (b.top + b.bottom) / 2 + 0.1f * guide_->height() * scale;
+    if (guide_->isVisible) return;  // a pop-up under way grows to the scale it had
+    guide_->setScale(scale);
+  }
+
+  // Each place keeps the scale of 1.5 where that fits; where it does not, the
+  // guide shrinks so that titles, the banner, the stars and the buttons stay clear.
   void makeGuide(const std::string& pet) {
     auto mc = WobbetMC::create(pet);
     if (!mc) return;
     guide_ = view->insert(std::move(mc));
     guide_->name = "challengeSegway.guide";
-    guide_->setScale(1.5f);
     guide_->anchorY = 0.6f;
+    guide_->isVisible = false;  // until it pops up
+    const float h = guide_->height();
     if (panel_ == Panel::Games) {
-      guide_->x = sx_ + chooserW_ * 0.75f;
-      guide_->y = sy_ + chooserH_ * 0.95f - guide_->height() * 1.5f / 2;
+      // Under the chooser's title, its foot where a pet of scale 1.5 would have it.
+      const eng::DisplayObject* title = view->findByName("challengeSegway.rewardChooser.title");
+      const float top = title ? title->contentBounds().yMax + 10 : sy_;
+      const Band b{sx_ + chooserW_ * 0.75f, top, sy_ + chooserH_ * 0.95f - 0.15f * h};
+      placeGuide(b, fitScale(b, 1.5f));
     } else if (panel_ == Panel::Pet) {
-      const eng::Bounds b = panelGroup_->contentBounds();
-      guide_->setPosition((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+      // Below the panel's title, above its Play; small enough to stand at the
+      // screen's own place too once the panel is closed.
+      const eng::Bounds p = panelGroup_->contentBounds();
+      float bottom = p.yMax;
+      if (const eng::DisplayObject* play = view->findByName("challengeSegway.petReward.play"))
+        bottom = play->contentBounds().yMin;
+      const Band b{(p.xMin + p.xMax) / 2, p.yMin + 0.3f * p.height() + 10, bottom - 10};
+      placeGuide(b, std::min(fitScale(b, 1.5f), fitScale(screenBand(), 1.5f)));
     } else {
-      const auto& vp = constants().viewDefs.viewPort;
-      guide_->setPosition(bannerCx_, static_cast<float>(vp.originY + vp.height / 2));
+      const Band b = screenBand();
+      placeGuide(b, fitScale(b, 1.5f));
     }
-    guide_->isVisible = false;
   }
 
   void wobbetMCHandler() {
@@ -647,7 +699,8 @@ class ChallengeSegwayScene : public eng::Scene {
 
   eng::Group* banner_ = nullptr;
   eng::Group* row_ = nullptr;
-  float bannerCx_ = 0, bannerCy_ = 0, bannerH_ = 0;
+  eng::Group* glows_ = nullptr;
+  float bannerCx_ = 0, bannerCy_ = 0, bannerH_ = 0, starsBottom_ = 0;
   std::vector<Star> stars_;
   eng::DisplayObject* home_ = nullptr;
   eng::DisplayObject* replay_ = nullptr;
@@ -687,7 +740,15 @@ std::vector<std::string> buildGuidePlaylist(const GuidePlaylistInput& in, eng::R
     const auto alternatives = wob::split(*in.nextPreAudio, "|");
     if (!alternatives.empty()) {
       const auto& pick = alternatives[static_cast<size_t>(random.range(0, static_cast<int64_t>(alternatives.size()) - 1))];
-      for (const std::string& code : wob::split(pick, ".")) add(code);
+      // An introduction is a few clips; a row naming thousands would keep the
+      // guide talking for ever (and each code is checked against the list).
+      const auto codes = wob::split(pick, ".");
+      if (codes.size() > maxIntroClips)
+        std::fprintf(
+            stderr,
+            "[challengeSegway] the next activity's introduction names %zu clips; the first %zu are spoken\n",
+            codes.size(), maxIntroClips);
+      for (size_t i = 0; i < codes.size() && i < maxIntroClips; ++i) add(codes[i]);
     }
   }
   if (random.uniform() < 0.7 && in.before >= 1 && in.before <= 3) {

@@ -21,6 +21,8 @@ struct GuidePlaylistInput {
   int before = 0;                           // challenges ahead of the reward
   std::optional<std::string> nextItemAudio;
 };
+// At most this many clips of the chosen PreAudio alternative are spoken.
+constexpr size_t maxIntroClips = 8;
 std::vector<std::string> buildGuidePlaylist(const GuidePlaylistInput& in, eng::Random& random);
 
 std::unique_ptr<eng::Scene> makeChallengeSegwayScene();

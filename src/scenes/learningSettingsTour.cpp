@@ -169,14 +169,25 @@ void LearningSettingsTutorializer::buildElements() {
     answers_[v] = a;
   }
 
-  // The e-mail form.
+  // The e-mail form: centred, or moved left (and narrowed if need be) so
+  // that it leaves the host at the bottom right uncovered.
+  const float fh = 0.1f * bh_;
+  const float freeLeft = cx_ - bw_ / 2 + 20, freeRight = rightX() - orgWidth_ / 2 - 20;
+  const float fw = std::min(0.8f * bw_, freeRight - freeLeft);
   form_ = group_->add<eng::Group>();
   form_->name = "lsTour.email";
-  form_->setPosition(cx_, cy_);
+  form_->setPosition(std::min(cx_, freeRight - fw / 2), cy_);
+  // A dark band under the label, so that its white and its light red read
+  // on any background.
   label_ = form_->add<eng::Text>(askEmail, labelStyle(30));
+  auto* plate = form_->add<eng::RoundedRect>(fw, label_->height() + 16, 12);
+  plate->setFillColor(eng::Color::rgb(0.1f, 0.14f, 0.3f, 0.85f));
+  plate->anchorY = 1;
+  plate->y = 8;
+  plate->name = "lsTour.email.labelPlate";
+  label_->toFront();
   label_->name = "lsTour.email.label";
   label_->anchorY = 1;
-  const float fw = 0.8f * bw_, fh = 0.1f * bh_;
   field_ = form_->add<eng::TextField>(fw, fh, "email");
   field_->name = "lsTour.email.field";
   field_->setFont(menu::font(c.fonts.VAGRounded), fh * 0.5f);
@@ -283,6 +294,12 @@ void LearningSettingsTutorializer::handleScenario(int k, utils::async::Continuat
   gate_->name = "lsTour.gate";
 }
 
+float LearningSettingsTutorializer::rightX() const {
+  // 0.4 of its width in from the right edge, or further in when the pet
+  // fills its picture to the edge, so that its ear is not cut off.
+  return std::min(cx_ + bw_ / 2 - 0.4f * orgWidth_, cx_ + bw_ / 2 - 0.5f * orgWidth_ - 10);
+}
+
 void LearningSettingsTutorializer::placeHost(float x, float y) {
   host_->setPosition(x, y);
   host_->xScale = host_->yScale = orgScale_;
@@ -295,7 +312,7 @@ void LearningSettingsTutorializer::handleScenarioPost(int k, utils::async::Conti
   auto talkWhenStill = [this, gen, alive, k] {
     if (!alive.expired() && gen == current_.generation && !current_.ended) talkAndPlay(k);
   };
-  const float rightX = cx_ + bw_ / 2 - 0.4f * orgWidth_;
+  const float rightX = this->rightX();
   if (k == 1 || k == 9) {
     placeHost(cx_, cy_);
     host_->popUp(talkWhenStill);
@@ -384,7 +401,7 @@ void LearningSettingsTutorializer::finishScenario(bool answered, utils::async::C
   eng::engine().transitions().cancel(host_);
   if (answered && (k == 2 || k == 8)) {
     host_->isVisible = true;
-    host_->setPosition(cx_ + bw_ / 2 - 0.4f * orgWidth_, k == 2 ? cy_ : cy_ + 0.2f * bh_);
+    host_->setPosition(rightX(), k == 2 ? cy_ : cy_ + 0.2f * bh_);
   }
   if (answered && k == 8) {
     if (field_->isFocused()) eng::engine().input().setKeyboardFocus(nullptr);

@@ -82,6 +82,8 @@ class LearningSettingsTutorializer : public LearningSettingsTour {
   void setLearningSettings(const std::vector<std::pair<std::string, std::string>>& pairs, int64_t value);
   void playTap();
   void placeHost(float x, float y);
+  // The host's x at the right and bottom-right places.
+  float rightX() const;
   bool accepts() const { return tapsEnabled_ && !current_.ended; }
   void later(double ms, std::function<void()> fn);
 

@@ -70,13 +70,23 @@ struct LetterTracingDemoScene::Impl {
           scene.token(), [this] { return letter; }, [this] { completed(); });
   }
   void stopRouting() { touches.stop(); }
+  // The letter of the current key; a key whose files are missing or broken
+  // is passed over, so one bad file does not end the demo.
   void makeLetter() {
-    if (keys.empty()) return;
-    auto l = TraceLetter::create(keys[static_cast<size_t>(index - 1)]);
-    if (!l) return;  // said on the console; the next key follows on the next completion only
-    l->sounds = sounds;
-    letter = scene.view->insert(std::move(l), 0);
+    for (size_t tries = 0; tries < keys.size(); ++tries) {
+      const std::string& key = keys[static_cast<size_t>(index - 1)];
+      if (auto l = TraceLetter::create(key)) {
+        l->sounds = sounds;
+        letter = scene.view->insert(std::move(l), 0);
+        return;
+      }
+      std::fprintf(stderr, "[letterTracingDemo] no letter for \"%s\": going on with the next key\n",
+                   key.c_str());
+      advance();
+    }
+    if (!keys.empty()) std::fprintf(stderr, "[letterTracingDemo] no key of the pool has a letter\n");
   }
+  void advance() { index = index >= static_cast<int>(keys.size()) ? 1 : index + 1; }
   void completed() {
     stopRouting();
     eng::engine().timers().performWithDelay(
@@ -85,7 +95,7 @@ struct LetterTracingDemoScene::Impl {
           if (leaving) return;
           if (letter) letter->removeSelf();
           letter = nullptr;
-          index = index >= static_cast<int>(keys.size()) ? 1 : index + 1;
+          advance();
           makeLetter();
           route();
         },
@@ -237,11 +247,12 @@ bool LetterTracingMakerScene::save() {
     std::fprintf(stderr, "[letterTracingMaker] no letter key chosen: nothing written\n");
     return false;
   }
-  // A stroke of one point traces itself; the file keeps only real strokes.
+  // Every stroke drawn so far; one that never got a point (a finger that came
+  // onto the art from beside it) has nothing to write.
   nlohmann::json out = nlohmann::json::array();
   const TraceLetter::Stroke* last = nullptr;
   for (const auto& s : m.strokes) {
-    if (s.size() < 2) continue;
+    if (s.empty()) continue;
     nlohmann::json stroke = nlohmann::json::array();
     for (const eng::Vec2& p : s)
       stroke.push_back({{"x", std::round(p.x * 100) / 100}, {"y", std::round(p.y * 100) / 100}});
@@ -249,7 +260,7 @@ bool LetterTracingMakerScene::save() {
     last = &s;
   }
   if (!last) {
-    std::fprintf(stderr, "[letterTracingMaker] no stroke of two points or more: nothing written\n");
+    std::fprintf(stderr, "[letterTracingMaker] no stroke drawn: nothing written\n");
     return false;
   }
   const std::string path = eng::engine().documentsPath("assets/" + m.key + "-e.json");

@@ -25,6 +25,7 @@
 #include "components/TutorialMC.h"
 #include "engine/Engine.h"
 #include "engine/RichText.h"
+#include "lib/stringAdditions.h"
 #include "lib/utils.h"
 
 namespace {
@@ -37,11 +38,6 @@ constexpr int maxPlays = 5, hintPlay = 3;
 constexpr double rightFeedbackMs = 100, wrongFeedbackMs = 600, fadeMs = 400, nextAfterFadeMs = 500;
 constexpr double stillAfterMs = 3000, leaveAfterStillMs = 1000;
 const char* const worlds[] = {"beach", "candyland", "mushroom", "snow", "jungle", "kingdom", "space"};
-
-void replaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-    s.replace(p, from.size(), to);
-}
 
 bool present(const std::optional<std::string>& v) { return v && !v->empty(); }
 
@@ -470,13 +466,11 @@ void RacingGame::leave() {
 }  // namespace
 
 std::string processTextForRendering(const std::string& text) {
-  std::string s = text;
-  replaceAll(s, " - ", "");
-  replaceAll(s, "...", "<br>");
+  std::string s = wob::replaceAll(text, " - ", "");
+  s = wob::replaceAll(s, "...", "<br>");
   // The renderer reads colours on the 0..255 scale, so red is written in full.
-  replaceAll(s, "<color>", "<span style='color:rgb(255,0,0);'>");
-  replaceAll(s, "</color>", "</span>");
-  return s;
+  s = wob::replaceAll(s, "<color>", "<span style='color:rgb(255,0,0);'>");
+  return wob::replaceAll(s, "</color>", "</span>");
 }
 
 std::unique_ptr<eng::Scene> makeRacingGameScene() { return std::make_unique<RacingGame>(); }

@@ -96,7 +96,6 @@ void RacingGameOutro::create(eng::Group& view) {
   score.font = eng::engine().resourcePath(c.fonts.VAGRoundedBold);
   score.fontSize = 40;
   score.align = eng::TextAlign::Center;
-  score.color = eng::Color::rgb255(60, 60, 90);  // dark, to read on the light backdrop
   const float half = frameSize / 2.f;
   for (auto [ch, value, tag] :
        {std::tuple{&avatar_, playerScore, "avatar"}, std::tuple{&pet_, aiScore, "pet"}}) {

@@ -55,13 +55,15 @@ void TurvelCrunchCookie::set(const std::string& value, bool right) {
 }
 
 void TurvelCrunchCookie::die(std::function<void()> callback, double delayMs) {
-  state = State::Dying;
   eng::Engine& e = eng::engine();
   if (dieTimer_) e.timers().cancel(dieTimer_);
+  // It stands and takes taps until it starts to shrink: a tap before then
+  // cancels this timer, so the cookie is never counted off twice.
   dieTimer_ = e.timers().performWithDelay(
       delayMs,
       [this, callback] {
         dieTimer_ = 0;
+        state = State::Dying;
         eng::engine().transitions().to(
             this, eng::TransitionParams().scale(0.01f).ms(500).ease(eng::easing::outCubic).then([callback] {
               if (callback) callback();
@@ -217,7 +219,7 @@ void TurvelCrunchScene::Impl::init() {
     game->insert(std::move(bg));
   }
   score = timedGame::addScoreBadge(*game, "turvelCrunch");
-  clock = timedGame::addTimeLabel(*game, "turvelCrunch", 55, {0, 0, 0, 1});
+  clock = timedGame::addTimeLabel(*game, "turvelCrunch", 55, {1, 1, 1, 1});
   {
     eng::TextStyle s;
     s.font = e.resourcePath(c.fonts.BPReplayBold);
@@ -394,7 +396,12 @@ void TurvelCrunchScene::Impl::arrived(TurvelCrunchCookie& k) {
 
 void TurvelCrunchScene::respawnCookie(TurvelCrunchCookie& k, bool tapped) {
   Impl& m = *impl_;
-  if (m.finished || m.entries.empty()) return;
+  if (m.finished) {
+    k.isVisible = false;
+    k.state = TurvelCrunchCookie::State::Hidden;
+    return;
+  }
+  if (m.entries.empty()) return;
   eng::Random& rnd = eng::engine().random();
   const auto draw = [&rnd](int64_t n) { return static_cast<size_t>(rnd.range(0, n - 1)); };
   const Entry* next = nullptr;
@@ -430,8 +437,7 @@ void TurvelCrunchScene::gameOver() {
   m.finished = true;
   if (m.clockTimer) eng::engine().timers().cancel(m.clockTimer);
   m.clockTimer = 0;
-  // No cookie lives on past the end: its timers go now.
-  for (TurvelCrunchCookie* k : m.cookies) k->kill();
+  // The cookies keep their lives: those that end now shrink away and stay away.
   const auto stats = m.answers.storeResult(gameDuration);
   timedGame::showEndNotice(*m.game, stats, leaveAfterMs, sceneName_, token());
 }

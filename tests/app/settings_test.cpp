@@ -31,7 +31,9 @@ TEST(SettingsFile, ReadsEveryBlock) {
     "device": {"platform": "android", "targetStore": "google", "appVersion": "1.0.1",
                "architecture": "arm64", "pixelWidth": 1600, "pixelHeight": 1200, "displayInches": 10,
                "apiLevel": 30, "timeZone": "Europe/Paris", "onScreenKeyboard": false, "keyboardHeight": 200, "connection": "mobile",
-               "deniedPermissions": ["android.permission.WRITE_EXTERNAL_STORAGE"]}
+               "deniedPermissions": ["android.permission.WRITE_EXTERNAL_STORAGE"]},
+    "downloadLimits": {"pictureMB": 4, "soundMB": 6, "answerMB": 1, "contentDatabaseMB": 64,
+                       "assetPackMB": 512, "videoMB": 900, "keepFreeMB": 0}
   })",
                                "s.json");
   EXPECT_TRUE(p.ok()) << (p.messages.empty() ? "" : p.messages.front());
@@ -44,6 +46,13 @@ TEST(SettingsFile, ReadsEveryBlock) {
   EXPECT_EQ(appSettings::analytics(s).displayName, "Wobbet");  // the free edition's tests
   EXPECT_EQ(s.ads["interstitial"]["android"], "ca-app-1");
   EXPECT_EQ(s.device.platform, "android");
+  EXPECT_EQ(s.downloadLimits.picture, 4u << 20);
+  EXPECT_EQ(s.downloadLimits.sound, 6u << 20);
+  EXPECT_EQ(s.downloadLimits.answer, 1u << 20);
+  EXPECT_EQ(s.downloadLimits.contentDatabase, 64u << 20);
+  EXPECT_EQ(s.downloadLimits.assetPack, 512u << 20);
+  EXPECT_EQ(s.downloadLimits.video, 900ull << 20);
+  EXPECT_EQ(s.downloadLimits.keepFree, 0u);
   EXPECT_EQ(s.device.appVersion, "1.0.1");
   EXPECT_EQ(s.device.pixelWidth, 1600);
   EXPECT_EQ(s.device.apiLevel, 30);
@@ -91,6 +100,9 @@ TEST(SettingsFile, RefusedMembersKeepTheirDefaultAndAreNamed) {
       {R"({"device": {"keyboardHeight": -1}})", "device.keyboardHeight"},
       {R"({"analytics": {"pro": {"trackingId": 12345}}})", "analytics.pro.trackingId"},
       {R"({"ads": "key"})", "ads"},
+      {R"({"downloadLimits": {"pictureMB": 0}})", "downloadLimits.pictureMB"},
+      {R"({"downloadLimits": {"answerMB": "2"}})", "downloadLimits.answerMB"},
+      {R"({"downloadLimits": {"videoMb": 10}})", "downloadLimits.videoMb"},
       {R"({"apiUrl": "https://x/"})", "apiUrl"},  // misspelt: noted as unknown
   };
   for (const auto& c : cases) {
@@ -131,6 +143,16 @@ TEST(SettingsFile, MissingFileGivesDefaultsAndCorruptFileIsLeftAlone) {
 
   testsupport::writeFile(dir.file("good.json"), R"({"videoServer": "https://v.test"})");
   EXPECT_EQ(loadSettingsFile(dir.file("good.json")).videoServer, "https://v.test/");
+}
+
+TEST(SettingsFile, TheTracingMakersKeyDefaultsToALetter) {
+  EXPECT_EQ(parseSettings("{}").settings.tracingMakerKey, "a");
+  EXPECT_EQ(parseSettings(R"({"tracingMakerKey": "Zu"})").settings.tracingMakerKey, "Zu");
+  for (const char* bad : {R"({"tracingMakerKey": 7})", R"({"tracingMakerKey": ""})"}) {
+    const auto p = parseSettings(bad);
+    EXPECT_TRUE(anyMentions(p.messages, "tracingMakerKey")) << bad;
+    EXPECT_EQ(p.settings.tracingMakerKey, "a") << bad;
+  }
 }
 
 TEST(CommandLineArgs, EveryOption) {

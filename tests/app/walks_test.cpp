@@ -110,6 +110,8 @@ TEST_P(ScriptedWalk, EndsWhereItSaysWithEveryFileFound) {
   const Walk& w = GetParam();
   ASSERT_FALSE(w.ends.empty()) << w.file << " has no \"# ends: SCENE\" line";
   ASSERT_TRUE(w.edition == "free" || w.edition == "pro") << w.file << ": edition " << w.edition;
+  ASSERT_TRUE(fs::is_regular_file(std::string(WOBBET_WALK_DEMO) + "/.make_demo-stamp"))
+      << "no demo content in " << WOBBET_WALK_DEMO << ": build the walk_demo target";
 
   testsupport::LoopbackServer server;
   server.serveFolder("/", std::string(WOBBET_WALK_DEMO) + "/server");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "dataFixture.h"
@@ -160,7 +161,7 @@ TEST_F(Play, AFailedResultInsertLeavesNoAnswersAndTheRetryStoresThePlayWhole) {
   EXPECT_FALSE(storedPlay(5, &console));
   EXPECT_EQ(rows("Answer"), 0);
   EXPECT_EQ(rows("GameResult"), 0);
-  EXPECT_TRUE(f.results.lastStoreFailed());
+  EXPECT_FALSE(f.results.lastStoreFailed()) << "the journal keeps it";
   EXPECT_EQ(f.results.unsavedPlays(), 1u);
   EXPECT_NE(console.find("could not be saved"), std::string::npos) << console;
 
@@ -181,7 +182,7 @@ TEST_F(Play, AFullDiskLosesNoPlay) {
   // The database may not grow by a page: a full disk as SQLite meets it.
   ASSERT_TRUE(db.execScript("PRAGMA max_page_count = " + std::to_string(pages) + ";"));
   EXPECT_FALSE(storedPlay(3000));
-  EXPECT_TRUE(f.results.lastStoreFailed());
+  EXPECT_EQ(f.results.unsavedPlays(), 1u);
   EXPECT_EQ(rows("GameResult"), 0);
   EXPECT_EQ(rows("Answer"), 0);
 
@@ -190,4 +191,90 @@ TEST_F(Play, AFullDiskLosesNoPlay) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->totalGames, 2);
   EXPECT_EQ(rows("Answer"), 3001);
+}
+
+// A play the database cannot take is kept in a journal beside it: a restart
+// stores it, with its answers and the time it was played, exactly once, even
+// when the journal outlives the store (a kill before its rewrite) and is
+// replayed again.
+TEST_F(Play, AnUnsavedPlaySurvivesARestartAndIsStoredOnce) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(f.users.db().execScript(
+      "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  std::string console;
+  EXPECT_FALSE(storedPlay(12, &console));
+  const std::string journal = f.results.journalPath();
+  ASSERT_TRUE(fs::exists(journal)) << console;
+  EXPECT_NE(console.find(GameResultService::journalFile), std::string::npos) << console;
+  EXPECT_EQ(f.path.finished.size(), 1u) << "the learning path moves on once, saved or not";
+  const std::string kept = testsupport::readFile(journal);
+  ASSERT_TRUE(f.users.db().execScript("DROP TRIGGER refuse;"));
+  f.app.clock().advance(3600 * 1000);  // a later start: the play keeps its own time
+
+  GameResultService restarted(f.links);
+  restarted.storeUnsaved();
+  EXPECT_EQ(rows("GameResult"), 1);
+  EXPECT_EQ(rows("Answer"), 12);
+  EXPECT_EQ(f.results.getLastResult()->createdDate, "2026-01-01 00:00:00");
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(restarted.unsavedPlays(), 0u);
+  EXPECT_EQ(f.path.finished.size(), 1u) << "a stored kept play does not move the path again";
+
+  testsupport::writeFile(journal, kept);  // killed before the journal was rewritten
+  GameResultService again(f.links);
+  again.storeUnsaved();
+  EXPECT_EQ(rows("GameResult"), 1);
+  EXPECT_EQ(rows("Answer"), 12);
+  EXPECT_FALSE(fs::exists(journal));
+
+  // The first service still holds it in memory: its next store drops it too.
+  auto s = storedPlay(2);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->totalGames, 2);
+  EXPECT_EQ(rows("Answer"), 14);
+  EXPECT_EQ(f.results.unsavedPlays(), 0u);
+}
+
+// Only when the journal cannot be written either is the play kept in memory
+// alone, and the result screen told.
+TEST_F(Play, APlayNeitherTheDatabaseNorTheJournalTakesIsSaidAndKeptInMemory) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(f.users.db().execScript(
+      "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  const std::string journal = f.results.journalPath();
+  fs::create_directories(journal + "/x");  // nothing can be written there
+  std::string console;
+  EXPECT_FALSE(storedPlay(3, &console));
+  EXPECT_TRUE(f.results.lastStoreFailed());
+  EXPECT_NE(console.find("nor kept"), std::string::npos) << console;
+  fs::remove_all(journal);
+  ASSERT_TRUE(f.users.db().execScript("DROP TRIGGER refuse;"));
+  ASSERT_TRUE(storedPlay(1));
+  EXPECT_FALSE(f.results.lastStoreFailed());
+  EXPECT_EQ(rows("GameResult"), 2);
+  EXPECT_EQ(rows("Answer"), 4);
+}
+
+// A journal that cannot be read is moved aside, never lost, and a new one kept.
+TEST_F(Play, AnUnreadableJournalIsKeptAside) {
+  namespace fs = std::filesystem;
+  const std::string journal = f.results.journalPath();
+  testsupport::writeFile(journal, "{\"plays\": [{\"gameId\": 5}]}");
+  ASSERT_TRUE(f.users.db().execScript(
+      "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  std::string console;
+  EXPECT_FALSE(storedPlay(2, &console));
+  EXPECT_NE(console.find("is not used"), std::string::npos) << console;
+  EXPECT_FALSE(f.results.lastStoreFailed());
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(f.app.documents()))
+    if (e.path().filename().string().starts_with(std::string(GameResultService::journalFile) +
+                                                 ".unreadable-"))
+      aside.push_back(e.path().string());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(testsupport::readFile(aside[0]), "{\"plays\": [{\"gameId\": 5}]}");
+  std::string why;
+  auto plays = GameResultService::parseJournal(testsupport::readFile(journal), why);
+  ASSERT_TRUE(plays) << why;
+  EXPECT_EQ(plays->size(), 1u);
 }

@@ -41,6 +41,31 @@ TEST(Inventory, RewardsComeLevelByLevel) {
   EXPECT_EQ(f.users.currentUser().rewardsUnlocked, static_cast<int64_t>(seen.size()));
 }
 
+// Levels come from the content database: far apart or at the very top, they
+// are walked as they exist (counting up to the largest never ended).
+TEST(Inventory, RewardLevelsFarApartAreWalkedAsTheyExist) {
+  DataFixture f([](db::Database& d) {
+    return demo::fillContent(d) &&
+           d.exec("UPDATE Inventory SET \"Order\" = ? WHERE \"Order\" > 0", {INT64_MAX}) &&
+           d.exec("UPDATE Inventory SET \"Order\" = ? WHERE InventoryId = ?",
+                  {int64_t{4'000'000'000'000}, "WOBBET66_rug"}) &&
+           d.exec("UPDATE Inventory SET \"Order\" = ? WHERE InventoryId = ?", {-5, "WOBBET66_lamp"});
+  });
+  ASSERT_TRUE(f.users.createUser("A", "pig"));
+  auto first = f.inventory.wobbetReward(true);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->inventoryId, "WOBBET66_rug");
+  f.inventory.addUserInventory(*first->inventorySlot, first->inventoryId);
+  size_t won = 1;
+  while (auto item = f.inventory.wobbetReward(true)) {
+    ASSERT_EQ(item->order, INT64_MAX) << item->inventoryId;
+    f.inventory.addUserInventory(*item->inventorySlot, item->inventoryId);
+    ASSERT_LT(++won, 1000u);
+  }
+  // Everything but the starters and the item of no level was won.
+  EXPECT_EQ(won + f.inventory.getInventoriesByOrder(0).size() + 1, f.inventory.getInventories().size());
+}
+
 TEST(Inventory, OfflineOnlyPetsOnTheDevice) {
   DataFixture f;
   ASSERT_TRUE(f.users.createUser("A", "pig"));

@@ -1,8 +1,12 @@
 #include "lib/sqliteDB.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "support/TempDir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -100,6 +104,52 @@ TEST(SqliteFiles, AFileThatIsNoDatabaseIsRefused) {
   EXPECT_FALSE(d.open(dir.file("junk.db"), db::Database::Mode::ReadOnly));
   EXPECT_FALSE(db::Database::isValidDatabaseFile(dir.file("junk.db")));
   EXPECT_FALSE(db::Database::isValidDatabaseFile(dir.file("missing.db")));
+}
+
+// A WAL database in a folder that takes no writes cannot make its shared-memory
+// file beside it: that says nothing about the file, which is still read.
+TEST(SqliteFiles, AFolderThatTakesNoWritesIsNoSignOfDamage) {
+  testsupport::TempDir dir;
+  const std::string folder = dir.file("docs");
+  std::filesystem::create_directories(folder);
+  const std::string sound = folder + "/sound.db", junk = folder + "/junk.db", live = folder + "/live.db";
+  {
+    db::Database d;
+    ASSERT_TRUE(d.open(sound, db::Database::Mode::ReadWriteCreate));
+    ASSERT_TRUE(d.execScript("PRAGMA journal_mode = WAL; CREATE TABLE t (n); INSERT INTO t VALUES (7);"));
+  }
+  testsupport::writeFile(junk, std::string("SQLite format 3\0", 16) + std::string(4080, '\x5a'));
+  {
+    // A log that holds a transaction and no shared-memory file: as a kill leaves it, moved.
+    db::Database d;
+    ASSERT_TRUE(d.open(dir.file("w.db"), db::Database::Mode::ReadWriteCreate));
+    ASSERT_TRUE(
+        d.execScript("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE t (n);"));
+    std::filesystem::copy_file(dir.file("w.db"), live);
+    std::filesystem::copy_file(dir.file("w.db-wal"), live + "-wal");
+  }
+  ASSERT_GT(std::filesystem::file_size(live + "-wal"), 0u);
+  for (const std::string& f : {sound, junk, live, live + "-wal"}) ::chmod(f.c_str(), 0644);
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(folder.c_str(), 0555);
+  const std::string report = testsupport::runUnprivileged([&] {
+    auto name = [](db::Database::FileState s) {
+      return s == db::Database::FileState::Sound     ? "sound"
+             : s == db::Database::FileState::Damaged ? "damaged"
+                                                     : "unreadable";
+    };
+    std::string r = std::string(name(db::Database::checkFile(sound))) + " " +
+                    name(db::Database::checkFile(junk)) + " " + name(db::Database::checkFile(live));
+    db::Database d;
+    if (!d.open(sound, db::Database::Mode::ReadOnly)) return r + " not opened";
+    auto row = d.queryOne("SELECT n FROM t LIMIT 1");
+    r += " read " + std::to_string(row ? row->integerOr("n", -1) : -1);
+    r += d.isReadOnly() ? " read-only" : " writable";
+    return r;
+  });
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(report, "sound damaged unreadable read 7 read-only");
+  EXPECT_FALSE(std::filesystem::exists(sound + "-shm")) << "nothing is made beside the file";
 }
 
 TEST(SqliteDates, UtcTextForm) {

@@ -5,6 +5,7 @@
 #include "../../tools/demo/contentDb.h"
 #include "app/globals.h"
 #include "app/startUp.h"
+#include "classes/GameResultService.h"
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
@@ -23,6 +24,16 @@ struct Started {
     startApp(Settings{});
     ASSERT_TRUE(app.runUntil([] { return globals().learningSettingService != nullptr; }, 10000));
   }
+  // The shipped databases, and a user database of these children (SQL
+  // values) with the saved current child.
+  void saveChildren(const std::string& values, const std::string& current) {
+    ASSERT_TRUE(demo::writeResourceDatabases(app.resources(), 4));
+    db::Database d;
+    ASSERT_TRUE(d.open(app.documents() + "/user_data.db", db::Database::Mode::ReadWriteCreate));
+    ASSERT_TRUE(UserDataService::createSchema(d));
+    ASSERT_TRUE(d.exec("INSERT INTO \"User\" (Name, Avatar) VALUES " + values));
+    ASSERT_TRUE(d.exec("INSERT INTO UserPrefs (\"Key\", Value) VALUES ('currentUser', ?)", {current}));
+  }
 };
 }  // namespace
 
@@ -38,20 +49,41 @@ TEST(StartUpData, ShippedDatabasesAreInstalledOnTheFirstRun) {
 
 TEST(StartUpData, SavedChildIsChosenAndTheEntryScreenOpens) {
   Started s;
-  ASSERT_TRUE(demo::writeResourceDatabases(s.app.resources(), 4));
-  {
-    db::Database d;
-    ASSERT_TRUE(d.open(s.app.documents() + "/user_data.db", db::Database::Mode::ReadWriteCreate));
-    ASSERT_TRUE(UserDataService::createSchema(d));
-    d.exec("INSERT INTO \"User\" (Name, Avatar) VALUES ('A', 'pig'), ('B', 'cow')");
-    d.exec("INSERT INTO UserPrefs (\"Key\", Value) VALUES ('currentUser', '2')");
-  }
+  s.saveChildren("('A', 'pig'), ('B', 'cow')", "2");
   s.start();
   EXPECT_EQ(userDataService().currentUser().name, "B");
   EXPECT_FALSE(persistentData().sub("playerProfile").isTrue("create"));
   EXPECT_FALSE(persistentData().isTrue("shouldPlayTutorial"));
   EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
   EXPECT_EQ(userDataService().getAllUsers().size(), 2u);  // the existing file was kept
+}
+
+// A play the disk could not take last time is stored at the next start.
+TEST(StartUpData, KeptPlaysAreStoredAtStart) {
+  Started s;
+  s.saveChildren("('A', 'pig')", "1");
+  GameResultService::Play play;
+  play.result.userId = 1;
+  play.result.gameId = "G-kept";
+  play.result.course = "en_read";
+  play.result.category = "10984";
+  play.result.playerScore = play.result.correctAnswers = play.result.totalAnswers = 2;
+  play.result.playingTime = 30;
+  play.createdDate = "2025-12-31 23:00:00";
+  for (int64_t i = 1; i <= 2; ++i) play.answers.push_back({"G-kept", i, 1, 800, i});
+  testsupport::writeFile(s.app.documents() + "/" + GameResultService::journalFile,
+                         GameResultService::journalText({play}));
+  s.start();
+  auto last = gameResultService().getLastResult();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->gameId, "G-kept");
+  EXPECT_EQ(last->createdDate, "2025-12-31 23:00:00");
+  EXPECT_EQ(gameResultService().getAnswersForGame("G-kept").size(), 2u);
+  auto stat =
+      userDataService().db().queryOne("SELECT TotalGames FROM StatisticCategory WHERE UserId = 1 LIMIT 1");
+  ASSERT_TRUE(stat);
+  EXPECT_EQ(stat->integerOr("TotalGames", 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(s.app.documents() + "/" + GameResultService::journalFile));
 }
 
 // A user database that cannot be used: a damaged one is kept under a dated
@@ -103,4 +135,21 @@ TEST(StartUpData, AnUnusableUserDatabaseIsKeptAsideOrReportedOnScreen) {
     s.app.advance(50);
     EXPECT_EQ(s.app.find("storageNotice"), nullptr);
   }
+}
+
+// A database that reads but takes no writes (a read-only documents folder, as
+// the user database tests show) cannot remember the chosen child anew: the
+// saved child is still chosen, and the app does not start as a first run.
+TEST(StartUpData, ASavedChildThatCannotBeRememberedAnewIsStillChosen) {
+  Started s;
+  s.saveChildren("('A', 'pig')", "1");
+  {
+    db::Database d;
+    ASSERT_TRUE(d.open(s.app.documents() + "/user_data.db", db::Database::Mode::ReadWrite));
+    ASSERT_TRUE(d.execScript(
+        "CREATE TRIGGER refuse BEFORE INSERT ON UserPrefs BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
+  }
+  s.start();
+  EXPECT_EQ(userDataService().currentUser().name, "A");
+  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
 }

@@ -1,10 +1,12 @@
 #include "classes/UserDataService.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "dataFixture.h"
+#include "support/unprivileged.h"
 
 using datatest::DataFixture;
 
@@ -145,4 +147,35 @@ TEST(UserData, InitMakesTheDatabaseOnlyWhenMissing) {
   EXPECT_EQ(again.getAllUsers()[0].name, "Kept");
   auto mode = again.db().queryOne("PRAGMA journal_mode");
   EXPECT_EQ(mode->textOr("journal_mode"), "wal");
+}
+
+// A documents folder that takes no writes holds no damaged data: the children
+// are still read, nothing can be saved, and the console and the notice say so.
+TEST(UserData, AReadOnlyDocumentsFolderIsReadAndSaidToTakeNoWrites) {
+  namespace fs = std::filesystem;
+  testsupport::HeadlessApp app;
+  DataLinks links;
+  {
+    UserDataService uds(links);
+    ASSERT_TRUE(uds.connectDB());
+    ASSERT_TRUE(uds.createUser("Kept", "pig"));
+  }  // closed: the log is folded into the file and removed
+  for (const auto& e : fs::directory_iterator(app.documents())) ::chmod(e.path().c_str(), 0644);
+  ::chmod(app.documents().c_str(), 0555);
+  const std::string report = testsupport::runUnprivileged([&] {
+    testing::internal::CaptureStderr();
+    UserDataService uds(links);
+    const bool writable = uds.connectDB();
+    const bool created = uds.createUser("New", "cow").has_value();
+    const std::string console = testing::internal::GetCapturedStderr();
+    std::string r = writable ? "writable" : "not writable";
+    r += uds.storageProblem() == UserDataService::StorageProblem::NotWritable ? ", notice" : ", no notice";
+    r += ", children " + std::to_string(uds.getAllUsers().size());
+    r += created ? ", created" : ", not created";
+    if (console.find("damaged") != std::string::npos) r += ", called damaged";
+    if (console.find("cannot be written") != std::string::npos) r += ", said";
+    return r;
+  });
+  ::chmod(app.documents().c_str(), 0755);
+  EXPECT_EQ(report, "not writable, notice, children 1, not created, said");
 }

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "engine/Files.h"
 #include "support/HeadlessApp.h"
 #include "support/TempDir.h"
 
@@ -139,4 +141,55 @@ TEST(Zip, AsyncCompletionArrivesOnTheEventThread) {
   app.advance(50);
   EXPECT_FALSE(heard);
   EXPECT_EQ(readFile(dir.file("out2/a.txt")), "one");  // the work itself is done
+}
+
+namespace {
+// Rewrites the uncompressed size that the first entry declares, in its local
+// header and in the central directory alike, as a hostile archive would.
+void declareSize(const std::string& archive, uint32_t size) {
+  std::string bytes = readFile(archive);
+  auto put = [&](size_t at) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  };
+  ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+  put(22);
+  const size_t central = bytes.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  put(central + 24);
+  writeFile(archive, bytes);
+}
+}  // namespace
+
+// An entry that declares 1000 bytes but inflates to megabytes stops at 1000:
+// it is refused as a bomb before more is written, not by its CRC at the end.
+TEST(Zip, AnEntryStopsAtTheSizeItDeclares) {
+  TempDir dir;
+  auto archive = rawArchive(dir, {{"bomb.bin", std::string(8 << 20, '\0')}});
+  declareSize(archive, 1000);
+  auto r = eng::zip::unzip(archive, dir.file("out"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("inflates past the 1000 bytes it declares"), std::string::npos) << r.error;
+  EXPECT_FALSE(fs::exists(dir.file("out/bomb.bin")));
+  EXPECT_FALSE(fs::exists(dir.file("out/bomb.bin.unzip-part")));
+}
+
+// What the entries declare must fit the disk with a margin to spare, or
+// nothing is unpacked at all.
+TEST(Zip, AnArchiveThatWouldFillTheDiskIsRefusedBeforeUnpacking) {
+  TempDir dir;
+  auto archive = rawArchive(dir, {{"a.bin", std::string(300000, 'a')}, {"b.bin", std::string(300000, 'b')}});
+  eng::zip::UnzipOptions opts;
+  opts.keepFreeBytes = 100000;
+  for (uint64_t free : {uint64_t(0), uint64_t(650000), uint64_t(700000)}) {
+    SCOPED_TRACE(free);
+    eng::files::setFreeSpaceQuery([free](const std::string&) { return std::optional<uint64_t>(free); });
+    eng::files::clearNoSpaceFailure();
+    auto r = eng::zip::unzip(archive, dir.file("out"), opts);
+    eng::files::setFreeSpaceQuery({});
+    const bool fits = free >= 700000;
+    EXPECT_EQ(r.ok, fits) << r.error;
+    EXPECT_EQ(r.noSpace, !fits);
+    EXPECT_EQ(eng::files::noSpaceFailureSeen(), !fits);
+    EXPECT_EQ(fs::exists(dir.file("out/a.bin")), fits);
+  }
 }

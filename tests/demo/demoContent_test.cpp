@@ -12,7 +12,9 @@
 #include "../../tools/demo/demoSet.h"
 #include "../../tools/demo/fonts.h"
 #include "../../tools/demo/speech.h"
+#include "app/constants.h"
 #include "engine/Engine.h"
+#include "engine/Files.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
 
@@ -58,12 +60,18 @@ TEST(DemoContent, ThePictureTableNamesDrawingsThatExistAndRender) {
 }
 
 TEST(DemoContent, TheResourceFolderHoldsEveryFileTheFirstScreensLoad) {
+  // The demo content this build made for the scripted walks, with make_demo:
+  // it writes its stamp only when every text it painted reads on its picture
+  // and every file the first screens load decodes.
+  const std::string made = WOBBET_WALK_DEMO;
+  EXPECT_TRUE(eng::files::isFile(made + "/.make_demo-stamp"));
+  EXPECT_EQ(demo::unreadableFiles(made + "/resources", demo::firstScreenFiles()), std::vector<std::string>{});
+  // The check names what is missing and what does not decode (on a copy of those files).
   testsupport::TempDir dir;
   const std::string res = dir.path() + "/resources";
-  ASSERT_TRUE(demo::writeDemoResourceFolder(res));
+  for (const std::string& f : demo::firstScreenFiles())
+    ASSERT_TRUE(demo::copyInto(made + "/resources/" + f, res + "/" + f)) << f;
   EXPECT_EQ(demo::unreadableFiles(res, demo::firstScreenFiles()), std::vector<std::string>{});
-  EXPECT_TRUE(demo::unreadableTexts().empty());
-  // The check names what is missing and what does not decode.
   const std::string still = "assets/img/general/avatar_stills/pig.png",
                     star = "assets/img/challenges/Star.png";
   std::filesystem::remove(res + "/" + still);

@@ -196,6 +196,31 @@ TEST(UtilsContent, DiceAndCountingMarkup) {
   EXPECT_FALSE(utils::isCountingGame(std::string("Count #(object,5)")).first);
 }
 
+// Content rows come from the server: long runs and broken markup are read in
+// one pass (a backtracking match of 30,000 digits overflowed the stack).
+TEST(UtilsContent, DiceMarkupOfHostileRows) {
+  const std::string digits(100000, '7');
+  const struct {
+    std::string row;
+    bool dice;
+  } cases[] = {
+      {"#(dice," + digits, false}, {"#(dice," + digits + ")", true}, {"#(dice,)", false}, {"#(dice,3", false},
+      {"#(dice,x)", false},        {"#(dice,#(dice,4)", true},       {"(dice,3)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.substr(0, 20));
+    const auto [dice, name] = utils::isDiceQuestion(c.row);
+    EXPECT_EQ(dice, c.dice);
+    EXPECT_EQ(name.has_value(), c.dice);
+  }
+  EXPECT_EQ(utils::isDiceQuestion(std::string("#(dice,#(dice,4)")).second, "dicedice4");
+  // Many openings in a row are replaced in one pass too.
+  std::string opens;
+  for (int i = 0; i < 20000; ++i) opens += "#(dice,";
+  EXPECT_EQ(utils::isDiceQuestion(opens + "1)").second->size(), 20000u * 4 + 1);
+  EXPECT_EQ(utils::isCountingGame("#(object," + digits + ")").second, std::nullopt);  // beyond a double
+}
+
 TEST(UtilsContent, BookIdsStarsAndPodiums) {
   EXPECT_EQ(utils::getBookIDFromCode("book1810", false), "b1810");
   EXPECT_EQ(utils::getBookIDFromCode("book1810", true), wob::base64Encode("book.1810"));
@@ -215,16 +240,68 @@ TEST(UtilsText, UrlEncodeAlwaysUsesTwoUpperCaseDigits) {
   EXPECT_EQ(utils::urlEncode("aZ9-\xff"), "aZ9%2D%FF");
 }
 
-// One whole address, trimmed; anything around it or a second address is refused.
+// One whole address, trimmed; anything around it or a second address is
+// refused, and whatever a mail system takes is taken.
 TEST(UtilsText, EmailIsOneWholeAddress) {
   const std::string longLocal(250, 'a');
+  // 64 + 1 + 189: as long as an address may be.
+  const std::string longest = std::string(64, 'a') + "@" + std::string(63, 'b') + "." + std::string(63, 'c') +
+                              "." + std::string(57, 'd') + ".com";
+  const std::vector<std::string> taken = {
+      "john_smith@gmail.com",
+      "parent@school.academy",
+      "x@mail.online",
+      "o'brien@example.ie",
+      "first.last+kids@mail.example.co",
+      "user%tag@example.org",
+      "a-b@my-domain.co.uk",
+      "mum{1}@example.com",
+      "!#$&*=?^`|~@example.com",
+      "123@456.example",
+      "x@xn--80ak6aa92e.com",
+      "jos\xc3\xa9@example.es",
+      "\xe7\x94\xa8\xe6\x88\xb7@\xe4\xbe\x8b\xe5\xad\x90.\xe5\xb9\xbf\xe5\x91\x8a",
+      longest,
+  };
+  for (const auto& a : taken) {
+    SCOPED_TRACE(a);
+    EXPECT_EQ(utils::checkedEmail(a), a);
+  }
   const struct {
     std::string typed;
     std::optional<std::string> stored;
   } cases[] = {
       {"parent@example.com", "parent@example.com"},
-      {"first.last+kids@mail.example.co", "first.last+kids@mail.example.co"},
       {"  parent@example.com\n", "parent@example.com"},
+      {longest + "a", std::nullopt},
+      {std::string(65, 'a') + "@example.com", std::nullopt},
+      {"a@" + std::string(64, 'b') + ".com", std::nullopt},
+      {"a..b@example.com", std::nullopt},
+      {".a@example.com", std::nullopt},
+      {"a.@example.com", std::nullopt},
+      {"a@-example.com", std::nullopt},
+      {"a@example-.com", std::nullopt},
+      {"a@example..com", std::nullopt},
+      {"a@.example.com", std::nullopt},
+      {"a@example.com.", std::nullopt},
+      {"a@exa_mple.com", std::nullopt},
+      {"a@example.123", std::nullopt},
+      {"a@localhost", std::nullopt},
+      {"a@[192.168.0.1]", std::nullopt},
+      {"\"john smith\"@example.com", std::nullopt},
+      {"a b@example.com", std::nullopt},
+      {"a@b@example.com", std::nullopt},
+      {"a(comment)@example.com", std::nullopt},
+      {"a\xc2\xa0"
+       "b@example.com",
+       std::nullopt},                               // a no-break space
+      {"a\xe2\x80\x8b@example.com", std::nullopt},  // a zero-width space
+      {"a\xe2\x80\xae"
+       "b@example.com",
+       std::nullopt},                              // a direction override
+      {"\xff@example.com", std::nullopt},          // not UTF-8
+      {"\xc0\xa0@example.com", std::nullopt},      // an overlong form
+      {"\xed\xa0\x80@example.com", std::nullopt},  // a surrogate
       {"mail me: a@b.org please", std::nullopt},
       {"x a@b.com y", std::nullopt},
       {"a@b.com c@d.com", std::nullopt},
@@ -232,7 +309,6 @@ TEST(UtilsText, EmailIsOneWholeAddress) {
       {"a@b.com\r\nBcc: c@d.com", std::nullopt},
       {"a@b\x01.com", std::nullopt},
       {longLocal + "@b.com", std::nullopt},  // 256 characters
-      {std::string(240, 'a') + "@b.com", std::string(240, 'a') + "@b.com"},
       {"a@b", std::nullopt},
       {"@example.com", std::nullopt},
       {"a@b.c", std::nullopt},

@@ -156,6 +156,7 @@ TEST_F(HttpTest, ProgressRisesToTheFullSize) {
   server.addRoute("/big", body);
   std::vector<std::pair<uint64_t, uint64_t>> events;
   auto r = getInto("big", doc("big"));
+  r.maxBytes = body.size();  // past the default cap of an answer
   r.onProgress = [&](uint64_t est, uint64_t got) { events.emplace_back(est, got); };
   auto res = run(r);
   ASSERT_TRUE(res.fileWritten);
@@ -175,8 +176,10 @@ TEST_F(HttpTest, ProgressStopsWithTheOwnerEvenWhenItGoesDuringTheSamePump) {
   // The first download's progress ends the second's owner; the second's
   // progress, due in the same pump, must not reach it.
   auto first = getInto("big", doc("big1"));
+  first.maxBytes = body.size();
   first.onProgress = [&](uint64_t, uint64_t) { owner.reset(); };
   auto second = getInto("big", doc("big2"));
+  second.maxBytes = body.size();
   second.onProgress = [&](uint64_t, uint64_t) { afterDeath += owner == nullptr; };
   http.request(std::move(first), [&](const eng::HttpResponse&) { firstDone = true; });
   http.request(std::move(second), [](const eng::HttpResponse&) {}, owner->token());

@@ -128,6 +128,32 @@ TEST_F(LFTest, RefusesAnswersThatDoNotMatch) {
   }
 }
 
+// A video announced past its cap, or past the room left on the disk, is
+// never asked for.
+TEST_F(LFTest, AVideoTooLargeForItsCapOrTheDiskIsNotFetched) {
+  const std::string body = pattern(2 * C);
+  struct Case {
+    const char* name;
+    uint64_t cap;
+    std::optional<uint64_t> free;
+  } cases[] = {{"cap.mp4", C, std::nullopt}, {"disk.mp4", 1ull << 30, 2 * C}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constants().limits.video = c.cap;
+    if (c.free)
+      eng::files::setFreeSpaceQuery([f = *c.free](const std::string&) { return std::optional<uint64_t>(f); });
+    const std::string path = std::string("/videos/videos/") + c.name;
+    server.addRoute(path, body);
+    Outcome o;
+    start(c.name, o);
+    ASSERT_TRUE(waitFor([&] { return o.calls > 0; }));
+    eng::files::setFreeSpaceQuery({});
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(rangesAsked(path).empty());
+    EXPECT_FALSE(present(std::string("assets/videos/") + c.name));
+  }
+}
+
 TEST_F(LFTest, CancelEndsTheJobAndOnlyThatJob) {
   const std::string body = pattern(4 * C);
   server.addRoute("/videos/videos/slow.mp4", body);

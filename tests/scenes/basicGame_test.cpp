@@ -39,12 +39,17 @@ struct BasicOptions {
   std::string course = "en_read";
   bool music = true;
   bool draw = false;
+  int pixelWidth = 960, pixelHeight = 640;
+  uint64_t seed = 42;
 };
 
 gametest::GameOptions basicOptions(const BasicOptions& b) {
   gametest::GameOptions o = gametest::basicGame(b.category, b.course);
   o.music = b.music;
   o.draw = b.draw;
+  o.pixelWidth = b.pixelWidth;
+  o.pixelHeight = b.pixelHeight;
+  o.seed = b.seed;
   return o;
 }
 
@@ -283,7 +288,7 @@ TEST(BasicGame, MusicFollowsTheChildsSetting) {
   }
 }
 
-TEST(BasicGame, TwelveRightWithoutStatisticsShowTheGreatTryNotice) {
+TEST(BasicGame, TwelveRightWithoutStatisticsStillWin) {
   // Without a course no statistics record comes back from storing the result.
   BasicGameWorld w({.course = ""});
   w.untilPlay();
@@ -291,8 +296,55 @@ TEST(BasicGame, TwelveRightWithoutStatisticsShowTheGreatTryNotice) {
     w.tap(w.correct());
     w.app().advance(700);
   }
-  EXPECT_TRUE(w.noticeShown("notice_gt.png"));
+  EXPECT_TRUE(w.noticeShown("notice_win.png"));
+  EXPECT_FALSE(w.noticeShown("notice_gt.png"));
   EXPECT_EQ(userDataService().db().query("SELECT * FROM GameResult").size(), 1u);
+}
+
+// The lives row stands on the screen beside the cheering pet, clear of the
+// pet, the answers and the score track, on a wide window as on the content area.
+TEST(BasicGame, TheLivesRowStaysOnScreenAndClearOfThePet) {
+  std::set<std::string> tracks;  // both kinds of score track
+  for (auto [pw, ph, seed] : {std::tuple{960, 640, 1}, std::tuple{1280, 800, 1}, std::tuple{1280, 800, 2},
+                              std::tuple{1280, 800, 3}}) {
+    BasicGameWorld w(
+        {.draw = true, .pixelWidth = pw, .pixelHeight = ph, .seed = static_cast<uint64_t>(seed)});
+    w.untilPlay();
+    w.tap(w.wrong());
+    w.app().advance(100);
+    const auto& sc = constants().viewDefs.screen;
+    const eng::Bounds screen{static_cast<float>(sc.originX), static_cast<float>(sc.originY),
+                             static_cast<float>(sc.originX + sc.width),
+                             static_cast<float>(sc.originY + sc.height)};
+    const eng::Bounds pet = w.app().find("basicGame.pet")->contentBounds();
+    std::vector<eng::Bounds> others = {pet, w.panel_left->contentBounds(), w.panel_right->contentBounds()};
+    for (const auto& part : w.track()->children())  // its coins or its rainbow
+      if (part->name == "scoreTrack.coin" || part->name == "scoreTrack.rainbow") {
+        others.push_back(part->contentBounds());
+        tracks.insert(part->name);
+      }
+    int lives = 0;
+    for (auto& c : static_cast<eng::Group*>(w.app().find("basicGame.game"))->children()) {
+      if (c->name != "basicGame.life") continue;
+      ++lives;
+      const eng::Bounds b = c->contentBounds();
+      EXPECT_GE(b.xMin, screen.xMin) << pw;
+      EXPECT_GE(b.yMin, screen.yMin) << pw;
+      EXPECT_LE(b.xMax, screen.xMax) << pw;
+      EXPECT_LE(b.yMax, screen.yMax) << pw;
+      for (const eng::Bounds& o : others)
+        EXPECT_FALSE(b.xMin < o.xMax && o.xMin < b.xMax && b.yMin < o.yMax && o.yMin < b.yMax)
+            << pw << " life " << lives;
+      EXPECT_GE(b.width(), 40) << pw;  // still a clear mark
+      // By the pet, within its width.
+      EXPECT_GE(b.xMin, pet.xMin - 1) << pw;
+      EXPECT_LE(b.xMax, pet.xMax + 1) << pw;
+    }
+    EXPECT_EQ(lives, 3);
+    EXPECT_EQ(w.livesLost(), 1);
+    w.screenshot("scenes.basicGame.lives-" + std::to_string(pw) + "-" + std::to_string(seed) + ".png");
+  }
+  EXPECT_EQ(tracks.size(), 2u);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "scenes/categorySelect.h"
 
+#include "../../tools/demo/demoSet.h"
+#include "app/constants.h"
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "components/PromptWindow.h"
-#include "engine/ScrollView.h"
-#include "../../tools/demo/demoSet.h"
 #include "engine/Files.h"
+#include "engine/ScrollView.h"
+#include "lib/utils.h"
 #include "scenes/menuFixture.h"
 #include "support/TempDir.h"
+#include "support/fixtures.h"
 
 using menutest::MenuApp;
 using menutest::MenuAppOptions;
@@ -169,4 +172,61 @@ TEST(CategoryGrid, AVideoStillComesFromItsOwnAddressOverHttps) {
   app.advance(100);
   EXPECT_EQ(monday.group->numChildren(), before + 1);
   EXPECT_EQ(stills.countFor("/videos/thumbs/VEGG3.jpg"), 1u);
+}
+
+// The Stories and Songs grids on a wide window: the back button stands clear
+// of the first cover, each cover keeps to its own tile on the screen, and the
+// grid scrolls far enough to show the last title whole.
+TEST(CategoryGrid, BookAndVideoGridsFitAWideScreen) {
+  struct Case {
+    const char* course;
+    const char* subject;
+  };
+  for (const Case& c : {Case{"en_book", "Story Time"}, Case{"en_video", "Music"}}) {
+    SCOPED_TRACE(c.course);
+    MenuAppOptions o;
+    o.pixelWidth = 1280;
+    o.pixelHeight = 800;
+    MenuApp app(o);
+    // Square covers on the device, wider than a tile at their height.
+    if (std::string(c.course) == "en_book") {
+      for (const auto& row : questionService().getCourseCategories(c.course, std::string(c.subject))) {
+        const std::string id = utils::getBookIDFromCode(row.categoryCode, false);
+        ASSERT_TRUE(
+            fixtures::writePng(app.documents() + "/" + fillTemplate(constants().docPath.bookThumbnail, id),
+                               400, 400, 0x80c0e0ffu));
+      }
+    }
+    select(c.course, c.subject, c.subject);
+    ASSERT_TRUE(app.open("scenes.categorySelect"));
+    app.advance(1000);  // the thumbnails laid over the placeholders
+    CategorySelectScene* g = grid(app);
+    ASSERT_GE(g->tiles().size(), 3u);
+    const auto& sc = constants().viewDefs.screen;
+    const eng::Bounds back = app.find("categorySelect.back")->contentBounds();
+    const auto overlap = [](const eng::Bounds& a, const eng::Bounds& b) {
+      return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+    };
+    std::vector<eng::Bounds> covers;
+    for (const auto& t : g->tiles()) {
+      ASSERT_NE(t.picture, nullptr);
+      eng::Bounds b = t.picture->contentBounds();
+      for (const auto& part : t.group->children())
+        if (part->name.empty() || part.get() == t.picture) b.include(part->contentBounds());
+      covers.push_back(b);
+    }
+    EXPECT_FALSE(overlap(back, covers.front()));
+    for (size_t i = 0; i < covers.size(); ++i) {
+      EXPECT_GE(covers[i].xMin, static_cast<float>(sc.originX)) << i;
+      EXPECT_LE(covers[i].xMax, static_cast<float>(sc.originX + sc.width)) << i;
+      for (size_t j = i + 1; j < covers.size(); ++j)
+        EXPECT_FALSE(overlap(covers[i], covers[j])) << i << " " << j;
+    }
+    eng::ScrollView* view = g->scrollView();
+    view->scrollToPosition(std::nullopt, -(view->scrollHeight() - view->height()), 0);
+    app.advance(100);
+    const eng::Bounds last = g->tiles().back().group->contentBounds();
+    EXPECT_LE(last.yMax, static_cast<float>(sc.originY + sc.height));
+    app.shot(std::string("categorySelect.wide.") + c.course);
+  }
 }

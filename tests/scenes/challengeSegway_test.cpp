@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "../../tools/demo/basicGameArt.h"
+#include "../../tools/demo/chooserContent.h"
 #include "app/constants.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
@@ -12,16 +16,17 @@
 #include "classes/UserDataService.h"
 #include "engine/Audio.h"
 #include "lib/sqliteDB.h"
-#include "../../tools/demo/chooserContent.h"
 #include "scenes/profileFixture.h"
 #include "scenes/wobbetRoomSelect.h"
+#include "support/pixels.h"
 
 using profiletest::ProfileApp;
 
 namespace {
 
 struct ResultScreen : ProfileApp {
-  ResultScreen() {
+  explicit ResultScreen(bool draw = false, int pixelWidth = 960, int pixelHeight = 640)
+      : ProfileApp(draw, true, true, pixelWidth, pixelHeight) {
     EXPECT_TRUE(reach("scenes.setPlayerName"));
     // Online, so the learning path offers every reward.
     EXPECT_TRUE(app->runUntil([] { return loader().isConnectedToInternet(); }, 20000));
@@ -34,6 +39,21 @@ struct ResultScreen : ProfileApp {
   void profileDone() {
     persistentData().sub("playerProfile").set("firstCreate", false);
     persistentData().sub("playerProfile").set("create", false);
+  }
+  // One reward game played today (plays come after the day's start): the
+  // next round ends in the pet reward.
+  void playedARewardGameToday() {
+    app->clock().advance(3600 * 1000);
+    ResultRecord r;
+    r.userId = userDataService().currentUser().userId;
+    r.gameId = "G1";
+    r.course = "en_rew";
+    r.category = "REWARD01";
+    r.playerScore = 3;
+    r.playingTime = 10;
+    r.gameOverride = constants().gameOverride.Quest;
+    gameResultService().storeResult(r);
+    autopilotService().resetChallenges();
   }
   // Finishes challenges until the next one is of the type.
   bool nextIs(const std::string& type) {
@@ -103,6 +123,16 @@ TEST(GuidePlaylist, PraiseIntroCountdownAndItem) {
   EXPECT_GT(first, 0);
   EXPECT_GT(second, 0);
 
+  // A row naming thousands of clips: the guide speaks the first few.
+  GuidePlaylistInput many;
+  std::string codes;
+  for (int i = 0; i < 30000; ++i) codes += (i ? ".C" : "C") + std::to_string(i);
+  many.nextPreAudio = codes;
+  const auto spoken = buildGuidePlaylist(many, random);
+  ASSERT_EQ(spoken.size(), maxIntroClips);
+  EXPECT_EQ(spoken.front(), "C0");
+  EXPECT_EQ(spoken.back(), "C" + std::to_string(maxIntroClips - 1));
+
   // Countdowns by what is ahead: only 1 to 3 challenges before the reward have one.
   struct Case {
     std::string type;
@@ -170,18 +200,7 @@ TEST(ChallengeSegway, RewardChooserTakesOneChoiceAndIgnoresTheScreenBelow) {
 
 TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
   ResultScreen m;
-  m.app->clock().advance(3600 * 1000);  // plays come after the day's start
-  // One reward game today: the next round ends in the pet reward.
-  ResultRecord r;
-  r.userId = userDataService().currentUser().userId;
-  r.gameId = "G1";
-  r.course = "en_rew";
-  r.category = "REWARD01";
-  r.playerScore = 3;
-  r.playingTime = 10;
-  r.gameOverride = constants().gameOverride.Quest;
-  gameResultService().storeResult(r);
-  autopilotService().resetChallenges();
+  m.playedARewardGameToday();
   ASSERT_TRUE(m.nextIs("Wobbet Reward"));
   ASSERT_TRUE(autopilotService().nextWobbetItem().has_value());
   const std::string pet = *autopilotService().nextWobbetItem()->inventorySlot;
@@ -203,18 +222,8 @@ TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
 
 TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
   ResultScreen m;
-  m.app->clock().advance(3600 * 1000);
   const int64_t sam = userDataService().currentUser().userId;
-  ResultRecord r;
-  r.userId = sam;
-  r.gameId = "G1";
-  r.course = "en_rew";
-  r.category = "REWARD01";
-  r.playerScore = 3;
-  r.playingTime = 10;
-  r.gameOverride = constants().gameOverride.Quest;
-  gameResultService().storeResult(r);
-  autopilotService().resetChallenges();
+  m.playedARewardGameToday();
   ASSERT_TRUE(m.nextIs("Wobbet Reward"));
   const auto samsItem = autopilotService().nextWobbetItem();
   ASSERT_TRUE(samsItem.has_value());
@@ -276,17 +285,7 @@ TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
 static void nothingLeftToGive(bool fromTheMenu) {
   {
     ResultScreen m;
-    m.app->clock().advance(3600 * 1000);
-    ResultRecord r;
-    r.userId = userDataService().currentUser().userId;
-    r.gameId = "G1";
-    r.course = "en_rew";
-    r.category = "REWARD01";
-    r.playerScore = 3;
-    r.playingTime = 10;
-    r.gameOverride = constants().gameOverride.Quest;
-    gameResultService().storeResult(r);
-    autopilotService().resetChallenges();
+    m.playedARewardGameToday();
     ASSERT_TRUE(m.nextIs("Wobbet Reward"));
     // Ann, who owns every item there is, takes over the round.
     ASSERT_TRUE(userDataService().createUser("Ann", "cat").has_value());
@@ -425,6 +424,8 @@ TEST(ChallengeSegway, SaysWhenThePlayCouldNotBeSaved) {
   ResultScreen m;
   ASSERT_TRUE(userDataService().db().execScript(
       "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  // Nor kept in the journal of unsaved plays.
+  std::filesystem::create_directories(gameResultService().journalPath() + "/x");
   ResultRecord r;
   r.userId = userDataService().currentUser().userId;
   r.gameId = "G-lost";
@@ -438,3 +439,88 @@ TEST(ChallengeSegway, SaysWhenThePlayCouldNotBeSaved) {
   ASSERT_NE(m.find("challengeSegway.notSaved"), nullptr);
   m.screenshot("challengeSegway-notSaved");
 }
+
+namespace {
+
+bool overlap(const eng::Bounds& a, const eng::Bounds& b) {
+  return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+}
+
+// The guide on the screen and clear of the banner, the stars and the buttons.
+void expectClearOfTheScreen(ResultScreen& m, const eng::DisplayObject& guide) {
+  const eng::Bounds g = guide.contentBounds();
+  const auto& sc = constants().viewDefs.screen;
+  EXPECT_GE(g.xMin, static_cast<float>(sc.originX));
+  EXPECT_GE(g.yMin, static_cast<float>(sc.originY));
+  for (const char* name :
+       {"challengeSegway.bannerText", "challengeSegway.stars", "challengeSegway.home",
+        "challengeSegway.replay", "challengeSegway.next", "challengeSegway.start", "challengeSegway.board"}) {
+    if (auto* o = m.find(name)) {
+      EXPECT_FALSE(overlap(g, o->contentBounds())) << name;
+    }
+  }
+}
+
+}  // namespace
+
+// On a wide window the guide stands clear of the banner, the stars and the
+// buttons on every result screen; the star bursts stay behind the banner's words.
+TEST(ChallengeSegway, TheGuideKeepsClearOfTheBannerStarsAndButtons) {
+  ResultScreen m(true, 1280, 800);
+  ASSERT_TRUE(demo::writeBasicGamePictures(m.app->resources()));  // the stars' bursts among them
+  ASSERT_TRUE(m.nextIs("Activity"));
+  for (int64_t mastery : {40, 70, 100}) {
+    SCOPED_TRACE(mastery);
+    m.lastPlayed(ResultScreen::categoryOf("Activity", "en_read"), mastery);
+    m.open();
+    auto* guide = m.find("challengeSegway.guide");
+    ASSERT_NE(guide, nullptr);
+    ASSERT_TRUE(m.app->runUntil([&] { return guide->isVisible; }, 10000));
+    m.app->advance(1000);  // popped up, every star out
+    m.screenshot("challengeSegway-guide-" + std::to_string(mastery));
+    expectClearOfTheScreen(m, *guide);
+    // The banner's words read as drawn: no star or burst over their middle.
+    auto* words = dynamic_cast<eng::Image*>(m.find("challengeSegway.bannerText"));
+    ASSERT_NE(words, nullptr);
+    SDL_Surface* shot =
+        IMG_Load(("screens/challengeSegway-guide-" + std::to_string(mastery) + ".png").c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_LT(pixels::distance(pixels::meanOnScreen(shot, words->contentBounds()),
+                               pixels::meanOfFile(words->path())),
+              12);
+    SDL_FreeSurface(shot);
+    m.tap("challengeSegway.home");
+    ASSERT_TRUE(m.reach("scenes.mainMenu"));
+  }
+}
+
+// The pet-reward panel and the reward chooser keep their titles clear of the
+// guide; once the pet panel is closed the guide stands clear of the screen's
+// own banner, stars and buttons.
+static void guideOfAPanel(bool pet) {
+  ResultScreen m(true, 1280, 800);
+  if (pet) m.playedARewardGameToday();
+  m.lastPlayed(ResultScreen::categoryOf("Activity", "en_read"), 70);
+  ASSERT_TRUE(m.nextIs(pet ? "Wobbet Reward" : "Reward"));
+  m.open();
+  auto* guide = m.find("challengeSegway.guide");
+  ASSERT_NE(guide, nullptr);
+  ASSERT_TRUE(m.app->runUntil([&] { return guide->isVisible; }, 10000));
+  m.app->advance(600);
+  m.screenshot(std::string("challengeSegway-guide-") + (pet ? "petReward" : "chooser"));
+  const eng::Bounds panel =
+      m.find(pet ? "challengeSegway.petReward.bg" : "challengeSegway.rewardChooser.bg")->contentBounds();
+  // The title band: the top fifth of the pet panel, the chooser's title picture.
+  const eng::Bounds title =
+      pet ? eng::Bounds{panel.xMin, panel.yMin, panel.xMax, panel.yMin + panel.height() / 5}
+          : m.find("challengeSegway.rewardChooser.title")->contentBounds();
+  EXPECT_FALSE(overlap(guide->contentBounds(), title));
+  if (!pet) return;
+  m.tap("challengeSegway.petReward.close");
+  m.app->advance(600);
+  expectClearOfTheScreen(m, *guide);
+  m.screenshot("challengeSegway-guide-petRewardClosed");
+}
+
+TEST(ChallengeSegway, TheGuideOfThePetRewardKeepsClearOfItsTitle) { guideOfAPanel(true); }
+TEST(ChallengeSegway, TheGuideOfTheRewardChooserKeepsClearOfItsTitle) { guideOfAPanel(false); }

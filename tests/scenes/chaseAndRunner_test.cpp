@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -180,6 +181,23 @@ TEST(DragonChase, EndsWithTheWinNoticeAndStoresTheCatches) {
   }
 }
 
+// The chase always ends with the win notice, also when its statistics
+// could not be written.
+TEST(DragonChase, TheWinNoticeNeedsNoStoredStatistics) {
+  PuzzleWorld w(rewardGame("REWARD03", "scenes.rewardGames.dragonChase"));
+  ASSERT_TRUE(userDataService().exec(
+      "CREATE TRIGGER noStatistics BEFORE INSERT ON StatisticCategory BEGIN SELECT RAISE(FAIL, 'full'); END",
+      {}));
+  ASSERT_TRUE(w.app().runUntil(
+      [&] {
+        return w.noticeShown("dragonChase", "notice_win.png") ||
+               w.noticeShown("dragonChase", "notice_gt.png");
+      },
+      50000));
+  EXPECT_TRUE(w.noticeShown("dragonChase", "notice_win.png"));
+  EXPECT_FALSE(w.noticeShown("dragonChase", "notice_gt.png"));
+}
+
 TEST(DragonChase, AMissingCountSoundStillStartsPlayAtItsLength) {
   PuzzleOptions o = rewardGame("REWARD03", "scenes.rewardGames.dragonChase");
   o.countSound = false;
@@ -232,6 +250,25 @@ TEST(JumpAndSlide, TheMusicPlaysWithTheMusicSettingOff) {
   for (const auto& p : w.app().engine().audio().playLog) track |= p.path.find("/racing-tracks/") != std::string::npos;
   EXPECT_TRUE(track);
   EXPECT_GE(w.playingChannels(), 1);
+}
+
+// On a window wider than the content area the runner starts whole on the
+// screen, where the content area would have put it.
+TEST(JumpAndSlide, TheRunnerStartsWholeOnAWideScreen) {
+  for (auto [pw, ph] : {std::pair{960, 640}, std::pair{1280, 800}}) {
+    PuzzleOptions o = runner();
+    o.pixelWidth = pw;
+    o.pixelHeight = ph;
+    o.draw = true;
+    PuzzleWorld w(o);
+    untilLanded(w);
+    std::filesystem::create_directories("screens");
+    w.app().screenshot("screens/scenes.jumpAndSlide-" + std::to_string(pw) + ".png");
+    const auto& sc = constants().viewDefs.screen;
+    const eng::Bounds b = w.find("jumpAndSlide.avatar")->contentBounds();
+    EXPECT_GE(b.xMin, static_cast<float>(sc.originX)) << pw;
+    EXPECT_LE(b.xMax, static_cast<float>(sc.originX + sc.width) / 2) << pw;
+  }
 }
 
 TEST(JumpAndSlide, OneJumpPerLanding) {

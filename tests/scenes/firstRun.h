@@ -52,15 +52,6 @@ inline bool shown(const eng::DisplayObject* o) {
   return true;
 }
 
-// The demo server's tree, written once for the whole test run.
-inline const std::string& demoServerTree() {
-  static testsupport::TempDir tree;
-  static const bool written =
-      demo::writeServerTree(tree.path()) && demo::writeBasicGameServerFiles(tree.path() + "/assets");
-  EXPECT_TRUE(written);
-  return tree.path();
-}
-
 // What the demo's resource folder holds.
 inline bool writeDemoResources(const std::string& res) {
   using N = demo::Note;
@@ -82,16 +73,28 @@ inline bool writeDemoResources(const std::string& res) {
   return ok && demo::writeResourceDatabases(res, 1) && demo::writeShippedAssetPack(res);
 }
 
+// The demo server's tree ("server") and the resource folder ("resources"),
+// written once for every test process of this build; the tree first, as it
+// fills the address table that the resources are drawn with.
+inline const std::string& demoContent() {
+  static const std::string dir = fixtures::cachedFolder("firstRun", [](const std::string& d) {
+    return demo::writeServerTree(d + "/server") && demo::writeBasicGameServerFiles(d + "/server/assets") &&
+           std::filesystem::create_directories(d + "/resources") && writeDemoResources(d + "/resources");
+  });
+  EXPECT_FALSE(dir.empty());
+  return dir;
+}
+
 class FirstRunApp : public testsupport::HeadlessApp {
  public:
   FirstRunApp() : HeadlessApp(options()) {
-    const std::string& tree = demoServerTree();
-    server_.serveFolder("/", tree);
+    const std::string& content = demoContent();
+    server_.serveFolder("/", content + "/server");
     server_.addRoute("/", "ok", "text/plain");
     server_.addHandler("/api/", [](const testsupport::LoggedRequest&) {
       return testsupport::Reply{200, R"({"status":"ok"})"};
     });
-    EXPECT_TRUE(writeDemoResources(resources()));
+    EXPECT_TRUE(!content.empty() && fixtures::copyFolder(content + "/resources", resources()));
     Settings s = testsupport::settingsFor(server_);
     s.ads = {{"simulation", {{"initMs", 300}, {"loadMs", 400}, {"interstitialMs", 1500}}}};
     engine().platform().device = s.device;

@@ -231,6 +231,20 @@ TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
   EXPECT_EQ(e.errorCount(), 0u);
 }
 
+TEST(LetterTracingDemo, AKeyWithoutAStrokeFileIsPassedOver) {
+  DemoRun r("numbers", {"1", "2", "4", "5", "6", "7", "8", "9"});  // no stroke files for "0" and "3"
+  LetterTracingDemoScene* demo = r.demo;
+  ASSERT_TRUE(demo && demo->letter());
+  std::string order;
+  for (int i = 0; i < 10; ++i) {
+    order += demo->letter()->key();
+    r.finishKey();
+    ASSERT_TRUE(demo->letter());
+  }
+  EXPECT_EQ(order, "1245678912");
+  EXPECT_EQ(demo->index(), 5);  // "4"
+}
+
 TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
   testsupport::AppFixture app;
   ASSERT_TRUE(tf::writeLetter(app.resources(), "Au", tf::twoStrokes));
@@ -250,10 +264,12 @@ TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
   maker =
       dynamic_cast<LetterTracingMakerScene*>(app.engine().composer().gotoScene("scenes.letterTracingMaker"));
   ASSERT_TRUE(maker);
-  EXPECT_FALSE(maker->save());
-  app.tap(*app.find("letterTracingMaker.art"));  // a tap is a stroke of one point: never written
-  EXPECT_FALSE(maker->save());
+  EXPECT_FALSE(maker->save());  // nothing drawn yet
   EXPECT_FALSE(std::filesystem::exists(file));
+  app.tap(*app.find("letterTracingMaker.art"));  // a tap is a stroke of one point, written like any other
+  ASSERT_TRUE(maker->save());
+  ASSERT_EQ(tf::strokesOf(*eng::files::readFile(file)).size(), 1u);
+  EXPECT_EQ(tf::strokesOf(*eng::files::readFile(file))[0].size(), 1u);
 
   // Drawn slowly: the first two points are kept however close, then 10 units apart.
   const auto fixture = tf::strokesOf(tf::twoStrokes);
@@ -265,14 +281,14 @@ TEST(LetterTracingMaker, WritesTheStrokesThatTheTracerThenCompletes) {
     EXPECT_GT(std::hypot(drawn[i].x - drawn[i - 1].x, drawn[i].y - drawn[i - 1].y), 10) << i;
   EXPECT_NEAR(drawn.front().y, -100, 0.5f);  // in the art's own units
   ASSERT_TRUE(maker->save());
-  EXPECT_EQ(tf::strokesOf(*eng::files::readFile(file)).size(), 1u);
+  EXPECT_EQ(tf::strokesOf(*eng::files::readFile(file)).size(), 2u);
   app.advance(500);
   EXPECT_TRUE(app.find("letterTracingMaker.hand")->isVisible);  // the replay stays on its last step
 
   app.drag(tf::along(fixture[1], 1.5f));
   ASSERT_TRUE(maker->save());  // the second file holds all strokes
   const std::string written = *eng::files::readFile(file);
-  ASSERT_EQ(tf::strokesOf(written).size(), 2u);
+  ASSERT_EQ(tf::strokesOf(written).size(), 3u);
 
   // Placed with the letter files, the tracer completes it.
   ASSERT_TRUE(eng::files::writeFile(

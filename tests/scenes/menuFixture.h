@@ -40,12 +40,13 @@ struct MenuAppOptions {
   // The spoken tours of the entry screen and the main menu, which play for a
   // child with empty learning settings (this one's); off, the screens show at once.
   bool tours = false;
+  int pixelWidth = 960, pixelHeight = 640;
 };
 
 class MenuApp : public testsupport::HeadlessApp {
  public:
   explicit MenuApp(MenuAppOptions o = {}, Settings settings = testsupport::unreachableServerSettings())
-      : HeadlessApp(drawing(o.drawEveryFrame)) {
+      : HeadlessApp(drawing(o.drawEveryFrame, o.pixelWidth, o.pixelHeight)) {
     const std::string& res = resources();
     fixtures::copyFont(res, "BPReplayBold.ttf", true);
     fixtures::copyFont(res, "VAGRounded.ttf");
@@ -74,9 +75,11 @@ class MenuApp : public testsupport::HeadlessApp {
 
   // Screenshots draw the frame they are taken in; drawing every frame is for
   // the tests that ask for it.
-  static testsupport::HeadlessOptions drawing(bool everyFrame) {
+  static testsupport::HeadlessOptions drawing(bool everyFrame, int pixelWidth, int pixelHeight) {
     testsupport::HeadlessOptions h;
     h.draw = everyFrame;
+    h.pixelWidth = pixelWidth;
+    h.pixelHeight = pixelHeight;
     return h;
   }
 

@@ -70,7 +70,8 @@ struct ProfileApp {
   testsupport::LoopbackServer server;
   std::unique_ptr<MenuHeadless> app;
 
-  explicit ProfileApp(bool draw = false, bool standIns = true, bool onScreenKeyboard = true) {
+  explicit ProfileApp(bool draw = false, bool standIns = true, bool onScreenKeyboard = true,
+                      int pixelWidth = 960, int pixelHeight = 640) {
     const std::string& tree = serverTreePath();
     server.serveFolder("/sprites/", tree + "/sprites");
     server.serveFolder("/assets/", tree + "/assets");
@@ -80,6 +81,8 @@ struct ProfileApp {
     });
     testsupport::HeadlessOptions o;
     o.draw = draw;
+    o.pixelWidth = pixelWidth;
+    o.pixelHeight = pixelHeight;
     Settings s = serverSettings(server, draw);
     s.device.onScreenKeyboard = onScreenKeyboard;
     app = std::make_unique<MenuHeadless>(o, s, false);

@@ -19,6 +19,7 @@ struct PuzzleOptions {
   // Writes the game's own pictures into the resource folder before the scene opens.
   std::function<void(const std::string& resources)> pictures = {};
   bool music = true;  // the child's music setting
+  int pixelWidth = 960, pixelHeight = 640;
 };
 
 inline gametest::GameOptions gameOptions(const PuzzleOptions& p) {
@@ -30,6 +31,8 @@ inline gametest::GameOptions gameOptions(const PuzzleOptions& p) {
   o.draw = p.draw;
   o.countSound = p.countSound;
   o.music = p.music;
+  o.pixelWidth = p.pixelWidth;
+  o.pixelHeight = p.pixelHeight;
   if (p.pictures) o.files = [pictures = p.pictures](const std::string& res, const std::string&, const std::string&) {
     pictures(res);
   };

@@ -679,4 +679,46 @@ TEST(GobbleBerry, LeavingThePetTheLastBerryLosesAndThePetWaitsOneToThreeSeconds)
   }
 }
 
+// --- All puzzles ----------------------------------------------------------------
+
+// The scores and prompts in the system's white, the clocks yellow, the
+// chase's score on the purple badge and the missing face's ring open inside.
+TEST(Puzzles, TextsAndMarksKeepTheirColours) {
+  const eng::Color white{1, 1, 1, 1}, yellow{1, 0.72f, 0, 1};
+  struct Case {
+    puzzletest::PuzzleOptions options;
+    std::vector<std::pair<const char*, eng::Color>> texts;
+  };
+  puzzletest::PuzzleOptions chase{"REWARD03", "", "scenes.rewardGames.dragonChase"};
+  chase.course = "en_rew";
+  const std::vector<Case> cases = {
+      {{"BM2", "M2", "scenes.puzzles.memoryCardsGame"},
+       {{"memoryCards.score", white}, {"memoryCards.time", yellow}}},
+      {{"BR6", "R6", "scenes.puzzles.wheresBimblyGame"},
+       {{"wheresBimbly.score", white}, {"wheresBimbly.titleText", white}}},
+      {{"BR7", "R7", "scenes.puzzles.arrowMoveGame"}, {{"arrowMove.question", white}}},
+      {{"BB18", "B18", "scenes.puzzles.gobbleBerryGame"}, {{"gobbleBerry.question", white}}},
+      {{"BP11", "P11", "scenes.puzzles.patternBlitzGame"}, {{"patternBlitz.prompt", white}}},
+      {{"BR10", "R10", "scenes.puzzles.missingEmojiGame"}, {{"missingEmoji.time", yellow}}},
+      {chase, {{"dragonChase.score", white}}},
+  };
+  for (const Case& c : cases) {
+    PuzzleWorld w(c.options);
+    for (const auto& [name, colour] : c.texts) {
+      auto* t = dynamic_cast<eng::Text*>(w.find(name));
+      ASSERT_TRUE(t) << name;
+      EXPECT_EQ(t->style().color, colour) << name;
+    }
+    if (auto* ring = w.find("missingEmoji.mystery")) {
+      auto* circle = dynamic_cast<eng::Circle*>(static_cast<eng::Group*>(ring)->children().front().get());
+      ASSERT_TRUE(circle);
+      EXPECT_EQ(circle->fill.kind, eng::Fill::Kind::None);
+      EXPECT_EQ(circle->strokeColor, white);
+    }
+    if (auto* badge = dynamic_cast<eng::Circle*>(w.find("dragonChase.badge"))) {
+      EXPECT_EQ(badge->fill.color, (eng::Color{0.654f, 0.215f, 1, 1}));
+    }
+  }
+}
+
 }  // namespace

@@ -183,6 +183,11 @@ TEST(RacingGame, AWholeRaceIsStoredWithItsWindDown) {
   EXPECT_NEAR(w.app().engine().nowMs() - w.playAt, 60000, 40);
   EXPECT_FALSE(w.left->isVisible || w.right->isVisible);
   EXPECT_TRUE(w.app().runUntil([&] { return w.scene() == "scenes.racingGameOutro"; }, 6000));
+  for (const char* tag : {"avatar", "pet"}) {
+    auto* score = dynamic_cast<eng::Text*>(w.app().find(std::string("raceResult.score.") + tag));
+    ASSERT_TRUE(score) << tag;
+    EXPECT_EQ(score->style().color, (eng::Color{1, 1, 1, 1})) << tag;  // white, as the system's text
+  }
 
   auto& db = userDataService().db();
   const auto results = db.query("SELECT * FROM GameResult");

@@ -306,6 +306,34 @@ TEST(DragonBalloons, ABalloonTheDragonTouchesIsCaughtOnce) {
   EXPECT_EQ(p.g->answers().correctAnswers(), 1);
 }
 
+// Caught balloons gather over the dragon's back, clear of its head in the
+// front half, on a wide window too.
+TEST(DragonBalloons, CaughtBalloonsStayOffTheDragonsHead) {
+  puzzletest::PuzzleOptions o = balloons();
+  o.pixelWidth = 1280;
+  o.pixelHeight = 800;
+  o.pictures = [](const std::string& res) {
+    for (int i = 0; i <= 8; ++i)
+      fixtures::writePng(res + "/assets/img/dragon-balloons/b" + std::to_string(i) + ".png", 72, 120);
+  };
+  PuzzleWorld w(o);
+  auto* g = sceneOf<DragonBalloonsGame>(w);
+  ASSERT_NE(g, nullptr);
+  g->autoSpawn = false;
+  ASSERT_TRUE(w.app().runUntil([&] { return g->playing(); }, 5000));
+  for (int i = 0; i < 6; ++i) g->onContact(*g->createBalloon("b1.png", false).obj);
+  w.app().advance(800);  // into the bunch
+  const eng::Bounds d = g->dragon()->contentBounds();
+  const float front = (d.xMin + d.xMax) / 2;
+  const auto& sc = constants().viewDefs.screen;
+  ASSERT_EQ(g->caught().size(), 6u);
+  for (auto* b : g->caught()) {
+    const eng::Bounds bb = b->obj->contentBounds();
+    EXPECT_LE(bb.xMax, front);
+    EXPECT_GE(bb.xMin, static_cast<float>(sc.originX));
+  }
+}
+
 TEST(DragonBalloons, PlayedToItsEndStoresOneRightAnswerPerCatchAndNoNotice) {
   BalloonPlay p;
   p.start();

@@ -317,6 +317,9 @@ TEST(TurvelCrunch, TapsScoreOnceAndKeepTheRingCountersRight) {
     return std::pair{r, wr};
   };
   EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
+  auto* clock = dynamic_cast<eng::Text*>(w.app().find("turvelCrunch.time"));
+  ASSERT_TRUE(clock);
+  EXPECT_EQ(clock->style().color, (eng::Color{1, 1, 1, 1}));
 
   // A right cookie tapped twice while it flies scores once and comes back with another value.
   TurvelCrunchCookie* k = standing(true);
@@ -331,6 +334,19 @@ TEST(TurvelCrunch, TapsScoreOnceAndKeepTheRingCountersRight) {
   EXPECT_EQ(k->state, TurvelCrunchCookie::State::Standing);
   EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
 
+  // A cookie whose life is over still takes a tap until it starts to shrink,
+  // and is counted off the ring once.
+  TurvelCrunchCookie* late = standing(true);
+  ASSERT_TRUE(late);
+  late->die(late->onDie, 800);
+  w.app().advance(100);
+  w.app().tap(*late->lbl);
+  EXPECT_EQ(late->state, TurvelCrunchCookie::State::Flying);
+  w.app().advance(1500);
+  EXPECT_EQ(w.text("turvelCrunch.score"), "2");
+  EXPECT_EQ(late->xScale, 1);
+  EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
+
   // A cookie that is shrinking away takes no tap.
   TurvelCrunchCookie* dying = standing(false);
   ASSERT_TRUE(dying);
@@ -338,7 +354,7 @@ TEST(TurvelCrunch, TapsScoreOnceAndKeepTheRingCountersRight) {
   w.app().advance(100);
   w.app().tap(*dying->child(0));
   w.app().advance(900);
-  EXPECT_EQ(w.text("turvelCrunch.score"), "1");
+  EXPECT_EQ(w.text("turvelCrunch.score"), "2");
   EXPECT_EQ(game->totalRight() + game->totalWrong(), 6);
 
   // A wrong one costs the point.
@@ -346,7 +362,7 @@ TEST(TurvelCrunch, TapsScoreOnceAndKeepTheRingCountersRight) {
   ASSERT_TRUE(wrong);
   w.app().tap(*wrong->child(0));
   w.app().advance(850);
-  EXPECT_EQ(w.text("turvelCrunch.score"), "0");
+  EXPECT_EQ(w.text("turvelCrunch.score"), "1");
   EXPECT_EQ(std::pair(game->totalRight(), game->totalWrong()), counted());
 
   // The minute runs out; the result holds the two taps that scored.
@@ -354,11 +370,20 @@ TEST(TurvelCrunch, TapsScoreOnceAndKeepTheRingCountersRight) {
   const auto s = w.stored();
   EXPECT_GE(s.total, 2);
   EXPECT_TRUE(s.answers.empty());  // the game keeps no answer log
-  // Cookies whose life ends after the finish stay as they are.
+  // Cookies whose life ends after the finish shrink away and do not come back.
   std::vector<std::string> values;
   for (auto* c : game->cookies()) values.push_back(c->lastValue);
-  w.app().advance(2500);
-  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(game->cookies()[i]->lastValue, values[i]);
+  w.app().advance(2900);
+  int gone = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    TurvelCrunchCookie* c = game->cookies()[i];
+    EXPECT_EQ(c->lastValue, values[i]);
+    if (c->state == TurvelCrunchCookie::State::Hidden) {
+      ++gone;
+      EXPECT_FALSE(c->isVisible);
+    }
+  }
+  EXPECT_GT(gone, 0);
   EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 4000));
 }
 

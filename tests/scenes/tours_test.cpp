@@ -25,6 +25,7 @@
 #include "scenes/learningSettingsTour.h"
 #include "scenes/mainMenuTour.h"
 #include "scenes/menuFixture.h"
+#include "support/pixels.h"
 
 using menutest::MenuApp;
 
@@ -56,12 +57,12 @@ bool shown(const eng::DisplayObject* o) {
 
 // The learning-settings tour built on an empty screen, with clips of 2 s.
 struct TourRun {
-  MenuApp app{withTours()};
+  MenuApp app;
   std::unique_ptr<LearningSettingsTutorializer> tour;
   int done = 0;
 
   // `missingClip`: the scenario whose clip is not on the device (0: none).
-  explicit TourRun(int missingClip = 0) {
+  explicit TourRun(int missingClip = 0, menutest::MenuAppOptions o = withTours()) : app(o) {
     EXPECT_TRUE(demo::writeComponentArt(app.resources()) && demo::parentArt::writeParentArt(app.resources()) &&
                 demo::profileArt::writeResourceFiles(app.resources()) &&
                 demo::tourContent::writeResourceFiles(app.resources()));
@@ -221,6 +222,54 @@ TEST(LearningSettingsTour, AMissingClipNeverStallsTheTour) {
     r.answer(2);
     EXPECT_EQ(r.tour->scenario(), 4);
   }
+}
+
+// On a wide window the host stands whole on the screen at every step, and
+// the e-mail form leaves its face clear, its red line on a dark band.
+TEST(LearningSettingsTour, TheHostAndTheEmailFormFitAWideScreen) {
+  menutest::MenuAppOptions o = withTours();
+  o.pixelWidth = 1280;
+  o.pixelHeight = 800;
+  TourRun r(0, o);
+  const auto& sc = constants().viewDefs.screen;
+  const auto onScreen = [&](const eng::Bounds& b) {
+    return b.xMin >= sc.originX && b.xMax <= sc.originX + sc.width && b.yMin >= sc.originY;
+  };
+  for (int k = 2; k <= 7; ++k) {
+    ASSERT_TRUE(r.reach(k));
+    r.app.advance(400);  // popped up
+    EXPECT_TRUE(onScreen(r.tour->host()->contentBounds())) << "scenario " << k;
+    r.answer(2);
+  }
+  r.passGate();
+  r.app.advance(400);
+  const eng::Bounds host = r.tour->host()->contentBounds();
+  EXPECT_TRUE(onScreen(host));
+  const auto overlap = [](const eng::Bounds& a, const eng::Bounds& b) {
+    return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+  };
+  for (eng::DisplayObject* part : {static_cast<eng::DisplayObject*>(r.tour->emailField()),
+                                   static_cast<eng::DisplayObject*>(r.tour->emailLabel()),
+                                   r.tour->submitButton(), r.tour->noThanksButton()}) {
+    EXPECT_FALSE(overlap(part->contentBounds(), host)) << part->name;
+    EXPECT_TRUE(onScreen(part->contentBounds())) << part->name;
+  }
+  r.app.tap(*r.tour->emailField());
+  r.app.advance(300);
+  r.app.typeText("parent.example.com");
+  r.app.tap(*r.tour->submitButton());
+  r.app.advance(400);
+  ASSERT_EQ(r.tour->emailLabel()->text(), "Enter a valid email address");
+  // The line reads: the band behind it is dark against its light red.
+  r.app.shot("lsTour-email-1280");
+  SDL_Surface* shot = IMG_Load("screens/lsTour-email-1280.png");
+  ASSERT_NE(shot, nullptr);
+  const eng::Bounds label = r.tour->emailLabel()->contentBounds();
+  const pixels::Colour behind =
+      pixels::meanOnScreen(shot, {label.xMin - 30, label.yMin, label.xMin - 10, label.yMax});
+  SDL_FreeSurface(shot);
+  const auto luminance = [](pixels::Colour c) { return (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255; };
+  EXPECT_LT(luminance(behind), 0.25) << behind.r << " " << behind.g << " " << behind.b;
 }
 
 TEST(LearningSettingsTour, TheEntryScreenRunsItOnlyForEmptySettings) {

@@ -26,6 +26,8 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "components/JokesAudioPlayer.h"
+#include "components/RoomWobbet.h"
 #include "components/WobbetRoomIconsDialog.h"
 #include "components/WobbetRoomIntroducer.h"
 #include "components/WobbetRoomItem.h"
@@ -558,6 +560,40 @@ TEST(WobbetRoom, TheFlyingTurvelWanders) {
   EXPECT_GE(places.size(), 2u) << "it goes somewhere";
 }
 
+// The fast giggle's clip runs on into the joke's second part; stopping the
+// joke player stops it with the rest of the joke.
+TEST(WobbetRoom, StoppingAJokeStopsItsBetweenClip) {
+  RoomOptions o;
+  o.kinds = {"wall", "daysetting"};
+  RoomWorld w(o);
+  const std::string clips = w.app().resources() + "/assets/audio/jokes-split/";
+  for (const char* f : {"Between1.mp3", "Between2.mp3"}) ASSERT_TRUE(fixtures::writeWav(clips + f, 6000));
+  ASSERT_TRUE(w.untilControls());
+  auto* pet = dynamic_cast<RoomWobbet*>(w.find("wobbetRoom.wobbet"));
+  ASSERT_TRUE(pet);
+  JokesAudioPlayer player(pet);
+  int channel = 0;
+  // The fast giggle comes in some jokes only: tell jokes until one has it.
+  for (int joke = 0; joke < 12 && !channel; ++joke) {
+    bool over = false;
+    const size_t start = w.audio().playLog.size();
+    player.play(1, {[&] { over = true; }, [&] { over = true; }});
+    w.app().runUntil(
+        [&] {
+          const auto& log = w.audio().playLog;
+          for (size_t i = start; i < log.size(); ++i)
+            if (log[i].path.find("/Between") != std::string::npos) channel = log[i].channel;
+          return channel != 0 || over;
+        },
+        20000);
+  }
+  ASSERT_NE(channel, 0) << "no joke had the fast giggle";
+  w.app().advance(1500);  // into the second part
+  ASSERT_TRUE(w.audio().isPlaying(channel));
+  player.destroy();
+  EXPECT_FALSE(w.audio().isPlaying(channel));
+}
+
 // A day and night switch in the middle of a joke does not stall it; a tickle
 // while a joke plays does nothing; a tickle while idle giggles.
 TEST(WobbetRoom, ModeSwitchDuringAJokeAndTickles) {
@@ -604,6 +640,13 @@ TEST(WobbetRoom, GiftAndRewardsDialogStayInStep) {
   EXPECT_NE(w.find("wobbetRoom.icon.rug"), nullptr);
   EXPECT_NE(w.find("wobbetRoom.icon.tv-dis"), nullptr);
   EXPECT_EQ(w.find("wobbetRoom.icon.tv"), nullptr);
+  // The close button lies clear of every icon's cell.
+  const eng::Bounds x = w.find("wobbetRoom.rewardsDialog.close")->contentBounds();
+  for (const auto& cell : dialog->icons) {
+    const eng::Bounds b = cell.cell->contentBounds();
+    EXPECT_FALSE(x.xMin < b.xMax && b.xMin < x.xMax && x.yMin < b.yMax && b.yMin < x.yMax)
+        << "column " << cell.column << " row " << cell.row;
+  }
 
   w.app().tap(*closed);
   w.app().tap(*closed);  // during the hop

@@ -110,6 +110,52 @@ struct LoopbackServer::Impl {
     return std::nullopt;
   }
 
+  static bool bodyFault(const Fault& f) {
+    return f.drop || f.noLength || f.unframed || f.endless || f.bytesPerSecond > 0;
+  }
+
+  // Writes the body from `offset` (repeated when endless), at most `limit`
+  // bytes, slowly when asked; false once the server stops or the client left.
+  bool emit(const Fault& f, const Source& src, size_t offset, size_t limit, httplib::DataSink& sink) {
+    static const std::string filler(64 * 1024, 'x');
+    size_t n = std::min<size_t>(limit, 64 * 1024);
+    if (f.bytesPerSecond > 0) n = std::min<size_t>(n, static_cast<size_t>(f.bytesPerSecond));
+    if (n == 0) return true;
+    bool ok;
+    if (src.size == 0)
+      ok = sink.write(filler.data(), n);
+    else if (f.endless)
+      ok = src.read(offset % src.size, std::min(n, src.size - offset % src.size), sink);
+    else
+      ok = src.read(offset, n, sink);
+    if (ok && f.bytesPerSecond > 0) return wait(1000);
+    return ok;
+  }
+
+  // Bodies without a length, endless or slow; `drop` cuts them after half.
+  void serveShaped(const Fault& f, const std::shared_ptr<Source>& src, httplib::Response& res) {
+    const size_t end = f.endless ? SIZE_MAX : f.drop ? src->size / 2 : src->size;
+    auto provider = [this, f, src, end](size_t offset, httplib::DataSink& sink) {
+      if (offset >= end) {
+        if (f.drop) return false;  // the connection is closed
+        sink.done();
+        return true;
+      }
+      return emit(f, *src, offset, end - offset, sink);
+    };
+    if (f.unframed) {
+      res.set_content_provider(src->contentType, provider);
+    } else if (f.noLength || f.endless) {
+      res.set_chunked_content_provider(src->contentType, provider);
+    } else {
+      res.set_content_provider(src->size, src->contentType,
+                               [this, f, src, end](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset >= end) return false;
+                                 return emit(f, *src, offset, std::min(length, end - offset), sink);
+                               });
+    }
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     LoggedRequest entry;
     entry.method = req.method;
@@ -129,6 +175,12 @@ struct LoopbackServer::Impl {
 
     const std::optional<Fault> fault = takeFault(req.path);
     if (fault) {
+      if (!fault->redirectTo.empty()) {
+        res.status = fault->status ? fault->status : 302;
+        res.set_header("Location", fault->redirectTo);
+        res.set_content("moved", "text/plain");
+        return;
+      }
       if (fault->hang) {
         wait(-1);
         res.status = 503;
@@ -138,7 +190,7 @@ struct LoopbackServer::Impl {
         res.status = 503;
         return;
       }
-      if (fault->status) {
+      if (fault->status && !bodyFault(*fault)) {
         res.status = fault->status;
         res.set_content("status " + std::to_string(fault->status), "text/plain");
         return;
@@ -151,20 +203,32 @@ struct LoopbackServer::Impl {
       for (const auto& [prefix, fn] : handlers)
         if (req.path.rfind(prefix, 0) == 0) handler = fn;
     }
+    std::optional<Source> src;
     if (handler) {
       const Reply r = handler(entry);
       res.status = r.status;
-      res.set_content(r.body, r.contentType);
-      return;
+      if (!fault || !bodyFault(*fault)) {
+        res.set_content(r.body, r.contentType);
+        return;
+      }
+      src.emplace();
+      src->bytes = std::make_shared<const std::string>(r.body);
+      src->size = r.body.size();
+      src->contentType = r.contentType;
+    } else {
+      src = findSource(req.path);
     }
-
-    std::optional<Source> src = findSource(req.path);
     if (!src) {
       res.status = 404;
       res.set_content("not found", "text/plain");
       return;
     }
+    if (fault && fault->status) res.status = fault->status;
     auto shared = std::make_shared<Source>(std::move(*src));
+    if (fault && (fault->unframed || fault->endless || fault->bytesPerSecond > 0)) {
+      serveShaped(*fault, shared, res);
+      return;
+    }
     if (fault && fault->ignoreRange) {
       // The Request is the server's own; clearing its parsed ranges makes the
       // answer the whole body with 200, as a server without Range support does.
@@ -198,10 +262,12 @@ struct LoopbackServer::Impl {
   }
 };
 
-LoopbackServer::LoopbackServer() : LoopbackServer(nullptr) {}
-LoopbackServer::LoopbackServer(const TlsFiles& tls) : LoopbackServer(&tls) {}
+LoopbackServer::LoopbackServer() : LoopbackServer(nullptr, "127.0.0.1") {}
+LoopbackServer::LoopbackServer(const std::string& host) : LoopbackServer(nullptr, host) {}
+LoopbackServer::LoopbackServer(const TlsFiles& tls) : LoopbackServer(&tls, "127.0.0.1") {}
 
-LoopbackServer::LoopbackServer(const TlsFiles* tls) : tls_(tls != nullptr), impl_(std::make_unique<Impl>(tls)) {
+LoopbackServer::LoopbackServer(const TlsFiles* tls, std::string host)
+    : tls_(tls != nullptr), host_(std::move(host)), impl_(std::make_unique<Impl>(tls)) {
   auto& s = impl_->server;
   if (!s.is_valid()) throw std::runtime_error("loopback server: the certificate or key cannot be used");
   s.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -214,7 +280,7 @@ LoopbackServer::LoopbackServer(const TlsFiles* tls) : tls_(tls != nullptr), impl
   s.Put(".*", h);
   s.Delete(".*", h);
   s.Patch(".*", h);
-  port_ = s.bind_to_any_port("127.0.0.1");
+  port_ = s.bind_to_any_port(host_);
   if (port_ <= 0) throw std::runtime_error("loopback server: cannot bind");
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   for (int i = 0; i < 2000 && !impl_->server.is_running(); ++i)
@@ -235,7 +301,7 @@ void LoopbackServer::stop() {
 }
 
 std::string LoopbackServer::base() const {
-  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
+  return (tls_ ? "https://" : "http://") + host_ + ":" + std::to_string(port_) + "/";
 }
 std::string LoopbackServer::url(const std::string& path) const { return base() + path; }
 

@@ -24,7 +24,14 @@ struct Fault {
   bool drop = false;       // announce the full length, send half the body, close
   bool noLength = false;   // chunked answer without Content-Length
   bool ignoreRange = false;  // answer a ranged GET with the whole body, 200
-  int times = -1;          // how many requests it applies to (-1: all)
+  // No Content-Length and no chunks: the body ends where the connection
+  // closes (with `drop`, after half of it).
+  bool unframed = false;
+  bool endless = false;    // the body (repeated) never ends
+  int bytesPerSecond = 0;  // send the body this slowly (0: at once)
+  // Answer with this redirect (status 302 unless `status` says otherwise).
+  std::string redirectTo = "";
+  int times = -1;  // how many requests it applies to (-1: all)
 };
 
 struct LoggedRequest {
@@ -51,14 +58,16 @@ struct TlsFiles {
 
 class LoopbackServer {
  public:
-  LoopbackServer();  // listening when it returns
+  LoopbackServer();  // listening on 127.0.0.1 when it returns
+  // On another loopback address ("127.0.0.2"): another host for the client.
+  explicit LoopbackServer(const std::string& host);
   explicit LoopbackServer(const TlsFiles& tls);  // the same over HTTPS
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:PORT/" ("https://" with TLS)
+  // "http://HOST:PORT/" ("https://" with TLS)
   std::string base() const;
   std::string url(const std::string& path) const;  // path without leading "/"
 
@@ -83,8 +92,9 @@ class LoopbackServer {
   void stop();
 
  private:
-  explicit LoopbackServer(const TlsFiles* tls);
+  LoopbackServer(const TlsFiles* tls, std::string host);
   bool tls_ = false;
+  std::string host_;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int port_ = 0;

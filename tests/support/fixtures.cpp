@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "../../tools/demo/DemoContent.h"
 #include "../../tools/demo/componentArt.h"
-#include "support/TempDir.h"
 
 namespace fixtures {
 
@@ -28,19 +32,79 @@ std::string copyFont(const std::string& folder, const std::string& name, bool bo
 }
 
 bool copyComponentArt(const std::string& res, const std::string& docs) {
-  static const testsupport::TempDir cache;
-  static const bool drawn = [] {
-    bool ok = demo::writeComponentArt(cache.path() + "/res");
-    demo::writePackArt(cache.path() + "/docs", ok);
+  const std::string cache = cachedFolder("componentArt", [](const std::string& dir) {
+    bool ok = demo::writeComponentArt(dir + "/res");
+    demo::writePackArt(dir + "/docs", ok);
     return ok;
+  });
+  return !cache.empty() && copyFolder(cache + "/res", res) && copyFolder(cache + "/docs", docs);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// This build of the test program, by the size and time of its file: a new
+// build draws its content anew.
+std::string programStamp() {
+  std::error_code ec;
+  const auto size = fs::file_size("/proc/self/exe", ec);
+  const auto when = fs::last_write_time("/proc/self/exe", ec).time_since_epoch().count();
+  char s[40];
+  std::snprintf(s, sizeof s, "%llx-%llx", static_cast<unsigned long long>(ec ? 0 : size),
+                static_cast<unsigned long long>(ec ? 0 : when));
+  return s;
+}
+
+// The cache of this build: WOBBET_TEST_CACHE/<program>-<stamp>. Caches of
+// earlier builds of the same program go when it is first made.
+const std::string& cacheRoot() {
+  static const std::string root = [] {
+    const fs::path base = WOBBET_TEST_CACHE;
+    const std::string program = fs::read_symlink("/proc/self/exe").filename().string();
+    const fs::path mine = base / (program + "-" + programStamp());
+    std::error_code ec;
+    if (!fs::is_directory(mine, ec)) {
+      for (const auto& e : fs::directory_iterator(base, ec))
+        if (e.path() != mine && e.path().filename().string().rfind(program + "-", 0) == 0)
+          fs::remove_all(e.path(), ec);
+      fs::create_directories(mine, ec);
+    }
+    return mine.string();
   }();
-  if (!drawn) return false;
-  namespace fs = std::filesystem;
-  const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-  std::error_code resErr, docsErr;
-  fs::copy(cache.path() + "/res", res, opts, resErr);
-  fs::copy(cache.path() + "/docs", docs, opts, docsErr);
-  return !resErr && !docsErr;
+  return root;
+}
+
+}  // namespace
+
+std::string cachedFolder(const std::string& key, const std::function<bool(const std::string& dir)>& write) {
+  const std::string dir = cacheRoot() + "/" + key;
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return dir;
+  // One writer at a time; the folder gets its name only once it is whole.
+  const int lock = ::open((dir + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) ::close(lock);
+    return {};
+  }
+  bool ok = fs::is_directory(dir, ec);
+  if (!ok) {
+    const std::string part = dir + ".part";
+    fs::remove_all(part, ec);
+    ok = fs::create_directories(part, ec) && write(part);
+    if (ok) fs::rename(part, dir, ec);
+    ok = ok && !ec;
+    if (!ok) fs::remove_all(part, ec);
+  }
+  ::close(lock);
+  return ok ? dir : std::string();
+}
+
+bool copyFolder(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  return !ec;
 }
 
 int Pixel::distance(const Pixel& o) const {

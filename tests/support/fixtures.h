@@ -1,5 +1,6 @@
 #pragma once
 // Small content files for tests, written into a folder the test owns.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ std::string copyFont(const std::string& folder, const std::string& name = "DejaV
 
 // The shared components' built-in pictures and particle files into the
 // resource folder `res`, and the asset pack's hand sheet into the documents
-// folder `docs`, as the demo content draws them. Drawn once per test run and
-// copied after that; false when drawing or copying failed.
+// folder `docs`, as the demo content draws them. Drawn once per build of the
+// tests (see cachedFolder) and copied after that; false when drawing or
+// copying failed.
 bool copyComponentArt(const std::string& res, const std::string& docs);
 
 // The colour of a PNG's pixel (alpha 0 everywhere outside the picture or
@@ -42,5 +44,13 @@ class Picture {
   int w_ = 0, h_ = 0;
   std::vector<unsigned char> rgba_;
 };
+// The folder that `write` fills (it gets an empty one), made once for every
+// test process of this build of the test program: ctest runs each test in a
+// process of its own, and drawing the demo content under the sanitizers takes
+// long. The first process to ask writes it while the others wait; it is
+// shared, so read it or copy it, never change it. Empty when `write` failed.
+std::string cachedFolder(const std::string& key, const std::function<bool(const std::string& dir)>& write);
+// Copies a folder's files into `to` (made as needed), replacing what is there.
+bool copyFolder(const std::string& from, const std::string& to);
 
 }  // namespace fixtures

@@ -11,11 +11,6 @@
 
 namespace demo {
 
-inline bool writeRacingDemo(const std::string& res) {
-  bool ok = racingArt::writeResourcePictures(res);
-  ok &= racingArt::writeRacingMusic(res, constants().musicFiles.racing_tracks);
-  if (!ok) std::fprintf(stderr, "demo: could not write the racing game's content\n");
-  return ok;
-}
+bool writeRacingDemo(const std::string& res);
 
 }  // namespace demo

@@ -100,8 +100,9 @@ void ArrowMoveGame::buildGame(eng::Group& game) {
     triggerAnswer({static_cast<int>(std::ceil(p.y / cell_)), static_cast<int>(std::ceil(p.x / cell_))});
   });
 
-  question_ = game.add<eng::Text>("Where did Bimbly go after these moves?", puzzles::ink(45));
+  question_ = game.add<eng::Text>("Where did Bimbly go after these moves?", puzzles::bold(45));
   question_->anchorY = 0;
+  question_->name = "arrowMove.question";
   question_->setPosition(static_cast<float>(sc.originX + sc.width / 2), grid_->y + side + 10);
   utils::adjustFontSizeOfText(*question_, sc.width * 0.95, std::nullopt);
 

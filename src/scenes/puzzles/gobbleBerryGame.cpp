@@ -126,7 +126,8 @@ void GobbleBerryGame::buildGame(eng::Group& game) {
   sides_[0] = addSide(game, Side::Child);
   sides_[1] = addSide(game, Side::Pet);
 
-  auto* text = game.add<eng::Text>("Who will gobble the last berry?", puzzles::ink(50));
+  auto* text = game.add<eng::Text>("Who will gobble the last berry?", puzzles::bold(50));
+  text->name = "gobbleBerry.question";
   utils::adjustFontSizeOfText(*text, sc.width * 0.95, 0.1 * sc.height);
   text->setPosition(static_cast<float>(sc.originX + sc.width / 2),
                     static_cast<float>(sc.originY + sc.height) - 10 - text->height() / 2);

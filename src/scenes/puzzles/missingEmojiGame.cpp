@@ -195,7 +195,7 @@ void MissingEmojiGame::createMysteryFace() {
   mystery_ = pool_->add<eng::Group>();
   mystery_->name = "missingEmoji.mystery";
   auto* ring = mystery_->add<eng::Circle>(s_ / 2 - 5);
-  ring->setFillColor(eng::Color::rgb(0, 0, 0, 0.25f));  // so the white ring reads on a light ground
+  ring->fill = eng::Fill::none();
   ring->strokeColor = eng::Color::rgb(1, 1, 1);
   ring->strokeWidth = 10;
   auto* q = mystery_->add<eng::Text>("?", puzzles::systemBold(60));

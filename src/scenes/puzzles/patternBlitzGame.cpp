@@ -97,7 +97,7 @@ void PatternBlitzGame::buildGame(eng::Group& game) {
 
   const float belowGrid = grid_->y + gridSide + 10;
   const float promptY = (belowGrid + static_cast<float>(sc.originY + sc.height) - 12) / 2;
-  prompt_ = game.add<eng::Text>("Learn the pattern", puzzles::ink(60));
+  prompt_ = game.add<eng::Text>("Learn the pattern", puzzles::bold(60));
   prompt_->setPosition(static_cast<float>(sc.originX + sc.width / 2), promptY);
   prompt_->name = "patternBlitz.prompt";
   submit_ = game.insert(puzzles::image(c.assetsDir.general, "submit-btn.png", 260, 90));

@@ -27,11 +27,6 @@ eng::TextStyle style(const std::string& font, float size) {
 }  // namespace
 
 eng::TextStyle bold(float size) { return style(constants().fonts.BPReplayBold, size); }
-eng::TextStyle ink(float size) {
-  eng::TextStyle s = bold(size);
-  s.color = eng::Color::rgb(0.36f, 0.2f, 0.6f);
-  return s;
-}
 eng::TextStyle systemBold(float size) { return style(constants().fonts.VAGRoundedBold, size); }
 eng::TextStyle systemFont(float size) { return style(constants().fonts.VAGRounded, size); }
 const Constants::ViewRect& screen() { return constants().viewDefs.screen; }

@@ -18,9 +18,7 @@ namespace puzzles {
 // console message) when it is missing, so the game stays playable.
 std::unique_ptr<eng::DisplayObject> image(const std::string& folder, const std::string& file,
                                           float fallbackW = 100, float fallbackH = 100);
-eng::TextStyle bold(float size);  // the games' display face
-// The display face in the dark ink that reads on the light background.
-eng::TextStyle ink(float size);
+eng::TextStyle bold(float size);        // the games' display face
 eng::TextStyle systemBold(float size);  // the interface's bold face
 eng::TextStyle systemFont(float size);
 const Constants::ViewRect& screen();

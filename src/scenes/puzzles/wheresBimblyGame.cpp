@@ -104,9 +104,8 @@ void WheresBimblyGame::buildGame(eng::Group& game) {
 
   title_ = game.add<eng::Group>();
   title_->name = "wheresBimbly.title";
-  eng::TextStyle titleStyle = puzzles::systemBold(64);
-  titleStyle.color = eng::Color::rgb(0.36f, 0.2f, 0.6f);
-  auto* text = title_->add<eng::Text>("Where's Bimbly?", titleStyle);
+  auto* text = title_->add<eng::Text>("Where's Bimbly?", puzzles::systemBold(64));
+  text->name = "wheresBimbly.titleText";
   text->setPosition(static_cast<float>(sc.originX + sc.width / 2),
                     static_cast<float>(sc.originY + sc.height) - 10 - text->height() / 2);
   auto small = puzzles::image(c.assetsDir.wobbet_stills, "Bimbly.png", 200, 260);

@@ -56,6 +56,7 @@ GameFrameOptions frame() {
   o.intro = false;
   o.playWhenCountEnds = true;
   o.timeFontSize = 64;
+  o.timeColor = {1, 1, 1, 1};
   o.endNotice = false;
   const auto& tracks = constants().musicFiles.racing_tracks;
   o.musicLoop = "assets/audio/racing-tracks/" +
@@ -278,7 +279,8 @@ void DragonBalloonsGame::enterFrame() {
   const float half = dragonH / 2;
   dragon_->y = std::clamp(dragon_->y + steering_, static_cast<float>(vp.originY) + half,
                           static_cast<float>(vp.originY + vp.height) - half);
-  bunch_->x = dragon_->x + 0.5f * dragonW * dragonScale;
+  // Over the dragon's back: it faces right, and its head is in the front half.
+  bunch_->x = dragon_->x + 0.15f * dragonW * dragonScale;
   bunch_->y = dragon_->y - half;
   magicEmitter_->y = dragon_->y;
   rain_->x = cloud_->x;

@@ -66,6 +66,7 @@ class DragonChaseScene : public GameFrame {
     o.playWhenCountEnds = true;
     o.scoreFontSize = 55;
     o.timeFontSize = 55;
+    o.timeColor = {1, 1, 1, 1};
     o.musicLoop = "assets/audio/wibblewobble.mp3";
     o.resultAfterMs = 3000;
     return o;
@@ -162,10 +163,9 @@ void DragonChaseScene::buildGame(eng::Group& game) {
   bonusBurst_ = game.insert(lava.createEmitter({{"speed", 700}, {"maxParticles", 800}}));
   bonusBurst_->name = "dragonChase.bonusBurst";
 
+  // The purple disc of the other games' score badges, under the white score.
   badge_ = game.add<eng::Circle>(50.f);
-  badge_->setFillColor(eng::Color::rgb(1, 1, 1, 0.85f));
-  badge_->strokeColor = eng::Color::rgb(0.36f, 0.2f, 0.6f);
-  badge_->strokeWidth = 4;
+  badge_->setFillColor(eng::Color::rgb(0.654f, 0.215f, 1));
   badge_->setPosition(static_cast<float>(sc.originX + 10 + 50), static_cast<float>(sc.originY + 10 + 50));
   badge_->name = "dragonChase.badge";
 }

@@ -98,6 +98,7 @@ GameFrameOptions frame() {
   o.namePrefix = "hideAndSeek";
   o.intro = false;
   o.timeFontSize = 55;
+  o.timeColor = {1, 1, 1, 1};
   o.answerOptions = {false, std::nullopt};
   o.musicLoop = eng::engine().random().uniform() < 0.5 ? "assets/audio/hide-and-seek-bg.mp3"
                                                        : "assets/audio/wibblewobble.mp3";

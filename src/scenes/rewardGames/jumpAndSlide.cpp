@@ -1,5 +1,6 @@
 #include "scenes/rewardGames/jumpAndSlide.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -164,7 +165,9 @@ void JumpAndSlideScene::buildGame(eng::Group& game) {
   auto avatar = AnimatedSprite::create({avatarSheet}, {eng::SheetLayout{258, 258, 73}},
                                        {sequence("running", 1, 15, 550, 0), sequence("jump", 30, 55, 550, 1),
                                         sequence("slide", 16, 27, 100, 1), sequence("die", 63, 72, 400, 1)});
-  avatar->setPosition(left + 0.1f * W, top + H / 2);
+  // A tenth of the screen in, or further where the screen is wide enough for
+  // that to cut the runner off at the edge.
+  avatar->setPosition(std::max(left + 0.1f * W, left + avatar->width() * avatar->xScale / 2), top + H / 2);
   avatar->name = "jumpAndSlide.avatar";
   avatar->isVisible = false;
   avatar_ = game.insert(std::move(avatar));
