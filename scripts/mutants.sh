@@ -72,7 +72,7 @@ build_tests() {
   # Each target's own step (its header scan, then its build) in the order of
   # their dependencies, without the walks' content.
   local t
-  for t in wobbet_core wobbet_free wobbet_pro wobbet_test_support wobbet_tests wobbet_tests_pro wobbet wobbet-pro; do
+  for t in wobbet_core wobbet_free wobbet_pro wobbet_demo wobbet_test_support wobbet_tests wobbet_tests_pro wobbet wobbet-pro; do
     make -C "$build" -f "CMakeFiles/$t.dir/build.make" "CMakeFiles/$t.dir/depend" >>"$work/build.log" 2>&1 &&
       make -C "$build" -j "$jobs" -f "CMakeFiles/$t.dir/build.make" "CMakeFiles/$t.dir/build" \
         >>"$work/build.log" 2>&1 || return 1
