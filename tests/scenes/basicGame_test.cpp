@@ -90,7 +90,10 @@ class BasicGameWorld {
  private:
   // The learning path that records finished challenges goes in before the scene opens.
   static gametest::GameOptions withPath(gametest::GameOptions o, RecordingPath& path) {
-    o.beforeOpen = [&path](gametest::GameWorld&) { dataLinks().learningPath = &path; };
+    o.beforeOpen = [&path, then = o.beforeOpen](gametest::GameWorld& w) {
+      dataLinks().learningPath = &path;
+      if (then) then(w);
+    };
     return o;
   }
   gametest::GameWorld world_;
@@ -158,6 +161,29 @@ TEST(BasicGame, TwelveRightAnswersWinAndAreStored) {
   w.app().advance(1900);
   EXPECT_EQ(w.sceneNow(), "scenes.basicGame");
   EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 2000));
+}
+
+TEST(BasicGame, WhichWordShowsItsWordAndAPictureOnEachTile) {
+  // The demo's reading game: a written word, its picture and another one.
+  BasicOptions o;
+  o.category = "CC101";
+  o.draw = true;
+  testing::internal::CaptureStderr();
+  BasicGameWorld w(o);
+  ASSERT_EQ(w.sceneNow(), "scenes.basicGame");
+  w.untilPlay();
+  w.screenshot("scenes.basicGame.whichWord.png");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(w.panel_left->kind(), AnswerButton::Kind::ImageTile);
+    EXPECT_TRUE(w.panel_left->answerObj() && w.panel_right->answerObj()) << "question " << i + 1;
+    auto* question = dynamic_cast<eng::Text*>(w.app().find("answerPanel.questionText"));
+    ASSERT_TRUE(question);
+    EXPECT_FALSE(question->text().empty());
+    w.tap(w.correct());
+    w.app().advance(700);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("no object for the answer"), std::string::npos) << log;
 }
 
 TEST(BasicGame, AWrongAnswerKeepsTheQuestionAndThreeEndTheGame) {

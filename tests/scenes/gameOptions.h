@@ -23,6 +23,16 @@ inline GameOptions gameOf(const std::string& scene, const std::string& category,
   return o;
 }
 
+// The category's question sounds on the server, where the loader fetches them.
+inline void writeQuestionSounds(GameWorld& w, const std::string& category) {
+  for (const Question& q : questionService().getQuestions(category).value_or(std::vector<Question>{})) {
+    if (!q.questionAudio) continue;
+    EXPECT_TRUE(fixtures::writeWav(
+        demo::treePath(w.serverRoot(), w.server().url(""), constants().remotePaths.audio.fill(*q.questionAudio)),
+        800));
+  }
+}
+
 // The two-choice game: its pictures, and the category's files on the server.
 inline GameOptions basicGame(const std::string& category = "BG101", const std::string& course = "en_read") {
   GameOptions o = gameOf("scenes.basicGame", category, "P3", course);
@@ -33,17 +43,9 @@ inline GameOptions basicGame(const std::string& category = "BG101", const std::s
     SDL_FreeSurface(tile);
     EXPECT_TRUE(demo::writeBasicGameServerFiles(serverRoot + "/assets"));
   };
+  // The clips of a demo category the basic set does not hold.
+  if (!category.starts_with("BG")) o.beforeOpen = [category](GameWorld& w) { writeQuestionSounds(w, category); };
   return o;
-}
-
-// The category's question sounds on the server, where the loader fetches them.
-inline void writeQuestionSounds(GameWorld& w, const std::string& category) {
-  for (const Question& q : questionService().getQuestions(category).value_or(std::vector<Question>{})) {
-    if (!q.questionAudio) continue;
-    EXPECT_TRUE(fixtures::writeWav(
-        demo::treePath(w.serverRoot(), w.server().url(""), constants().remotePaths.audio.fill(*q.questionAudio)),
-        800));
-  }
 }
 
 // The racing game: the track's pictures, the music and the question sounds.

@@ -17,7 +17,7 @@ using gametest::GameWorld;
 
 // A category without questions, or whose files the server does not have.
 TEST(GameScenes, ACategoryWithoutQuestionsEndsOnTheMainMenu) {
-  std::vector<GameOptions> cases = {gametest::basicGame("NOSUCH"), gametest::basicGame("CC101"),
+  std::vector<GameOptions> cases = {gametest::basicGame("NOSUCH"), gametest::basicGame("L202"),
                                     gametest::raceGame("NOSUCH"), gametest::snackGame(), gametest::crunchGame()};
   for (GameOptions& o : cases)
     if (o.scene == "scenes.wobbetSnack" || o.scene == "scenes.turvelCrunch")

@@ -14,6 +14,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "components/dragons.h"
 #include "engine/Engine.h"
 #include "engine/SnapshotCanvas.h"
 #include "scenes/tracingFixture.h"
@@ -37,7 +38,7 @@ gametest::GameOptions tracingOptions(const std::string& strokes, bool music) {
   o.alsoEndsOn = {"scenes.wobbetSnack"};
   o.files = [strokes](const std::string& res, const std::string& docs, const std::string&) {
     EXPECT_TRUE(tf::writeLetter(res, "Au", strokes));
-    for (const char* sheet : {"mc_dovri.png", "mc_bimbly.png", "mc_pimzy.png", "mc_zamble.png"})
+    for (const char* sheet : dragons::sheets)
       EXPECT_TRUE(fixtures::writePng(docs + "/assets/sprites/dragons/" + sheet, 196 * 12, 176, 0x60a0e0ffu));
     for (const char* s : {"assets/audio/racing-tracks/music2.mp3", "assets/audio/letter-tracing/TR_Au.mp3"})
       fixtures::writeWav(res + "/" + s, 300);

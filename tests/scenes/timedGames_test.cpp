@@ -141,6 +141,20 @@ TEST(WobbetSnack, ItemsUnderThePetAreCountedWithTheirAnswerRows) {
   EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 6000));
 }
 
+TEST(WobbetSnack, IdlePlayEarnsOnlyThePlayedStar) {
+  // Nobody touches the screen: the pet stands where it starts and still
+  // catches some of what falls on it. That must not pass the low mark.
+  TimedGameWorld w(snack);
+  ASSERT_TRUE(untilPlaying(w));
+  ASSERT_TRUE(w.app().runUntil([&] { return w.stored().total >= 0; }, 150000));
+  const auto s = w.stored();
+  EXPECT_GT(s.correct, 0);  // the case that earned stars: idle catching
+  auto stat = userDataService().db().queryOne(
+      "SELECT MasteryLevel FROM StatisticCategory WHERE Category = ? LIMIT 1", {snack.category});
+  ASSERT_TRUE(stat);
+  EXPECT_EQ(stat->integerOr("MasteryLevel", -1), 40) << "score " << s.score << " from " << s.correct << " right";
+}
+
 TEST(WobbetSnack, ThePetRunsWhileHeldStopsOnCancelAndStaysOnScreen) {
   SnackPlay p;
   ASSERT_TRUE(p.game && p.pet);
