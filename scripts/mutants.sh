@@ -138,7 +138,12 @@ while IFS= read -r line || [ -n "$line" ]; do
     continue
   fi
   cp -p "$target" "$work/original"
-  perl -0pi -e "$expr" "$target"
+  if ! perl -0pi -e "$expr" "$target"; then
+    cp -p "$work/original" "$target"
+    say "skipped  [$area] $name: the substitution does not parse"
+    skipped=$((skipped + 1))
+    continue
+  fi
   if cmp -s "$target" "$work/original"; then
     say "skipped  [$area] $name: the change does not apply to $file"
     skipped=$((skipped + 1))
