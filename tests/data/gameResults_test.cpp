@@ -164,3 +164,31 @@ TEST(Results, MarkingSyncedCoversResultsAndAnswers) {
   for (int g = 0; g < 3; ++g)
     for (const auto& a : f.results.getAnswersForGame(ids[g])) EXPECT_EQ(a.isSynced, g < 2);
 }
+
+// Many results at once are marked in chunks of ids; every one of them, and
+// no other, ends up synced with its answers.
+TEST(Results, MarkingSyncedCoversEveryIdOfALongList) {
+  DataFixture f;
+  auto id = *f.users.createUser("A", "pig");
+  auto& db = f.users.db();
+  std::vector<std::string> marked;
+  ASSERT_TRUE(db.transaction([&] {
+    for (int g = 0; g < 1000; ++g) {
+      const std::string gameId = "G-" + std::to_string(g);
+      if (!db.exec("INSERT INTO GameResult (GameId, UserId, Course, Category, CorrectAnswers, IncorrectAnswers, "
+                   "TotalAnswers, Score, PlayingTime, Position) VALUES (?, ?, 'en_read', 'C1', 1, 0, 1, 1, 30, 1)",
+                   {gameId, id}) ||
+          !db.exec("INSERT INTO Answer (GameId, QuestionId, Correct, AnswerTime, AnswerOrder) VALUES (?, 1, 1, 500, 1)",
+                   {gameId}))
+        return false;
+      if (g % 10 != 9) marked.push_back(gameId);
+    }
+    return true;
+  }));
+  ASSERT_EQ(marked.size(), 900u);
+  ASSERT_TRUE(f.results.markResultsAsSynced(marked));
+  const auto unsynced = f.results.getUnsyncedResults();
+  ASSERT_EQ(unsynced.size(), 100u);
+  for (const auto& r : unsynced) EXPECT_EQ(r.gameId.back(), '9') << r.gameId;
+  EXPECT_EQ(db.query("SELECT COUNT(*) AS N FROM Answer WHERE IsSynced = 1")[0].integerOr("N", -1), 900);
+}
