@@ -7,10 +7,11 @@ wobbet_install_deps
 
 # WOBBET_JOBS caps the build and test parallelism on a shared machine.
 jobs=${WOBBET_JOBS:-$(nproc 2>/dev/null || echo 4)}
-cmake -S . -B build-test $(wobbet_generator build-test) -DCMAKE_BUILD_TYPE=Debug -DWOBBET_SANITIZE=ON
+cmake -S . -B build-test $(wobbet_generator build-test) -DCMAKE_BUILD_TYPE=Debug -DWOBBET_SANITIZE=ON -DWOBBET_BENCH=ON
 cmake --build build-test -j "$jobs"
 
-# No display is needed: the tests run the engine headless.
+# No display is needed: the tests run the engine headless (the benchmarks that
+# want a window start their own Xvfb where it is installed).
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 cd build-test

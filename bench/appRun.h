@@ -1,8 +1,10 @@
 #pragma once
 // What the benchmarks that run the app itself share: the demo content and a
-// demo server of their own, and a run of the app whose frame trace
-// ("[frame] present|scene MONOTONIC_US SCENE" on stderr, asked for with
-// WOBBET_FRAME_TRACE) is read as it comes, with its CPU time and memory.
+// demo server of their own, an X server of their own when there is no
+// display, a documents folder as a child's use leaves it, and a run of the
+// app whose frame trace ("[frame] present|scene MONOTONIC_US SCENE APP_US
+// FRAME" on stderr, asked for with WOBBET_FRAME_TRACE) is read as it comes,
+// with its CPU time and memory.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +23,40 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ownDisplay.h"
+#include "lib/sqliteDB.h"
+
 extern char** environ;
 
 namespace bench {
+
+// "--quick": each measurement once and briefly, as the test suite runs every
+// benchmark (so that one that no longer runs fails there); its figures mean little.
+inline bool quickRun(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--quick") return true;
+  return false;
+}
+
+// "name: value unit", and what the figure was before and is meant to be.
+inline void figure(const std::string& name, double value, const char* unit, int decimals,
+                   const std::string& before = {}, const std::string& goal = {}) {
+  std::printf("%s: %.*f %s", name.c_str(), decimals, value, unit);
+  if (!before.empty() || !goal.empty()) {
+    std::printf(" (");
+    if (!before.empty()) std::printf("before: %s", before.c_str());
+    if (!before.empty() && !goal.empty()) std::printf("; ");
+    if (!goal.empty()) std::printf("goal: %s", goal.c_str());
+    std::printf(")");
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
 
 inline long long monotonicUs() {
   timespec t{};
@@ -65,7 +95,14 @@ class Process {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      // What the caller sets replaces the inherited value.
+      if (std::none_of(extraEnv.begin(), extraEnv.end(),
+                       [&](const std::string& x) { return nameOf(x) == nameOf(entry); }))
+        envStore.push_back(entry);
+    }
     for (const auto& e : extraEnv) envStore.push_back(e);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
@@ -135,6 +172,19 @@ class Process {
     return total;
   }
 
+  // Waits up to `ms` for the process to end by itself, reading on; then stops it.
+  void wait(int ms) {
+    const long long end = monotonicUs() + ms * 1000LL;
+    while (pid_ > 0 && monotonicUs() < end) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      drain(20);
+    }
+    stop();
+  }
+
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -158,10 +208,13 @@ class Process {
   std::string buf_;
 };
 
-// A trace line of the app: kind ("present" or "scene"), time and scene.
+// A trace line of the app: kind ("present" or "scene"), time, scene, app
+// time and frame number.
 struct TraceLine {
   std::string kind, scene;
   long long us = 0;
+  long long appUs = 0;
+  unsigned long long frame = 0;
 };
 inline bool parseTrace(const std::string& line, TraceLine& out) {
   if (line.rfind("[frame] ", 0) != 0) return false;
@@ -169,16 +222,23 @@ inline bool parseTrace(const std::string& line, TraceLine& out) {
   if (!(in >> out.kind >> out.us)) return false;
   out.scene.clear();
   in >> out.scene;
+  if (out.scene == "-") out.scene.clear();
+  out.appUs = 0;
+  out.frame = 0;
+  in >> out.appUs >> out.frame;
   return true;
 }
 
 // The demo content of this build and a demo server of our own on a free port.
 class Demo {
  public:
+  // WOBBET_BENCH_DEMO names demo content made already (the test suite's);
+  // otherwise this build's is made (or found up to date) in its "demo" folder.
   Demo() : dir_(buildDir()) {
-    demo_ = dir_ + "/demo";
+    const char* made = std::getenv("WOBBET_BENCH_DEMO");
+    demo_ = made && *made ? std::string(made) : dir_ + "/demo";
     const std::string make = dir_ + "/make_demo " + demo_ + " > /dev/null";
-    if (std::system(make.c_str()) != 0) {
+    if (!(made && *made) && std::system(make.c_str()) != 0) {
       std::fprintf(stderr, "make_demo failed\n");
       return;
     }
@@ -218,30 +278,55 @@ class Demo {
   bool ok() const { return port_ > 0; }
 
   // The app on a documents folder, with the frame trace on.
-  std::unique_ptr<Process> start(const std::string& documents, std::vector<std::string> extra = {}) const {
+  std::unique_ptr<Process> start(const std::string& documents, std::vector<std::string> extra = {},
+                                 std::vector<std::string> env = {}) const {
     std::vector<std::string> args{dir_ + "/wobbet", "--documents", documents, "--resources", demo_ + "/resources",
                                   "--settings", settings_, "--seed", "7"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return std::make_unique<Process>(args, std::vector<std::string>{"WOBBET_FRAME_TRACE=1"});
+    env.push_back("WOBBET_FRAME_TRACE=1");
+    return std::make_unique<Process>(args, env);
   }
 
-  // A documents folder holding one child, made by a headless run through the
-  // name form, the avatar chooser and the consent to the main menu.
+  // A documents folder holding one child, made by a headless run of the
+  // first-run walk (tools/demo/firstRun.input) up to the main menu: the name
+  // form, the avatar, the consent, the learning-settings tour and the main
+  // menu's tour, which the run lets end. False, with the reason, when the
+  // walk did not reach the menu.
   bool makeWarmDocuments(const std::string& documents) const {
+    std::ifstream walk(std::string(WOBBET_SOURCE_DIR) + "/tools/demo/firstRun.input");
     const std::string script = documents + ".input";
-    std::ofstream(script) << "700 tap 480 309\n1100 text Sam\n1300 tap 480 231\n3000 tap 182 221\n"
-                             "6000 tap 288 400\n6500 tap 480 327\n7000 text 42\n7300 tap 480 274\n";
-    auto p = start(documents, {"--headless", "--input", script, "--run-for", "12000"});
+    std::ofstream out(script);
+    std::string line;
+    long long menuTakesTaps = 0;
+    bool atMenu = false;
+    while (std::getline(walk, line)) {
+      if (line.rfind("# Main menu", 0) == 0) atMenu = true;
+      if (!atMenu) {
+        out << line << "\n";
+      } else if (!line.empty() && line[0] != '#') {
+        menuTakesTaps = std::atoll(line.c_str());
+        break;
+      }
+    }
+    out.close();
+    if (menuTakesTaps <= 0) {
+      std::fprintf(stderr, "the first-run walk has no main menu step\n");
+      return false;
+    }
+    // The run ends on its own, as a user's run ends: through the app's exit.
+    auto p =
+        start(documents, {"--headless", "--input", script, "--run-for", std::to_string(menuTakesTaps - 500)});
     bool menu = false;
     p->readUntil(
         [&](const std::string& l) {
           TraceLine t;
-          if (parseTrace(l, t) && t.kind == "scene" && t.scene == "scenes.mainMenu") menu = true;
+          if (parseTrace(l, t) && t.kind == "scene") menu = t.scene == "scenes.mainMenu";
           return false;
         },
-        60000);
-    p->stop();
+        600000);
+    p->wait(60000);
     std::filesystem::remove(script);
+    if (!menu) std::fprintf(stderr, "the first-run walk did not end on the main menu\n");
     return menu;
   }
 
@@ -250,6 +335,115 @@ class Demo {
   int port_ = 0;
   std::unique_ptr<Process> server_;
 };
+
+inline bool copyDocuments(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::copy(
+      from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      ec);
+  std::filesystem::remove(to + "/wobbet.lock", ec);
+  return !ec;
+}
+
+// Adds `count` results of the folder's first child, each with its 12
+// answers, over the last two years and the game categories of its content,
+// with the statistics rows they make: the data of years of daily play.
+inline bool addResults(const std::string& documents, int count) {
+  db::Database content, user;
+  if (!content.open(documents + "/static.db", db::Database::Mode::ReadOnly) ||
+      !user.open(documents + "/user_data.db", db::Database::Mode::ReadWrite))
+    return false;
+  std::vector<std::pair<std::string, std::string>> categories;
+  for (const auto& r : content.query("SELECT CategoryCode, Course FROM Category WHERE Course IN ('en_read', "
+                                     "'en_math', 'en_brn') ORDER BY \"Order\""))
+    categories.emplace_back(r.textOr("CategoryCode"), r.textOr("Course"));
+  auto child = user.queryOne("SELECT UserId FROM \"User\" ORDER BY UserId LIMIT 1");
+  if (categories.empty() || !child) return false;
+  const int64_t userId = child->integerOr("UserId", 0);
+  const int64_t overrides[] = {0, 2, 2, 4, 7};
+  const long long nowS = static_cast<long long>(std::time(nullptr)) - 3600;
+  const long long spanS = 730LL * 86400;
+  return user.transaction([&] {
+    for (int i = 0; i < count; ++i) {
+      const auto& [code, course] = categories[static_cast<size_t>(i * 7) % categories.size()];
+      const std::string game = "BENCH-" + std::to_string(i);
+      const long long at = nowS - spanS + spanS * i / std::max(1, count);
+      const int64_t right = 5 + i % 8, wrong = i % 4;
+      if (!user.exec(
+              "INSERT INTO GameResult (GameId, UserId, Course, Category, CorrectAnswers, IncorrectAnswers, "
+              "TotalAnswers, Score, PlayingTime, GameOverride, Position, CreatedDate, IsSynced) VALUES (?, "
+              "?, "
+              "?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 1)",
+              {game, userId, course, code, right, wrong, right + wrong, right, int64_t{40 + i % 50},
+               overrides[i % 5], db::utcDateTime(at * 1000)}))
+        return false;
+      std::string sql =
+          "INSERT INTO Answer (GameId, QuestionId, Correct, AnswerTime, AnswerOrder, IsSynced) VALUES ";
+      for (int a = 0; a < 12; ++a)
+        sql += (a ? ", (?, " : "(?, ") + std::to_string(a + 1) + ", " + (a < right ? "1" : "0") + ", " +
+               std::to_string(900 + 37 * a) + ", " + std::to_string(a + 1) + ", 1)";
+      if (!user.exec(sql, db::Params(12, game))) return false;
+    }
+    // The statistics rows a child's plays leave (sums and bests; the walk's finer points do not matter here).
+    return user.exec(
+        "INSERT OR REPLACE INTO StatisticCategory (UserId, Course, Category, FirstGameScore, "
+        "StandardFirstScore, "
+        "TopScore, StandardTopScore, CorrectAnswers, TotalAnswers, TotalScore, TotalGames, TotalPlayingTime, "
+        "MasteryLevel, PersonalBests, LastGameCreatedDate, CreatedDate) SELECT UserId, Course, Category, "
+        "min(Score), "
+        "min(Score), max(Score), max(Score * 60 / PlayingTime), sum(CorrectAnswers), sum(TotalAnswers), "
+        "sum(Score), "
+        "count(*), sum(PlayingTime), 70, 3, max(CreatedDate), min(CreatedDate) FROM GameResult WHERE UserId "
+        "= ? "
+        "GROUP BY UserId, Course, Category",
+        {userId});
+  });
+}
+
+// The process and every process it started, and theirs.
+inline std::vector<int> processTree(int pid) {
+  std::vector<int> tree{pid};
+  std::vector<std::pair<int, int>> parents;  // pid, parent
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    int parent = 0;
+    if (rest >> state >> parent) parents.emplace_back(std::stoi(name), parent);
+  }
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (const auto& [p, parent] : parents)
+      if (parent == tree[i]) tree.push_back(p);
+  return tree;
+}
+
+// A process's proportional set size in kB (0 when it is gone).
+inline long long pssKb(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long long kb = 0;
+  while (in >> key) {
+    if (key == "Pss:") {
+      in >> kb;
+      return kb;
+    }
+  }
+  return 0;
+}
+
+inline std::string processName(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
 
 inline double median(std::vector<double> v) {
   if (v.empty()) return 0;

@@ -1,8 +1,9 @@
 // Frame benchmark of the busiest reward game, the balloon game: the demo
 // content on a loopback server, the dragons' sheets in the documents folder,
 // the dragon steered up and down by turns through real touches on its
-// buttons, and the update (an engine step with the physics) and drawing (the
-// offscreen software renderer) of each frame of its minute of play.
+// buttons, and the update (an engine frame with the physics and the change
+// check) and drawing (as the app draws: see frameLoop.h) of each frame of
+// its minute of play.
 // Usage: balloons_bench [FRAMES]
 #include <SDL.h>
 
@@ -18,12 +19,14 @@
 #include "engine/Engine.h"
 #include "engine/Zip.h"
 #include "frameLoop.h"
+#include "ownDisplay.h"
 #include "gameSounds.h"
 #include "scenes/rewardGames/dragonBalloons.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 int main(int argc, char** argv) {
+  bench::OwnDisplay display;  // the window figures
   const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 3500;
   testsupport::TempDir docs, res, serverRoot;
   bool ok = true;

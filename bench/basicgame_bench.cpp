@@ -1,7 +1,7 @@
 // Frame benchmark of the two-choice game: the demo content on a loopback
 // server, a child answering right every 700 ms through real touches, and the
-// update (an engine step) and drawing (the offscreen software renderer) of
-// each frame of play. Usage: basicgame_bench [FRAMES]
+// update (an engine frame with its change check) and drawing (as the app
+// draws: see frameLoop.h) of each frame of play. Usage: basicgame_bench [FRAMES]
 #include <SDL.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "engine/Engine.h"
 #include "engine/Render.h"
 #include "frameLoop.h"
+#include "ownDisplay.h"
 #include "gameSounds.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -31,6 +32,7 @@
 using bench::runUntil;
 
 int main(int argc, char** argv) {
+  bench::OwnDisplay display;  // the window figures
   const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1200;
   testsupport::TempDir docs, res, serverRoot;
   if (!demo::writeResourceDatabases(res.path(), 1) || !demo::writeBasicGamePictures(res.path()) ||

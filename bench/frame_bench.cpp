@@ -1,8 +1,11 @@
-// Frame benchmark: 1,000 images, 200 texts and 500 running transitions.
-// Prints the update time (an engine step without drawing), the drawing time
-// on the offscreen software renderer and, with a display, on a window's
-// accelerated renderer; beside each drawing figure the same pictures drawn by
-// bare SDL calls, and the ratio. Usage: frame_bench [FONT_FILE] [FRAMES]
+// Frame benchmark: 1,000 images, 200 texts and 500 running transitions on a
+// 1280 x 800 screen. Prints the update time (an engine frame with its change
+// check, without drawing) and the drawing time (the whole stage: everything
+// moves) on an offscreen software renderer and in windows (on an X server of
+// its own when there is no display): SDL's software renderer on the window's
+// pixels, as the app draws without a GPU, and GL; beside each drawing figure
+// the same pictures drawn by bare SDL calls, and the ratio.
+// Usage: frame_bench [--brief] [FONT_FILE] [FRAMES]
 #include <SDL.h>
 #include <SDL_image.h>
 #include <unistd.h>
@@ -17,8 +20,10 @@
 #include <vector>
 
 #include "benchStats.h"
+#include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
+#include "ownDisplay.h"
 
 namespace {
 
@@ -95,17 +100,35 @@ struct Figures {
   std::vector<double> ours, bare;
 };
 
-// One frame's drawing both ways on one renderer, alternating which goes first.
-void measureDraw(eng::Engine& e, const Scene& scene, SDL_Renderer* r, bool present,
-                 const std::vector<SDL_Texture*>& textTex, std::vector<BareSprite>& sprites, Figures& fig,
-                 bool oursFirst, bool record) {
-  eng::DrawContext ctx(r, e.screenOriginX(), e.screenOriginY(), e.pixelsPerUnit());
-  snapshot(e, scene, ctx, textTex, sprites);
-  auto finish = [&] {
-    if (present)
-      SDL_RenderPresent(r);
+// Where a frame is drawn: a renderer and how what it drew is shown.
+struct Target {
+  std::string name;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;  // offscreen
+  bool windowSurface = false;      // a software renderer on the window's own pixels, as the app has it
+  std::vector<SDL_Texture*> text;
+  Figures fig;
+  void show() const {
+    if (windowSurface)
+      SDL_UpdateWindowSurface(window);
+    else if (window)
+      SDL_RenderPresent(renderer);
     else
-      SDL_RenderFlush(r);
+      SDL_RenderFlush(renderer);
+  }
+};
+
+// One frame's drawing both ways on one target, alternating which goes first.
+void measureDraw(eng::Engine& e, const Scene& scene, Target& target, std::vector<BareSprite>& sprites,
+                 bool oursFirst, bool record) {
+  SDL_Renderer* r = target.renderer;
+  eng::DrawContext ctx(r, e.screenOriginX(), e.screenOriginY(), e.pixelsPerUnit());
+  snapshot(e, scene, ctx, target.text, sprites);
+  Figures& fig = target.fig;
+  auto finish = [&] {
+    SDL_RenderFlush(r);
+    target.show();
   };
   for (int pass = 0; pass < 2; ++pass) {
     const bool ours = (pass == 0) == oursFirst;
@@ -157,8 +180,15 @@ double residentMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --brief: a tenth of the scene for a few frames (a quick check that it runs).
+  const bool brief = argc > 1 && std::string(argv[1]) == "--brief";
+  if (brief) {
+    --argc;
+    ++argv;
+  }
+  const int scale = brief ? 10 : 1;
   const std::string font = argc > 1 ? argv[1] : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  const int frames = argc > 2 ? std::max(10, std::atoi(argv[2])) : 300;
+  const int frames = brief ? 5 : argc > 2 ? std::max(10, std::atoi(argv[2])) : 300;
   if (!std::filesystem::exists(font))
     std::fprintf(stderr, "font \"%s\" is missing: texts draw nothing\n", font.c_str());
 
@@ -172,13 +202,15 @@ int main(int argc, char** argv) {
   cfg.resourceDir = dir;
   cfg.documentsDir = dir;
   cfg.seed = 7;
+  cfg.pixelWidth = 1280;  // the window figures' screen
+  cfg.pixelHeight = 800;
   auto engine = std::make_unique<eng::Engine>(std::move(cfg));
   eng::Engine& e = *engine;
   eng::Random& rnd = e.random();
 
   Scene scene;
   auto* layer = e.stage().add<eng::Group>();
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 1000 / scale; ++i) {
     auto img = eng::Image::load(pictures[i % pictures.size()]);
     if (!img) return 1;
     img->setPosition(static_cast<float>(rnd.uniform() * 960), static_cast<float>(rnd.uniform() * 640));
@@ -187,7 +219,7 @@ int main(int argc, char** argv) {
     img->alpha = static_cast<float>(0.5 + rnd.uniform() * 0.5);
     scene.images.push_back(layer->insert(std::move(img)));
   }
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 200 / scale; ++i) {
     eng::TextStyle s;
     s.font = font;
     s.fontSize = static_cast<float>(16 + i % 5 * 6);
@@ -196,7 +228,7 @@ int main(int argc, char** argv) {
     t->setPosition(static_cast<float>(rnd.uniform() * 960), static_cast<float>(rnd.uniform() * 640));
     scene.texts.push_back(t);
   }
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 500 / scale; ++i) {
     eng::TransitionParams p;
     p.x(static_cast<float>(rnd.uniform() * 960)).y(static_cast<float>(rnd.uniform() * 640));
     if (i % 2) p.rotation(static_cast<float>(rnd.uniform() * 720));
@@ -204,67 +236,78 @@ int main(int argc, char** argv) {
     e.transitions().to(scene.images[i], p);
   }
 
-  // The offscreen software renderer, as a headless run with drawing has it.
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormat(0, e.pixelWidth(), e.pixelHeight(), 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
-  const auto softText = textTextures(soft, scene, e.pixelsPerUnit());
-
-  // A window's accelerated renderer when there is a display.
-  SDL_Window* window = nullptr;
-  SDL_Renderer* accel = nullptr;
-  std::vector<SDL_Texture*> accelText;
-  // SDL's invisible fallback drivers are no display.
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  const bool display = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY") || asked;
-  if (display && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    window = SDL_CreateWindow("frame_bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, e.pixelWidth(),
-                              e.pixelHeight(), 0);
-    if (window) accel = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (accel) accelText = textTextures(accel, scene, e.pixelsPerUnit());
+  std::vector<Target> targets;
+  {
+    Target t;
+    t.name = "software";
+    t.surface = SDL_CreateRGBSurfaceWithFormat(0, e.pixelWidth(), e.pixelHeight(), 32, SDL_PIXELFORMAT_RGB888);
+    t.renderer = SDL_CreateSoftwareRenderer(t.surface);
+    targets.push_back(t);
   }
-  if (!accel) std::fprintf(stderr, "no display: the window figures are left out\n");
+  // Windows on an X server of our own when there is no display: SDL's
+  // software renderer on the window's pixels (what the app uses without a
+  // GPU) and GL.
+  bench::OwnDisplay display;
+  if (display.ok() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    for (const bool gl : {false, true}) {
+      Target t;
+      t.name = gl ? "window_gl" : "window_software";
+      t.window = SDL_CreateWindow(("frame_bench " + t.name).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  e.pixelWidth(), e.pixelHeight(), gl ? SDL_WINDOW_OPENGL : 0);
+      if (!t.window) continue;
+      if (gl) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        t.renderer = SDL_CreateRenderer(t.window, -1, SDL_RENDERER_ACCELERATED);
+      } else if (SDL_Surface* pixels = SDL_GetWindowSurface(t.window)) {
+        t.windowSurface = true;
+        t.renderer = SDL_CreateSoftwareRenderer(pixels);
+      }
+      if (t.renderer)
+        targets.push_back(t);
+      else
+        SDL_DestroyWindow(t.window);
+    }
+  }
+  if (targets.size() == 1) std::fprintf(stderr, "no display: the window figures are left out\n");
+  for (Target& t : targets) t.text = textTextures(t.renderer, scene, e.pixelsPerUnit());
 
   std::vector<double> update;
-  Figures soft_, accel_;
   std::vector<BareSprite> sprites;
-  const int warmup = 20;
+  eng::FrameTracker changes;  // the frame's change check, as the app makes it before drawing
+  const int warmup = brief ? 2 : 20;
   for (int f = 0; f < warmup + frames; ++f) {
     const bool record = f >= warmup;
     const auto t0 = Clock::now();
     e.step();
+    changes.update(e);
     if (record) update.push_back(msSince(t0));
-    measureDraw(e, scene, soft, false, softText, sprites, soft_, f % 2 == 0, record);
-    if (accel) measureDraw(e, scene, accel, true, accelText, sprites, accel_, f % 2 == 0, record);
+    for (Target& t : targets) measureDraw(e, scene, t, sprites, f % 2 == 0, record);
   }
 
   const Stats u = stats(update);
   std::printf("frames: %d frames\n", frames);
   std::printf("update_median: %.3f ms\n", u.median);
   std::printf("update_p99: %.3f ms\n", u.p99);
-  printDraw("software", soft_);
-  if (accel) {
-    SDL_RendererInfo info;
-    SDL_GetRendererInfo(accel, &info);
-    std::printf("window_video_driver: %s name\n", SDL_GetCurrentVideoDriver());
-    std::printf("window_renderer: %s name\n", info.name);
-    printDraw("window", accel_);
+  for (const Target& t : targets) {
+    if (t.renderer && t.window) {
+      SDL_RendererInfo info;
+      SDL_GetRendererInfo(t.renderer, &info);
+      std::printf("%s_renderer: %s name\n", t.name.c_str(), info.name);
+    }
+    printDraw(t.name.c_str(), t.fig);
   }
   std::printf("resident_memory: %.1f MB\n", residentMb());
   std::fflush(stdout);
 
-  for (SDL_Texture* t : softText)
-    if (t) SDL_DestroyTexture(t);
-  for (SDL_Texture* t : accelText)
-    if (t) SDL_DestroyTexture(t);
-  eng::releaseRenderer(soft);
-  SDL_DestroyRenderer(soft);
-  SDL_FreeSurface(surface);
-  if (accel) {
-    eng::releaseRenderer(accel);
-    SDL_DestroyRenderer(accel);
+  for (Target& t : targets) {
+    for (SDL_Texture* tex : t.text)
+      if (tex) SDL_DestroyTexture(tex);
+    eng::releaseRenderer(t.renderer);
+    SDL_DestroyRenderer(t.renderer);
+    if (t.surface) SDL_FreeSurface(t.surface);
+    if (t.window) SDL_DestroyWindow(t.window);
   }
-  if (window) SDL_DestroyWindow(window);
   engine.reset();
   std::filesystem::remove_all(dir);
   SDL_Quit();

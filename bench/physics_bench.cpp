@@ -1,7 +1,8 @@
 // Physics benchmark: 200 dynamic boxes raining onto a floor and piling up
 // (contacts every step), stepped at the fixed 1/60 s; then the snack catch
-// game in play on its demo pictures, with the update (an engine step) and
-// drawing (the offscreen software renderer) of each frame.
+// game in play on its demo pictures, with the update (an engine frame with
+// its change check) and drawing (as the app draws: see frameLoop.h) of each
+// frame.
 // Usage: physics_bench [FRAMES]
 #include <SDL.h>
 
@@ -25,6 +26,7 @@
 #include "engine/Physics.h"
 #include "engine/Render.h"
 #include "frameLoop.h"
+#include "ownDisplay.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -121,6 +123,7 @@ int snackBench(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::OwnDisplay display;  // the window figures
   const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1200;
   bodiesBench(frames);
   std::fflush(stdout);

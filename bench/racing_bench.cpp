@@ -1,8 +1,10 @@
 // Frame benchmark of the racing game: the demo content on a loopback server,
 // the world's pictures and the runners' sheets in the documents folder, a
 // child answering right every 700 ms through real touches, and the update (an
-// engine step) and drawing of each frame of the race, on the offscreen
-// software renderer and, when a display is there (Xvfb), a window's renderer.
+// engine frame with its change check) and drawing of each frame of the race
+// in 1280 x 800, as the app draws it: the changed areas of a kept offscreen
+// surface and, in windows (on an X server of its own when there is no
+// display), the app's window on SDL's software renderer and on GL.
 // Usage: racing_bench [FRAMES]
 #include <SDL.h>
 
@@ -18,9 +20,9 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "app/startUp.h"
-#include "benchStats.h"
 #include "frameLoop.h"
 #include "gameSounds.h"
+#include "ownDisplay.h"
 #include "classes/ManifestService.h"
 #include "classes/PersistentData.h"
 #include "classes/QuestionService.h"
@@ -34,13 +36,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-using bench::Clock;
-using bench::msSince;
-using bench::Stats;
-using bench::stats;
-
-using bench::runUntil;
 
 // One world's pictures under every world's name, and both runners' sheets.
 bool writeRaceArt(const std::string& docs) {
@@ -65,12 +60,6 @@ bool writeRaceArt(const std::string& docs) {
   return ok;
 }
 
-void print(const char* name, const std::vector<double>& v) {
-  const Stats s = stats(v);
-  std::printf("racing_%s_median: %.3f ms\n", name, s.median);
-  std::printf("racing_%s_p99: %.3f ms\n", name, s.p99);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,16 +75,7 @@ int main(int argc, char** argv) {
   testsupport::LoopbackServer server;
   server.serveFolder("/", serverRoot.path());
 
-  // A window's renderer when a display is there.
-  SDL_Window* window = nullptr;
-  SDL_Renderer* windowRenderer = nullptr;
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (std::getenv("DISPLAY") && !(driver && std::string(driver) == "dummy") &&
-      SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    window = SDL_CreateWindow("racing_bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960, 640, 0);
-    if (window) windowRenderer = SDL_CreateRenderer(window, -1, 0);
-  }
-
+  bench::OwnDisplay display;
   int status = 0;
   {
     eng::Engine e(bench::engineConfig(res.path(), docs.path()));
@@ -115,51 +95,18 @@ int main(int argc, char** argv) {
       auto* left = dynamic_cast<AnswerButton*>(e.stage().findByName("answerPanel.left"));
       auto* right = dynamic_cast<AnswerButton*>(e.stage().findByName("answerPanel.right"));
       e.advance(3600);
-      SDL_Surface* surface =
-          SDL_CreateRGBSurfaceWithFormat(0, e.pixelWidth(), e.pixelHeight(), 32, SDL_PIXELFORMAT_ARGB8888);
-      SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
-      std::vector<double> update, draw, windowDraw;
       int64_t touch = 1;
-      for (int f = 0; f < frames; ++f) {
-        if (f % 42 == 0) {
-          AnswerButton* b = left->isCorrect ? left : right;
-          const eng::Bounds bb = b->face()->contentBounds();
-          const float x = (bb.xMin + bb.xMax) / 2, y = (bb.yMin + bb.yMax) / 2;
-          e.input().touch(eng::TouchPhase::Began, touch, x, y, e.nowMs());
-          e.input().touch(eng::TouchPhase::Ended, touch++, x, y, e.nowMs());
-        }
-        const auto t0 = Clock::now();
-        e.step();
-        update.push_back(msSince(t0));
-        const auto t1 = Clock::now();
-        eng::drawStage(e, soft);
-        draw.push_back(msSince(t1));
-        if (windowRenderer) {
-          const auto t2 = Clock::now();
-          eng::drawStage(e, windowRenderer);
-          SDL_RenderPresent(windowRenderer);
-          windowDraw.push_back(msSince(t2));
-        }
-      }
-      std::printf("frames: %d frames\n", frames);
-      print("update", update);
-      print("draw_software", draw);
-      if (windowRenderer) {
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(windowRenderer, &info);
-        std::printf("racing_window_renderer: %s\n", info.name);
-        print("draw_window", windowDraw);
-        eng::releaseRenderer(windowRenderer);
-      }
-      std::fflush(stdout);
-      eng::releaseRenderer(soft);
-      SDL_DestroyRenderer(soft);
-      SDL_FreeSurface(surface);
+      bench::timeFrames(e, frames, "racing", [&](int f) {
+        if (f % 42 != 0) return;
+        AnswerButton* b = left->isCorrect ? left : right;
+        const eng::Bounds bb = b->face()->contentBounds();
+        const float x = (bb.xMin + bb.xMax) / 2, y = (bb.yMin + bb.yMax) / 2;
+        e.input().touch(eng::TouchPhase::Began, touch, x, y, e.nowMs());
+        e.input().touch(eng::TouchPhase::Ended, touch++, x, y, e.nowMs());
+      });
     }
     e.exit();
     resetGlobals();
   }
-  if (windowRenderer) SDL_DestroyRenderer(windowRenderer);
-  if (window) SDL_DestroyWindow(window);
   return status;
 }

@@ -1,7 +1,8 @@
 // Frame benchmark of the jump-and-slide runner, the busiest reward game: its
 // demo world, the avatar's and the dragon's sheets, and a child who slides
-// under the dragon and jumps the rocks, with the update (an engine step) and
-// drawing (the offscreen software renderer) of each frame.
+// under the dragon and jumps the rocks, with the update (an engine frame with
+// its change check) and drawing (as the app draws: see frameLoop.h) of each
+// frame.
 // Usage: rewardgames_bench [FRAMES]
 #include <algorithm>
 #include <cstdio>
@@ -16,12 +17,14 @@
 #include "app/globals.h"
 #include "engine/Engine.h"
 #include "frameLoop.h"
+#include "ownDisplay.h"
 #include "gameSounds.h"
 #include "scenes/rewardGames/jumpAndSlide.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 int main(int argc, char** argv) {
+  bench::OwnDisplay display;  // the window figures
   const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1800;
   testsupport::TempDir docs, res, serverRoot;
   if (!demo::writeResourceDatabases(res.path(), 1) ||

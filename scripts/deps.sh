@@ -17,6 +17,8 @@ WOBBET_PACKAGES=(
   hershey-fonts-data
   # The demo server's HTTPS certificate.
   openssl
+  # The download benchmark's baseline and its delayed link between two network namespaces.
+  curl iproute2 vde-switch vde-wirefilter
 )
 
 # The generator for a new build folder: Ninja keeps every core busy across

@@ -107,34 +107,50 @@ int main(int argc, char** argv) {
   auto platform = std::make_unique<eng::Platform>();
   platform->device = settings.device;
   // A window is typed into with a physical keyboard; headless runs keep the
-  // settings file's device, a phone unless it says otherwise.
-  if (!cl.headless) platform->device.onScreenKeyboard = false;
+  // settings file's device, a phone unless it says otherwise, and so does a
+  // window driven by a walk, which is written for that device.
+  if (!cl.headless && cl.inputFile.empty()) platform->device.onScreenKeyboard = false;
   cfg.platform = std::move(platform);
+  // For the benchmarks: a window run that first plays up to a screen as a
+  // headless run does (as fast as it can, waiting for its work, drawing
+  // nothing), so sounds end on the app's clock and pages are the fakes'.
+  const char* fastForwardTo = cl.headless ? nullptr : std::getenv("WOBBET_FAST_FORWARD_TO");
+  if (fastForwardTo) {
+    cfg.audio = eng::makeHeadlessAudio();
+    cfg.webViewHost.clear();
+  }
 
   int status = 0;
   {
     eng::Engine engine(std::move(cfg));
     if (!cl.inputFile.empty())
       for (const auto& in : loadInputScript(cl.inputFile)) engine.scheduleInput(in);
-    if (cl.headless)
+    if (cl.headless || fastForwardTo)
       if (auto* fakes = dynamic_cast<eng::FakeWebViews*>(&engine.webViews())) fakes->pagesSayReady = true;
     // For the benchmarks: each frame shown and each new scene, on the
-    // machine's monotonic clock.
+    // machine's monotonic clock, with the app time and frame number.
     if (std::getenv("WOBBET_FRAME_TRACE")) {
       auto trace = [&engine](const char* what) {
         timespec t{};
         clock_gettime(CLOCK_MONOTONIC, &t);
-        std::fprintf(stderr, "[frame] %s %lld %s\n", what,
+        const std::string scene = engine.composer().currentName();
+        std::fprintf(stderr, "[frame] %s %lld %s %lld %llu\n", what,
                      static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000,
-                     engine.composer().currentName().c_str());
+                     scene.empty() ? "-" : scene.c_str(), static_cast<long long>(engine.nowUs()),
+                     static_cast<unsigned long long>(engine.frameCount()));
       };
       engine.setPresentHook([trace] { trace("present"); });
-      engine.addFrameListener([&engine, trace, shown = std::string()]() mutable {
+      // A phase hook, not a frame listener: it must not keep a still screen awake.
+      engine.addPhaseHook(eng::FramePhase::Sprites, [&engine, trace, shown = std::string()]() mutable {
         if (engine.composer().currentName() == shown) return;
         shown = engine.composer().currentName();
         trace("scene");
       });
     }
+    if (fastForwardTo)
+      engine.fastForwardUntil([&engine, scene = std::string(fastForwardTo)] {
+        return engine.composer().currentName() == scene;
+      });
     startApp(settings);
     engine.run(cl.runForMs ? *cl.runForMs : -1);
     if (!cl.screenshotFile.empty()) {

@@ -199,7 +199,7 @@ void startProcedure() {
   e.addSystemListener([](const eng::SystemEvent& ev) {
     if (ev.type != "applicationExit") return;
     AppGlobals& g = globals();
-    if (g.userDataService) g.userDataService->db().close();
+    if (g.userDataService) g.userDataService->closeAtExit();
     if (g.questionService) g.questionService->db().close();
   });
   // The services that initialise one after another: loader, user database,

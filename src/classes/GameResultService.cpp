@@ -42,51 +42,90 @@ std::optional<StatisticRecord> GameResultService::updateStatistic(int64_t userId
   return writeStatistic(userId, course, category, writeFailed);
 }
 
+// Sums, bests and the mastery level of the newest play `r` (read as the
+// walk over every play reads it) added to `s`, which holds them for the plays before.
+void GameResultService::addPlay(StatisticRecord& s, const db::Row& r, bool first, const Category& cat) {
+  const int64_t score = r.integerOr("Score", 0);
+  const double st = standardizeScore(static_cast<double>(score), r.realOr("PlayingTime", 0),
+                                     r.realOr("IncorrectAnswers", 0));
+  s.isPersonalBest = false;
+  if (first) {
+    s.firstGameScore = s.topScore = score;
+    s.standardFirstScore = s.standardTopScore = st;
+    s.createdDate = r.textOr("CreatedDate");
+  } else {
+    s.topScore = std::max(s.topScore, score);
+    if (st > s.standardTopScore) {
+      s.standardTopScore = st;
+      ++s.personalBests;
+      s.isPersonalBest = true;
+    }
+  }
+  s.correctAnswers += r.integerOr("CorrectAnswers", 0);
+  s.totalAnswers += r.integerOr("TotalAnswers", 0);
+  s.totalScore += score;
+  s.totalPlayingTime += r.integerOr("PlayingTime", 0);
+  ++s.totalGames;
+  s.lastGameCreatedDate = r.textOr("CreatedDate");
+  s.masteryLevel = masteryLevel(st, s.topScore, cat.standardHighScore, cat.standardLowScore);
+}
+
+// The category's statistics row plus the play in GameResult row `addedRow`,
+// without reading the other plays. Nothing when the row cannot say what the
+// walk over every play would: there is no row yet, the play does not sort
+// last, or its standardised score lies too near the best, which is stored
+// without its fraction.
+std::optional<StatisticRecord> GameResultService::statisticWith(int64_t userId, const std::string& course,
+                                                                const std::string& category, int64_t addedRow,
+                                                                const Category& cat) {
+  auto& db = links_.userDataService->db();
+  auto stored =
+      db.queryOne("SELECT * FROM StatisticCategory WHERE UserId = ? AND Course = ? AND Category = ?",
+                  {userId, course, category});
+  auto added = db.queryOne(
+      "SELECT Score, PlayingTime, IncorrectAnswers, CorrectAnswers, TotalAnswers, CreatedDate "
+      "FROM GameResult WHERE rowid = ? AND UserId = ? AND Course = ? AND Category = ?",
+      {addedRow, userId, course, category});
+  if (!stored || !added) return std::nullopt;
+  StatisticRecord s = StatisticRecord::fromRow(*stored);
+  // A new row's rowid is above every other, so among plays of one second it comes last.
+  if (s.totalGames < 1 || added->textOr("CreatedDate") < s.lastGameCreatedDate) return std::nullopt;
+  const double st = standardizeScore(static_cast<double>(added->integerOr("Score", 0)),
+                                     added->realOr("PlayingTime", 0), added->realOr("IncorrectAnswers", 0));
+  // The best standardised score lies within one of its stored whole part.
+  const double w = s.standardTopScore;
+  const double below = w > 0 ? w : w - 1, above = w < 0 ? w : w + 1;
+  if (std::fabs(w) >= 9e18 || (st > below && st < above)) return std::nullopt;
+  s.standardTopScore = below;
+  addPlay(s, *added, false, cat);
+  if (!s.isPersonalBest) s.standardTopScore = w;  // the best stays, known by its whole part
+  return s;
+}
+
 std::optional<StatisticRecord> GameResultService::writeStatistic(int64_t userId, const std::string& course,
                                                                  const std::string& category,
-                                                                 bool& writeFailed) {
+                                                                 bool& writeFailed, int64_t addedRow) {
   writeFailed = false;
   if (userId <= 0 || course.empty() || category.empty()) return std::nullopt;
   auto cat = links_.questionService->getCategory(category);
   if (!cat) return std::nullopt;
   auto& db = links_.userDataService->db();
-  // Results stored within one second share a CreatedDate: insertion order decides.
-  auto rows = db.query(
-      "SELECT Score, PlayingTime, IncorrectAnswers, CorrectAnswers, TotalAnswers, CreatedDate FROM GameResult "
-      "WHERE UserId = ? AND Course = ? AND Category = ? ORDER BY CreatedDate, rowid",
-      {userId, course, category});
-  if (rows.empty()) return std::nullopt;
-  StatisticRecord s;
-  s.userId = userId;
-  s.course = course;
-  s.category = category;
-  double last = 0;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const auto& r = rows[i];
-    const int64_t score = r.integerOr("Score", 0);
-    const double st = standardizeScore(static_cast<double>(score), r.realOr("PlayingTime", 0),
-                                        r.realOr("IncorrectAnswers", 0));
-    if (i == 0) {
-      s.firstGameScore = s.topScore = score;
-      s.standardFirstScore = s.standardTopScore = st;
-      s.createdDate = r.textOr("CreatedDate");
-    } else {
-      s.topScore = std::max(s.topScore, score);
-      if (st > s.standardTopScore) {
-        s.standardTopScore = st;
-        ++s.personalBests;
-        if (i + 1 == rows.size()) s.isPersonalBest = true;
-      }
-    }
-    s.correctAnswers += r.integerOr("CorrectAnswers", 0);
-    s.totalAnswers += r.integerOr("TotalAnswers", 0);
-    s.totalScore += score;
-    s.totalPlayingTime += r.integerOr("PlayingTime", 0);
-    ++s.totalGames;
-    last = st;
-    s.lastGameCreatedDate = r.textOr("CreatedDate");
+  std::optional<StatisticRecord> stat;
+  if (addedRow > 0) stat = statisticWith(userId, course, category, addedRow, *cat);
+  if (!stat) {
+    // Results stored within one second share a CreatedDate: insertion order decides.
+    auto rows = db.query(
+        "SELECT Score, PlayingTime, IncorrectAnswers, CorrectAnswers, TotalAnswers, CreatedDate "
+        "FROM GameResult WHERE UserId = ? AND Course = ? AND Category = ? ORDER BY CreatedDate, rowid",
+        {userId, course, category});
+    if (rows.empty()) return std::nullopt;
+    stat.emplace();
+    stat->userId = userId;
+    stat->course = course;
+    stat->category = category;
+    for (size_t i = 0; i < rows.size(); ++i) addPlay(*stat, rows[i], i == 0, *cat);
   }
-  s.masteryLevel = masteryLevel(last, s.topScore, cat->standardHighScore, cat->standardLowScore);
+  const StatisticRecord& s = *stat;
   bool ok = db.exec(
       "INSERT OR REPLACE INTO StatisticCategory (UserId, Course, Category, FirstGameScore, StandardFirstScore, "
       "TopScore, StandardTopScore, CorrectAnswers, TotalAnswers, TotalScore, TotalGames, TotalPlayingTime, "
@@ -99,7 +138,7 @@ std::optional<StatisticRecord> GameResultService::writeStatistic(int64_t userId,
     writeFailed = true;
     return std::nullopt;
   }
-  return s;
+  return stat;
 }
 
 bool GameResultService::writePlay(const Play& play, std::optional<StatisticRecord>& stats, bool onlyOnce) {
@@ -108,8 +147,10 @@ bool GameResultService::writePlay(const Play& play, std::optional<StatisticRecor
   stats.reset();
   return db.transaction([&] {
     // The play is written whole in this transaction, so a stored result row means a stored play.
-    if (onlyOnce && db.queryOne("SELECT 1 AS stored FROM GameResult WHERE GameId = ? LIMIT 1", {r.gameId}))
-      return true;
+    // One that replaces a row of its GameId changes the plays before it: the statistics are walked anew.
+    const bool replaces =
+        db.queryOne("SELECT 1 AS stored FROM GameResult WHERE GameId = ? LIMIT 1", {r.gameId}).has_value();
+    if (onlyOnce && replaces) return true;
     if (!play.answers.empty()) {
       // One multi-row insert for the whole log.
       std::string sql = "INSERT INTO Answer (GameId, QuestionId, Correct, AnswerTime, AnswerOrder) VALUES ";
@@ -129,7 +170,7 @@ bool GameResultService::writePlay(const Play& play, std::optional<StatisticRecor
                   r.playerScore, whole(r.playingTime), r.gameOverride, r.position, play.createdDate}))
       return false;
     bool statFailed = false;
-    stats = writeStatistic(r.userId, r.course, r.category, statFailed);
+    stats = writeStatistic(r.userId, r.course, r.category, statFailed, replaces ? 0 : db.lastInsertRowId());
     return !statFailed;
   });
 }

@@ -69,8 +69,16 @@ class GameResultService {
   void loadJournal();
   // Writes the kept plays (removes the file when there are none); false when it cannot.
   bool writeJournal();
+  // Walks every play of the category, or with `addedRow` (the GameResult
+  // row of a play just added) adds that play to the stored row where that
+  // gives the same values.
   std::optional<StatisticRecord> writeStatistic(int64_t userId, const std::string& course,
-                                                const std::string& category, bool& writeFailed);
+                                                const std::string& category, bool& writeFailed,
+                                                int64_t addedRow = 0);
+  std::optional<StatisticRecord> statisticWith(int64_t userId, const std::string& course,
+                                               const std::string& category, int64_t addedRow,
+                                               const Category& cat);
+  static void addPlay(StatisticRecord& s, const db::Row& r, bool first, const Category& cat);
 
   DataLinks& links_;
   std::vector<Play> unsaved_;

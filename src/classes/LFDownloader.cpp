@@ -1,8 +1,7 @@
 #include "classes/LFDownloader.h"
 
-#include <unistd.h>
-
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -218,32 +217,56 @@ void LFDownloader::work(const std::shared_ptr<Job>& job, const std::atomic<bool>
   const int64_t count = (total + chunkSize - 1) / chunkSize;
 
   auto chunkPath = [&](int64_t i) { return job->documents + "/" + chunkName(job->prefix, i); };
+  // A chunk is written beside its place and moved there once it is shown to
+  // be the asked range, so a chunk file of the right size is always good.
+  auto partPath = [&](int64_t i) { return chunkPath(i) + ".part"; };
+  std::vector<eng::BlockingHttp::Range> missing;
+  std::vector<int64_t> indexOf;
   for (int64_t i = 0; i < count; ++i) {
-    if (stopped()) return;  // doneFlag stays 0
     const int64_t first = i * chunkSize;
     const int64_t last = std::min((i + 1) * chunkSize - 1, total - 1);
-    const int64_t want = last - first + 1;
-    const std::string path = chunkPath(i);
-    if (auto have = eng::files::size(path); have && static_cast<int64_t>(*have) == want) continue;
-    const auto part = client.getRange(job->url, first, last, path, static_cast<uint64_t>(want));
-    if (part.stopped) return;
-    if (part.transportError) return fail("chunk " + std::to_string(i) + ": " + part.error);
+    if (auto have = eng::files::size(chunkPath(i)); have && static_cast<int64_t>(*have) == last - first + 1)
+      continue;
+    missing.push_back({first, last, partPath(i)});
+    indexOf.push_back(i);
+  }
+  std::string failure;
+  std::vector<bool> placed(missing.size(), false);
+  client.getRanges(job->url, missing, rangesInFlight, [&](size_t k, const eng::BlockingHttp::Result& part) {
+    const int64_t i = indexOf[k], first = missing[k].first, last = missing[k].last;
+    if (part.stopped) return false;
+    if (part.transportError) {
+      failure = "chunk " + std::to_string(i) + ": " + part.error;
+      return false;
+    }
     // Only a 206 for exactly this range, or a 200 when the whole file is one
     // chunk; a server that ignores Range would otherwise fill every chunk with
     // the start of the file.
-    const bool ranged = part.status == 206 &&
-                        contentRangeMatches(eng::findHeader(part.headers, "content-range").value_or(""), first,
-                                            last, total);
+    const bool ranged =
+        part.status == 206 &&
+        contentRangeMatches(eng::findHeader(part.headers, "content-range").value_or(""), first, last, total);
     const bool whole = part.status == 200 && count == 1;
-    if ((!ranged && !whole) || static_cast<int64_t>(part.bytes) != want) {
-      eng::files::remove(path);
-      return fail("chunk " + std::to_string(i) + " refused (status " + std::to_string(part.status) + ", " +
-                  std::to_string(part.bytes) + " bytes)");
+    if ((!ranged && !whole) || static_cast<int64_t>(part.bytes) != last - first + 1) {
+      failure = "chunk " + std::to_string(i) + " refused (status " + std::to_string(part.status) + ", " +
+                std::to_string(part.bytes) + " bytes)";
+      return false;
     }
-  }
+    if (!eng::files::move(missing[k].path, chunkPath(i))) {
+      failure = "cannot keep chunk " + std::to_string(i);
+      return false;
+    }
+    placed[k] = true;
+    return true;
+  });
+  // What was refused, cut or still on its way when the fetch ended.
+  for (size_t k = 0; k < missing.size(); ++k)
+    if (!placed[k]) eng::files::remove(missing[k].path);
+  if (stopped()) return;  // doneFlag stays 0
+  if (!failure.empty()) return fail(failure);
 
   if (stop.load()) return;
-  const std::string temp = job->documents + "/lf-" + std::to_string(::getpid()) + "-" + job->prefix.substr(3) + "-join";
+  const std::string temp =
+      job->documents + "/lf-" + std::to_string(::getpid()) + "-" + job->prefix.substr(3) + "-join";
   if (!joinChunks(count, chunkPath, temp, stop)) {
     eng::files::remove(temp);
     if (stop.load()) return;

@@ -1,7 +1,7 @@
 #pragma once
 // The large-file downloader: one file fetched by a background worker in
-// ranged chunks written to chunk files that survive a cut, then joined into
-// the target. The event thread learns the outcome by polling the job's flags.
+// ranged chunks (several at once) written to chunk files that survive a cut,
+// then joined in order into the target. The event thread learns the outcome by polling the job's flags.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,9 @@ struct DataLinks;
 class LFDownloader {
  public:
   static constexpr int64_t chunkSize = 131072;
+  // Ranges asked for at once: one round trip per range would bound a 20 ms
+  // link to a few MB/s; each takes a connection unless the server speaks HTTP/2.
+  static constexpr int rangesInFlight = 8;
   static constexpr double pollMs = 5000;
 
   // The flags one job shares with its worker; a new job never touches them.

@@ -43,6 +43,9 @@ CREATE TABLE IF NOT EXISTS GameResult (
   IsSynced INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS GameResultByChild ON GameResult (UserId, Course, Category, CreatedDate);
+-- The learning path counts a child's challenges and looks for today's song at every start.
+CREATE INDEX IF NOT EXISTS GameResultByOverride ON GameResult (UserId, GameOverride, CreatedDate);
+CREATE INDEX IF NOT EXISTS GameResultByCategory ON GameResult (UserId, Category, CreatedDate);
 CREATE INDEX IF NOT EXISTS GameResultUnsynced ON GameResult (IsSynced);
 CREATE TABLE IF NOT EXISTS Answer (
   GameId TEXT,
@@ -125,6 +128,14 @@ UserDataService::UserDataService(DataLinks& links) : links_(links) {}
 UserDataService::~UserDataService() = default;
 
 std::string UserDataService::dbPath() const { return links_.documentsPath("user_data.db"); }
+std::string UserDataService::openMarkerPath() const { return links_.documentsPath(openMarkerFile); }
+
+void UserDataService::closeAtExit() {
+  // Damage met while running is checked in full at the next start, as after an unclean end.
+  const bool damaged = db_.sawDamage();
+  db_.close();
+  if (!damaged) eng::files::remove(openMarkerPath());
+}
 
 void UserDataService::init(std::function<void()> onDone) {
   auto finish = [this, onDone = std::move(onDone)] {
@@ -161,7 +172,8 @@ void UserDataService::init(std::function<void()> onDone) {
 }
 
 bool UserDataService::connectDB() {
-  if (!keepDamagedAside()) {
+  const bool uncleanEnd = eng::files::exists(openMarkerPath());
+  if (!keepDamagedAside(uncleanEnd ? db::Database::Check::Full : db::Database::Check::Light)) {
     storageProblem_ = StorageProblem::NotWritable;
     return false;
   }
@@ -189,6 +201,9 @@ bool UserDataService::connectDB() {
     storageProblem_ = StorageProblem::NotWritable;
     return false;
   }
+  // Left in place by an end without the exit event; a marker that cannot be
+  // written means only that the next start checks lightly.
+  if (!uncleanEnd) eng::files::writeFile(openMarkerPath(), "");
   return true;
 }
 
@@ -200,7 +215,7 @@ void UserDataService::cannotWrite(const std::string& why) {
       why.c_str());
 }
 
-bool UserDataService::isDamagedDatabase(const std::string& path) {
+bool UserDataService::isDamagedDatabase(const std::string& path, db::Database::Check check) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;  // unreadable is no proof of damage: it is left where it is
   char head[16] = {};
@@ -210,7 +225,7 @@ bool UserDataService::isDamagedDatabase(const std::string& path) {
   if (n < static_cast<std::streamsize>(sizeof head) || std::memcmp(head, "SQLite format 3", 16) != 0)
     return true;
   std::string why;
-  switch (db::Database::checkFile(path, &why)) {
+  switch (db::Database::checkFile(path, &why, check)) {
     case db::Database::FileState::Sound:
       return false;
     case db::Database::FileState::Damaged:
@@ -227,9 +242,9 @@ bool UserDataService::isDamagedDatabase(const std::string& path) {
 
 // A damaged database is renamed under the date, with its journal files, and
 // never deleted: a parent or the maker may still get something out of it.
-bool UserDataService::keepDamagedAside() {
+bool UserDataService::keepDamagedAside(db::Database::Check check) {
   const std::string path = dbPath();
-  if (!eng::files::isFile(path) || !isDamagedDatabase(path)) return true;
+  if (!eng::files::isFile(path) || !isDamagedDatabase(path, check)) return true;
   const std::time_t t = static_cast<std::time_t>(links_.wallClock().nowMs() / 1000);
   std::tm utc{};
   gmtime_r(&t, &utc);

@@ -56,7 +56,15 @@ class UserDataService {
   StorageProblem storageProblem() const { return storageProblem_; }
   const std::string& keptAs() const { return keptAs_; }
   // Whether the file is there but is no SQLite database or fails its check.
-  static bool isDamagedDatabase(const std::string& path);
+  static bool isDamagedDatabase(const std::string& path,
+                                db::Database::Check check = db::Database::Check::Full);
+  // Written beside the database when it is opened and removed when it is
+  // closed at the app's exit: found at a start, the last run ended uncleanly
+  // (a kill, a crash, a power cut) and the database gets the full check.
+  // Otherwise only its header and schema are checked, in no time.
+  static constexpr const char* openMarkerFile = "user_data.db.open";
+  // At the app's exit: the database closes and, unless it met damage, the marker goes.
+  void closeAtExit();
 
   db::Database& db() { return db_; }
   bool exec(std::string_view sql, const db::Params& params = {}) { return db_.exec(sql, params); }
@@ -118,7 +126,8 @@ class UserDataService {
   CurrentUser currentUser_;
   StorageProblem storageProblem_ = StorageProblem::None;
   std::string keptAs_;
-  bool keepDamagedAside();
+  bool keepDamagedAside(db::Database::Check check);
+  std::string openMarkerPath() const;
   static void cannotWrite(const std::string& why);
   eng::Lifetime life_;  // last: ends first, before what its callbacks use
 };

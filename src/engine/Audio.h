@@ -48,6 +48,9 @@ class Audio {
   virtual double durationMs(const Sound& sound) const = 0;
   // Frame phase: ends, fades and callbacks.
   virtual void update(int64_t nowUs) = 0;
+  // The app time at which update has something to do next (INT64_MAX: only
+  // when woken by the player's own thread), so a still screen can sleep.
+  virtual int64_t nextEventUs() const { return INT64_MAX; }
 
   // While set, every sound that starts is noted with its channel, in order
   // (so a test can tell what was heard and when).

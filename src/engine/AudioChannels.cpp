@@ -253,6 +253,14 @@ void ChannelAudio::dispose(const Sound& sound) {
   sound->valid = false;
 }
 
+int64_t ChannelAudio::nextEventUs() const {
+  // Failed sounds end in the next frame; a fade moves every frame.
+  if (!failed_.empty()) return 0;
+  for (int ch = 1; ch <= channelCount; ++ch)
+    if (activeChannel(ch) && channels_[ch].fading) return 0;
+  return nextEndUs();
+}
+
 void ChannelAudio::update(int64_t nowUs) {
   lastNowUs_ = nowUs;
   // Sounds that could not play end now, one frame after they were asked for.

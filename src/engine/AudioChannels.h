@@ -36,6 +36,7 @@ class ChannelAudio : public Audio {
   bool isValid(const Sound& sound) const override;
   double durationMs(const Sound& sound) const override;
   void update(int64_t nowUs) override;
+  int64_t nextEventUs() const override;
 
  protected:
   // The backend's part. `decode` fills the data (false: cannot be played).
@@ -48,6 +49,8 @@ class ChannelAudio : public Audio {
   virtual void freeData(SoundData& data);
   // Called at the end of update: the headless player ends sounds whose time is up.
   virtual void pollEnds(int64_t /*nowUs*/) {}
+  // When pollEnds has a sound to end (INT64_MAX: never).
+  virtual int64_t nextEndUs() const { return INT64_MAX; }
 
   struct Channel {
     Sound sound;  // set while active

@@ -104,6 +104,15 @@ class HeadlessAudio final : public ChannelAudio {
   }
   void applyVolume(int, float) override {}
 
+  int64_t nextEndUs() const override {
+    int64_t next = INT64_MAX;
+    for (int ch = 1; ch <= channelCount; ++ch) {
+      const Voice& v = voices_[ch];
+      if (activeChannel(ch) && !channels_[ch].paused && !v.forever) next = std::min(next, v.endUs);
+    }
+    return next;
+  }
+
   void pollEnds(int64_t nowUs) override {
     // Earliest end first, so callbacks come in the order a device would give.
     // Sounds started by these callbacks wait for the next update.

@@ -162,6 +162,7 @@ class DeferredAudio final : public Audio {
   void dispose(const Sound& sound) override { ready().dispose(sound); }
   bool isValid(const Sound& sound) const override { return ready().isValid(sound); }
   double durationMs(const Sound& sound) const override { return ready().durationMs(sound); }
+  int64_t nextEventUs() const override { return inner_ ? inner_->nextEventUs() : INT64_MAX; }
   void update(int64_t nowUs) override {
     // Nothing can play before the player is there: frames do not wait for it.
     if (!inner_ && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;

@@ -1,6 +1,7 @@
 #pragma once
 // What differs between a window and a headless run: where input comes from,
 // where frames are drawn and how the clock is paced.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,24 @@ class Backend {
   virtual bool drawsFrames() const { return true; }
   // Draws the stage (a headless run draws only for a screenshot).
   virtual void present(Engine& engine) = 0;
+  // Shows what present drew, when showsSeparately(): a run paced by real
+  // time calls it when the next frame is due, so frames are shown at even
+  // intervals whatever each took. Otherwise present shows the frame itself.
+  virtual void show() {}
+  virtual bool showsSeparately() const { return false; }
+
+  // The clock a run paced by real time follows (microseconds).
+  virtual int64_t realTimeUs() const;
+  // Sleeps until `untilUs` on that clock.
+  virtual void sleepUntil(int64_t untilUs);
+  // Sleeps until `untilUs`, or less when input arrives or wake() is called;
+  // true when it ended early.
+  virtual bool waitForInput(int64_t untilUs) {
+    sleepUntil(untilUs);
+    return false;
+  }
+  // Thread safe: ends a waitForInput early (work was posted).
+  virtual void wake() {}
   // Writes the last frame drawn as a PNG; false when nothing can be drawn.
   virtual bool screenshot(Engine& engine, const std::string& path) = 0;
   // The native window that web views are placed in (an X11 window id); 0: none.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/Fonts.h"
 #include "engine/ImageCache.h"
@@ -129,16 +130,7 @@ bool DisplayObject::contentToLocal(float cx, float cy, Vec2& out) const {
 
 Bounds DisplayObject::localBounds() const { return boxBounds(width(), height(), anchorX, anchorY); }
 
-Bounds DisplayObject::contentBounds() const {
-  const Bounds lb = localBounds();
-  const Affine m = contentTransform();
-  const Vec2 p0 = m.apply({lb.xMin, lb.yMin});
-  Bounds b{p0.x, p0.y, p0.x, p0.y};
-  b.include(m.apply({lb.xMax, lb.yMin}));
-  b.include(m.apply({lb.xMin, lb.yMax}));
-  b.include(m.apply({lb.xMax, lb.yMax}));
-  return b;
-}
+Bounds DisplayObject::contentBounds() const { return transformedBounds(contentTransform(), localBounds()); }
 
 float DisplayObject::effectiveAlpha() const {
   float a = alpha;
@@ -332,6 +324,16 @@ void Shape::setProp(Prop p, float v) {
     case Prop::FillScaleY: fill.scaleY = v; break;
     default: DisplayObject::setProp(p, v);
   }
+}
+
+Bounds Shape::drawnBounds() const {
+  Bounds b = localBounds();
+  if (strokeWidth > 0) {
+    // Mitred corners reach up to twice the stroke width beyond the outline.
+    const float m = 2 * strokeWidth;
+    b = {b.xMin - m, b.yMin - m, b.xMax + m, b.yMax + m};
+  }
+  return b;
 }
 
 void Shape::drawState(DrawState& s) const {

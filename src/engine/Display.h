@@ -3,7 +3,10 @@
 // an anchor, an alpha that multiplies down the tree and touch/tap listeners.
 #include <functional>
 #include <memory>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -31,8 +34,9 @@ class DrawState {
   template <class T>
   void add(const T& v) {
     static_assert(std::is_trivially_copyable_v<T>);
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    bytes_.insert(bytes_.end(), p, p + sizeof(T));
+    const size_t at = bytes_.size();
+    bytes_.resize(at + sizeof(T));
+    std::memcpy(bytes_.data() + at, &v, sizeof(T));
   }
   void add(const std::string& s) {
     add(s.size());
@@ -40,6 +44,10 @@ class DrawState {
   }
   bool operator==(const DrawState&) const = default;
   size_t size() const { return bytes_.size(); }
+  uint64_t hash() const {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()));
+  }
 
  private:
   std::vector<unsigned char> bytes_;
@@ -144,6 +152,8 @@ class DisplayObject {
   // Returns false (and leaves out untouched) when the transform cannot be inverted.
   bool contentToLocal(float cx, float cy, Vec2& out) const;
   virtual Bounds localBounds() const;  // the geometry in own coordinates
+  // What drawing may touch, in own coordinates (a stroke reaches beyond the geometry).
+  virtual Bounds drawnBounds() const { return localBounds(); }
   Bounds contentBounds() const;
   float effectiveAlpha() const;  // own alpha times every ancestor's
 
@@ -185,6 +195,7 @@ class DisplayObject {
 
  protected:
   friend class Group;
+  friend class DrawList;
   // Called when the object leaves the tree for good.
   virtual void onRemoved();
   // The drawn state of a kind of object beyond the common fields. A kind
@@ -269,6 +280,7 @@ class Shape : public DisplayObject {
   void setFillColor(Color c) { fill = Fill::solid(c); }
   float getProp(Prop p) const override;
   void setProp(Prop p, float v) override;
+  Bounds drawnBounds() const override;
 
  protected:
   void drawState(DrawState& s) const override;
@@ -334,6 +346,9 @@ class Image : public DisplayObject {
   Color tint{1, 1, 1, 1};
   bool grayscale = false;  // the grayscale filter
   void setFillColor(Color c) { tint = c; }
+  // Set by the renderer once it has read the picture: 1 when it has no
+  // transparent pixel (what it covers need not be drawn), 0 when it has.
+  mutable int8_t pictureOpaque = -1;
   Bounds localBounds() const override;
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
 

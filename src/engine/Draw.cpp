@@ -23,9 +23,11 @@ void boxOutline(std::vector<Vec2>& out, const Bounds& b) {
   out.push_back({b.xMin, b.yMax});
 }
 
+// Upright shapes are filled as boxes or kept pictures; others as triangles.
 void paintShape(const Shape& s, DrawContext& ctx, const Affine& m, const std::vector<Vec2>& pts, const Bounds& box,
-                float a) {
+                float a, DrawContext::Outline outline, float radius) {
   const int n = static_cast<int>(pts.size());
+  if (ctx.fillUpright(m, outline, pts.data(), n, box, radius, s.fill, s.strokeWidth, s.strokeColor, a)) return;
   ctx.fillConvex(m, pts.data(), n, box, s.fill, a);
   if (s.strokeWidth > 0) ctx.strokeConvex(m, pts.data(), n, s.strokeWidth, s.strokeColor, a);
 }
@@ -50,7 +52,7 @@ void Rect::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) co
   const Bounds box = localBounds();
   std::vector<Vec2>& pts = ctx.outline();
   boxOutline(pts, box);
-  paintShape(*this, ctx, toContent, pts, box, a);
+  paintShape(*this, ctx, toContent, pts, box, a, DrawContext::Outline::Box, 0);
 }
 
 void RoundedRect::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {
@@ -76,7 +78,7 @@ void RoundedRect::draw(DrawContext& ctx, const Affine& toContent, float parentAl
       }
     }
   }
-  paintShape(*this, ctx, toContent, pts, box, a);
+  paintShape(*this, ctx, toContent, pts, box, a, r > 0 ? DrawContext::Outline::Rounded : DrawContext::Outline::Box, r);
 }
 
 void Circle::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {
@@ -90,15 +92,17 @@ void Circle::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) 
     const float t = 2 * pi * i / seg;
     pts.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t)});
   }
-  paintShape(*this, ctx, toContent, pts, box, a);
+  paintShape(*this, ctx, toContent, pts, box, a, DrawContext::Outline::Ellipse, radius);
 }
 
 void Image::draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const {
   const float a = ownAlpha(*this, parentAlpha);
   if (!isVisible || a <= 0) return;
-  if (maskPath.empty() && !grayscale)
-    ctx.drawTexture(ctx.image(path_), toContent, localBounds(), tint, a);
-  else
+  if (maskPath.empty() && !grayscale) {
+    const DrawContext::Texture t = ctx.image(path_);
+    if (t.tex) pictureOpaque = t.opaque ? 1 : 0;
+    ctx.drawTexture(t, toContent, localBounds(), tint, a);
+  } else
     ctx.drawPicture(*this, path_, {}, grayscale, toContent, localBounds(), tint, a);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/DrawList.h"
 #include "engine/Render.h"
 
 #include <algorithm>
@@ -33,6 +34,13 @@ class AppTimeWallClock : public WallClock {
 };
 }  // namespace
 
+int64_t Backend::realTimeUs() const { return steadyUs(); }
+
+void Backend::sleepUntil(int64_t untilUs) {
+  const int64_t left = untilUs - realTimeUs();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
+}
+
 Engine& Engine::current() {
   if (!g_current) throw std::logic_error("no engine is running");
   return *g_current;
@@ -49,6 +57,7 @@ Engine::Engine(EngineConfig cfg)
       waitForWork_(cfg.waitForWork) {
   if (g_current) throw std::logic_error("only one engine may run at a time");
   g_current = this;
+  frames_ = std::make_unique<FrameTracker>();
   stage_ = std::make_unique<Group>();
   stage_->name = "stage";
   input_ = std::make_unique<Input>(*stage_);
@@ -74,6 +83,10 @@ Engine::~Engine() {
   const int64_t giveUpAt = steadyUs() + 30000000;
   while (inFlight_.load() > 0 && steadyUs() < giveUpAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (inFlight_.load() > 0) std::fprintf(stderr, "[engine] work still in flight at exit\n");
+  {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    wakeable_ = false;  // what still posts must not reach a backend on its way out
+  }
   // Scenes and objects may hold sounds and timers: take them down while the engine still exists.
   composer_->removeAll();
   composer_->collectGarbage();
@@ -172,6 +185,8 @@ void Engine::textInput(const std::string& text) {
 void Engine::post(std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(postMutex_);
   posted_.push_back(std::move(fn));
+  hasPosted_.store(true);
+  if (wakeable_ && backend_) backend_->wake();
 }
 
 void Engine::processPosted() {
@@ -179,6 +194,7 @@ void Engine::processPosted() {
     std::lock_guard<std::mutex> lock(postMutex_);
     if (posted_.empty()) return;
     postedBatch_.swap(posted_);
+    hasPosted_.store(false);
   }
   // The batch is a member that keeps its capacity, so an idle frame allocates nothing.
   for (auto& fn : postedBatch_) safeCall("completion", fn);
@@ -291,6 +307,15 @@ void Engine::waitForWorkInFlight() {
 }
 
 void Engine::step() {
+  if (frame(true)) showFrame();
+}
+
+void Engine::showFrame() {
+  backend_->show();
+  if (presentHook_) safeCall("present hook", presentHook_);
+}
+
+bool Engine::frame(bool mayDraw) {
   const int64_t previous = nowUs_;
   if (waitForWork_) waitForWorkInFlight();
   ++frame_;
@@ -298,6 +323,7 @@ void Engine::step() {
   if (!waitForWork_) paceWithRealTime(previous);
   timers_.setNow(nowUs_);
   transitions_.setNow(nowUs_);
+  awake_ = false;
 
   // 1. Queued completions and input.
   backend_->pollEvents(*this);
@@ -328,26 +354,35 @@ void Engine::step() {
   composer_->applyQueued();
   input_->checkKeyboardFocus();
   // 7. Drawing, only when something changed: a still screen costs nothing.
-  if (backend_->drawsFrames() && stageChanged()) {
+  bool drew = false;
+  if (mayDraw && !skipDrawing_ && backend_->drawsFrames() && stageChanged()) {
     ++presents_;
     backend_->present(*this);
-    if (presentHook_) safeCall("present hook", presentHook_);
+    drew = true;
+    awake_ = true;  // what moved may move on
   }
   std::erase_if(phaseHooks_, [](const PhaseHook& h) { return !h.fn; });
   graveyard_.clear();
   composer_->collectGarbage();
   ageImageSurfaces();
+  return drew;
 }
 
-bool Engine::stageChanged() {
-  drawing_.clear();
-  stage_->recordDrawState(drawing_);
-  const uint64_t dirty = dirtyCount();
-  if (dirty == drawnDirty_ && drawing_ == drawn_) return false;
-  std::swap(drawing_, drawn_);
-  drawnDirty_ = dirty;
-  return true;
+bool Engine::needsNextFrame() const {
+  if (awake_ || inFlight_.load() > 0 || hasPosted_.load() || transitions_.active() || composer_->hasQueued())
+    return true;
+  for (const FrameListener& l : frameListeners_)
+    if (!l.removed) return true;
+  return false;
 }
+
+int64_t Engine::nextEventUs() const {
+  int64_t next = std::min(timers_.nextDueUs(), audio_->nextEventUs());
+  if (!pendingInput_.empty()) next = std::min(next, static_cast<int64_t>(std::floor(pendingInput_.front().atMs * 1000)));
+  return next;
+}
+
+bool Engine::stageChanged() { return frames_->update(*this); }
 
 void Engine::runPhaseHooks(FramePhase phase) {
   // Hooks added while the phase runs wait for the next frame; removed ones stop at once.
@@ -365,17 +400,91 @@ void Engine::advance(double ms) {
 }
 
 void Engine::run(double runForMs) {
-  const int64_t realStart = steadyUs();
-  const int64_t virtualStart = nowUs_;
-  while (!exitRequested_) {
-    if (runForMs >= 0 && nowMs() >= runForMs) break;
-    if (backend_->pacedByRealTime()) {
-      const int64_t nextUs = static_cast<int64_t>(frame_ + 1) * 1000000 / 60;
-      const int64_t wait = (nextUs - virtualStart) - (steadyUs() - realStart);
-      if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
-    }
-    step();
+  auto done = [&] { return exitRequested_ || (runForMs >= 0 && nowMs() >= runForMs); };
+  if (!backend_->pacedByRealTime()) {
+    while (!done()) step();
+    return;
   }
+  // A fixed step on app time that follows the backend's clock: frame n is due
+  // at anchorUs + (n - anchorFrame) / 60 s. Behind, several updates run per
+  // drawn frame, up to a bound past which app time slips (rather than the
+  // loop spiralling); a frame drawn ahead of time is shown when it is due.
+  Backend& b = *backend_;
+  int64_t anchorUs = b.realTimeUs();
+  int64_t anchorFrame = static_cast<int64_t>(frame_);
+  // Rounded up, so that frame n is due by dueUs(n) exactly when dueBy says so.
+  auto dueUs = [&](int64_t n) { return anchorUs + ((n - anchorFrame) * 1000000 + 59) / 60; };
+  auto dueBy = [&](int64_t realUs) {  // the last frame due by then
+    return realUs < anchorUs ? anchorFrame : anchorFrame + (realUs - anchorUs) * 60 / 1000000;
+  };
+  bool toShow = false;
+  while (!done()) {
+    if (fastForward_) {
+      if (!fastForward_()) {
+        const bool waits = waitForWork_;
+        waitForWork_ = skipDrawing_ = true;
+        frame(false);
+        waitForWork_ = waits;
+        skipDrawing_ = false;
+        continue;
+      }
+      fastForward_ = nullptr;
+      anchorUs = b.realTimeUs();
+      anchorFrame = static_cast<int64_t>(frame_);
+      requestRedraw();
+    }
+    const int64_t current = static_cast<int64_t>(frame_);
+    int64_t now = b.realTimeUs();
+    const int64_t next = dueUs(current + 1);
+    if (toShow) {
+      if (now < next) b.sleepUntil(next);
+      showFrame();
+      toShow = false;
+      continue;
+    }
+    if (now < next) {
+      if (needsNextFrame()) {
+        b.sleepUntil(next);
+        continue;
+      }
+      // Nothing moves: sleep until input, posted work or the frame of the
+      // next thing due on app time (the run's end among them; at most a
+      // second at a time), then let the clock jump over the empty frames.
+      int64_t event = nextEventUs();
+      if (runForMs >= 0) event = std::min(event, static_cast<int64_t>(std::ceil(runForMs * 1000)));
+      const int64_t lastEventFrame = current + 3600 * 60;  // beyond that, the same as never
+      const int64_t eventFrame =
+          event >= static_cast<int64_t>(lastEventFrame) * 1000000 / 60
+              ? INT64_MAX
+              : std::max(current + 1, (std::max<int64_t>(event, 0) * 60 + 999999) / 1000000);
+      const int64_t eventUs = eventFrame == INT64_MAX ? INT64_MAX : dueUs(eventFrame);
+      const bool woken = b.waitForInput(std::min(eventUs, now + 1000000));
+      now = b.realTimeUs();
+      // Nothing happened in the frames slept through: the clock moves over
+      // them, up to the frame before the one due now when something is to
+      // be done, else up to now.
+      const bool due = woken || hasPosted_.load() || now >= eventUs;
+      const int64_t last = dueBy(now) - (due ? 1 : 0);
+      if (last > current) {
+        frame_ = static_cast<uint64_t>(last);
+        nowUs_ = static_cast<int64_t>(frame_) * 1000000 / 60;
+      }
+      continue;
+    }
+    int64_t behind = dueBy(now) - current;
+    if (behind > maxUpdatesPerDraw) {
+      // Too far behind to catch up: app time slips.
+      behind = maxUpdatesPerDraw;
+      anchorUs = now;
+      anchorFrame = current + behind;
+    }
+    for (int64_t i = 1; i <= behind && !done(); ++i) toShow = frame(i == behind) || toShow;
+    if (toShow && !b.showsSeparately()) {
+      showFrame();
+      toShow = false;
+    }
+  }
+  if (toShow) showFrame();
 }
 
 }  // namespace eng

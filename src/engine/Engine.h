@@ -27,6 +27,8 @@
 
 namespace eng {
 
+class FrameTracker;
+
 struct EngineConfig {
   std::string resourceDir;   // absolute, no trailing "/"
   std::string documentsDir;  // absolute, no trailing "/"
@@ -64,6 +66,9 @@ class Engine {
   static constexpr float contentWidth = 960;
   static constexpr float contentHeight = 640;
   static constexpr int64_t frameUs = 1000000 / 60;  // informative; the clock itself has no drift
+  // A run paced by real time that falls behind updates up to this many
+  // frames per frame drawn; further behind, app time slips.
+  static constexpr int maxUpdatesPerDraw = 4;
 
   explicit Engine(EngineConfig cfg);
   ~Engine();
@@ -159,6 +164,9 @@ class Engine {
 
   // Frames presented so far (a clean stage presents nothing).
   uint64_t presentCount() const { return presents_; }
+  // What the frame being presented draws and where it differs from the last
+  // (for the backends).
+  const FrameTracker& frames() const { return *frames_; }
   // Called after each present (benchmarks time the frames shown).
   void setPresentHook(std::function<void()> fn) { presentHook_ = std::move(fn); }
   // The next frame is drawn even if nothing changed (the window was exposed).
@@ -166,10 +174,17 @@ class Engine {
 
   // One frame; the clock moves on by one frame first.
   void step();
+  // Called by frame work that has more to do in the next frame (a playing
+  // sprite, particles in flight, a running world), so that a run paced by
+  // real time does not sleep over it.
+  void stayAwake() { awake_ = true; }
   // Steps frames until `ms` more of app time has passed.
   void advance(double ms);
   // Runs until exit or until `runForMs` of app time (negative: no limit).
   void run(double runForMs = -1);
+  // A run paced by real time first runs as a scripted run does (as fast as it
+  // can, waiting for its work, drawing nothing) until `until` answers true.
+  void fastForwardUntil(std::function<bool()> until) { fastForward_ = std::move(until); }
 
   void scheduleInput(const ScriptedInput& in);
   // Typed text goes to whoever listens (the text field of a later layer).
@@ -181,6 +196,12 @@ class Engine {
   void processPosted();
   void processScripted();
   void runPhaseHooks(FramePhase phase);
+  // One frame's work, drawn when `mayDraw` and the stage changed; true when drawn.
+  bool frame(bool mayDraw);
+  void showFrame();
+  // After a frame: whether the next is needed on time, and else when (app time) something is due.
+  bool needsNextFrame() const;
+  int64_t nextEventUs() const;
   void paceWithRealTime(int64_t previousUs);
   void waitForWorkInFlight();
   bool stageChanged();
@@ -225,6 +246,9 @@ class Engine {
   std::mutex postMutex_;
   std::vector<std::function<void()>> posted_, postedBatch_;
   std::atomic<int> inFlight_{0};
+  std::atomic<bool> hasPosted_{false};
+  bool wakeable_ = true;  // guarded by postMutex_
+  bool awake_ = false;
   bool waitForWork_ = false;
   bool paceAnchored_ = false;
   int64_t paceVirtualUs_ = 0;
@@ -243,13 +267,15 @@ class Engine {
   uint64_t pendingOrder_ = 0;
   int64_t nextScriptTouchId_ = 1000;
 
+  std::function<bool()> fastForward_;
+  bool skipDrawing_ = false;
+
   ErrorHandler errorHandler_;
   size_t errors_ = 0;
   bool exitRequested_ = false;
   std::vector<std::unique_ptr<DisplayObject>> graveyard_;
 
-  DrawState drawing_, drawn_;
-  uint64_t drawnDirty_ = 0;
+  std::unique_ptr<FrameTracker> frames_;
   uint64_t presents_ = 0;
   std::function<void()> presentHook_;
 };

@@ -665,6 +665,7 @@ BlockingHttp::BlockingHttp(HttpTimeouts timeouts) : timeouts_(timeouts) {
 
 BlockingHttp::~BlockingHttp() {
   if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 BlockingHttp::Result BlockingHttp::head(const std::string& url) { return perform(url, true, {}, {}, 0); }
@@ -675,6 +676,73 @@ BlockingHttp::Result BlockingHttp::getRange(const std::string& url, int64_t firs
   if (first >= 0) range = std::to_string(first) + "-" + std::to_string(last);
   return perform(url, false, range, path, maxBytes);
 }
+
+namespace {
+
+// Opens the file a blocking transfer writes to (none without a path); false,
+// with `res` saying why, when it cannot.
+bool openSink(BlockingSink& sink, const std::string& path, BlockingHttp::Result& res) {
+  if (path.empty()) return true;
+  sink.file = std::fopen(path.c_str(), "wb");
+  if (sink.file) return true;
+  res.transportError = true;
+  res.noSpace = files::isNoSpaceError(errno);
+  files::noteWriteError(errno);
+  res.error = "cannot write " + path;
+  return false;
+}
+
+void blockingOptions(CURL* e, const std::string& at, const HttpTimeouts& t, bool headOnly,
+                     const std::string& range, BlockingSink& sink, HttpHeaders& headers, char* errbuf) {
+  curl_easy_reset(e);  // keeps the live connections
+  commonOptions(e, at, t, errbuf);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &headerToMap);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &headers);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &sinkWrite);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &sinkProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &sink);
+  if (headOnly) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  if (!range.empty()) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+}
+
+// Closes the file of an ended transfer and fills `res`; returns the redirect
+// to take next, or "" when `res` is the answer.
+std::string endBlocking(CURL* e, CURLcode code, BlockingSink& sink, const char* errbuf,
+                        const std::string& path, HttpRedirects policy, int hops, const std::string& at,
+                        BlockingHttp::Result& res) {
+  if (sink.file && std::fclose(sink.file) != 0) {
+    sink.failed = true;
+    sink.noSpace = sink.noSpace || files::isNoSpaceError(errno);
+    files::noteWriteError(errno);
+  }
+  sink.file = nullptr;
+  res.bytes = sink.bytes;
+  res.tooLarge = sink.tooLarge;
+  res.noSpace = sink.noSpace;
+  if (code != CURLE_OK || sink.failed) {
+    res.transportError = true;
+    res.stopped = code == CURLE_ABORTED_BY_CALLBACK;
+    res.error = sink.tooLarge ? capText(sink.maxBytes)
+                : sink.failed ? "cannot write " + path
+                              : transportText(code, errbuf);
+    return {};
+  }
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  res.status = static_cast<int>(status);
+  const std::string to = redirectTarget(e);
+  if (to.empty()) return {};
+  if (!mayFollow(policy, hops, at, to)) {
+    res.refusedRedirect = true;
+    res.error = "refused a redirect to " + Http::originOf(to);
+    return {};
+  }
+  return to;
+}
+
+}  // namespace
 
 BlockingHttp::Result BlockingHttp::perform(const std::string& url, bool headOnly, const std::string& range,
                                            const std::string& path, uint64_t maxBytes) {
@@ -696,57 +764,98 @@ BlockingHttp::Result BlockingHttp::perform(const std::string& url, bool headOnly
     BlockingSink sink;
     sink.stop = &stop_;
     sink.maxBytes = maxBytes;
-    if (!path.empty()) {
-      sink.file = std::fopen(path.c_str(), "wb");
-      if (!sink.file) {
-        res.transportError = true;
-        res.noSpace = files::isNoSpaceError(errno);
-        files::noteWriteError(errno);
-        res.error = "cannot write " + path;
-        return res;
-      }
-    }
+    if (!openSink(sink, path, res)) return res;
     char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_reset(e);  // keeps the live connections
-    commonOptions(e, at, timeouts_, errbuf);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &headerToMap);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &res.headers);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &sinkWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &sinkProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &sink);
-    if (headOnly) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    if (!range.empty()) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+    blockingOptions(e, at, timeouts_, headOnly, range, sink, res.headers, errbuf);
     const CURLcode code = curl_easy_perform(e);
-    if (sink.file && std::fclose(sink.file) != 0) {
-      sink.failed = true;
-      sink.noSpace = sink.noSpace || files::isNoSpaceError(errno);
-      files::noteWriteError(errno);
-    }
-    res.bytes = sink.bytes;
-    res.tooLarge = sink.tooLarge;
-    res.noSpace = sink.noSpace;
-    if (code != CURLE_OK || sink.failed) {
-      res.transportError = true;
-      res.stopped = code == CURLE_ABORTED_BY_CALLBACK;
-      res.error = sink.tooLarge ? capText(maxBytes)
-                  : sink.failed ? "cannot write " + path
-                                : transportText(code, errbuf);
-      return res;
-    }
-    long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    res.status = static_cast<int>(status);
-    const std::string to = redirectTarget(e);
+    const std::string to = endBlocking(e, code, sink, errbuf, path, redirects_, hops, at, res);
     if (to.empty()) return res;
-    if (!mayFollow(redirects_, hops, at, to)) {
-      res.refusedRedirect = true;
-      res.error = "refused a redirect to " + Http::originOf(to);
-      return res;
-    }
     at = to;
   }
+}
+
+void BlockingHttp::getRanges(const std::string& url, const std::vector<Range>& ranges, int inFlight,
+                             const std::function<bool(size_t, const Result&)>& onDone) {
+  struct Slot {
+    CURL* easy = nullptr;
+    size_t index = 0;
+    std::string at, range;
+    int hops = 0;
+    BlockingSink sink;
+    Result res;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+  };
+  if (!multi_) multi_ = curl_multi_init();
+  CURLM* m = static_cast<CURLM*>(multi_);
+  std::vector<std::unique_ptr<Slot>> slots;
+  for (int i = 0; i < std::max(1, inFlight); ++i) slots.push_back(std::make_unique<Slot>());
+  std::vector<Slot*> idle, busy;
+  for (auto& s : slots) idle.push_back(s.get());
+  size_t next = 0;
+  bool aborted = false;
+
+  // (Re)starts a slot's request at `slot.at`; false when its file cannot be opened.
+  auto launch = [&](Slot& slot) {
+    const Range& r = ranges[slot.index];
+    slot.res = Result{};
+    slot.sink = BlockingSink{};
+    slot.sink.stop = &stop_;
+    slot.sink.maxBytes = static_cast<uint64_t>(r.last - r.first + 1);
+    slot.errbuf[0] = 0;
+    if (!openSink(slot.sink, r.path, slot.res)) return false;
+    if (!slot.easy) slot.easy = curl_easy_init();
+    blockingOptions(slot.easy, slot.at, timeouts_, false, slot.range, slot.sink, slot.res.headers,
+                    slot.errbuf);
+    curl_easy_setopt(slot.easy, CURLOPT_PRIVATE, &slot);
+    curl_multi_add_handle(m, slot.easy);
+    busy.push_back(&slot);
+    return true;
+  };
+  auto report = [&](Slot& slot) {
+    if (!onDone(slot.index, slot.res)) aborted = true;
+    idle.push_back(&slot);
+  };
+
+  while (!aborted) {
+    if (stop_ && stop_()) break;
+    while (!aborted && !idle.empty() && next < ranges.size()) {
+      Slot& slot = *idle.back();
+      idle.pop_back();
+      slot.index = next++;
+      slot.at = url;
+      slot.hops = 0;
+      slot.range = std::to_string(ranges[slot.index].first) + "-" + std::to_string(ranges[slot.index].last);
+      if (!launch(slot)) report(slot);
+    }
+    if (aborted || busy.empty()) break;
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Slot* slot = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&slot));
+      const CURLcode code = msg->data.result;
+      curl_multi_remove_handle(m, slot->easy);
+      std::erase(busy, slot);
+      const std::string to = endBlocking(slot->easy, code, slot->sink, slot->errbuf, ranges[slot->index].path,
+                                         redirects_, slot->hops, slot->at, slot->res);
+      if (!to.empty()) {
+        ++slot->hops;
+        slot->at = to;
+        if (launch(*slot)) continue;
+      }
+      if (!aborted) report(*slot);
+    }
+    // The progress callbacks see the stop request within this wait.
+    if (!busy.empty()) curl_multi_poll(m, nullptr, 0, 100, nullptr);
+  }
+  for (Slot* slot : busy) {
+    curl_multi_remove_handle(m, slot->easy);
+    if (slot->sink.file) std::fclose(slot->sink.file);
+  }
+  for (auto& s : slots)
+    if (s->easy) curl_easy_cleanup(s->easy);
 }
 
 }  // namespace eng

@@ -204,10 +204,25 @@ class BlockingHttp {
   Result getRange(const std::string& url, int64_t first, int64_t last, const std::string& path,
                   uint64_t maxBytes = 0);
 
+  // Ranged GETs of one address, each streamed into its own file (capped at
+  // the range's length), up to `inFlight` at a time on connections of their
+  // own, so a round trip is paid once per window and not once per range.
+  // `onDone(index, result)` runs on this thread as each ends, in whatever
+  // order they end; returning false aborts the rest (their files stay as far
+  // as they were written). Returns when all have ended, or at once on the
+  // stop request (no callback for those it aborted).
+  struct Range {
+    int64_t first = 0, last = 0;  // inclusive
+    std::string path;
+  };
+  void getRanges(const std::string& url, const std::vector<Range>& ranges, int inFlight,
+                 const std::function<bool(size_t index, const Result&)>& onDone);
+
  private:
   Result perform(const std::string& url, bool headOnly, const std::string& range, const std::string& path,
                  uint64_t maxBytes);
-  void* easy_ = nullptr;  // CURL*, reused so connections are kept alive
+  void* easy_ = nullptr;   // CURL*, reused so connections are kept alive
+  void* multi_ = nullptr;  // CURLM* of getRanges, made on first use; keeps its connections
   HttpTimeouts timeouts_;
   std::function<bool()> stop_;
   HttpRedirects redirects_ = HttpRedirects::none;

@@ -6,6 +6,9 @@ namespace eng {
 
 // The natural size of a picture; false when the file cannot be read as one.
 bool imageSize(const std::string& absolutePath, int& width, int& height);
+// As imageSize, from the header of a PNG or JPEG file without decoding the
+// picture (which may then still fail to decode); other files are decoded.
+bool imageHeaderSize(const std::string& absolutePath, int& width, int& height);
 
 }  // namespace eng
 

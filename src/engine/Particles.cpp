@@ -214,6 +214,7 @@ void Emitter::update(int64_t nowUs) {
   if (lastUs_ < 0) lastUs_ = nowUs;
   const float dt = static_cast<float>((nowUs - lastUs_) / 1e6);
   lastUs_ = nowUs;
+  if ((emitting_ || !particles_.empty()) && Engine::exists()) Engine::current().stayAwake();
   if (!(dt > 0)) return;
   if (!particles_.empty()) ++moves_;  // they move, age or go: the next frame differs
   const EmitterParams& q = params_;
@@ -266,6 +267,21 @@ void Emitter::update(int64_t nowUs) {
   }
   elapsed_ += dt;
   if (q.duration >= 0 && elapsed_ >= q.duration) emitting_ = false;
+}
+
+Bounds Emitter::drawnBounds() const {
+  Bounds b;
+  bool any = false;
+  for (const Particle& p : particles_) {
+    const float r = std::fabs(p.size) * 0.7072f;  // half the diagonal of its square, at any turn
+    const Bounds pb{p.x - r, p.y - r, p.x + r, p.y + r};
+    if (!any)
+      b = pb;
+    else
+      b.include(pb);
+    any = true;
+  }
+  return b;
 }
 
 void Emitter::drawState(DrawState& s) const {

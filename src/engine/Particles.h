@@ -63,6 +63,7 @@ class Emitter : public DisplayObject {
   const std::string& texturePath() const { return texture_; }
 
   Bounds localBounds() const override;
+  Bounds drawnBounds() const override;
   bool hitTestLocal(Vec2) const override { return false; }
   void draw(DrawContext& ctx, const Affine& toContent, float parentAlpha) const override;
 

@@ -172,7 +172,9 @@ void Physics::start() {
   running_ = true;
   if (!hookId_)
     hookId_ = engine().addPhaseHook(FramePhase::Physics, [this] {
-      if (running_) step();
+      if (!running_) return;
+      engine().stayAwake();
+      step();
     });
 }
 

@@ -2,6 +2,7 @@
 // The one drawing path shared by the window and the offscreen renderer: the
 // display objects draw through a DrawContext over an SDL_Renderer. Engine
 // internal; app code never includes this.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 
 namespace eng {
 
@@ -33,6 +35,8 @@ class DrawContext {
   struct Texture {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
+    bool opaque = false;  // no transparent pixel: drawn at full alpha, it needs no blending
+    bool picture = false;  // a picture file's, kept with the renderer (copies at drawn sizes are kept too)
   };
   // The texture of a picture file, made once per renderer; empty when unreadable.
   Texture image(const std::string& path);
@@ -46,6 +50,15 @@ class DrawContext {
 
   // `box` in own coordinates is covered by the whole texture.
   void drawTexture(const Texture& tex, const Affine& toContent, const Bounds& box, Color tint, float alpha);
+  // An upright box with a solid or gradient fill as a rectangle fill (solid)
+  // or a picture kept at its drawn size (gradient, rounded corners, a
+  // circle: `shape` says which, `radius` the corners'), stroked when
+  // `strokeWidth` is set; false, with nothing drawn, when the transform
+  // turns or skews the box (the caller draws the outline then).
+  enum class Outline { Box, Rounded, Ellipse };
+  // `pts` is the outline in own coordinates (for the triangles).
+  bool fillUpright(const Affine& toContent, Outline shape, const Vec2* pts, int n, const Bounds& box, float radius,
+                   const Fill& fill, float strokeWidth, Color strokeColor, float alpha);
   // A convex outline in own coordinates; `box` is the object's box, which
   // gradients and image fills are laid out on.
   void fillConvex(const Affine& toContent, const Vec2* pts, int n, const Bounds& box, const Fill& fill, float alpha);
@@ -78,6 +91,8 @@ class DrawContext {
   // pushed, when nothing of the box is left to draw into.
   bool pushClip(const Affine& toContent, const Bounds& box);
   void popClip();
+  // Forgets pushed clips (a new frame or area starts).
+  void clearClips();
 
   // Reusable outline storage (no allocation once grown).
   std::vector<Vec2>& outline();
@@ -85,6 +100,13 @@ class DrawContext {
   int arcSegments(const Affine& toContent, float radius, float radians) const;
 
  private:
+  // An image fill of an upright box as copies of the picture kept at their
+  // drawn size (the software renderer); false when that cannot be done now.
+  bool fillTiles(const Affine& toPixels, const Bounds& box, const Fill& fill, float alpha);
+  // A region of a picture under any transform (turned, mirrored, skewed),
+  // sampled on the CPU (the software renderer); false when it cannot be.
+  bool turnPicture(const Texture& tex, const SDL_Rect& src, const Affine& toPixels, const Bounds& box, uint8_t r,
+                   uint8_t g, uint8_t b, uint8_t a);
   SDL_Renderer* renderer_;
   RendererState* state_;
   float ppu_;
@@ -93,6 +115,9 @@ class DrawContext {
 
 // Clears to black and draws the stage of `engine`.
 void drawStage(Engine& engine, SDL_Renderer* renderer);
+// Once per frame drawn: the renderer's copies of pictures at drawn sizes
+// that were not drawn for a while are let go.
+void beginFrame(SDL_Renderer* renderer);
 // Frees what was made for a renderer; call before SDL_DestroyRenderer.
 void releaseRenderer(SDL_Renderer* renderer);
 // Frees every decoded picture and picture texture (they are made again on use).

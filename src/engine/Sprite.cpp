@@ -23,7 +23,7 @@ std::vector<Sprite::Sheet> Sprite::makeSheets(const std::vector<std::string>& ab
     s.path = absolutePaths[i];
     s.layout = i < layouts.size() ? layouts[i] : (layouts.empty() ? SheetLayout{} : layouts.back());
     int w = 0, h = 0;
-    if (!imageSize(s.path, w, h))
+    if (!imageHeaderSize(s.path, w, h))
       std::fprintf(stderr, "[sprite] cannot read sheet \"%s\"\n", s.path.c_str());
     else if (s.layout.width > 0)
       s.columns = std::max(1, w / s.layout.width);
@@ -175,6 +175,7 @@ void Sprite::update(int64_t nowUs) {
     lastUs_ = nowUs;
     return;
   }
+  if (Engine::exists()) Engine::current().stayAwake();
   int64_t elapsed = carryUs_ + static_cast<int64_t>((nowUs - lastUs_) * static_cast<double>(timeScale));
   lastUs_ = nowUs;
   const LifeToken alive = token();

@@ -1,6 +1,7 @@
 #include "engine/Timers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/Engine.h"
 #include "engine/TimeInput.h"
@@ -65,6 +66,13 @@ size_t Timers::count(const LifeToken& owner) const {
   if (isUnbound(owner)) return 0;
   return std::count_if(timers_.begin(), timers_.end(),
                        [&](const auto& e) { return sameOwner(e.second.owner, owner); });
+}
+
+int64_t Timers::nextDueUs() const {
+  int64_t next = INT64_MAX;
+  for (const auto& [id, t] : timers_)
+    if (t.pausedAtUs < 0) next = std::min(next, t.dueUs);
+  return next;
 }
 
 void Timers::update(int64_t nowUs) {

@@ -45,6 +45,10 @@ class Timers {
   // How many times the timer that is firing now has fired, this call included.
   int currentCount() const { return currentCount_; }
 
+  // When the next running timer is due (INT64_MAX: none), so a still
+  // screen can sleep until then.
+  int64_t nextDueUs() const;
+
   // Frame phase: fires what is due at `nowUs`.
   void update(int64_t nowUs);
   void setNow(int64_t nowUs) { nowUs_ = nowUs; }

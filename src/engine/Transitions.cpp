@@ -189,6 +189,12 @@ bool Transitions::advanceItem(TransitionId id, int64_t nowUs) {
   return items_.count(id) != 0;
 }
 
+bool Transitions::active() const {
+  for (const auto& [id, it] : items_)
+    if (it.pausedAtUs < 0) return true;
+  return false;
+}
+
 void Transitions::update(int64_t nowUs) {
   nowUs_ = nowUs;
   if (items_.empty()) return;

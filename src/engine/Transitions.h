@@ -78,6 +78,8 @@ class Transitions {
   void resume(const DisplayObject* obj);
   bool running(TransitionId id) const { return items_.count(id) != 0; }
   size_t count() const { return items_.size(); }
+  // Whether any transition runs (is not paused): frames are needed on time.
+  bool active() const;
   size_t count(const DisplayObject* obj) const;
 
   // Frame phase.

@@ -36,6 +36,7 @@ WebView::WebView(Engine& engine) : engine_(engine) {
   // Navigations are handed on in the input phase, outside any call of the
   // listener's owner, so a listener may remove this web view.
   hook_ = engine_.addPhaseHook(FramePhase::Input, [this] {
+    engine_.stayAwake();  // the page's signals are read each frame
     poll();
     deliverQueued();
   });

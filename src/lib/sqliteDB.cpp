@@ -253,6 +253,7 @@ bool Database::open(const std::string& path, Mode mode) {
   }
   db_ = handle;
   path_ = path;
+  sawDamage_ = false;
   sqlite3_busy_timeout(db_, 2000);
   return true;
 }
@@ -266,6 +267,8 @@ void Database::close() {
 
 void Database::fail(std::string_view what, std::string_view sql) {
   lastError_ = db_ ? sqlite3_errmsg(db_) : "the database is not open";
+  const int code = db_ ? sqlite3_extended_errcode(db_) & 0xff : SQLITE_OK;
+  if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) sawDamage_ = true;
   std::fprintf(stderr, "[db] %.*s failed: %s (in: %.*s)\n", static_cast<int>(what.size()), what.data(),
                lastError_.c_str(), static_cast<int>(sql.size()), sql.data());
 }
@@ -462,12 +465,15 @@ int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
 bool Database::isReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
-Database::FileState Database::checkFile(const std::string& path, std::string* why) {
+Database::FileState Database::checkFile(const std::string& path, std::string* why, Check check) {
   int code = 0;
   std::string error;
+  // Opening reads the header and the whole schema.
   sqlite3* handle = openForReading(path, code, error, false);
   FileState state = FileState::Sound;
-  if (handle) {
+  if (handle && check == Check::Light) {
+    sqlite3_close_v2(handle);
+  } else if (handle) {
     sqlite3_stmt* st = nullptr;
     code = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &st, nullptr);
     if (code == SQLITE_OK) code = sqlite3_step(st);

@@ -118,15 +118,21 @@ class Database {
   int64_t lastInsertRowId() const;
   int changes() const;
   const std::string& lastError() const { return lastError_; }
+  // Whether a statement since the open found the file damaged.
+  bool sawDamage() const { return sawDamage_; }
   // Open, but every write is refused (the file or its folder takes none).
   bool isReadOnly() const;
 
-  // What a look at a database file finds: sound (it opens and passes a quick
+  // What a look at a database file finds: sound (it opens and passes the
   // check), damaged (it is no SQLite file, or fails the check), or unreadable
   // here, which proves nothing about the file: it is missing, access is
   // denied, it is locked, or the disk failed. `why` gets SQLite's words.
+  // The light check reads the header and the schema only; the full one also
+  // runs SQLite's quick check over every page, which takes time in
+  // proportion to the file.
   enum class FileState { Sound, Damaged, Unreadable };
-  static FileState checkFile(const std::string& path, std::string* why = nullptr);
+  enum class Check { Light, Full };
+  static FileState checkFile(const std::string& path, std::string* why = nullptr, Check check = Check::Full);
   static bool isValidDatabaseFile(const std::string& path) { return checkFile(path) == FileState::Sound; }
 
  private:
@@ -137,6 +143,7 @@ class Database {
   sqlite3* db_ = nullptr;
   std::string path_;
   std::string lastError_;
+  bool sawDamage_ = false;
   std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
   int savepointDepth_ = 0;
 };

@@ -66,6 +66,8 @@ void CategorySelectScene::create(eng::Group& view) {
   const int gridRows = static_cast<int>(std::ceil(rows_.size() / 3.0));
   scroll_->setScrollHeight(gridRows * (tileH_ + band_ + gap_) + 20);
   topPanel_->toFront();
+  showNearBatches();
+  frameListener_ = eng::engine().addFrameListener([this] { showNearBatches(); }, token());
   loaded = true;
 }
 
@@ -119,10 +121,34 @@ void CategorySelectScene::createCategoryBtns(bool chained) {
   }
   ++batches_;
   const size_t last = std::min(rows_.size(), first + batchSize);
+  Batch batch;
+  batch.group = scroll_->content().add<eng::Group>();
+  batch.group->name = "categorySelect.batch" + std::to_string(batches_);
+  batchGroups_.push_back(batch);
   for (size_t i = first; i < last && !leaving_; ++i) buildTile(rows_[i], static_cast<int>(i) + 1);
+  const eng::Bounds box = batch.group->localBounds();
+  batchGroups_.back().top = box.yMin;
+  batchGroups_.back().bottom = box.yMax;
+  showNearBatches();
   if (batches_ == 1) topPanel_->toFront();
+  // One batch a frame: with the far batches hidden, a long course fills in
+  // a second instead of half a second a batch (21 s for a thousand tiles).
   if (chained)
-    nextBatch_ = eng::engine().timers().performWithDelay(500, [this] { createCategoryBtns(true); }, 1, token());
+    nextBatch_ = eng::engine().timers().performWithDelay(
+        1000.0 / 60, [this] { createCategoryBtns(true); }, 1, token());
+}
+
+// Only the batches within a view's height of the shown part are visible, so
+// that a frame's drawing and change check cost the same for any number of tiles.
+void CategorySelectScene::showNearBatches() {
+  if (!scroll_) return;
+  const float margin = scroll_->viewHeight();
+  const float top = -scroll_->getContentPosition().y - margin;
+  const float bottom = top + scroll_->viewHeight() + 2 * margin;
+  for (const Batch& b : batchGroups_) {
+    const bool near = b.bottom >= top && b.top <= bottom;
+    if (b.group->isVisible != near) b.group->isVisible = near;
+  }
 }
 
 // 350 units high, or narrower where that would be wider than the tile and
@@ -134,7 +160,7 @@ void CategorySelectScene::fitCover(eng::DisplayObject& cover) const {
 void CategorySelectScene::buildTile(const Category& row, int n) {
   Tile tile;
   tile.row = row;
-  auto* g = scroll_->content().add<eng::Group>();
+  auto* g = batchGroups_.back().group->add<eng::Group>();
   g->name = "categorySelect.tile." + row.categoryCode;
   tile.group = g;
   const bool released = row.released.value_or(0) == 1;
@@ -361,6 +387,8 @@ void CategorySelectScene::show(eng::Phase phase) {
 }
 
 void CategorySelectScene::destroy() {
+  if (frameListener_) eng::engine().removeFrameListener(frameListener_);
+  frameListener_ = 0;
   if (nextBatch_) eng::engine().timers().cancel(nextBatch_);
   if (thumbSeries_) thumbSeries_->cancel();
   if (keyListener_) eng::engine().input().removeKeyListener(keyListener_);

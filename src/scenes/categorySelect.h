@@ -1,7 +1,8 @@
 #pragma once
 // "scenes.categorySelect": every category of one course as a scrolling grid
-// of tiles, three to a row, built in batches of 24. A released tile starts its
-// activity outside the learning path.
+// of tiles, three to a row, built in batches of 24, of which only those near
+// the shown part are drawn. A released tile starts its activity outside the
+// learning path.
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,12 @@ class CategorySelectScene : public eng::Scene {
   size_t queuedThumbnails() const { return thumbTasks_.size(); }
   bool thumbnailsStarted() const { return thumbsStarted_; }
   eng::ScrollView* scrollView() const { return scroll_; }
+  // The tiles of each batch in a group of their own, with its extent in the grid.
+  struct Batch {
+    eng::Group* group = nullptr;
+    float top = 0, bottom = 0;
+  };
+  const std::vector<Batch>& batchGroups() const { return batchGroups_; }
   bool isInteractionEnabled = true;
 
  private:
@@ -51,6 +58,7 @@ class CategorySelectScene : public eng::Scene {
   void createTopPanel();
   void createCategoryBtns(bool chained);
   void buildTile(const Category& row, int n);
+  void showNearBatches();
   // The tile's steps; a face answers its picture's height.
   float addWidePicture(Tile& tile, const std::string& file);
   float addGameFace(Tile& tile, bool released);
@@ -77,6 +85,8 @@ class CategorySelectScene : public eng::Scene {
   bool leaving_ = false;
   eng::TimerId nextBatch_ = 0;
   int keyListener_ = 0;
+  int frameListener_ = 0;
+  std::vector<Batch> batchGroups_;
   static constexpr float bookCoverHeight = 350;
   void fitCover(eng::DisplayObject& cover) const;
   float barH_ = 0, tileW_ = 0, gap_ = 0, gridX_ = 0, tileH_ = 0, band_ = 50;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "app/Settings.h"
 #include "engine/Engine.h"
+#include "support/AppFixture.h"
 #include "support/HeadlessApp.h"
 
 namespace {
@@ -98,19 +102,18 @@ TEST(Constants, AddressesAndPathsFromTheSettings) {
   EXPECT_EQ(fillTemplate(c.docPath.pending.path, "static.db.zip"), "pending/static.db.zip");
 }
 
+// What the tables are used for: every scene the game table sends a template
+// to is part of the app, and no avatar or pet is listed twice (a pick by
+// index would favour it).
 TEST(Constants, Tables) {
+  testsupport::StartedApp app;
   const auto& c = constants();
-  EXPECT_EQ(c.wobbetList.size(), 8u);
-  EXPECT_EQ(c.wobbetList.front(), "WOBBET29");
-  EXPECT_EQ(c.avatars.size(), 40u);
-  EXPECT_EQ(c.avatars.back(), "pony");
-  EXPECT_EQ(c.wobbetSnackImgs.size(), 13u);
-  EXPECT_EQ(c.gameOverride.Incomplete, 444);
-  EXPECT_EQ(c.gameOverride.TriplePlay, 6);
-  EXPECT_EQ(c.gameDefs.specialGameScenes.at("M2"), "scenes.puzzles.memoryCardsGame");
-  EXPECT_EQ(c.gameDefs.specialGameScenes.at("REWARD04"), "scenes.rewardGames.dragonBalloons");
-  EXPECT_EQ(c.courseToName.at("en_brn"), "Puzzle Game");
-  EXPECT_EQ(c.offlineDownloader.totalSize.everything, 2931436868);
-  EXPECT_EQ(c.challenges.audios.greatJob.size(), 7u);
-  EXPECT_EQ(c.challenges.songsOfTheDay.size(), 7u);
+  for (const auto& [code, scene] : c.gameDefs.specialGameScenes)
+    EXPECT_TRUE(app.engine().composer().isRegistered(scene)) << code << " -> " << scene;
+  for (const auto* list : {&c.avatars, &c.wobbetList, &c.musicFiles.racing_tracks, &c.wobbetSnackImgs}) {
+    std::set<std::string> distinct(list->begin(), list->end());
+    EXPECT_EQ(distinct.size(), list->size());
+  }
+  for (const auto& id : c.wobbetList) EXPECT_TRUE(id.starts_with("WOBBET")) << id;
+  EXPECT_GT(c.offlineDownloader.totalSize.everything, c.offlineDownloader.totalSize.basic);
 }

@@ -117,7 +117,16 @@ TEST(StartUp, AndroidSuspendExits) {
   EXPECT_TRUE(app.engine().exitRequested());
 }
 
-TEST(Edition, FreeBuild) { EXPECT_FALSE(appSettings::isProVersion); }
+// The free edition starts the ad service and reports under its own name.
+TEST(Edition, FreeBuild) {
+  Settings s = testsupport::unreachableServerSettings();
+  s.analytics.free = {"Free name", "free-id"};
+  s.analytics.pro = {"Pro name", "pro-id"};
+  testsupport::StartedApp app({}, s);
+  EXPECT_NE(globals().adService, nullptr);
+  const auto& log = app.engine().platform().log;
+  EXPECT_NE(std::find(log.begin(), log.end(), "analytics started for Free name"), log.end());
+}
 
 // The entry screen builds the learning-settings tour through a factory that
 // start-up must set once the tour is part of the app; until then there is

@@ -142,7 +142,8 @@ TEST_P(ScriptedWalk, EndsWhereItSaysWithEveryFileFound) {
 
   std::string last;
   const std::regex view(R"(\[platform\] screenView (\S+))");
-  const std::regex missing(R"((could not|cannot) load)", std::regex::icase);
+  // A file the app asked for that is not there, or an answer tile left blank.
+  const std::regex missing(R"((could not|cannot) load|no object for the answer)", std::regex::icase);
   std::string notFound;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {

@@ -4,7 +4,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "componentTestSupport.h"
 #include "components/CountDownSprite.h"
@@ -24,33 +28,46 @@
 #include "engine/RichText.h"
 #include "engine/TextField.h"
 #include "support/AppFixture.h"
+#include "support/fixtures.h"
 
 using testsupport::AppFixture;
 
 namespace {
 
-// The colour of the written picture at a point (screen and content
-// coordinates agree at 960 x 640).
-SDL_Color pixelAt(const std::string& png, float px, float py) {
-  SDL_Color c{0, 0, 0, 0};
-  SDL_Surface* loaded = IMG_Load(png.c_str());
-  if (!loaded) return c;
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!s) return c;
-  const int x = static_cast<int>(px), y = static_cast<int>(py);
-  if (x >= 0 && y >= 0 && x < s->w && y < s->h) {
-    const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
-    c = {p[0], p[1], p[2], p[3]};
-  }
-  SDL_FreeSurface(s);
-  return c;
-}
-
-void expectColour(SDL_Color got, int r, int g, int b, const char* what) {
+void expectColour(fixtures::Pixel got, int r, int g, int b, const char* what) {
   EXPECT_NEAR(got.r, r, 10) << what;
   EXPECT_NEAR(got.g, g, 10) << what;
   EXPECT_NEAR(got.b, b, 10) << what;
+}
+
+// The samples of a grid over the bounds at which two pictures differ.
+std::vector<std::pair<fixtures::Pixel, fixtures::Pixel>> changed(const fixtures::Picture& with,
+                                                                 const fixtures::Picture& without,
+                                                                 const eng::Bounds& b, int grid = 16) {
+  std::vector<std::pair<fixtures::Pixel, fixtures::Pixel>> out;
+  for (int i = 0; i < grid; ++i)
+    for (int j = 0; j < grid; ++j) {
+      const float x = b.xMin + (b.xMax - b.xMin) * (static_cast<float>(i) + 0.5f) / static_cast<float>(grid);
+      const float y = b.yMin + (b.yMax - b.yMin) * (static_cast<float>(j) + 0.5f) / static_cast<float>(grid);
+      const fixtures::Pixel a = with.at(x, y), c = without.at(x, y);
+      if (a.distance(c) > 24) out.push_back({a, c});
+    }
+  return out;
+}
+
+// Each component draws itself where it stands: the picture taken without it
+// differs from the one with it inside its bounds.
+void expectEachDrawn(testsupport::HeadlessApp& app, const std::string& shot,
+                     const std::vector<std::pair<const char*, eng::DisplayObject*>>& components) {
+  const fixtures::Picture with(shot);
+  ASSERT_TRUE(with.valid());
+  for (const auto& [what, obj] : components) {
+    obj->isVisible = false;
+    const std::string without = shot + ".without.png";
+    ASSERT_TRUE(app.screenshot(without));
+    obj->isVisible = true;
+    EXPECT_FALSE(changed(with, fixtures::Picture(without), obj->contentBounds()).empty()) << what << " is not seen";
+  }
 }
 
 TEST(ComponentScreenshot, EveryComponentInOneScene) {
@@ -146,11 +163,50 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
   const std::string shot1 = app.resources() + "/components.png";
   ASSERT_TRUE(app.screenshot(shot1));
   std::printf("screenshot: %s\n", shot1.c_str());
+  expectEachDrawn(app, shot1,
+                  {{"the cloud", cloud}, {"the cheering pet", pet}, {"the talking host", mc}, {"the avatar", avatar},
+                   {"the hand", hand}, {"the stars", em}, {"the question marks", qm}, {"the countdown", cd},
+                   {"the progress bar", bar}, {"the loading window", lw}, {"the rich text", rich}, {"the field", field}});
+  {
+    const fixtures::Picture with(shot1);
+    // The host talks: its speaking sheet shows, not its idle one.
+    mc->isVisible = false;
+    ASSERT_TRUE(app.screenshot(shot1 + ".nohost.png"));
+    mc->isVisible = true;
+    int speaking = 0, idle = 0;
+    for (const auto& [p, under] : changed(with, fixtures::Picture(shot1 + ".nohost.png"), mc->contentBounds(), 24)) {
+      speaking += p.distance({90, 200, 140, 255}) < 30;
+      idle += p.distance({120, 160, 230, 255}) < 30;
+    }
+    EXPECT_GT(speaking, 0);
+    EXPECT_EQ(idle, 0);
+    // The avatar in grey, and only its lower part, under the mask.
+    avatar->isVisible = false;
+    ASSERT_TRUE(app.screenshot(shot1 + ".noavatar.png"));
+    avatar->isVisible = true;
+    const eng::Bounds ab = avatar->contentBounds();
+    const auto grey = changed(with, fixtures::Picture(shot1 + ".noavatar.png"), ab, 24);
+    ASSERT_FALSE(grey.empty());
+    // Its edges and shadow blend with the sky; the body itself is grey.
+    size_t greyOnes = 0;
+    for (const auto& sample : grey) {
+      const fixtures::Pixel& p = sample.first;
+      greyOnes += std::max({std::abs(p.r - p.g), std::abs(p.g - p.b), std::abs(p.r - p.b)}) <= 12;
+    }
+    EXPECT_GE(greyOnes * 10, grey.size() * 6) << greyOnes << " of " << grey.size();
+    const eng::Bounds top{ab.xMin, ab.yMin, ab.xMax, ab.yMin + 0.25f * (ab.yMax - ab.yMin)};
+    EXPECT_TRUE(changed(with, fixtures::Picture(shot1 + ".noavatar.png"), top, 12).empty()) << "masked off";
+    // Four of six segments filled: the bar's left differs from its right.
+    const eng::Bounds bb = bar->contentBounds();
+    const float midY = (bb.yMin + bb.yMax) / 2;
+    EXPECT_GT(with.at(bb.xMin + 0.1f * (bb.xMax - bb.xMin), midY).distance(with.at(bb.xMin + 0.95f * (bb.xMax - bb.xMin), midY)),
+              24);
+  }
   // The field's white box, a little right of its text.
   eng::DisplayObject* fieldBox = field->findByName("textField.box");
   ASSERT_NE(fieldBox, nullptr);
   const eng::Bounds fb = fieldBox->contentBounds();
-  expectColour(pixelAt(shot1, fb.xMax - 20, (fb.yMin + fb.yMax) / 2), 255, 255, 255, "the text field's box");
+  expectColour(fixtures::pixelAt(shot1, fb.xMax - 20, (fb.yMin + fb.yMax) / 2), 255, 255, 255, "the text field's box");
 
   stage.removeAll();
   auto* view = stage.add<eng::Group>();
@@ -171,11 +227,12 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
   const std::string shot2 = app.resources() + "/windows.png";
   ASSERT_TRUE(app.screenshot(shot2));
   std::printf("screenshot: %s\n", shot2.c_str());
+  expectEachDrawn(app, shot2, {{"the parental gate", gate}, {"the prompt window", pw}});
   // The prompt's blue box between its texts and its buttons, over the gate.
   eng::DisplayObject* box = pw->findByName("promptWindow.box");
   ASSERT_NE(box, nullptr);
   const eng::Bounds bb = box->contentBounds();
-  expectColour(pixelAt(shot2, bb.xMin + 30, bb.yMin + 30), 41, 71, 140, "the prompt window's box");
+  expectColour(fixtures::pixelAt(shot2, bb.xMin + 30, bb.yMin + 30), 41, 71, 140, "the prompt window's box");
   if (const char* keep = std::getenv("WOBBET_KEEP_SCREENSHOTS")) {
     eng::files::copy(shot1, std::string(keep) + "/components.png");
     eng::files::copy(shot2, std::string(keep) + "/windows.png");

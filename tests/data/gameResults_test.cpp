@@ -72,6 +72,53 @@ TEST(Results, PersonalBestsInInsertionOrderWithinOneSecond) {
   EXPECT_EQ(f.users.getStatisticCategory("10984")->totalGames, 6);
 }
 
+namespace {
+// The statistics row as stored, every column.
+std::string statisticRow(DataFixture& f, const std::string& cat) {
+  std::string out;
+  for (const auto& r : f.users.query("SELECT * FROM StatisticCategory WHERE Category = ?", {cat}))
+    for (const char* c : {"FirstGameScore", "StandardFirstScore", "TopScore", "StandardTopScore",
+                          "CorrectAnswers", "TotalAnswers", "TotalScore", "TotalGames", "TotalPlayingTime",
+                          "MasteryLevel", "PersonalBests", "LastGameCreatedDate", "CreatedDate"})
+      out += std::string(c) + "=" + r.textOr(c) + " ";
+  return out;
+}
+}  // namespace
+
+// A store adds the play to the stored statistics row; after every play of a
+// long sequence (bests with and without fractions, near bests, short plays
+// with many wrong answers, plays of one second, a clock set back, a play
+// stored again under its GameId) the row is what the walk over every play makes.
+TEST(Results, StatisticsUpdatedInPlaceEqualTheWalkOverEveryPlay) {
+  DataFixture f;
+  auto id = *f.users.createUser("A", "pig");
+  ResultRecord again;
+  for (int i = 0; i < 160; ++i) {
+    SCOPED_TRACE("play " + std::to_string(i));
+    const int64_t score = (i * 7) % 13 + (i % 11 == 0 ? i / 4 : 0);
+    const double seconds = 20 + (i * 17) % 70 + (i % 3) * 0.4;
+    ResultRecord r = result(id, "10984", score, seconds, (i * 5) % 6);
+    if (i == 40) again = r;
+    if (i == 90) r.gameId = again.gameId;  // replaces a stored play
+    f.clock.advance(i % 4 == 0 ? 0 : i == 70 ? -3600000 : 45000);
+    auto stored = f.results.storeResult(r);
+    ASSERT_TRUE(stored);
+    const std::string inPlace = statisticRow(f, "10984");
+    auto walked = f.results.updateStatistic(id, "en_read", "10984");
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(inPlace, statisticRow(f, "10984"));
+    EXPECT_EQ(stored->isPersonalBest, walked->isPersonalBest);
+    EXPECT_EQ(stored->totalGames, walked->totalGames);
+    EXPECT_EQ(stored->masteryLevel, walked->masteryLevel);
+  }
+  // The row is updated, not rebuilt: a sum set by hand stays off by as much.
+  ASSERT_TRUE(f.users.exec("UPDATE StatisticCategory SET TotalScore = TotalScore + 1000"));
+  const int64_t before = f.users.getStatisticCategory("10984")->totalScore;
+  f.clock.advance(7200000);  // past the plays made before the clock was set back
+  ASSERT_TRUE(f.results.storeResult(result(id, "10984", 1, 600)));
+  EXPECT_EQ(f.users.getStatisticCategory("10984")->totalScore, before + 1);
+}
+
 TEST(Results, FirstResultIsNoPersonalBestAndStoredNumbersAreWhole) {
   DataFixture f;
   auto id = *f.users.createUser("A", "pig");
@@ -118,4 +165,32 @@ TEST(Results, MarkingSyncedCoversResultsAndAnswers) {
   EXPECT_EQ(unsynced[0].gameId, ids[2]);
   for (int g = 0; g < 3; ++g)
     for (const auto& a : f.results.getAnswersForGame(ids[g])) EXPECT_EQ(a.isSynced, g < 2);
+}
+
+// Many results at once are marked in chunks of ids; every one of them, and
+// no other, ends up synced with its answers.
+TEST(Results, MarkingSyncedCoversEveryIdOfALongList) {
+  DataFixture f;
+  auto id = *f.users.createUser("A", "pig");
+  auto& db = f.users.db();
+  std::vector<std::string> marked;
+  ASSERT_TRUE(db.transaction([&] {
+    for (int g = 0; g < 1000; ++g) {
+      const std::string gameId = "G-" + std::to_string(g);
+      if (!db.exec("INSERT INTO GameResult (GameId, UserId, Course, Category, CorrectAnswers, IncorrectAnswers, "
+                   "TotalAnswers, Score, PlayingTime, Position) VALUES (?, ?, 'en_read', 'C1', 1, 0, 1, 1, 30, 1)",
+                   {gameId, id}) ||
+          !db.exec("INSERT INTO Answer (GameId, QuestionId, Correct, AnswerTime, AnswerOrder) VALUES (?, 1, 1, 500, 1)",
+                   {gameId}))
+        return false;
+      if (g % 10 != 9) marked.push_back(gameId);
+    }
+    return true;
+  }));
+  ASSERT_EQ(marked.size(), 900u);
+  ASSERT_TRUE(f.results.markResultsAsSynced(marked));
+  const auto unsynced = f.results.getUnsyncedResults();
+  ASSERT_EQ(unsynced.size(), 100u);
+  for (const auto& r : unsynced) EXPECT_EQ(r.gameId.back(), '9') << r.gameId;
+  EXPECT_EQ(db.query("SELECT COUNT(*) AS N FROM Answer WHERE IsSynced = 1")[0].integerOr("N", -1), 900);
 }

@@ -138,6 +138,53 @@ TEST(StartUpData, AnUnusableUserDatabaseIsKeptAsideOrReportedOnScreen) {
   }
 }
 
+// Each start checks the user database's header and schema only; the full
+// check of every page follows an end without the app's exit (the marker
+// beside the database is still there), or a run that met damage. A database
+// damaged where only the full check looks is then kept aside as any other.
+TEST(StartUpData, TheFullCheckFollowsAnUncleanEnd) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    bool markerLeft, readDamage, keptAside, markerAfterExit;
+  } cases[] = {
+      {"clean end: header and schema only", false, false, false, false},
+      {"unclean end: every page", true, false, true, false},
+      {"damage met while running", false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Started s;
+    s.saveChildren("('A', 'pig')", "1");
+    const std::string path = s.app.documents() + "/user_data.db";
+    const std::string marker = s.app.documents() + "/" + UserDataService::openMarkerFile;
+    {
+      db::Database d;
+      ASSERT_TRUE(d.open(path, db::Database::Mode::ReadWrite));
+      ASSERT_TRUE(d.exec("CREATE TABLE Filler (v BLOB)"));
+      ASSERT_TRUE(
+          d.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                 "INSERT INTO Filler SELECT randomblob(300) FROM n"));
+    }
+    // The last page, one of the filler's, turns to garbage; the header and the schema stay sound.
+    std::string bytes = testsupport::readFile(path);
+    ASSERT_GT(bytes.size(), 8 * 4096u);
+    bytes.replace(bytes.size() - 4096, 4096, std::string(4096, '\x5a'));
+    testsupport::writeFile(path, bytes);
+    if (c.markerLeft) testsupport::writeFile(marker, "");
+    s.start();
+    EXPECT_EQ(userDataService().storageProblem(), c.keptAside
+                                                      ? UserDataService::StorageProblem::DamagedAndKept
+                                                      : UserDataService::StorageProblem::None);
+    EXPECT_EQ(fs::exists(path + ".damaged-20260101-000000"), c.keptAside);
+    EXPECT_EQ(userDataService().getAllUsers().size(), c.keptAside ? 0u : 1u);
+    EXPECT_TRUE(fs::exists(marker)) << "the marker stands while the app runs";
+    if (c.readDamage) EXPECT_TRUE(userDataService().query("SELECT count(v) AS n FROM Filler").empty());
+    s.app.engine().exit();
+    EXPECT_EQ(fs::exists(marker), c.markerAfterExit);
+  }
+}
+
 // A database that reads but takes no writes (a read-only documents folder, as
 // the user database tests show) cannot remember the chosen child anew: the
 // saved child is still chosen, and the app does not start as a first run.

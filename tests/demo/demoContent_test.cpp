@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "../../tools/demo/clipArt.h"
+#include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/demoSet.h"
 #include "../../tools/demo/fonts.h"
+#include "../../tools/demo/music.h"
+#include "../../tools/demo/rewardContentA.h"
 #include "../../tools/demo/speech.h"
 #include "app/constants.h"
 #include "engine/Engine.h"
@@ -171,6 +175,114 @@ TEST(DemoContent, SpriteSheetsMoveAndCarryNoMarks) {
   EXPECT_EQ(frame(3), frame(3 + demo::sheetPoseCycle));
   EXPECT_NE(frame(1), frame(4));
   SDL_FreeSurface(sheet);
+}
+
+TEST(DemoContent, EveryCategoryIsPlayableAsItsGameExpectsWithRealMarks) {
+  // The content after the demo server's update: every category the demo has.
+  testsupport::TempDir dir;
+  demo::ContentOptions o;
+  o.extraCategories = 20;
+  ASSERT_TRUE(demo::writeContentDatabase(dir.path() + "/static.db", o));
+  db::Database d;
+  ASSERT_TRUE(d.open(dir.path() + "/static.db", db::Database::Mode::ReadOnly));
+  const std::regex placeholder(R"((Extra|Category|Test|Game) ?\d+)");
+  std::set<std::string> titles;
+  int games = 0;
+  for (const auto& c : d.query("SELECT CategoryCode, Title, Template, StandardHighScore, StandardLowScore "
+                               "FROM Category WHERE Type = 'Activity'")) {
+    const std::string code = c.textOr("CategoryCode"), title = c.textOr("Title"), tmpl = c.textOr("Template");
+    ++games;
+    EXPECT_FALSE(std::regex_search(title, placeholder)) << code << ": " << title;
+    EXPECT_TRUE(titles.insert(title).second) << "two categories are called " << title;
+    // Marks in points a minute: without them the best raw score decides, and
+    // 3 points of idle play already earn every star.
+    const auto high = c.real("StandardHighScore"), low = c.real("StandardLowScore");
+    ASSERT_TRUE(high && low) << code << " has no mastery marks";
+    EXPECT_GT(*low, 0) << code;
+    EXPECT_GT(*high, *low) << code;
+    if (tmpl.starts_with("E") || tmpl.starts_with("e")) EXPECT_GT(*low, 6) << code << ": idle catching passes it";
+    // The two-choice game shows pictures on its tiles unless it counts: each
+    // answer and distractor needs one, or the tile stays blank.
+    if (!tmpl.starts_with("P") && !tmpl.starts_with("p")) continue;
+    for (const auto& q : d.query("SELECT QuestionID, QuestionGraphic, QuestionText, QuestionAudio, AnswerGraphic, DistractorGraphic "
+                                 "FROM Question WHERE CategoryCode = ?",
+                                 {code})) {
+      const std::string graphic = q.textOr("QuestionGraphic");
+      if (graphic.starts_with("#(object")) continue;
+      EXPECT_FALSE(graphic.empty() && q.textOr("QuestionText").empty() && q.textOr("QuestionAudio").empty())
+          << code << ": a question that asks nothing";
+      EXPECT_FALSE(q.textOr("AnswerGraphic").empty()) << code << " question " << q.textOr("QuestionID");
+      EXPECT_FALSE(q.textOr("DistractorGraphic").empty()) << code << " question " << q.textOr("QuestionID");
+    }
+  }
+  EXPECT_GT(games, 40);
+}
+
+TEST(DemoContent, HideAndSeekRocksStandOnAClearGround) {
+  // The child looks for the pet behind them: around the stones the scene
+  // shows through, and the heap stands on the picture's bottom edge.
+  const std::string worlds = std::string(WOBBET_WALK_DEMO) + "/resources/assets/img/game/hide-and-seek/worlds/";
+  for (const std::string file : {"Desert/Rocks.png", "Space/Rocks-1.png", "Space/Rocks-2.png"}) {
+    SDL_Surface* loaded = IMG_Load((worlds + file).c_str());
+    ASSERT_NE(loaded, nullptr) << file;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(s, nullptr);
+    auto alpha = [&](int x, int y) { return static_cast<const uint8_t*>(s->pixels)[y * s->pitch + x * 4 + 3]; };
+    int clear = 0, bottomSolid = 0;
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w; ++x) clear += alpha(x, y) == 0;
+    for (int x = 0; x < s->w; ++x) bottomSolid += alpha(x, s->h - 3) == 255;
+    EXPECT_EQ(alpha(0, 0), 0) << file;
+    EXPECT_EQ(alpha(s->w - 1, 0), 0) << file;
+    EXPECT_EQ(alpha(0, s->h / 2), 0) << file;
+    // No ground box under the heap: a heap of domes leaves its lower corners clear.
+    EXPECT_EQ(alpha(0, s->h - 1), 0) << file;
+    EXPECT_EQ(alpha(s->w - 1, s->h - 1), 0) << file;
+    EXPECT_GT(clear, s->w * s->h / 4) << file;
+    EXPECT_GT(bottomSolid, s->w / 2) << file;
+    SDL_FreeSurface(s);
+  }
+}
+
+TEST(DemoContent, EverySoundNamedMp3IsRealMp3) {
+  // The demo this build made, both the app's resources and the server's tree.
+  const std::string made = WOBBET_WALK_DEMO;
+  ASSERT_TRUE(eng::files::isFile(made + "/.make_demo-stamp"));
+  int mp3s = 0;
+  std::vector<std::string> wrong;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(made)) {
+    if (!e.is_regular_file() || e.path().extension() != ".mp3") continue;
+    ++mp3s;
+    const std::string start = head(e.path().string(), 3);
+    const bool mp3 = start == "ID3" || (start.size() == 3 && static_cast<uint8_t>(start[0]) == 0xff &&
+                                        (static_cast<uint8_t>(start[1]) & 0xe0) == 0xe0);
+    if (!mp3) wrong.push_back(std::filesystem::relative(e.path(), made).string());
+  }
+  EXPECT_GT(mp3s, 50);
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+TEST(DemoContent, GameMusicIsAPieceNotAFewBeeps) {
+  // Every loop a game plays is a piece of half a minute or so; the racing
+  // tracks the app draws from are all among them.
+  const std::string audio = std::string(WOBBET_WALK_DEMO) + "/resources/assets/audio/";
+  std::set<std::string> files;
+  testsupport::AppFixture app;
+  for (const demo::MusicPiece& p : demo::musicPieces()) {
+    files.insert(p.file);
+    const eng::Sound sound = app.engine().audio().loadSound(audio + p.file);
+    const double ms = app.engine().audio().durationMs(sound);
+    EXPECT_GT(ms, 20000) << p.file;
+    EXPECT_LT(ms, 60000) << p.file;
+  }
+  for (const std::string& t : constants().musicFiles.racing_tracks) EXPECT_TRUE(files.count("racing-tracks/" + t)) << t;
+  // The same style makes the same piece, a whole number of bars long, below full scale.
+  const demo::MusicStyle style{60, 120, demo::MusicStyle::Lead::Pluck, true, false, 3};
+  const std::vector<float> a = demo::composeMusic(style), b = demo::composeMusic(style);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.size(), 16u * 2 * 44100);  // 16 bars of 2 s
+  EXPECT_LE(*std::max_element(a.begin(), a.end()), 0.71f);
 }
 
 }  // namespace

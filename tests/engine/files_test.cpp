@@ -1,6 +1,8 @@
 #include "engine/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -71,8 +73,13 @@ TEST(Files, MoveAndCopyAcrossFolders) {
 }
 
 TEST(Files, MoveToAnotherFileSystemCopiesThenDeletes) {
-  if (!files::isFolder("/dev/shm")) GTEST_SKIP() << "no second file system";
   TempDir dir;
+  // Only a folder on another device makes the rename fail and the copy run.
+  struct stat here {
+  }, there{};
+  if (stat(dir.path().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev ||
+      access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second file system to move across";
   const std::string src = dir.file("big.bin");
   const std::string dest =
       "/dev/shm/wobbet-files-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());

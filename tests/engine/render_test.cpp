@@ -2,6 +2,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/Fonts.h"
@@ -177,6 +178,23 @@ TEST(Render, MirroredAndRotatedImagesFlip) {
     t.draw();
     EXPECT_TRUE(near(t.at(75, 100), c.left, 8));
     EXPECT_TRUE(near(t.at(125, 100), c.right, 8));
+    im->removeSelf();
+    app.advance(1);
+  }
+  // A quarter turn is clockwise on screen: the left half ends on top.
+  for (const float turn : {90.f, 30.f}) {
+    SCOPED_TRACE(turn);
+    auto* im = app.engine().stage().insert(eng::Image::load(path));
+    ASSERT_TRUE(im);
+    im->setPosition(100, 100);
+    im->xScale = im->yScale = 8;
+    im->rotation = turn;
+    Target t(app.engine());
+    t.draw();
+    const float s = std::sin(turn * 3.14159265f / 180), co = std::cos(turn * 3.14159265f / 180);
+    // Points 16 units either side of the centre along the picture's turned x axis.
+    EXPECT_TRUE(near(t.at(static_cast<int>(100 - 16 * co), static_cast<int>(100 - 16 * s)), red, 8));
+    EXPECT_TRUE(near(t.at(static_cast<int>(100 + 16 * co), static_cast<int>(100 + 16 * s)), blue, 8));
     im->removeSelf();
     app.advance(1);
   }

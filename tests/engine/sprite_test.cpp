@@ -1,7 +1,11 @@
+#include "engine/Sprite.h"
+
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "engine/Sprite.h"
+#include "engine/ImageCache.h"
 #include "support/HeadlessApp.h"
+#include "support/TempDir.h"
 
 using eng::SpriteSequence;
 using testsupport::HeadlessApp;
@@ -131,3 +135,35 @@ TEST(Sprite, PausedSpriteHoldsItsFrame) {
 }
 
 }  // namespace
+
+// A sheet's size comes from its file's header, as decoding would give it,
+// for PNG and JPEG files (a JPEG with a comment segment before its frame);
+// what is no picture has no size.
+TEST(Sprite, SheetSizesComeFromThePictureHeader) {
+  HeadlessApp app;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 333, 77, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(s, nullptr);
+  const std::string png = app.resources() + "/sheet.png", jpg = app.resources() + "/sheet.jpg";
+  ASSERT_EQ(IMG_SavePNG(s, png.c_str()), 0);
+  ASSERT_EQ(IMG_SaveJPG(s, jpg.c_str(), 80), 0);
+  SDL_FreeSurface(s);
+  std::string jpeg = testsupport::readFile(jpg);
+  const std::string comment = std::string("\xFF\xFE\x00\x07", 4) + "note!";
+  jpeg.insert(2, comment);
+  const std::string commented = app.resources() + "/commented.jpg";
+  testsupport::writeFile(commented, jpeg);
+  testsupport::writeFile(app.resources() + "/text.png", "no picture at all, long enough for a header");
+  testsupport::writeFile(app.resources() + "/short.jpg", "\xFF\xD8\xFF");
+  for (const std::string& path : {png, jpg, commented}) {
+    SCOPED_TRACE(path);
+    int w = 0, h = 0;
+    ASSERT_TRUE(eng::imageHeaderSize(path, w, h));
+    EXPECT_EQ(w, 333);
+    EXPECT_EQ(h, 77);
+    EXPECT_EQ(eng::Sprite::makeSheets({path}, {{111, 77, 3}})[0].columns, 3);
+  }
+  for (const char* bad : {"/text.png", "/short.jpg", "/missing.png"}) {
+    int w = 0, h = 0;
+    EXPECT_FALSE(eng::imageHeaderSize(app.resources() + bad, w, h)) << bad;
+  }
+}

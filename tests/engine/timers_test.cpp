@@ -22,6 +22,13 @@ TEST(Timers, FireByDueTimeThenCreationAndCancelStopsThem) {
   EXPECT_FALSE(timers.cancel(cancelled));
   app.advance(100);
   EXPECT_EQ(order, (std::vector<std::string>{"a20", "b50", "c50"}));
+
+  // Due within one frame: still by due time, not by creation.
+  order.clear();
+  timers.performWithDelay(9, [&] { order.push_back("late"); });
+  timers.performWithDelay(3, [&] { order.push_back("early"); });
+  app.advance(1000.0 / 60);
+  EXPECT_EQ(order, (std::vector<std::string>{"early", "late"}));
 }
 
 TEST(Timers, OneCancelledByAnEarlierOneInTheSameFrameDoesNotFire) {

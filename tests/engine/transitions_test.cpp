@@ -105,6 +105,36 @@ TEST(Easing, EveryCurveStartsAtZeroEndsAtOneAndIsFoundByName) {
   EXPECT_GT(eng::easing::outBack(0.8f), 1);  // and beyond the end
 }
 
+// The ends say little about a curve: its middle tells the families apart. The
+// in form at 0.5, the out form at 0.5, and the two halves of the in-out and
+// out-in forms at 0.25, by the usual formulas.
+TEST(Easing, EachCurveHasItsOwnMiddle) {
+  struct Case {
+    const char* family;
+    float in, out, inOutQuarter, outInQuarter;
+  };
+  const Case cases[] = {
+      {"Quad", 0.25f, 0.75f, 0.125f, 0.375f},
+      {"Cubic", 0.125f, 0.875f, 0.0625f, 0.4375f},
+      {"Quart", 0.0625f, 0.9375f, 0.03125f, 0.46875f},
+      {"Quint", 0.03125f, 0.96875f, 0.015625f, 0.484375f},
+      {"Sine", 0.292893f, 0.707107f, 0.146447f, 0.353553f},
+      {"Expo", 0.03125f, 0.96875f, 0.015625f, 0.484375f},
+      {"Circ", 0.133975f, 0.866025f, 0.066987f, 0.433013f},
+      {"Back", -0.087698f, 1.087698f, -0.043849f, 0.543849f},
+      {"Elastic", -0.015625f, 1.015625f, -0.0078125f, 0.5078125f},
+      {"Bounce", 0.234375f, 0.765625f, 0.1171875f, 0.3828125f},
+  };
+  for (const Case& c : cases) {
+    const std::string f = c.family;
+    EXPECT_NEAR(eng::easing::byName("in" + f)(0.5f), c.in, 1e-4) << f;
+    EXPECT_NEAR(eng::easing::byName("out" + f)(0.5f), c.out, 1e-4) << f;
+    EXPECT_NEAR(eng::easing::byName("inOut" + f)(0.25f), c.inOutQuarter, 1e-4) << f;
+    EXPECT_NEAR(eng::easing::byName("outIn" + f)(0.25f), c.outInQuarter, 1e-4) << f;
+  }
+  EXPECT_FLOAT_EQ(eng::easing::linear(0.3f), 0.3f);
+}
+
 TEST(Transitions, ASequenceLandsOnEveryStepAndRepeatsForeverWithoutDrift) {
   HeadlessApp app;
   auto& tr = app.engine().transitions();

@@ -16,6 +16,7 @@
 #include "engine/Display.h"
 #include "lib/stringAdditions.h"
 #include "support/HeadlessApp.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -429,26 +430,6 @@ int tempFilesIn(const std::string& dir) {
       ++n;
   return n;
 }
-
-// Makes writes beyond `bytes` fail for this process, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int);
-};
 }  // namespace
 
 TEST(UtilsFiles, DoesFileExistAndReadFile) {
@@ -506,7 +487,7 @@ TEST(UtilsFiles, ShortWriteNeverLeavesATruncatedDestination) {
   const auto dst = testsupport::writeFile(dir.file("dst.bin"), "previous");
   bool copied = true, created = true;
   {
-    FileSizeLimit full(100000);
+    testsupport::FileSizeLimit full(100000);
     copied = utils::copyFile(src, dst);
     testing::internal::CaptureStderr();
     created = utils::createFile(dir.file("new.bin"), std::string(300000, 'n'));
@@ -568,7 +549,7 @@ TEST(UtilsFiles, MoveAcrossFileSystemsCopiesAndKeepsTheSourceWhenTheCopyFails) {
   const auto src = testsupport::writeFile(dir.file("src.bin"), std::string(300000, 's'));
   bool moved = true;
   {
-    FileSizeLimit full(100000);
+    testsupport::FileSizeLimit full(100000);
     moved = utils::moveFile(src, far + "/dst.bin");
   }
   EXPECT_FALSE(moved);

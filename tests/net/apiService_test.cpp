@@ -299,3 +299,24 @@ TEST_F(ApiServiceTest, ATextThatIsNotUtf8NeitherStopsTheSyncNorHoldsTheOthers) {
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::string>{"G-bad", "G-good"}));
 }
+
+// A server that takes the request and never answers holds nothing for good:
+// the sync ends when the transfer times out, marks nothing, and the next one
+// sends it all again.
+TEST_F(ApiServiceTest, ASyncWhosePostHangsEndsAndMarksNothing) {
+  const int64_t a = addChild("Ann", "avatar3");
+  addResult("G-1", a, 1);
+  Fault hang;
+  hang.hang = true;
+  server.setFault("*", hang);
+  sync();
+  EXPECT_FALSE(prefSynced("userId"));
+  EXPECT_FALSE(childSynced(a));
+  EXPECT_EQ(unsyncedResults(), 1);
+  server.clearFaults();
+  server.clearLog();
+  sync();
+  EXPECT_EQ(sentGameIds(), std::vector<std::string>{"G-1"});
+  EXPECT_TRUE(prefSynced("userId") && childSynced(a));
+  EXPECT_EQ(unsyncedResults(), 0);
+}

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
 #include "net/netFixture.h"
 
 using nettest::NetFixture;
@@ -37,8 +41,25 @@ struct LFTest : ::testing::Test, NetFixture {
       if (r.method == "GET") out.push_back(r.header("Range"));
     return out;
   }
+  // Files of the job's chunks not yet joined: "N" for a chunk, "N.part" for one on its way.
+  std::set<std::string> chunkLeftovers(const std::string& name, bool parts = true) {
+    std::set<std::string> out;
+    auto row = manifest->get(name, ManifestService::Types::video);
+    if (!row || !row->data) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(app.documents())) {
+      const std::string file = entry.path().filename().string();
+      if (file.rfind(*row->data, 0) != 0) continue;
+      const std::string rest = file.substr(row->data->size());
+      if (parts || rest.find('.') == std::string::npos) out.insert(rest);
+    }
+    return out;
+  }
+  static std::string rangeOf(int64_t i, int64_t total) {
+    return "bytes=" + std::to_string(i * C) + "-" + std::to_string(std::min((i + 1) * C, total) - 1);
+  }
   void start(const std::string& name, Outcome& o) {
-    lf->download("assets/videos/" + name, server.url("videos/videos/" + name), ManifestService::Types::video, into(o));
+    lf->download("assets/videos/" + name, server.url("videos/videos/" + name), ManifestService::Types::video,
+                 into(o));
   }
 };
 
@@ -63,7 +84,9 @@ TEST_F(LFTest, ChunksCoverTheFileAndAreJoined) {
     EXPECT_TRUE(o.ok);
     EXPECT_EQ(o.bytes, static_cast<int64_t>(c.size));
     EXPECT_EQ(testsupport::readFile(doc(std::string("assets/videos/") + c.name)), body);
-    EXPECT_EQ(rangesAsked(std::string("/videos/videos/") + c.name), c.ranges);
+    auto asked = rangesAsked(std::string("/videos/videos/") + c.name);
+    std::sort(asked.begin(), asked.end());  // asked together, they arrive in any order
+    EXPECT_EQ(asked, c.ranges);
     auto row = manifest->get(c.name, ManifestService::Types::video);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->status, ManifestService::Status::completed);
@@ -84,11 +107,12 @@ TEST_F(LFTest, ResumesAfterACutFetchingOnlyWhatIsMissing) {
   const std::string body = pattern(3 * C + 5);
   server.addRoute("/videos/videos/r.mp4", body);
   const std::string prefix = "lf-1767225600.5";
-  manifest->add("r.mp4", ManifestService::Types::video, std::nullopt, ManifestService::Status::downloading, prefix);
+  manifest->add("r.mp4", ManifestService::Types::video, std::nullopt, ManifestService::Status::downloading,
+                prefix);
   testsupport::writeFile(doc(prefix + "0"), body.substr(0, C));
   testsupport::writeFile(doc(prefix + "1"), body.substr(C, C));
   testsupport::writeFile(doc(prefix + "2"), body.substr(2 * C, C / 2));  // half written
-  testsupport::writeFile(doc(prefix + "3"), body.substr(3 * C));          // a complete short last chunk
+  testsupport::writeFile(doc(prefix + "3"), body.substr(3 * C));         // a complete short last chunk
   Outcome o;
   start("r.mp4", o);
   ASSERT_TRUE(waitFor([&] { return o.calls > 0; }));
@@ -102,7 +126,7 @@ TEST_F(LFTest, RefusesAnswersThatDoNotMatch) {
   struct Case {
     const char* name;
     Fault fault;
-    size_t gets;  // GET requests made before giving up
+    size_t gets;  // GET requests made before giving up, at the least (the rest may be on their way)
   };
   const Case cases[] = {
       {"no length", {.noLength = true}, 0},
@@ -123,8 +147,13 @@ TEST_F(LFTest, RefusesAnswersThatDoNotMatch) {
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.bytes, 0);
     EXPECT_FALSE(present("assets/videos/" + name));
-    EXPECT_EQ(rangesAsked(path).size(), c.gets);
-    EXPECT_EQ(manifest->get(name, ManifestService::Types::video)->status, ManifestService::Status::downloading);
+    const size_t gets = rangesAsked(path).size();
+    EXPECT_GE(gets, c.gets);
+    EXPECT_LE(gets, c.gets ? 3u : 0u);
+    EXPECT_EQ(manifest->get(name, ManifestService::Types::video)->status,
+              ManifestService::Status::downloading);
+    for (const auto& k : chunkLeftovers(name))
+      EXPECT_EQ(k.find('.'), std::string::npos) << k;  // whole chunks only
   }
 }
 
@@ -173,6 +202,116 @@ TEST_F(LFTest, CancelEndsTheJobAndOnlyThatJob) {
   EXPECT_TRUE(second.ok);
   EXPECT_EQ(testsupport::readFile(doc("assets/videos/next.mp4")), body);
   EXPECT_EQ(app.engine().workInFlight(), 0);
+}
+
+// Several ranges are asked for before the first has come; a late first
+// chunk still lands first in the file.
+TEST_F(LFTest, RangesInFlightTogetherArriveInAnyOrderAndJoinInOrder) {
+  const int64_t total = 5 * C + 10;
+  const std::string body = pattern(total);
+  const std::string path = "/videos/videos/late.mp4";
+  server.addRoute(path, body);
+  server.setFault(path, {.delayMs = 8000, .range = rangeOf(0, total)});
+  Outcome o;
+  start("late.mp4", o);
+  ASSERT_TRUE(waitFor([&] { return chunkLeftovers("late.mp4", false).size() >= 5; }, 7000));
+  EXPECT_EQ(o.calls, 0);
+  EXPECT_EQ(rangesAsked(path).size(), 6u);
+  EXPECT_EQ(chunkLeftovers("late.mp4", false).count("0"), 0u);  // still on its way
+  ASSERT_TRUE(waitFor([&] { return o.calls > 0; }));
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(testsupport::readFile(doc("assets/videos/late.mp4")), body);
+  EXPECT_TRUE(chunkLeftovers("late.mp4").empty());
+}
+
+// One range cut half-way fails the job, leaves the target absent and only
+// whole chunks on the disk; the next attempt asks for exactly the rest.
+TEST_F(LFTest, ARangeCutMidWayFailsTheJobAndTheNextAttemptFetchesTheRest) {
+  const int64_t total = 7 * C + 10;
+  const std::string body = pattern(total);
+  const std::string path = "/videos/videos/cut.mp4";
+  server.addRoute(path, body);
+  // Half the file is sent: chunk 3 stops half-way.
+  server.setFault(path, {.drop = true, .range = rangeOf(3, total)});
+  Outcome o;
+  start("cut.mp4", o);
+  ASSERT_TRUE(waitFor([&] { return o.calls > 0; }));
+  EXPECT_FALSE(o.ok);
+  EXPECT_FALSE(present("assets/videos/cut.mp4"));
+  const std::set<std::string> kept = chunkLeftovers("cut.mp4");
+  EXPECT_EQ(kept.count("3"), 0u);
+  for (const auto& k : kept) EXPECT_EQ(k.find('.'), std::string::npos) << k;  // whole chunks only
+  std::vector<std::string> rest;
+  for (int64_t i = 0; i < 8; ++i)
+    if (!kept.count(std::to_string(i))) rest.push_back(rangeOf(i, total));
+
+  server.clearFaults();
+  server.clearLog();
+  Outcome again;
+  start("cut.mp4", again);
+  ASSERT_TRUE(waitFor([&] { return again.calls > 0; }));
+  EXPECT_TRUE(again.ok);
+  EXPECT_EQ(testsupport::readFile(doc("assets/videos/cut.mp4")), body);
+  auto asked = rangesAsked(path);
+  std::sort(asked.begin(), asked.end());
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(asked, rest);
+}
+
+// A cancel while every range trickles in ends them all: the poll reports a
+// failure, nothing half-written stays, and the worker takes the next job.
+TEST_F(LFTest, CancelWithSeveralRangesInFlight) {
+  const int64_t total = (LFDownloader::rangesInFlight + 4) * C;
+  const std::string body = pattern(total);
+  server.addRoute("/videos/videos/drip.mp4", body);
+  server.addRoute("/videos/videos/after.mp4", body);
+  server.setFault("/videos/videos/drip.mp4", {.bytesPerSecond = 16 * 1024});
+  Outcome first, second;
+  start("drip.mp4", first);
+  const size_t inFlight = LFDownloader::rangesInFlight;
+  ASSERT_TRUE(waitFor([&] { return rangesAsked("/videos/videos/drip.mp4").size() >= inFlight; }, 20000));
+  EXPECT_EQ(rangesAsked("/videos/videos/drip.mp4").size(), inFlight);  // and no more
+  lf->cancel();
+  start("after.mp4", second);
+  ASSERT_TRUE(waitFor([&] { return first.calls > 0 && second.calls > 0; }));
+  EXPECT_FALSE(first.ok);
+  EXPECT_FALSE(present("assets/videos/drip.mp4"));
+  EXPECT_TRUE(chunkLeftovers("drip.mp4").empty());
+  EXPECT_TRUE(second.ok);
+  EXPECT_EQ(testsupport::readFile(doc("assets/videos/after.mp4")), body);
+  EXPECT_EQ(app.engine().workInFlight(), 0);
+}
+
+// A range sent elsewhere is judged like any redirect: to its own origin it is
+// followed (asking the same range there), to another host it fails the job.
+TEST_F(LFTest, ARedirectedRangeIsJudgedByOurRules) {
+  testsupport::LoopbackServer other("127.0.0.2");
+  const int64_t total = 3 * C;
+  const std::string body = pattern(total);
+  server.addRoute("/moved/near.mp4", body);
+  other.addRoute("/away.mp4", body);
+  struct Case {
+    const char* name;
+    std::string to;
+    bool ok;
+  } cases[] = {{"near.mp4", server.url("moved/near.mp4"), true}, {"away.mp4", other.url("away.mp4"), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("/videos/videos/") + c.name;
+    server.addRoute(path, body);
+    server.setFault(path, {.redirectTo = c.to, .range = rangeOf(1, total)});
+    Outcome o;
+    start(c.name, o);
+    ASSERT_TRUE(waitFor([&] { return o.calls > 0; }));
+    EXPECT_EQ(o.ok, c.ok);
+    EXPECT_EQ(present(std::string("assets/videos/") + c.name), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(testsupport::readFile(doc(std::string("assets/videos/") + c.name)), body);
+    }
+  }
+  ASSERT_EQ(server.requestsFor("/moved/near.mp4").size(), 1u);
+  EXPECT_EQ(server.requestsFor("/moved/near.mp4")[0].header("Range"), rangeOf(1, total));
+  EXPECT_TRUE(other.log().empty());
 }
 
 }  // namespace

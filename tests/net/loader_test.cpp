@@ -1,11 +1,14 @@
 // Downloads by asset type, the critical download error and the connectivity
 // check, against the loopback server.
 #include "classes/Loader.h"
+#include "classes/stateKeys.h"
 
 #include <gtest/gtest.h>
 
-#include "classes/stateKeys.h"
+#include <filesystem>
+
 #include "net/netFixture.h"
+#include "support/FileSizeLimit.h"
 
 using nettest::NetFixture;
 using Kind = Loader::AssetType;
@@ -144,6 +147,37 @@ TEST_F(LoaderTest, CheckOnlyFetchesNothing) {
 
 // One question image fails in each of these ways: the category fails, the
 // image's path stays absent, and (unless quiet) the critical error is set.
+// A disk that fills up in the middle of a download fails it quietly: no part
+// of a sheet is left in place or in a temporary, and once there is room again
+// the same download goes through.
+TEST_F(LoaderTest, ADownloadIntoAFullDiskLeavesNothingBehind) {
+  serve("TURVEL29", Kind::turvelSprite, std::string(400000, 'x'));
+  const auto files = *loader->filesFor("TURVEL29", Kind::turvelSprite, {});
+  const std::string folder = doc("assets/sprites/TURVEL29");
+  auto leftovers = [&] {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(app.documents(), ec))
+      n += e.is_regular_file() && e.path().string().find("TURVEL29") != std::string::npos;
+    return n;
+  };
+  Outcome o;
+  {
+    testsupport::FileSizeLimit full(150000);
+    loader->downloadFiles("TURVEL29", Kind::turvelSprite, into(o));
+    ASSERT_TRUE(waitFor([&] { return o.called; }));
+  }
+  EXPECT_FALSE(o.ok);
+  for (const auto& f : files) EXPECT_FALSE(present(f.localPath)) << f.localPath;
+  EXPECT_EQ(leftovers(), 0);
+  EXPECT_FALSE(manifest->get("TURVEL29", ManifestService::Types::turvel));
+  Outcome again;
+  loader->downloadFiles("TURVEL29", Kind::turvelSprite, into(again));
+  ASSERT_TRUE(waitFor([&] { return again.called; }));
+  EXPECT_TRUE(again.ok);
+  for (const auto& f : files) EXPECT_EQ(eng::files::size(doc(f.localPath)), 400000u) << f.localPath;
+}
+
 TEST_F(LoaderTest, CategoryFailsOnAnyFailedFile) {
   makeContentDb(
       "INSERT INTO Category (CategoryCode, Released) VALUES ('C1', 1);"

@@ -1,7 +1,6 @@
 // The two-choice game played headless through real taps on the virtual
 // clock, against a real user database and the demo content on a loopback
 // server.
-#include "classes/stateKeys.h"
 #include "scenes/basicGame.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +24,7 @@
 #include "classes/UserDataService.h"
 #include "components/AnswerPanel.h"
 #include "components/ScoreTrack.h"
-#include "support/HeadlessApp.h"
-#include "support/gameStart.h"
-#include "support/LoopbackServer.h"
-#include "support/fixtures.h"
+#include "gameOptions.h"
 
 namespace {
 
@@ -38,113 +34,69 @@ struct RecordingPath : LearningPathHooks {
   void resetChallenges() override {}
 };
 
-struct GameOptions {
+struct BasicOptions {
   std::string category = "BG101";
   std::string course = "en_read";
   bool music = true;
   bool draw = false;
   int pixelWidth = 960, pixelHeight = 640;
-  uint64_t seed = 1;
+  uint64_t seed = 42;
 };
+
+gametest::GameOptions basicOptions(const BasicOptions& b) {
+  gametest::GameOptions o = gametest::basicGame(b.category, b.course);
+  o.music = b.music;
+  o.draw = b.draw;
+  o.pixelWidth = b.pixelWidth;
+  o.pixelHeight = b.pixelHeight;
+  o.seed = b.seed;
+  return o;
+}
 
 // The app started on the demo content, a child made, a pet downloaded and the
 // category selected; the game scene is opened and shown.
 class BasicGameWorld {
  public:
-  explicit BasicGameWorld(const GameOptions& o = {}) : app_(headlessOptions(o)) {
-    const std::string res = app_.resources();
-    EXPECT_TRUE(demo::writeResourceDatabases(res, 1));
-    EXPECT_TRUE(demo::writeBasicGamePictures(res));
-    EXPECT_TRUE(fixtures::copyComponentArt(res, app_.documents()));
-    SDL_Surface* tile = demo::drawBgTile(128);
-    demo::savePng(tile, res + "/assets/img/general/bg-tile.png");
-    SDL_FreeSurface(tile);
-    EXPECT_FALSE(fixtures::copyFont(res, "BPReplayBold.ttf", true).empty());
-    const std::string sounds = res + "/assets/audio/game/";
-    using N = demo::Note;
-    demo::writeWav(sounds + "correct.mp3", {N{660, 300}});
-    demo::writeWav(sounds + "incorrect.mp3", {N{300, 400}});
-    demo::writeWav(sounds + "go321.mp3", {N{520, 3400}});
-    demo::writeWav(sounds + "bgloop.mp3", {N{392, 1200}});
-    EXPECT_TRUE(demo::writeBasicGameServerFiles(serverRoot_.path() + "/assets"));
-    server_.serveFolder("/", serverRoot_.path());
-
-    EXPECT_TRUE(testsupport::startForGames(app_, server_));
-    eng::Composer& composer = app_.engine().composer();
-    dataLinks().learningPath = &path;
-
-    auto id = userDataService().createUser("Ada", "pig");
-    EXPECT_TRUE(id);
-    if (!o.music)
-      userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
-    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    PersistentData& game = persistentData().sub(state::selectedGame);
-    game.set("course", o.course);
-    game.set("category", o.category);
-    game.set("template", "P3");
-    game.set("gameOverride", constants().gameOverride.Quest);
-    sceneManager().gotoScene("scenes.basicGame", "scenes.setPlayerName");
-    EXPECT_TRUE(app_.runUntil(
-        [&] {
-          return composer.currentName() == "scenes.basicGame" || composer.currentName() == "scenes.mainMenu";
-        },
-        20000));
-    if (composer.currentName() != "scenes.basicGame") return;
-    panel_left = dynamic_cast<AnswerButton*>(app_.find("answerPanel.left"));
-    panel_right = dynamic_cast<AnswerButton*>(app_.find("answerPanel.right"));
+  explicit BasicGameWorld(const BasicOptions& o = {}) : world_(withPath(basicOptions(o), path)) {
+    if (world_.sceneNow() != "scenes.basicGame") return;
+    panel_left = dynamic_cast<AnswerButton*>(world_.find("answerPanel.left"));
+    panel_right = dynamic_cast<AnswerButton*>(world_.find("answerPanel.right"));
     EXPECT_TRUE(panel_left && panel_right);
-    shownAt = app_.engine().nowMs();
   }
-  ~BasicGameWorld() {
-    dataLinks().learningPath = nullptr;
-    resetGlobals();
-  }
+  ~BasicGameWorld() { dataLinks().learningPath = nullptr; }
 
-  testsupport::HeadlessApp& app() { return app_; }
+  testsupport::HeadlessApp& app() { return world_.app(); }
   AnswerButton* correct() const { return panel_left->isCorrect ? panel_left : panel_right; }
   AnswerButton* wrong() const { return panel_left->isCorrect ? panel_right : panel_left; }
-  void tap(AnswerButton* b) { app_.tap(*b->face()); }
+  void tap(AnswerButton* b) { app().tap(*b->face()); }
   // Until play has started (3500 ms after the countdown, which starts when shown).
-  void untilPlay() { app_.advance(3500 - (app_.engine().nowMs() - shownAt) + 20); }
-  ScoreTrack* track() { return dynamic_cast<ScoreTrack*>(app_.find("basicGame.track")); }
+  void untilPlay() { world_.untilPlay(); }
+  ScoreTrack* track() { return dynamic_cast<ScoreTrack*>(app().find("basicGame.track")); }
   int livesLost() {
     int n = 0;
-    for (auto& c : static_cast<eng::Group*>(app_.find("basicGame.game"))->children())
+    for (auto& c : static_cast<eng::Group*>(app().find("basicGame.game"))->children())
       if (c->name == "basicGame.life" && c->alpha == 1) ++n;
     return n;
   }
-  bool noticeShown(const char* file) {
-    auto* n = app_.find(std::string("basicGame.") + file);
-    return n && n->isVisible;
-  }
-  int playingChannels() {
-    int n = 0;
-    for (int ch = 1; ch <= eng::Audio::channelCount; ++ch) n += app_.engine().audio().isPlaying(ch);
-    return n;
-  }
-  std::string sceneNow() { return app_.engine().composer().currentName(); }
-  void screenshot(const std::string& name) {
-    std::filesystem::create_directories("screens");
-    app_.screenshot("screens/" + name);
-  }
+  bool noticeShown(const char* file) { return world_.noticeShown("basicGame", file); }
+  int playingChannels() { return world_.playingChannels(); }
+  std::string sceneNow() { return world_.sceneNow(); }
+  void screenshot(const std::string& name) { EXPECT_TRUE(world_.screenshot(name)); }
 
   RecordingPath path;
   AnswerButton* panel_left = nullptr;
   AnswerButton* panel_right = nullptr;
-  double shownAt = 0;
 
  private:
-  static testsupport::HeadlessOptions headlessOptions(const GameOptions& o) {
-    testsupport::HeadlessOptions h;
-    h.draw = o.draw;
-    h.pixelWidth = o.pixelWidth;
-    h.pixelHeight = o.pixelHeight;
-    h.seed = o.seed;
-    return h;
+  // The learning path that records finished challenges goes in before the scene opens.
+  static gametest::GameOptions withPath(gametest::GameOptions o, RecordingPath& path) {
+    o.beforeOpen = [&path, then = o.beforeOpen](gametest::GameWorld& w) {
+      dataLinks().learningPath = &path;
+      if (then) then(w);
+    };
+    return o;
   }
-  testsupport::TempDir serverRoot_;
-  testsupport::LoopbackServer server_;
-  testsupport::HeadlessApp app_;
+  gametest::GameWorld world_;
 };
 
 std::vector<int64_t> questionIds(const std::string& category) {
@@ -209,6 +161,29 @@ TEST(BasicGame, TwelveRightAnswersWinAndAreStored) {
   w.app().advance(1900);
   EXPECT_EQ(w.sceneNow(), "scenes.basicGame");
   EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 2000));
+}
+
+TEST(BasicGame, WhichWordShowsItsWordAndAPictureOnEachTile) {
+  // The demo's reading game: a written word, its picture and another one.
+  BasicOptions o;
+  o.category = "CC101";
+  o.draw = true;
+  testing::internal::CaptureStderr();
+  BasicGameWorld w(o);
+  ASSERT_EQ(w.sceneNow(), "scenes.basicGame");
+  w.untilPlay();
+  w.screenshot("scenes.basicGame.whichWord.png");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(w.panel_left->kind(), AnswerButton::Kind::ImageTile);
+    EXPECT_TRUE(w.panel_left->answerObj() && w.panel_right->answerObj()) << "question " << i + 1;
+    auto* question = dynamic_cast<eng::Text*>(w.app().find("answerPanel.questionText"));
+    ASSERT_TRUE(question);
+    EXPECT_FALSE(question->text().empty());
+    w.tap(w.correct());
+    w.app().advance(700);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("no object for the answer"), std::string::npos) << log;
 }
 
 TEST(BasicGame, AWrongAnswerKeepsTheQuestionAndThreeEndTheGame) {
@@ -396,13 +371,6 @@ TEST(BasicGame, TheLivesRowStaysOnScreenAndClearOfThePet) {
     w.screenshot("scenes.basicGame.lives-" + std::to_string(pw) + "-" + std::to_string(seed) + ".png");
   }
   EXPECT_EQ(tracks.size(), 2u);
-}
-
-TEST(BasicGame, AFailedDownloadLandsOnTheMainMenu) {
-  // The pictures of this category are not on the server.
-  BasicGameWorld w({.category = "CC101"});
-  EXPECT_EQ(w.sceneNow(), "scenes.mainMenu");
-  EXPECT_TRUE(loader().hasCriticalDownloadError().hasError);
 }
 
 }  // namespace

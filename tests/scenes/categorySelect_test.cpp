@@ -1,6 +1,8 @@
 #include "classes/stateKeys.h"
 #include "scenes/categorySelect.h"
 
+#include <algorithm>
+
 #include "../../tools/demo/demoSet.h"
 #include "app/constants.h"
 #include "classes/PersistentData.h"
@@ -72,6 +74,39 @@ TEST(CategoryGrid, BuildsInBatchesOf24) {
   app.key("back");
   app.key("back");
   EXPECT_TRUE(app.settle("scenes.mainMenu"));
+}
+
+// A long course fills within a second of app time, and only the batches
+// near the shown part are drawn, wherever the grid is scrolled to.
+TEST(CategoryGrid, OnlyTheBatchesNearTheShownPartAreDrawn) {
+  MenuAppOptions o;
+  o.content.extraCategories = 600;  // half of them literacy: some 13 batches
+  MenuApp app(o);
+  select("en_read", "Literacy");
+  sceneManager().gotoScene("scenes.categorySelect");
+  ASSERT_TRUE(app.settle("scenes.categorySelect"));
+  CategorySelectScene* g = grid(app);
+  ASSERT_NE(g, nullptr);
+  app.advance(1000);
+  ASSERT_EQ(g->tiles().size(), g->rows().size());
+  const auto& batches = g->batchGroups();
+  ASSERT_GT(batches.size(), 10u);
+  auto shown = [&] {
+    std::string s;
+    for (const auto& b : batches) s += b.group->isVisible ? '+' : '.';
+    return s;
+  };
+  const std::string start = shown();
+  EXPECT_EQ(start.front(), '+') << start;
+  EXPECT_EQ(start.back(), '.') << start;
+  EXPECT_LE(std::count(start.begin(), start.end(), '+'), 3) << start;
+  eng::ScrollView* view = g->scrollView();
+  view->scrollToPosition(std::nullopt, -view->scrollHeight(), 0);
+  app.advance(20);
+  const std::string end = shown();
+  EXPECT_EQ(end.back(), '+') << end;
+  EXPECT_EQ(end.front(), '.') << end;
+  EXPECT_LE(std::count(end.begin(), end.end(), '+'), 3) << end;
 }
 
 TEST(CategoryGrid, StarsFollowMastery) {

@@ -21,13 +21,13 @@
 #include "scenes/wobbetRoomSelect.h"
 #include "support/pixels.h"
 
-using profiletest::MenuApp;
+using profiletest::ProfileApp;
 
 namespace {
 
-struct ResultScreen : MenuApp {
+struct ResultScreen : ProfileApp {
   explicit ResultScreen(bool draw = false, int pixelWidth = 960, int pixelHeight = 640)
-      : MenuApp(draw, true, true, pixelWidth, pixelHeight) {
+      : ProfileApp(draw, true, true, pixelWidth, pixelHeight) {
     EXPECT_TRUE(reach("scenes.setPlayerName"));
     // Online, so the learning path offers every reward.
     EXPECT_TRUE(app->runUntil([] { return loader().isConnectedToInternet(); }, 20000));

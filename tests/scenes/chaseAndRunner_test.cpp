@@ -7,10 +7,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "../../tools/demo/DemoContent.h"
 #include "engine/Input.h"
 #include "engine/Particles.h"
+#include "gameOptions.h"
 #include "puzzleFixture.h"
 #include "scenes/rewardGames/dragonChase.h"
 #include "scenes/rewardGames/jumpAndSlide.h"
@@ -208,19 +212,11 @@ TEST(DragonChase, AMissingCountSoundStillStartsPlayAtItsLength) {
 
 // --- Jump and slide -------------------------------------------------------------
 
-void runnerPictures(const std::string& res) {
-  const std::string dir = res + "/assets/img/fruity-sprint/";
-  EXPECT_TRUE(demo::writeSolidPng(dir + "worlds/fruity/bg.jpg", 1152, 640, {150, 200, 250, 255}));
-  EXPECT_TRUE(demo::writeSolidPng(dir + "worlds/fruity/mid.png", 1152, 200, {90, 170, 90, 255}));
-  EXPECT_TRUE(demo::writeSolidPng(dir + "worlds/fruity/platform.png", 1152, 36, {150, 100, 60, 255}));
-  EXPECT_TRUE(demo::writeSolidPng(dir + "obstacle.png", 120, 100, {120, 115, 125, 255}));
-  EXPECT_TRUE(demo::writeSolidPng(dir + "arrow_button.png", 110, 110, {70, 150, 240, 255}));
-  EXPECT_TRUE(demo::writeSolidPng(dir + "life.png", 64, 64, {235, 60, 80, 255}));
-}
+using gametest::runnerFiles;
 
 PuzzleOptions runner() {
   PuzzleOptions o = rewardGame("REWARD02", "scenes.rewardGames.jumpAndSlide");
-  o.pictures = runnerPictures;
+  o.pictures = runnerFiles;
   return o;
 }
 
@@ -239,6 +235,21 @@ void untilLanded(PuzzleWorld& w) {
         return still >= 3;
       },
       2000));
+}
+
+// The runner's music plays whatever the child's music setting says.
+TEST(JumpAndSlide, TheMusicPlaysWithTheMusicSettingOff) {
+  PuzzleOptions o = runner();
+  o.music = false;
+  PuzzleWorld w(o);
+  ASSERT_FALSE(userDataService().isMusicAllowed());
+  w.app().engine().audio().keepPlayLog = true;
+  ASSERT_TRUE(w.app().runUntil([&] { return run(w).started; }, 4000));
+  w.app().advance(500);
+  bool track = false;
+  for (const auto& p : w.app().engine().audio().playLog) track |= p.path.find("/racing-tracks/") != std::string::npos;
+  EXPECT_TRUE(track);
+  EXPECT_GE(w.playingChannels(), 1);
 }
 
 // On a window wider than the content area the runner starts whole on the
@@ -391,6 +402,7 @@ TEST(JumpAndSlide, TheThirdHitEndsTheRunAndStoresTheDistance) {
       },
       60000));
   EXPECT_EQ(respawns, 2);
+  const double over = w.app().engine().nowMs();
   const JumpAndSlideState s = run(w);
   EXPECT_EQ(s.lives, 0);
   EXPECT_FLOAT_EQ(life1->alpha, 0.3f);
@@ -401,6 +413,8 @@ TEST(JumpAndSlide, TheThirdHitEndsTheRunAndStoresTheDistance) {
   EXPECT_EQ(results[0].score, s.score);
   EXPECT_GT(s.score, 0);
   EXPECT_EQ(results[0].category, "REWARD02");
+  // The playing time counts from the countdown's start.
+  EXPECT_NEAR(static_cast<double>(results[0].playingTime), std::floor((over - w.shownAt) / 1000), 1);
   // The world glides to a stop; the score stays; the picture fades in after 1 s.
   w.app().advance(1500);
   EXPECT_EQ(run(w).score, s.score);
@@ -411,28 +425,11 @@ TEST(JumpAndSlide, TheThirdHitEndsTheRunAndStoresTheDistance) {
 
 // --- Rock, paper, scissors -------------------------------------------------------
 
-TEST(RockPaperScissors, EachChoiceBeatsOneAndLosesToTheOther) {
-  const char* all[] = {"rock", "paper", "scissors"};
-  const char* beaten[] = {"scissors", "rock", "paper"};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      EXPECT_EQ(rpsBeats(all[i], all[j]), std::string(beaten[i]) == all[j]) << all[i] << " v " << all[j];
-      if (i == j) {
-        EXPECT_FALSE(rpsBeats(all[i], all[j]));
-      }
-    }
-}
-
 TEST(RockPaperScissors, TheThrowShowsBothHandsAndStarsOnTheWinnersSide) {
   for (const char* choice : {"rock", "paper", "scissors"}) {
     PuzzleOptions o;
     o.scene = "scenes.rewardGames.rpsGame";
-    o.pictures = [](const std::string& res) {
-      for (const char* c : {"rock", "paper", "scissors"})
-        for (const char* side : {"left", "right"})
-          EXPECT_TRUE(demo::writeSolidPng(res + "/assets/img/rps/hands/boy-" + c + "-" + side + ".png", 300,
-                                          140, {255, 220, 185, 255}));
-    };
+    o.pictures = gametest::rpsPictures;
     PuzzleWorld w(o);
     auto* button = w.find(std::string("rps.button.") + choice);
     ASSERT_TRUE(button) << choice;
@@ -451,12 +448,16 @@ TEST(RockPaperScissors, TheThrowShowsBothHandsAndStarsOnTheWinnersSide) {
     EXPECT_NE(right->path().find("boy-" + *s.appChoice + "-right.png"), std::string::npos);
     EXPECT_FALSE(w.find("rps.platform.left")->isVisible);
     auto* stars = dynamic_cast<eng::Emitter*>(w.find("rps.stars"));
-    if (*s.appChoice == choice) {
-      EXPECT_EQ(*s.outcome, "tie");
+    // Rock blunts scissors, scissors cut paper, paper wraps rock.
+    static const std::map<std::pair<std::string, std::string>, std::string> outcomes = {
+        {{"rock", "rock"}, "tie"},       {{"rock", "paper"}, "app"},      {{"rock", "scissors"}, "child"},
+        {{"paper", "rock"}, "child"},    {{"paper", "paper"}, "tie"},     {{"paper", "scissors"}, "app"},
+        {{"scissors", "rock"}, "app"},   {{"scissors", "paper"}, "child"}, {{"scissors", "scissors"}, "tie"}};
+    EXPECT_EQ(*s.outcome, outcomes.at({choice, *s.appChoice})) << choice << " v " << *s.appChoice;
+    if (*s.outcome == "tie") {
       EXPECT_FALSE(stars->isEmitting());
     } else {
-      const bool childWins = rpsBeats(choice, *s.appChoice);
-      EXPECT_EQ(*s.outcome, childWins ? "child" : "app");
+      const bool childWins = *s.outcome == "child";
       EXPECT_TRUE(stars->isEmitting());
       EXPECT_FLOAT_EQ(stars->x, childWins ? 0.f : static_cast<float>(constants().viewDefs.screen.width));
     }

@@ -1,11 +1,12 @@
 // The tracing scene traces the category's letter twice and hands over to the
 // snack game; the developer scenes trace a pool in turn and record strokes.
-#include "classes/stateKeys.h"
 #include "scenes/letterTracing.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "../../tools/demo/contentDb.h"
 #include "app/constants.h"
@@ -18,10 +19,8 @@
 #include "engine/SnapshotCanvas.h"
 #include "scenes/tracingFixture.h"
 #include "support/AppFixture.h"
+#include "gameFixture.h"
 #include "support/HeadlessApp.h"
-#include "support/LoopbackServer.h"
-#include "support/fixtures.h"
-#include "support/gameStart.h"
 
 namespace tf = tracingFixture;
 
@@ -29,55 +28,43 @@ namespace {
 
 // The app started on the demo content database, whose "Letter Snack" (L201)
 // asks for "A" first; the snack game after it is a stand-in.
-class TracingWorld {
- public:
-  explicit TracingWorld(const std::string& strokes = tf::twoStrokes, bool music = true) {
-    const std::string res = app_.resources(), docs = app_.documents();
-    EXPECT_TRUE(demo::writeResourceDatabases(res, 1));
-    EXPECT_TRUE(fixtures::copyComponentArt(res, docs));
+gametest::GameOptions tracingOptions(const std::string& strokes, bool music) {
+  gametest::GameOptions o;
+  o.scene = "scenes.letterTracing";
+  o.category = "L201";
+  o.course = "en_read";
+  o.templateCode = "E1";
+  o.music = music;
+  o.alsoEndsOn = {"scenes.wobbetSnack"};
+  o.files = [strokes](const std::string& res, const std::string& docs, const std::string&) {
     EXPECT_TRUE(tf::writeLetter(res, "Au", strokes));
     for (const char* sheet : dragons::sheets)
       EXPECT_TRUE(fixtures::writePng(docs + "/assets/sprites/dragons/" + sheet, 196 * 12, 176, 0x60a0e0ffu));
     for (const char* s : {"assets/audio/racing-tracks/music2.mp3", "assets/audio/letter-tracing/TR_Au.mp3"})
       fixtures::writeWav(res + "/" + s, 300);
     fixtures::writeWav(res + "/assets/audio/magic-bell-sfx.mp3", 3000);  // still ringing when a drag ends
-    server_.serveFolder("/", serverRoot_.path());
-    EXPECT_TRUE(testsupport::startForGames(app_, server_));
-    composer().registerScene("scenes.wobbetSnack", [] { return std::make_unique<testsupport::StubScene>(); });
-    auto id = userDataService().createUser("Ada", "pig");
-    EXPECT_TRUE(id);
-    if (id && !music)
-      userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
-    PersistentData& game = persistentData().sub(state::selectedGame);
-    game.set("course", "en_read");
-    game.set("category", "L201");
-    game.set("template", "E1");
-    game.set("gameOverride", constants().gameOverride.Quest);
-    sceneManager().gotoScene("scenes.letterTracing", "scenes.setPlayerName");
-    EXPECT_TRUE(app_.runUntil(
-        [&] { return now() == "scenes.letterTracing" || now() == "scenes.wobbetSnack"; }, 20000));
-  }
-  ~TracingWorld() { resetGlobals(); }
+  };
+  o.beforeOpen = [](gametest::GameWorld& w) {
+    w.app().engine().composer().registerScene("scenes.wobbetSnack",
+                                              [] { return std::make_unique<testsupport::StubScene>(); });
+  };
+  return o;
+}
 
-  eng::Composer& composer() { return app_.engine().composer(); }
+class TracingWorld : public gametest::GameWorld {
+ public:
+  explicit TracingWorld(const std::string& strokes = tf::twoStrokes, bool music = true)
+      : GameWorld(tracingOptions(strokes, music)) {}
+
+  eng::Composer& composer() { return app().engine().composer(); }
   std::string now() { return composer().currentName(); }
   LetterTracingScene* scene() {
     return dynamic_cast<LetterTracingScene*>(composer().getScene("scenes.letterTracing"));
   }
   void trace(TraceLetter& l) {
-    for (const auto& s : l.points()) app_.drag(tf::along(s));
+    for (const auto& s : l.points()) app().drag(tf::along(s));
   }
-  testsupport::HeadlessApp& app() { return app_; }
-  int playing() {
-    int n = 0;
-    for (int ch = 1; ch <= eng::Audio::channelCount; ++ch) n += app_.engine().audio().isPlaying(ch);
-    return n;
-  }
-
- private:
-  testsupport::TempDir serverRoot_;
-  testsupport::LoopbackServer server_;
-  testsupport::HeadlessApp app_;
+  int playing() { return playingChannels(); }
 };
 
 }  // namespace
@@ -139,69 +126,120 @@ TEST(LetterTracingScene, AMalformedStrokeFileMovesOnToTheSnackGame) {
 
 // Developer tools ------------------------------------------------------------
 
-TEST(LetterTracingDemo, PoolsOfKeys) {
-  const auto numbers = LetterTracingDemoScene::poolKeys("numbers");
-  ASSERT_EQ(numbers.size(), 10u);
-  EXPECT_EQ(numbers.front(), "0");
-  EXPECT_EQ(numbers.back(), "9");
-  const auto letters = LetterTracingDemoScene::poolKeys("letters");
-  ASSERT_EQ(letters.size(), 26u);
-  EXPECT_EQ(letters.front(), "a");
-  const auto upper = LetterTracingDemoScene::poolKeys("lettersUp");
-  ASSERT_EQ(upper.size(), 26u);
-  EXPECT_EQ(upper.front(), "Au");
-  EXPECT_EQ(upper.back(), "Zu");
-  EXPECT_TRUE(LetterTracingDemoScene::poolKeys("other").empty());
-}
-
 namespace {
-// The demo of the digits, whose keys have one-point strokes except those missing.
-LetterTracingDemoScene* openDigitsDemo(testsupport::AppFixture& app, const std::string& missing = {}) {
-  for (char c = '0'; c <= '9'; ++c) {
-    if (missing.find(c) != std::string::npos) continue;
-    EXPECT_TRUE(tf::writeLetter(app.resources(), std::string(1, c), R"([[{"x":0,"y":0}]])"));
-  }
-  constants().lettersPool = "numbers";
-  app.engine().composer().registerScene("scenes.demoSelect",
-                                        [] { return std::make_unique<testsupport::StubScene>(); });
-  return dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
-}
-}  // namespace
 
-TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
+// The tracing demo on the pool, with a one-point stroke file for each of `keys`.
+struct DemoRun {
   testsupport::AppFixture app;
-  auto* demo = openDigitsDemo(app);
-  ASSERT_TRUE(demo && demo->letter());
+  LetterTracingDemoScene* demo = nullptr;
+  DemoRun(const std::string& pool, const std::vector<std::string>& keys) {
+    for (const auto& k : keys) EXPECT_TRUE(tf::writeLetter(app.resources(), k, R"([[{"x":0,"y":0}]])"));
+    constants().lettersPool = pool;
+    app.engine().composer().registerScene("scenes.demoSelect",
+                                          [] { return std::make_unique<testsupport::StubScene>(); });
+    demo = dynamic_cast<LetterTracingDemoScene*>(app.engine().composer().gotoScene("scenes.letterTracingDemo"));
+  }
   // A one-point stroke is traced by any touch: each tap finishes a key.
-  for (int i = 1; i <= 10; ++i) {
-    EXPECT_EQ(demo->index(), i);
-    EXPECT_EQ(demo->letter()->key(), std::string(1, static_cast<char>('0' + i - 1)));
+  void finishKey() {
     app.tapAt(700, 500);
     app.advance(3600);
   }
+};
+
+}  // namespace
+
+// Each pool starts at its first key and goes on in its order; an unknown
+// pool shows no letter.
+TEST(LetterTracingDemo, PoolsOfKeys) {
+  struct Case {
+    const char* pool;
+    std::vector<std::string> keys;
+  };
+  for (const Case& c : {Case{"numbers", {"0", "1", "2"}}, Case{"letters", {"a", "b", "c"}},
+                        Case{"lettersUp", {"Au", "Bu", "Cu"}}}) {
+    DemoRun r(c.pool, c.keys);
+    ASSERT_TRUE(r.demo && r.demo->letter()) << c.pool;
+    for (const auto& k : c.keys) {
+      EXPECT_EQ(r.demo->letter()->key(), k) << c.pool;
+      r.finishKey();
+    }
+  }
+  DemoRun none("other", {"0"});
+  ASSERT_TRUE(none.demo);
+  EXPECT_EQ(none.demo->letter(), nullptr);
+}
+
+TEST(LetterTracingDemo, GoesRoundThePoolAndBuildsNothingOnceLeft) {
+  std::vector<std::string> digits;
+  for (char c = '0'; c <= '9'; ++c) digits.emplace_back(1, c);
+  DemoRun r("numbers", digits);
+  auto& app = r.app;
+  LetterTracingDemoScene* demo = r.demo;
+  ASSERT_TRUE(demo && demo->letter());
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_EQ(demo->index(), i);
+    EXPECT_EQ(demo->letter()->key(), digits[static_cast<size_t>(i - 1)]);
+    r.finishKey();
+  }
   EXPECT_EQ(demo->index(), 1);  // after 9 comes 0
   EXPECT_EQ(demo->letter()->key(), "0");
-  // Left during the pause after a completion: no further letter.
-  app.tapAt(700, 500);
-  TraceLetter* last = demo->letter();
+  // Left in the very frame in which the pause after a completion ends: the
+  // scene goes, and builds no further letter on its way out.
+  eng::Engine& e = app.engine();
+  const auto touch = [&](eng::TouchPhase phase, float x, float y) { e.input().touch(phase, 99, x, y, e.nowMs()); };
   const eng::LifeToken life = demo->token();
-  app.tap(*app.find("letterTracingDemo.back"));
-  EXPECT_TRUE(
-      app.runUntil([&] { return app.engine().composer().currentName() == "scenes.demoSelect"; }, 3000));
+  ASSERT_EQ(e.timers().count(life), 0u);
+  // The pause is the scene's one timer: it runs from the frame it was made in.
+  double completedAt = -1;
+  const auto madeYet = [&] {
+    if (completedAt < 0 && e.timers().count(life) > 0) completedAt = e.nowMs();
+  };
+  touch(eng::TouchPhase::Began, 700, 500);
+  madeYet();
+  e.step();
+  madeYet();
+  touch(eng::TouchPhase::Ended, 700, 500);
+  madeYet();
+  for (int i = 0; i < 120 && completedAt < 0; ++i) {
+    e.step();
+    madeYet();
+  }
+  ASSERT_GE(completedAt, 0);
+  ASSERT_EQ(e.timers().count(life), 1u);
+  TraceLetter* last = demo->letter();
+  const int index = demo->index();
+  while (e.nowMs() + 1000.0 / 60 < completedAt + 3500 - 0.5) e.step();
+  ASSERT_EQ(e.timers().count(life), 1u) << "the pause has not ended yet";
+  const eng::Bounds b = app.find("letterTracingDemo.back")->contentBounds();
+  TraceLetter* seen = last;
+  int seenIndex = index;
+  bool looked = false;
+  const int listener = e.addFrameListener([&] {
+    if (looked || life.expired()) return;
+    looked = true;
+    seen = demo->letter();
+    seenIndex = demo->index();
+  });
+  touch(eng::TouchPhase::Began, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  touch(eng::TouchPhase::Ended, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  e.step();
+  e.removeFrameListener(listener);
+  ASSERT_TRUE(looked);
+  EXPECT_EQ(seen, last);
+  EXPECT_EQ(seenIndex, index);
+  EXPECT_TRUE(app.runUntil([&] { return e.composer().currentName() == "scenes.demoSelect"; }, 3000));
   app.advance(4000);
-  EXPECT_TRUE(life.expired() || demo->letter() == last);
-  EXPECT_EQ(app.engine().errorCount(), 0u);
+  EXPECT_EQ(e.errorCount(), 0u);
 }
 
 TEST(LetterTracingDemo, AKeyWithoutAStrokeFileIsPassedOver) {
-  testsupport::AppFixture app;
-  auto* demo = openDigitsDemo(app, "03");  // no stroke files for "0" and "3"
+  DemoRun r("numbers", {"1", "2", "4", "5", "6", "7", "8", "9"});  // no stroke files for "0" and "3"
+  LetterTracingDemoScene* demo = r.demo;
   ASSERT_TRUE(demo && demo->letter());
   std::string order;
   for (int i = 0; i < 10; ++i) {
     order += demo->letter()->key();
-    app.tapAt(700, 500);
-    app.advance(3600);
+    r.finishKey();
     ASSERT_TRUE(demo->letter());
   }
   EXPECT_EQ(order, "1245678912");

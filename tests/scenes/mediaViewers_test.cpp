@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "app/constants.h"
+#include "app/globals.h"
+#include "classes/AdService.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
 #include "classes/AutopilotService.h"
@@ -219,6 +221,37 @@ TEST(OnlineVideo, StreamsWithTheQueryKeysAndLeavesWhenTheConnectionGoes) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].score, 75);
   EXPECT_EQ(r[0].gameOverride, constants().gameOverride.Quest);
+}
+
+// A video played outside a challenge carries play type 0; in the free
+// edition the video ad type of the ad settings goes into the address too, and
+// the viewer asks the network of that type for its ad.
+TEST(OnlineVideo, APlainPlayCarriesPlayTypeZeroAndTheVideoAdType) {
+  for (const std::string type : {"panel", "banner"}) {
+    SCOPED_TRACE(type);
+    MenuApp app;
+    ASSERT_NE(globals().adService, nullptr);
+    ASSERT_TRUE(app.runUntil([] { return adService().isKidozLoaded() && adService().isAdmobLoaded(); }, 10000));
+    ASSERT_TRUE(put(app.engine().documentsPath(constants().docPath.adConfigFile),
+                    R"({"video":{"show":true,"type":")" + type +
+                        R"("},"book":{"show":true},"showInterstitial":true,"interstitialFrequency":5})"));
+    ASSERT_TRUE(adService().loadAdServeConfig().value_or(false));
+    ASSERT_EQ(adService().adServeConfig().videoType, type);
+    select(state::selectedVideo, "en_video", "vid51", constants().gameOverride.Custom, false);
+    sceneManager().gotoScene("scenes.videoViewer");
+    ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
+    const std::string address = page(app)->address();
+    EXPECT_NE(address.find("&category=vid51&type=0&adType=" + type), std::string::npos) << address;
+    page(app)->signal("ready");
+    ASSERT_TRUE(app.settle("scenes.videoViewer"));
+    if (type == "panel") {
+      EXPECT_EQ(adService().curKidozAdType(), "panelView");
+      EXPECT_NE(adService().curAdmobAdType(), "banner");
+    } else {
+      EXPECT_EQ(adService().curAdmobAdType(), "banner");
+      EXPECT_FALSE(adService().curKidozAdType().has_value());
+    }
+  }
 }
 
 // Opens book 1810, whose files are on the device already: its page, or nothing.

@@ -267,6 +267,61 @@ TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
   EXPECT_EQ(packStatus("basic"), Status::paused);
 }
 
+// With the essentials completed and everything still pending, a visit shows
+// the everything option alone as active; when it completes, both read "Downloaded!".
+TEST(ParentAreaPaid, CompletedEssentialsWithEverythingPending) {
+  ParentApp app;
+  manifestService().add("basic", Types::everythingDL, constants().offlineDownloader.totalSize.basic,
+                        Status::completed);
+  manifestService().add("everything", Types::everythingDL, 1000, Status::paused);
+  ParentMenuScene* s = app.enter();
+  ASSERT_NE(s, nullptr);
+  OfflinePanel* p = s->offlinePanel();
+  app.tapTab("Offline");
+  ASSERT_EQ(p->activeOption(), p->everything());
+  EXPECT_TRUE(p->everything()->isVisible);
+  EXPECT_FALSE(p->essentials()->isVisible);
+  EXPECT_EQ(p->everything()->label()->text(), "Downloading\n0%");
+  EXPECT_TRUE(p->continueButton()->isVisible);
+  manifestService().add("everything", Types::everythingDL, constants().offlineDownloader.totalSize.everything,
+                        Status::completed);
+  app.advance(OfflinePanel::progressPollMs + 100);
+  EXPECT_EQ(p->activeOption(), nullptr);
+  EXPECT_TRUE(p->essentials()->isVisible && p->everything()->isVisible);
+  EXPECT_EQ(p->essentials()->label()->text(), "Downloaded!");
+  EXPECT_EQ(p->everything()->label()->text(), "Downloaded!");
+  EXPECT_FALSE(p->isPolling());
+}
+
+// Pause on a pack the loader interrupted: the poll's resume restarts it and
+// the pause then stops it, so the row ends paused; Continue starts it again.
+TEST(ParentAreaPaid, PauseOnAnInterruptedPack) {
+  ParentApp app;
+  manifestService().add("basic", Types::everythingDL, 100, Status::interrupted);
+  ParentMenuScene* s = app.enter();
+  ASSERT_NE(s, nullptr);
+  OfflinePanel* p = s->offlinePanel();
+  app.tapTab("Offline");
+  ASSERT_EQ(p->activeOption(), p->essentials()) << "an interrupted pack is shown as running";
+  EXPECT_TRUE(p->pauseButton()->isVisible);
+  // Interrupted again, as a failed task leaves it.
+  offlinePacks().pause(false);
+  manifestService().add("basic", Types::everythingDL, 100, Status::interrupted);
+  app.tap(*p->pauseButton());
+  app.advance(50);
+  EXPECT_EQ(packStatus("basic"), Status::paused);
+  EXPECT_FALSE(offlinePacks().isRunning());
+  EXPECT_FALSE(p->pauseButton()->isVisible);
+  EXPECT_TRUE(p->continueButton()->isVisible && p->stopButton()->isVisible);
+  // Continue starts it again (here with no server to reach it soon stops, interrupted).
+  app.tap(*p->continueButton());
+  app.advance(50);
+  EXPECT_NE(packStatus("basic"), Status::paused);
+  EXPECT_TRUE(p->pauseButton()->isVisible);
+  EXPECT_FALSE(p->continueButton()->isVisible);
+  offlinePacks().pause(false);
+}
+
 // The main menu's "Downloads" on its offline prompt leads through the gate to the Offline tab.
 TEST(ParentAreaPaid, DownloadsOfTheOfflinePromptOpenTheOfflineTab) {
   ParentApp app;

@@ -66,12 +66,12 @@ class MenuHeadless : public testsupport::HeadlessApp {
   ~MenuHeadless() { resetGlobals(); }
 };
 
-struct MenuApp {
+struct ProfileApp {
   testsupport::LoopbackServer server;
   std::unique_ptr<MenuHeadless> app;
 
-  explicit MenuApp(bool draw = false, bool standIns = true, bool onScreenKeyboard = true,
-                   int pixelWidth = 960, int pixelHeight = 640) {
+  explicit ProfileApp(bool draw = false, bool standIns = true, bool onScreenKeyboard = true,
+                      int pixelWidth = 960, int pixelHeight = 640) {
     const std::string& tree = serverTreePath();
     server.serveFolder("/sprites/", tree + "/sprites");
     server.serveFolder("/assets/", tree + "/assets");

@@ -9,14 +9,14 @@
 #include "scenes/profileFixture.h"
 #include "scenes/setPlayerName.h"
 
-using profiletest::MenuApp;
+using profiletest::ProfileApp;
 
 namespace {
 
 PersistentData& profile() { return persistentData().sub(state::playerProfile); }
 
 // Types into the name form's field as a child would: tap, clear, type, submit.
-void typeName(MenuApp& m, const std::string& text) {
+void typeName(ProfileApp& m, const std::string& text) {
   auto* field = dynamic_cast<eng::TextField*>(m.find("setPlayerName.field"));
   ASSERT_NE(field, nullptr);
   m.app->tap(*field);
@@ -29,7 +29,7 @@ void typeName(MenuApp& m, const std::string& text) {
   m.tap("setPlayerName.submit.face");
 }
 
-std::string visibleHint(MenuApp& m) {
+std::string visibleHint(ProfileApp& m) {
   std::string shown;
   for (const char* k : {"base", "tooShort", "badChars", "tooLong"}) {
     eng::DisplayObject* o = m.find(std::string("setPlayerName.hint.") + k);
@@ -56,7 +56,7 @@ TEST(NameForm, RuleTable) {
        "\xa9",
        "tooLong"},
   };
-  MenuApp m(false);
+  ProfileApp m(false);
   ASSERT_TRUE(m.reach("scenes.setPlayerName"));
   for (const Case& c : cases) {
     typeName(m, c.typed);
@@ -75,7 +75,7 @@ TEST(NameForm, RuleTable) {
 }
 
 TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
-  MenuApp m;
+  ProfileApp m;
   ASSERT_TRUE(m.reach("scenes.setPlayerName"));
   EXPECT_FALSE(m.find("setPlayerName.back")->isVisible);
   m.screenshot("setPlayerName");
@@ -101,7 +101,7 @@ TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
 // Submit while the field has the focus sends the name, and so does Return.
 static void submitWithKeyboard(bool onScreenKeyboard, bool viaReturn) {
   SCOPED_TRACE(std::string(onScreenKeyboard ? "on-screen" : "physical") + (viaReturn ? ", Return" : ", tap"));
-  MenuApp m(false, true, onScreenKeyboard);
+  ProfileApp m(false, true, onScreenKeyboard);
   ASSERT_TRUE(m.reach("scenes.setPlayerName"));
   eng::Group* view = eng::engine().composer().current()->view;
   m.tap("setPlayerName.field");
@@ -131,13 +131,13 @@ TEST(NameForm, SubmitWithAPhysicalKeyboard) {
 namespace {
 
 // From the name form (first run) to the avatar chooser.
-void toChooser(MenuApp& m, const std::string& name = "Sam") {
+void toChooser(ProfileApp& m, const std::string& name = "Sam") {
   ASSERT_TRUE(m.reach("scenes.setPlayerName"));
   typeName(m, name);
   ASSERT_TRUE(m.reach("scenes.avatarSelect"));
 }
 
-void tapAvatar(MenuApp& m, const std::string& id) {
+void tapAvatar(ProfileApp& m, const std::string& id) {
   eng::DisplayObject* cell = m.find("avatarSelect.avatar." + id);
   ASSERT_NE(cell, nullptr);
   m.app->tap(*cell);
@@ -147,7 +147,7 @@ void tapAvatar(MenuApp& m, const std::string& id) {
 }  // namespace
 
 TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
-  MenuApp m;
+  ProfileApp m;
   toChooser(m, "Mary Ann");
   m.screenshot("avatarSelect");
   tapAvatar(m, "pig");
@@ -188,7 +188,7 @@ TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
 }
 
 TEST(AvatarChooser, FailedDownloadSaysSoAndLetsTheChildGoOn) {
-  MenuApp m(false);
+  ProfileApp m(false);
   toChooser(m);
   m.server.setFault("*", testsupport::Fault{404});
   tapAvatar(m, "cat");
@@ -212,7 +212,7 @@ TEST(AvatarChooser, FailedDownloadSaysSoAndLetsTheChildGoOn) {
 // A creation started in the parent area leaves the name form's way back to
 // it; a later avatar change from the main menu must not take that way.
 TEST(AvatarChooser, ChangeAfterAParentAreaCreationDoesNotReachTheParentArea) {
-  MenuApp m(false);
+  ProfileApp m(false);
   toChooser(m);
   tapAvatar(m, "pig");
   ASSERT_TRUE(m.reach("scenes.appIntro", 60000));

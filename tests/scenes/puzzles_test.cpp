@@ -130,6 +130,32 @@ TEST(MemoryCards, TheRememberedDeckWinsAndWrongPairsTurnBack) {
   EXPECT_TRUE(w.leadsToResultScreen());
 }
 
+// A wrong pair still waiting when the time runs out turns back all the
+// same, and taps stay blocked.
+TEST(MemoryCards, AWrongPairTurnsBackAfterTheTimeRunsOut) {
+  PuzzleWorld w({"BM1", "M1", "scenes.puzzles.memoryCardsGame"});
+  auto deck = cards(w);
+  ASSERT_EQ(deck.size(), 8u);
+  w.untilPlay();
+  w.app().advance(59000);
+  MemoryCardTile* a = deck[0];
+  MemoryCardTile* b = nullptr;
+  for (auto* c : deck)
+    if (c->cardName != a->cardName) b = c;
+  ASSERT_TRUE(b);
+  w.app().tap(*a->back);
+  w.app().tap(*b->back);
+  ASSERT_TRUE(a->isRevealed && b->isRevealed);
+  ASSERT_TRUE(w.app().runUntil([&] { return w.noticeShown("memoryCards", "notice_gt.png"); }, 2000));
+  EXPECT_TRUE(a->isRevealed) << "the turn back is still to come";
+  w.app().advance(1200);
+  EXPECT_FALSE(a->isRevealed);
+  EXPECT_FALSE(b->isRevealed);
+  w.app().tap(*deck[1]->back);
+  EXPECT_FALSE(deck[1]->isRevealed);
+  EXPECT_TRUE(w.leadsToResultScreen());
+}
+
 // --- Where's Bimbly ----------------------------------------------------------
 
 TEST(WheresBimbly, FindsScatterAnewAndTheHandShowsTheWay) {
@@ -530,6 +556,127 @@ TEST(PatternBlitz, CopiedShapesGrowToTheWinAndTheAnswerTimerJudgesAnEmptyGrid) {
   // Under "P11" a wrong answer costs nothing.
   EXPECT_EQ(results[0].score, 6);
   EXPECT_TRUE(w.leadsToResultScreen());
+}
+
+// Five right and two wrong answers, then a third wrong one: the game ends
+// there with the great-try notice and the answers it had.
+TEST(PatternBlitz, AThirdWrongAnswerEndsWithTheGreatTry) {
+  PuzzleWorld w({"BP11", "P11", "scenes.puzzles.patternBlitzGame"});
+  w.untilPlay();
+  int level = 3;
+  auto memorise = [&] { return 4000 + (level - 3) * 500.0 + 20; };
+  auto wrong = [&] {
+    w.app().advance(memorise() + 10000 + 50);  // left to the answer timer
+    w.app().advance(800);
+    level = std::max(3, level - 1);
+  };
+  auto right = [&] {
+    const std::set<int> shape = shapeCells(w);
+    w.app().advance(memorise());
+    for (int c : shape) w.app().tap(*w.find("patternBlitz.cell" + std::to_string(c)));
+    w.app().tap(*w.find("patternBlitz.submit"));
+    w.app().advance(220);
+    level = std::min(8, level + 1);
+  };
+  wrong();
+  wrong();
+  for (int i = 0; i < 5; ++i) right();
+  EXPECT_EQ(w.score("patternBlitz"), "5");
+  EXPECT_FALSE(w.noticeShown("patternBlitz", "notice_gt.png"));
+  EXPECT_FALSE(w.noticeShown("patternBlitz", "notice_win.png"));
+  w.app().advance(memorise() + 10000 + 50 + 850);  // left to the timer, then its feedback
+  EXPECT_TRUE(w.noticeShown("patternBlitz", "notice_gt.png"));
+  EXPECT_FALSE(w.noticeShown("patternBlitz", "notice_win.png"));
+  const auto results = w.results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].correctAnswers, 5);
+  EXPECT_EQ(results[0].incorrectAnswers, 3);
+  EXPECT_EQ(w.answerRows().size(), 8u);
+  EXPECT_TRUE(w.leadsToResultScreen());
+}
+
+// A child who leaves the pet the last berry loses: the great-try notice, a
+// stored score of 0 and one wrong answer. The pet takes its time: each of its
+// moves comes 1000 to 3000 ms after its turn begins.
+TEST(GobbleBerry, LeavingThePetTheLastBerryLosesAndThePetWaitsOneToThreeSeconds) {
+  // The pet picks at random: it may still leave the child the last berry, so
+  // a few draws are tried until one is lost.
+  bool lost = false;
+  std::vector<double> petWaits;
+  for (uint64_t seed = 42; seed < 48 && !lost; ++seed) {
+    gametest::GameOptions o;
+    o.scene = "scenes.puzzles.gobbleBerryGame";
+    o.category = "BB18";
+    o.templateCode = "B18";
+    o.seed = seed;
+    gametest::GameWorld w(o);
+    std::vector<eng::DisplayObject*> berries;
+    collect(w.find("gobbleBerry.triangle"), "gobbleBerry.berry", berries);
+    ASSERT_EQ(berries.size(), 15u);
+    // Columns by x, each from its top berry down.
+    std::map<float, std::vector<eng::DisplayObject*>> columns;
+    for (auto* b : berries) columns[b->x].push_back(b);
+    for (auto& [x, col] : columns)
+      std::sort(col.begin(), col.end(), [](auto* a, auto* b) { return a->y < b->y; });
+    auto* marker = dynamic_cast<CustomParticleEmitter*>(w.find("gobbleBerry.turnMarker"));
+    ASSERT_TRUE(marker);
+    auto eaten = [](eng::DisplayObject* b) { return b->xScale < 0.99f || !b->isVisible; };
+    auto over = [&] {
+      return w.noticeShown("gobbleBerry", "notice_win.png") || w.noticeShown("gobbleBerry", "notice_gt.png");
+    };
+    auto left = [&] {
+      int n = 0;
+      for (auto* b : berries) n += !eaten(b);
+      return n;
+    };
+    w.untilPlay();
+    for (int guard = 0; guard < 40 && !over(); ++guard) {
+      // Until a side's turn: the marker runs; it rests while a side eats.
+      ASSERT_TRUE(w.app().runUntil([&] { return !marker->isPaused() || over(); }, 6000));
+      if (over()) break;
+      const double turnBegan = w.app().engine().nowMs();
+      const int before = left();
+      // The pet moves within 3000 ms of its turn (its berries shrink 300 ms
+      // after its pick); the child's turn waits.
+      w.app().runUntil([&] { return left() != before || over(); }, 3500);
+      if (left() != before || over()) {
+        petWaits.push_back(w.app().engine().nowMs() - turnBegan - 300);
+        w.app().runUntil([&] { return marker->isPaused() || over(); }, 200);
+        continue;
+      }
+      // Eat a whole column while others stand; of the last one leave a single berry.
+      std::vector<std::vector<eng::DisplayObject*>> standing;
+      for (auto& [x, col] : columns) {
+        std::vector<eng::DisplayObject*> up;
+        for (auto* b : col)
+          if (!eaten(b)) up.push_back(b);
+        if (!up.empty()) standing.push_back(up);
+      }
+      ASSERT_FALSE(standing.empty());
+      const auto& first = standing.front();
+      eng::DisplayObject* pick = standing.size() > 1 ? first.back()                  // the bottom one takes the column
+                                 : first.size() > 1  ? first[first.size() - 2]       // all but the bottom one
+                                                     : first.front();                // the pet left one: a win
+      w.app().tap(*pick);
+      w.app().runUntil([&] { return marker->isPaused() || over(); }, 200);
+    }
+    ASSERT_TRUE(over());
+    if (!w.noticeShown("gobbleBerry", "notice_gt.png")) continue;
+    lost = true;
+    const auto results = w.results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].score, 0);
+    EXPECT_EQ(results[0].correctAnswers, 0);
+    EXPECT_EQ(results[0].incorrectAnswers, 1);
+    EXPECT_TRUE(w.answerRows().empty());
+    EXPECT_TRUE(w.leadsToResultScreen());
+  }
+  EXPECT_TRUE(lost) << "the pet never took the last berry";
+  ASSERT_FALSE(petWaits.empty());
+  for (double d : petWaits) {
+    EXPECT_GE(d, 1000 - 40);
+    EXPECT_LE(d, 3000 + 40);
+  }
 }
 
 // --- All puzzles ----------------------------------------------------------------

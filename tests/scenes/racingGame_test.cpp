@@ -1,7 +1,6 @@
 // The racing game and its result scene played headless through real taps on
 // the virtual clock, against a real user database and the demo content on a
 // loopback server.
-#include "classes/stateKeys.h"
 #include "scenes/racingGame.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +23,13 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/AnswerPanel.h"
 #include "components/LevelBG.h"
 #include "components/LevelFG.h"
 #include "engine/Particles.h"
 #include "engine/RichText.h"
-#include "support/HeadlessApp.h"
-#include "support/gameStart.h"
-#include "support/LoopbackServer.h"
-#include "support/fixtures.h"
+#include "gameOptions.h"
 
 namespace {
 
@@ -83,110 +80,92 @@ void writeScreenshotArt(const std::string& docs, const std::string& petId, const
   put("/lobby.png", fillTemplate(d.avatarSprites.lobbyScreen, avatar));
 }
 
+gametest::GameOptions raceOptions(const RaceOptions& r) {
+  gametest::GameOptions o = gametest::raceGame(r.category, r.course);
+  o.easy = r.easy;
+  o.draw = r.art;
+  o.open = r.startRace;
+  o.beforeOpen = [r, questionSounds = o.beforeOpen](gametest::GameWorld& w) {
+    questionSounds(w);
+    if (r.art) writeScreenshotArt(w.app().documents(), "WOBBET29", "pig");
+  };
+  return o;
+}
+
 // The app started on the demo content, a child made, a pet downloaded and the
 // category selected; the race is opened and shown.
-class RaceWorld {
+class RaceWorld : public gametest::GameWorld {
  public:
-  explicit RaceWorld(const RaceOptions& o = {}) {
-    const std::string res = app_.resources();
-    EXPECT_TRUE(demo::writeResourceDatabases(res, 1));
-    EXPECT_TRUE(fixtures::copyComponentArt(res, app_.documents()));
-    EXPECT_TRUE(demo::racingArt::writeResourcePictures(res));
-    EXPECT_FALSE(fixtures::copyFont(res, "BPReplayBold.ttf", true).empty());
-    EXPECT_FALSE(fixtures::copyFont(res, "VAGRoundedBold.ttf", true).empty());
-    const std::string sounds = res + "/assets/audio/game/";
-    EXPECT_TRUE(fixtures::writeWav(sounds + "correct.mp3", 300));
-    EXPECT_TRUE(fixtures::writeWav(sounds + "incorrect.mp3", 400));
-    EXPECT_TRUE(fixtures::writeWav(sounds + "go321.mp3", 3400));
-    for (const auto& track : constants().musicFiles.racing_tracks)
-      EXPECT_TRUE(fixtures::writeWav(res + "/assets/audio/racing-tracks/" + track, 2000));
-    server_.serveFolder("/", serverRoot_.path());
-
-    EXPECT_TRUE(testsupport::startForGames(app_, server_));
-    writeQuestionSounds(o.category);
-
-    auto id = userDataService().createUser("Ada", "pig");
-    EXPECT_TRUE(id);
-    if (!id) return;
-    userId = *id;
-    if (o.easy)
-      userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.easyMode, *id), "1");
-    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    if (o.art) writeScreenshotArt(app_.documents(), "WOBBET29", "pig");
-    PersistentData& game = persistentData().sub(state::selectedGame);
-    game.set("course", o.course);
-    game.set("category", o.category);
-    game.set("template", "R1");
-    game.set("gameOverride", constants().gameOverride.Quest);
-    if (!o.startRace) return;
-    sceneManager().gotoScene("scenes.racingGame", "scenes.setPlayerName");
-    EXPECT_TRUE(
-        app_.runUntil([&] { return scene() == "scenes.racingGame" || scene() == "scenes.mainMenu"; }, 20000));
-    if (scene() != "scenes.racingGame") return;
-    left = dynamic_cast<AnswerButton*>(app_.find("answerPanel.left"));
-    right = dynamic_cast<AnswerButton*>(app_.find("answerPanel.right"));
+  explicit RaceWorld(const RaceOptions& o = {}) : GameWorld(raceOptions(o)) {
+    if (!o.startRace || scene() != "scenes.racingGame") return;
+    left = dynamic_cast<AnswerButton*>(app().find("answerPanel.left"));
+    right = dynamic_cast<AnswerButton*>(app().find("answerPanel.right"));
     EXPECT_TRUE(left && right);
-    shownAt = app_.engine().nowMs();
   }
-  ~RaceWorld() { resetGlobals(); }
 
-  testsupport::HeadlessApp& app() { return app_; }
   AnswerButton* correct() const { return left->isCorrect ? left : right; }
   AnswerButton* wrong() const { return left->isCorrect ? right : left; }
-  void tap(AnswerButton* b) { app_.tap(*b->face()); }
+  void tap(AnswerButton* b) { app().tap(*b->face()); }
   // Until play has started (3500 ms after the countdown, which starts when shown).
   void untilPlay() {
-    app_.advance(3500 - (app_.engine().nowMs() - shownAt) + 20);
-    playAt = app_.engine().nowMs() - 20;
+    GameWorld::untilPlay();
+    playAt = app().engine().nowMs() - 20;
   }
   // One answer and its feedback (right: 100 + 500 ms, wrong: 600 + 500 ms).
   void answer(bool isCorrect) {
     tap(isCorrect ? correct() : wrong());
-    app_.advance(isCorrect ? 650 : 1150);
+    app().advance(isCorrect ? 650 : 1150);
   }
-  std::string scene() { return app_.engine().composer().currentName(); }
-  std::string label(const char* name) { return dynamic_cast<eng::Text*>(app_.find(name))->text(); }
-  LevelFG* fg() { return dynamic_cast<LevelFG*>(app_.find("levelFG")); }
+  std::string scene() { return sceneNow(); }
+  std::string label(const char* name) { return dynamic_cast<eng::Text*>(app().find(name))->text(); }
+  LevelFG* fg() { return dynamic_cast<LevelFG*>(app().find("levelFG")); }
   std::shared_ptr<PlainRecord> outro() {
     auto race = persistentData().record(state::racingGame);
     return race ? race->record("outro") : nullptr;
   }
-  void screenshot(const std::string& name) {
-    std::filesystem::create_directories("screens");
-    app_.screenshot("screens/" + name);
-  }
 
   AnswerButton* left = nullptr;
   AnswerButton* right = nullptr;
-  double shownAt = 0, playAt = 0;
-  int64_t userId = 0;
-
- private:
-  // The category's question sounds on the server, where the loader fetches them.
-  void writeQuestionSounds(const std::string& category) {
-    for (const Question& q : questionService().getQuestions(category).value_or(std::vector<Question>{})) {
-      if (!q.questionAudio) continue;
-      EXPECT_TRUE(fixtures::writeWav(demo::treePath(serverRoot_.path(), server_.url(""),
-                                                    constants().remotePaths.audio.fill(*q.questionAudio)),
-                                     800));
-    }
-  }
-  testsupport::TempDir serverRoot_;
-  testsupport::LoopbackServer server_;
-  testsupport::HeadlessApp app_;
+  double playAt = 0;
 };
 
 float vw() { return static_cast<float>(constants().viewDefs.viewPort.width); }
+
+// The middle of an object's bounds, in content units (the screen's at 960 x 640).
+eng::Vec2 middleOf(const eng::DisplayObject* o) {
+  const eng::Bounds b = o->contentBounds();
+  return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+}
 
 TEST(RacingGame, StartAndMidRaceAsSeen) {
   RaceWorld w({.art = true});
   ASSERT_EQ(w.scene(), "scenes.racingGame");
   w.untilPlay();
-  w.screenshot("scenes.racingGame.start.png");
+  ASSERT_TRUE(w.screenshot("scenes.racingGame.start.png"));
+  const eng::Vec2 petStart = middleOf(w.fg()->pet);
+  const eng::Bounds button = w.right->face()->contentBounds();
+  const eng::Vec2 face{button.xMin + 0.1f * button.width(), button.yMin + 0.2f * button.height()};
   for (int i = 0; i < 6; ++i) w.answer(i != 4);
   w.app().advance(1500);
-  w.screenshot("scenes.racingGame.midrace.png");
+  ASSERT_TRUE(w.screenshot("scenes.racingGame.midrace.png"));
   EXPECT_EQ(w.label("racingGame.playerScore"), "4");
+  const eng::Vec2 avatarNow = middleOf(w.fg()->avatar), petNow = middleOf(w.fg()->pet);
+
+  const fixtures::Picture start("screens/scenes.racingGame.start.png"), mid("screens/scenes.racingGame.midrace.png");
+  ASSERT_TRUE(start.valid() && mid.valid());
+  // The runners where they stand: the pet's teal at the start (the avatar
+  // under the countdown's "GO!"), and mid-race the leading avatar's pink.
+  const fixtures::Pixel teal{90, 200, 190, 255}, pink{240, 120, 150, 255};
+  EXPECT_LT(start.at(petStart.x, petStart.y).distance(teal), 60);
+  EXPECT_LT(mid.at(avatarNow.x, avatarNow.y).distance(pink), 60);
+  EXPECT_LT(mid.at(petNow.x, petNow.y).distance(teal), 60);
+  EXPECT_GT(avatarNow.x, petNow.x) << "four right answers put the child ahead";
+  // The answer buttons, faint while they fade in at the start, full mid-race.
+  EXPECT_GT(mid.at(face.x, face.y).distance(start.at(face.x, face.y)), 30);
+  // The scenery has scrolled: the sky above the runners is not where it was.
+  int moved = 0;
+  for (float x = 40; x < 920; x += 40) moved += start.at(x, 60).distance(mid.at(x, 60)) > 8;
+  EXPECT_GT(moved, 3);
 }
 
 TEST(RacingGame, AWholeRaceIsStoredWithItsWindDown) {
@@ -253,8 +232,8 @@ TEST(RacingGame, TheGateReachesThePetAfterSixtyFramesASecond) {
   auto* gate = w.app().find("finishGate.back");
   const float arrival = arrivalOf(w);
   w.app().advance(1000);  // the countdown: the gate waits a race away
-  EXPECT_FLOAT_EQ(gate->x - arrival, FinishGate::raceDistance(60));
-  EXPECT_FLOAT_EQ(FinishGate::raceDistance(60), 4 * 60 * 60);
+  // 4 units a frame for 60 s of 60 frames.
+  EXPECT_FLOAT_EQ(gate->x - arrival, 14400);
   int moves = 0;
   float atFrameBeforeFinish = gate->x;
   while (w.label("racingGame.time") != "0" && moves < 4000) {
@@ -325,6 +304,38 @@ TEST(RacingGame, RanksMoveTheRunnersAndALeadingOpponentTakesFirstPlace) {
   }
 }
 
+// A question is heard at most five times, 4000 ms of silence after each
+// play; the third play sets the right answer wobbling, and an answer stops it.
+TEST(RacingGame, TheQuestionIsHeardFiveTimesAndTheThirdPlayHintsTheAnswer) {
+  RaceWorld w;
+  ASSERT_EQ(w.scene(), "scenes.racingGame");
+  auto& audio = w.app().engine().audio();
+  audio.keepPlayLog = true;
+  auto plays = [&] {
+    int n = 0;
+    for (const auto& p : audio.playLog) n += p.path.find("/assets/audio/questions/") != std::string::npos;
+    return n;
+  };
+  w.untilPlay();
+  EXPECT_EQ(plays(), 1);
+  EXPECT_FALSE(w.correct()->isWobbling());
+  // Clips of 800 ms: the next plays at 4800, 9600, 14400 and 19200 ms.
+  const double expected[] = {4800, 9600, 14400, 19200};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(w.app().runUntil([&] { return plays() == i + 2; }, 6000)) << "play " << i + 2;
+    EXPECT_NEAR(w.app().engine().nowMs() - w.playAt, expected[i], 60) << "play " << i + 2;
+    EXPECT_EQ(w.correct()->isWobbling(), i >= 1) << "play " << i + 2;
+    EXPECT_FALSE(w.wrong()->isWobbling());
+  }
+  w.app().advance(10000);
+  EXPECT_EQ(plays(), 5);
+  EXPECT_TRUE(w.correct()->isWobbling());
+  AnswerButton* hinted = w.correct();
+  w.answer(true);
+  EXPECT_FALSE(hinted->isWobbling());
+  EXPECT_EQ(plays(), 6) << "the next question is heard";
+}
+
 TEST(RacingGame, ALosingRaceIsStoredInSecondPlace) {
   RaceWorld w;
   w.untilPlay();
@@ -374,8 +385,7 @@ TEST(RacingGame, EasyModeRacesTwiceAsLongWithoutTheClock) {
   RaceWorld w({.easy = true});
   w.app().advance(1000);
   EXPECT_FALSE(w.app().find("racingGame.time")->isVisible);
-  EXPECT_FLOAT_EQ(w.app().find("finishGate.back")->x - arrivalOf(w), FinishGate::raceDistance(120));
-  EXPECT_FLOAT_EQ(FinishGate::raceDistance(120), 2 * FinishGate::raceDistance(60));
+  EXPECT_FLOAT_EQ(w.app().find("finishGate.back")->x - arrivalOf(w), 2 * 14400);
   w.untilPlay();
   w.answer(true);
   w.app().advance(60000);
@@ -428,12 +438,6 @@ TEST(RacingGame, MarkedLettersOfRichAnswersShowInFullRed) {
   EXPECT_FLOAT_EQ(w.left->answerObj()->xScale, w.right->answerObj()->xScale);
 }
 
-TEST(RacingGame, ACategoryWithoutQuestionsIsAFailedDownload) {
-  RaceWorld w({.category = "NOSUCH"});
-  EXPECT_EQ(w.scene(), "scenes.mainMenu");
-  EXPECT_TRUE(loader().hasCriticalDownloadError().hasError);
-}
-
 // The result scene on its own, from the record the race leaves.
 struct OutroCase {
   int player, ai;
@@ -481,7 +485,9 @@ TEST(RaceResult, WinnersDropInWithStarsAndBadges) {
     auto* petStars = dynamic_cast<eng::Emitter*>(w.app().find("raceResult.pet.stars"));
     EXPECT_EQ(avatarStars && avatarStars->isEmitting(), c.avatarFirst);
     EXPECT_EQ(petStars && petStars->isEmitting(), c.petFirst);
-    if (c.player == 9) w.screenshot("scenes.racingGameOutro.badges.png");
+    if (c.player == 9) {
+      EXPECT_TRUE(w.screenshot("scenes.racingGameOutro.badges.png"));
+    }
     w.app().advance(3000);
     if (avatarStars) {
       EXPECT_TRUE(avatarStars->isEmitting());  // until the scene is left

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "components/AnimatedSprite.h"
 #include "engine/Timers.h"
@@ -354,6 +355,34 @@ TEST(DragonBalloons, PlayedToItsEndStoresOneRightAnswerPerCatchAndNoNotice) {
   EXPECT_TRUE(p.w.leadsToResultScreen());
 }
 
+// With 5 s left the music fades to a tenth of its volume.
+TEST(DragonBalloons, TheMusicFadesWithFiveSecondsLeft) {
+  puzzletest::PuzzleOptions o = balloons();
+  o.pictures = [](const std::string& res) {
+    // One long track under every name the game may draw.
+    const std::string dir = res + "/assets/audio/racing-tracks/";
+    const auto& tracks = constants().musicFiles.racing_tracks;
+    ASSERT_TRUE(fixtures::writeWav(dir + tracks.front(), 64000, 330));
+    for (size_t i = 1; i < tracks.size(); ++i) std::filesystem::create_hard_link(dir + tracks.front(), dir + tracks[i]);
+  };
+  PuzzleWorld w(o);
+  auto* g = sceneOf<DragonBalloonsGame>(w);
+  ASSERT_NE(g, nullptr);
+  g->autoSpawn = false;
+  ASSERT_TRUE(w.app().runUntil([&] { return g->playing(); }, 5000));
+  const double playAt = w.app().engine().nowMs();
+  const int channel = g->musicChannel();
+  ASSERT_NE(channel, 0);
+  auto& audio = w.app().engine().audio();
+  ASSERT_TRUE(audio.isPlaying(channel));
+  // The channel's volume is where the fade leads.
+  w.app().advance(54900);
+  EXPECT_FLOAT_EQ(audio.volume(channel), 1);
+  w.app().advance(55000 + 200 - (w.app().engine().nowMs() - playAt));
+  EXPECT_FLOAT_EQ(audio.volume(channel), 0.1f);
+  EXPECT_TRUE(audio.isPlaying(channel)) << "a fade, not a stop";
+}
+
 TEST(DragonBalloons, PlayStartsWhenTheCountWouldHaveEndedWithoutItsSound) {
   struct Case {
     bool sound;
@@ -375,10 +404,13 @@ TEST(DragonBalloons, PlayStartsWhenTheCountWouldHaveEndedWithoutItsSound) {
 
 namespace {
 
-// Leaving mid-play, with a magic end, a recovery, top-ups and stays pending,
-// runs nothing of the game afterwards.
+// Removed mid-play, with a magic end, a recovery, top-ups and stays pending,
+// the scene cancels its own timers: a scene taken down without being hidden
+// first (as the app's end takes every scene down) leaves none behind to come
+// due later.
 TEST(RewardGames, LeavingMidPlayLeavesNoTimerBehind) {
   for (const auto& o : {hideAndSeek(), balloons()}) {
+    SCOPED_TRACE(o.scene);
     PuzzleWorld w(o);
     w.untilPlay();
     if (auto* g = sceneOf<DragonBalloonsGame>(w)) {
@@ -386,17 +418,29 @@ TEST(RewardGames, LeavingMidPlayLeavesNoTimerBehind) {
       ASSERT_TRUE(w.app().runUntil([&] { return g->weather() == DragonBalloonsGame::drizzle; }, 5000));
       g->onContact(*g->pterodactyl());
       g->onContact(*g->createBalloon("b0.png", true).obj);
-    } else {
-      w.app().advance(300);
+      w.app().advance(700);  // the lost balloons have gone; the recovery and the magic wait
+    } else if (auto* h = sceneOf<HideAndSeekGame>(w)) {
+      // A hider up and staying, the next top-up waiting, nothing popping.
+      ASSERT_TRUE(w.app().runUntil(
+          [&] {
+            bool up = false;
+            for (auto& x : h->hiders()) {
+              if (x.isPoppingUp || x.isPoppingOut) return false;
+              up |= x.obj->isVisible;
+            }
+            return up;
+          },
+          5000));
     }
     eng::Scene* scene = w.app().engine().composer().current();
     ASSERT_NE(scene, nullptr);
     const eng::LifeToken life = scene->token();
-    sceneManager().gotoScene("scenes.mainMenu", o.scene);
-    ASSERT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.mainMenu"; }, 3000)) << o.scene;
+    ASSERT_GT(w.app().engine().timers().count(life), 0u);
+    w.app().engine().composer().removeScene(o.scene);
+    EXPECT_EQ(w.app().engine().timers().count(life), 0u);
     w.app().advance(8000);
-    EXPECT_EQ(w.app().engine().timers().count(life), 0u) << o.scene;
-    EXPECT_TRUE(w.results().empty()) << o.scene;
+    EXPECT_EQ(w.app().engine().errorCount(), 0u);
+    EXPECT_TRUE(w.results().empty());
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,12 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
 #include "engine/Engine.h"
+#include "engine/Sprite.h"
 #include "lib/stringAdditions.h"
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
-#include "support/HeadlessApp.h"
-#include "support/gameStart.h"
-#include "support/LoopbackServer.h"
-#include "support/fixtures.h"
+#include "gameOptions.h"
 
 namespace {
 
@@ -35,69 +33,22 @@ struct GameSpec {
 const GameSpec snack{"scenes.wobbetSnack", "SN101", "en_read", "E4"};
 const GameSpec crunch{"scenes.turvelCrunch", "TC101", "en_math", "K3"};
 
-// The app started on the demo content database with a child, a pet and its
-// Turvel on the device; `extra` runs on the content database before start.
-class TimedGameWorld {
+// The shared game world with a pet and its Turvel on the device; `extraSql`
+// runs on the content database before start.
+gametest::GameOptions timedOptions(const GameSpec& g, uint64_t seed, const std::string& extraSql) {
+  gametest::GameOptions o = gametest::timedGame(g.scene, g.category, g.course, g.templateCode);
+  o.seed = seed;
+  o.contentSql = extraSql;
+  return o;
+}
+
+class TimedGameWorld : public gametest::GameWorld {
  public:
   explicit TimedGameWorld(const GameSpec& g, uint64_t seed = 1, const std::string& extraSql = {})
-      : app_(options(seed)) {
-    const std::string res = app_.resources(), docs = app_.documents();
-    demo::ContentOptions co;
-    EXPECT_TRUE(demo::writeResourceDatabases(res, 1, co));
-    if (!extraSql.empty()) patchContent(res, extraSql);
-    EXPECT_TRUE(fixtures::copyComponentArt(res, docs));
-    EXPECT_FALSE(fixtures::copyFont(res, "BPReplayBold.ttf", true).empty());
-    EXPECT_FALSE(fixtures::copyFont(res, "VAGRoundedBold.ttf", true).empty());
-    const Constants& c0 = constants();
-    fixtures::writePng(res + "/" + c0.assetsDir.wobbet_snack + "blank.png", 110, 110, 0xf1c27dffu);
-    fixtures::writePng(res + "/" + c0.assetsDir.turvel_crunch + "cookie.png", 170, 170, 0xf1c27dffu);
-    for (const char* s : {"assets/audio/wobbet-snack/eat.mp3", "assets/audio/wobbet-snack/bgloop.mp3",
-                          "assets/audio/game/incorrect.mp3", "assets/audio/racing-tracks/music2.mp3"})
-      fixtures::writeWav(res + "/" + s, 300);
-    server_.serveFolder("/", serverRoot_.path());
-    EXPECT_TRUE(testsupport::startForGames(app_, server_));
-    eng::Composer& composer = app_.engine().composer();
+      : GameWorld(timedOptions(g, seed, extraSql)) {}
 
-    // The sprite sets and the clips, as a download would have left them.
-    const Constants& c = constants();
-    const auto& w = c.docPath.wobbetSprites;
-    for (const auto* t : {&w.racingGame, &w.lobbyScreen, &w.speaking, &w.idle, &w.snackGame, &w.giggleLeft})
-      fixtures::writePng(docs + "/" + fillTemplate(*t, "WOBBET29"), 258, 258);
-    const auto& tv = c.docPath.turvelSprites;
-    for (const auto* t : {&tv.idle, &tv.sleeping, &tv.squiggle})
-      fixtures::writePng(docs + "/" + fillTemplate(*t, "TURVEL29"), 258, 258);
-    for (const char* clip : {"SNQ1", "SNQ2", "SNQ3", "TCQ1", "TCQ2"})
-      fixtures::writeWav(docs + "/" + fillTemplate(c.docPath.audio, clip), 400);
-    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    manifestService().add("TURVEL29", ManifestService::Types::turvel, 100);
-
-    auto id = userDataService().createUser("Ada", "pig");
-    EXPECT_TRUE(id);
-    PersistentData& game = persistentData().sub(state::selectedGame);
-    game.set("course", g.course);
-    game.set("category", g.category);
-    game.set("template", g.templateCode);
-    game.set("gameOverride", constants().gameOverride.Quest);
-    sceneManager().gotoScene(g.scene, "scenes.setPlayerName");
-    EXPECT_TRUE(app_.runUntil(
-        [&] { return composer.currentName() == g.scene || composer.currentName() == "scenes.mainMenu"; },
-        20000));
-  }
-  ~TimedGameWorld() { resetGlobals(); }
-
-  testsupport::HeadlessApp& app() { return app_; }
-  testsupport::LoopbackServer& server() { return server_; }
-  std::string sceneNow() { return app_.engine().composer().currentName(); }
-  template <class S>
-  S* scene() {
-    return dynamic_cast<S*>(app_.engine().composer().getScene(sceneNow()));
-  }
-  std::string text(const std::string& name) {
-    auto* t = dynamic_cast<eng::Text*>(app_.find(name));
-    return t ? t->text() : "<none>";
-  }
   void touch(eng::TouchPhase phase, int64_t id, float x) {
-    app_.engine().input().touch(phase, id, x, 600, app_.engine().nowMs());
+    app().engine().input().touch(phase, id, x, 600, app().engine().nowMs());
   }
   struct Stored {
     int64_t score = -1, correct = -1, incorrect = -1, total = -1;
@@ -117,34 +68,6 @@ class TimedGameWorld {
       s.answers.push_back(r.integerOr("Correct", -1));
     return s;
   }
-  void screenshot(const std::string& name) {
-    std::filesystem::create_directories("screens");
-    app_.screenshot("screens/" + name);
-  }
-
- private:
-  static testsupport::HeadlessOptions options(uint64_t seed) {
-    testsupport::HeadlessOptions h;
-    h.seed = seed;
-    return h;
-  }
-  // The shipped content database, changed.
-  static void patchContent(const std::string& res, const std::string& sql) {
-    const std::string work = res + "/.patch";
-    std::filesystem::create_directories(work);
-    ASSERT_TRUE(demo::writeContentDatabase(work + "/static.db"));
-    {
-      db::Database d;
-      ASSERT_TRUE(d.open(work + "/static.db", db::Database::Mode::ReadWrite));
-      for (const auto& statement : wob::split(sql, ";")) ASSERT_TRUE(d.exec(statement)) << statement;
-    }
-    ASSERT_TRUE(demo::zipSingle(res + "/static.db.zip", "static.db", work + "/static.db"));
-    std::filesystem::remove_all(work);
-  }
-
-  testsupport::TempDir serverRoot_;
-  testsupport::LoopbackServer server_;
-  testsupport::HeadlessApp app_;
 };
 
 bool untilPlaying(TimedGameWorld& w) {
@@ -156,6 +79,21 @@ bool untilPlaying(TimedGameWorld& w) {
       },
       15000);
 }
+
+// A snack game at play that drops nothing of itself, with its pet and bars.
+struct SnackPlay {
+  TimedGameWorld w{snack};
+  WobbetSnackScene* game = w.scene<WobbetSnackScene>();
+  eng::DisplayObject *pet = nullptr, *upper = nullptr, *lower = nullptr;
+  SnackPlay() {
+    if (!game) return;
+    game->autoSpawn = false;
+    EXPECT_TRUE(untilPlaying(w));
+    pet = w.find("wobbetSnack.pet");
+    upper = w.find("wobbetSnack.upperBar");
+    lower = w.find("wobbetSnack.lowerBar");
+  }
+};
 
 }  // namespace
 
@@ -178,7 +116,7 @@ TEST(WobbetSnack, ItemsUnderThePetAreCountedWithTheirAnswerRows) {
   game->spawnCookie("cat", true, pet->x - 40);
   game->spawnCookie("cat", true, pet->x + 40);
   w.app().advance(2500);
-  w.screenshot("scenes.wobbetSnack.midgame.png");
+  EXPECT_TRUE(w.screenshot("scenes.wobbetSnack.midgame.png"));
   w.app().advance(2500);
   EXPECT_EQ(w.text("wobbetSnack.score"), "2");
   // One far from the pet falls past it, and goes once well below the screen.
@@ -203,15 +141,25 @@ TEST(WobbetSnack, ItemsUnderThePetAreCountedWithTheirAnswerRows) {
   EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.challengeSegway"; }, 6000));
 }
 
-TEST(WobbetSnack, ThePetRunsWhileHeldStopsOnCancelAndStaysOnScreen) {
+TEST(WobbetSnack, IdlePlayEarnsOnlyThePlayedStar) {
+  // Nobody touches the screen: the pet stands where it starts and still
+  // catches some of what falls on it. That must not pass the low mark.
   TimedGameWorld w(snack);
-  auto* game = w.scene<WobbetSnackScene>();
-  ASSERT_TRUE(game);
-  game->autoSpawn = false;
   ASSERT_TRUE(untilPlaying(w));
-  eng::DisplayObject* pet = w.app().find("wobbetSnack.pet");
-  eng::DisplayObject* upper = w.app().find("wobbetSnack.upperBar");
-  eng::DisplayObject* lower = w.app().find("wobbetSnack.lowerBar");
+  ASSERT_TRUE(w.app().runUntil([&] { return w.stored().total >= 0; }, 150000));
+  const auto s = w.stored();
+  EXPECT_GT(s.correct, 0);  // the case that earned stars: idle catching
+  auto stat = userDataService().db().queryOne(
+      "SELECT MasteryLevel FROM StatisticCategory WHERE Category = ? LIMIT 1", {snack.category});
+  ASSERT_TRUE(stat);
+  EXPECT_EQ(stat->integerOr("MasteryLevel", -1), 40) << "score " << s.score << " from " << s.correct << " right";
+}
+
+TEST(WobbetSnack, ThePetRunsWhileHeldStopsOnCancelAndStaysOnScreen) {
+  SnackPlay p;
+  ASSERT_TRUE(p.game && p.pet);
+  auto& w = p.w;
+  eng::DisplayObject *pet = p.pet, *upper = p.upper, *lower = p.lower;
   const auto& sc = constants().viewDefs.screen;
   const float left = static_cast<float>(sc.originX) + 129,
               right = static_cast<float>(sc.originX + sc.width) - 129;
@@ -236,6 +184,99 @@ TEST(WobbetSnack, ThePetRunsWhileHeldStopsOnCancelAndStaysOnScreen) {
   EXPECT_FLOAT_EQ(lower->x, pet->x);
   w.app().advance(300);
   EXPECT_FLOAT_EQ(pet->x, left);
+}
+
+// An item can reach the lower bar past the upper one (the pet ran under it):
+// there only a right item counts; a wrong one goes without a word.
+TEST(WobbetSnack, TheLowerBarCountsOnlyRightItems) {
+  SnackPlay p;
+  ASSERT_TRUE(p.game && p.pet);
+  auto& w = p.w;
+  auto* game = p.game;
+  eng::DisplayObject *pet = p.pet, *upper = p.upper, *lower = p.lower;
+  auto onLowerBar = [&](const std::string& value, bool right) {
+    eng::DisplayObject* item = game->spawnCookie(value, right, pet->x);
+    const float h = item->contentBounds().height();
+    // Its top below the upper bar, across the top of the lower one.
+    item->y = lower->y - 4 + h / 2;
+    ASSERT_GT(item->y - h / 2, upper->y + upper->contentBounds().height());
+    const eng::LifeToken life = item->token();
+    w.app().advance(100);
+    EXPECT_TRUE(life.expired()) << value << " goes at its first contact";
+  };
+  onLowerBar("dog", false);
+  w.app().advance(1500);
+  EXPECT_EQ(w.text("wobbetSnack.score"), "0");
+  EXPECT_EQ(dynamic_cast<eng::Sprite*>(pet)->sequence(), "idle") << "no yuck for an item it never ate";
+  onLowerBar("cat", true);
+  EXPECT_EQ(w.text("wobbetSnack.score"), "1");
+  game->timeOver();
+  const auto s = w.stored();
+  EXPECT_EQ(s.answers, (std::vector<int64_t>{1}));
+  EXPECT_EQ(s.incorrect, 0);
+}
+
+// One right item at once, then a right one every 3 s up to 54 s (19 in all)
+// and a wrong one every 4 s until the end; nothing falls after it.
+TEST(WobbetSnack, ItemsFallOnTheirSchedule) {
+  TimedGameWorld w(snack);
+  auto* game = w.scene<WobbetSnackScene>();
+  ASSERT_TRUE(game);
+  ASSERT_TRUE(untilPlaying(w));
+  auto* layer = static_cast<eng::Group*>(w.app().find("wobbetSnack.game"));
+  ASSERT_TRUE(layer);
+  const double start = w.app().engine().nowMs();
+  std::vector<double> rights, wrongs;
+  std::set<const eng::DisplayObject*> before;
+  auto look = [&] {
+    std::set<const eng::DisplayObject*> now;
+    for (const auto& c : layer->children()) {
+      if (!c->name.starts_with("wobbetSnack.item.")) continue;
+      now.insert(c.get());
+      if (!before.count(c.get()))
+        (c->name == "wobbetSnack.item.right" ? rights : wrongs).push_back(w.app().engine().nowMs() - start);
+    }
+    before = std::move(now);
+  };
+  look();
+  // Up to the end, and a second of the notice after it (the scene still shows).
+  while (w.app().engine().nowMs() - start < 61000) {
+    w.app().engine().step();
+    look();
+  }
+  EXPECT_FALSE(game->playing());
+  ASSERT_EQ(rights.size(), 19u);
+  for (size_t i = 0; i < rights.size(); ++i) EXPECT_NEAR(rights[i], 3000.0 * static_cast<double>(i), 40) << i;
+  // The one due with the end itself may or may not come first.
+  ASSERT_GE(wrongs.size(), 14u);
+  ASSERT_LE(wrongs.size(), 15u);
+  for (size_t i = 0; i < wrongs.size(); ++i) EXPECT_NEAR(wrongs[i], 4000.0 * static_cast<double>(i + 1), 40) << i;
+}
+
+// While the pet eats it stands still and keeps its eating animation; a
+// finger put down meanwhile sets the way, and the pet runs that way once it
+// has eaten.
+TEST(WobbetSnack, EatingHoldsThePetAndAHeldDirectionRunsAfter) {
+  SnackPlay p;
+  ASSERT_TRUE(p.game);
+  auto& w = p.w;
+  auto* game = p.game;
+  auto* pet = dynamic_cast<eng::Sprite*>(p.pet);
+  ASSERT_TRUE(pet);
+  game->spawnCookie("cat", true, pet->x);
+  ASSERT_TRUE(w.app().runUntil([&] { return pet->sequence() == "yum"; }, 8000));
+  const float x = pet->x;
+  w.touch(eng::TouchPhase::Began, 7, pet->x + 300);
+  w.app().advance(300);
+  EXPECT_EQ(pet->sequence(), "yum");
+  EXPECT_FLOAT_EQ(pet->x, x);
+  ASSERT_TRUE(w.app().runUntil([&] { return pet->sequence() != "yum"; }, 1500));
+  EXPECT_EQ(pet->sequence(), "run_right");
+  w.app().advance(200);
+  EXPECT_GT(pet->x, x + 40);
+  w.touch(eng::TouchPhase::Ended, 7, 0);
+  w.app().advance(50);
+  EXPECT_EQ(pet->sequence(), "idle");
 }
 
 // Crunch ---------------------------------------------------------------------
@@ -277,7 +318,7 @@ TEST(TurvelCrunch, TapsScoreOnceAndKeepTheRingCountersRight) {
   ASSERT_EQ(w.sceneNow(), "scenes.turvelCrunch");
   auto* game = w.scene<TurvelCrunchScene>();
   ASSERT_TRUE(untilPlaying(w));
-  w.screenshot("scenes.turvelCrunch.midgame.png");
+  EXPECT_TRUE(w.screenshot("scenes.turvelCrunch.midgame.png"));
   auto standing = [&](bool right) -> TurvelCrunchCookie* {
     for (auto* k : game->cookies())
       if (k->state == TurvelCrunchCookie::State::Standing && k->isCorrect == right) return k;
@@ -403,15 +444,64 @@ TEST(TurvelCrunch, LeavingMidPlayEndsEveryCookieTimer) {
   EXPECT_EQ(w.app().engine().errorCount(), 0u);
 }
 
-// Both --------------------------------------------------------------------------
+// When the host has spoken, the cookies come out of the middle one after
+// another, 150 ms apart, each home in 400 ms; then the Turvel grows to 1.5
+// times its size in 400 ms, and play begins.
+TEST(TurvelCrunch, TheCookiesComeOutOneByOneThenTheTurvelGrowsAndPlayBegins) {
+  TimedGameWorld w(crunch);
+  auto* game = w.scene<TurvelCrunchScene>();
+  ASSERT_TRUE(game);
+  auto* intro = w.find("turvelCrunch.intro");
+  auto* turvel = w.find("turvelCrunch.turvel");
+  ASSERT_TRUE(intro && turvel);
+  ASSERT_TRUE(w.app().runUntil([&] { return !intro->isVisible; }, 10000));
+  const double start = w.app().engine().nowMs();
+  const float turvelScale = turvel->xScale;
+  EXPECT_FLOAT_EQ(turvel->alpha, 0);
+  std::vector<double> home(game->cookies().size(), -1);
+  while (!game->playing() && w.app().engine().nowMs() - start < 3000) {
+    w.app().engine().step();
+    for (size_t i = 0; i < home.size(); ++i) {
+      const TurvelCrunchCookie* k = game->cookies()[i];
+      if (home[i] < 0 && k->x == k->px && k->y == k->py && k->xScale == 1)
+        home[i] = w.app().engine().nowMs() - start;
+    }
+  }
+  ASSERT_TRUE(game->playing());
+  for (size_t i = 0; i < home.size(); ++i)
+    EXPECT_NEAR(home[i], 150.0 * static_cast<double>(i + 1) + 400, 40) << "cookie " << i + 1;
+  EXPECT_NEAR(w.app().engine().nowMs() - start, 150.0 * 6 + 400 + 400, 40);
+  EXPECT_FLOAT_EQ(turvel->alpha, 1);
+  EXPECT_NEAR(turvel->xScale, 1.5f, 1e-3) << "from " << turvelScale;
+}
 
-TEST(TimedGames, ACategoryWithoutQuestionsIsAFailedDownload) {
-  for (const GameSpec& g : {snack, crunch}) {
-    TimedGameWorld w(g, 1, "DELETE FROM Question WHERE CategoryCode = '" + g.category + "'");
-    EXPECT_EQ(w.sceneNow(), "scenes.mainMenu") << g.scene;
-    EXPECT_EQ(w.app().engine().errorCount(), 0u);
+// The end notice follows the stored mastery: none of the minute's taps, a
+// great try; a tap on every right cookie as it stands, the win.
+TEST(TurvelCrunch, TheNoticeFollowsTheMastery) {
+  for (const bool tapping : {false, true}) {
+    SCOPED_TRACE(tapping ? "tapping" : "no taps");
+    TimedGameWorld w(crunch);
+    auto* game = w.scene<TurvelCrunchScene>();
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(untilPlaying(w));
+    while (game->playing()) {
+      if (tapping)
+        for (auto* k : game->cookies())
+          if (k->isCorrect && k->state == TurvelCrunchCookie::State::Standing) {
+            w.app().tap(*k->lbl);
+            break;
+          }
+      w.app().advance(300);
+    }
+    EXPECT_EQ(w.find("timedGame.noticeWin") != nullptr, tapping);
+    EXPECT_EQ(w.find("timedGame.noticeGt") != nullptr, !tapping);
+    if (tapping) {
+      EXPECT_GT(w.stored().score, 20);
+    }
   }
 }
+
+// Both --------------------------------------------------------------------------
 
 TEST(TimedGames, AnIntroWithoutAQuestionClipFetchesTheCategorysSpeechClip) {
   // Without QuestionAudio the host falls back to the category's speech clip,

@@ -4,6 +4,8 @@
 // the block on taps that the menu's prompts cannot lift).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "../../tools/demo/DemoContent.h"
 #include "../../tools/demo/componentArt.h"
 #include "../../tools/demo/parentArt.h"
@@ -60,11 +62,13 @@ struct TourRun {
   std::unique_ptr<LearningSettingsTutorializer> tour;
   int done = 0;
 
-  explicit TourRun(menutest::MenuAppOptions o = withTours()) : app(o) {
+  // `missingClip`: the scenario whose clip is not on the device (0: none).
+  explicit TourRun(int missingClip = 0, menutest::MenuAppOptions o = withTours()) : app(o) {
     EXPECT_TRUE(demo::writeComponentArt(app.resources()) && demo::parentArt::writeParentArt(app.resources()) &&
                 demo::profileArt::writeResourceFiles(app.resources()) &&
                 demo::tourContent::writeResourceFiles(app.resources()));
-    for (int k = 1; k <= 9; ++k) writeClip(app, "SAPIntro" + std::to_string(k), 2000);
+    for (int k = 1; k <= 9; ++k)
+      if (k != missingClip) writeClip(app, "SAPIntro" + std::to_string(k), 2000);
     EXPECT_TRUE(app.open("scenes._blank"));
     tour = std::make_unique<LearningSettingsTutorializer>(*app.engine().composer().getScene("scenes._blank")->view);
     tour->run([this] { ++done; });
@@ -203,13 +207,31 @@ TEST(LearningSettingsTour, SixNoAnswersAskAgainAndReplayRunsTheQuestionsAgain) {
     EXPECT_EQ(learningSettingService().getSetting(subject, type), 1);
 }
 
+// A clip that is not on the device leaves its scenario silent, never stuck:
+// the welcome goes on by itself, a question still takes its answer.
+TEST(LearningSettingsTour, AMissingClipNeverStallsTheTour) {
+  {
+    TourRun r(1);
+    EXPECT_EQ(r.tour->scenario(), 1);
+    ASSERT_TRUE(r.reach(2)) << "the welcome without its clip";
+  }
+  {
+    TourRun r(3);
+    ASSERT_TRUE(r.reach(2));
+    r.answer(2);
+    ASSERT_TRUE(r.reach(3));
+    r.answer(2);
+    EXPECT_EQ(r.tour->scenario(), 4);
+  }
+}
+
 // On a wide window the host stands whole on the screen at every step, and
 // the e-mail form leaves its face clear, its red line on a dark band.
 TEST(LearningSettingsTour, TheHostAndTheEmailFormFitAWideScreen) {
   menutest::MenuAppOptions o = withTours();
   o.pixelWidth = 1280;
   o.pixelHeight = 800;
-  TourRun r(o);
+  TourRun r(0, o);
   const auto& sc = constants().viewDefs.screen;
   const auto onScreen = [&](const eng::Bounds& b) {
     return b.xMin >= sc.originX && b.xMax <= sc.originX + sc.width && b.yMin >= sc.originY;
@@ -268,24 +290,23 @@ TEST(LearningSettingsTour, TheEntryScreenRunsItOnlyForEmptySettings) {
   }
 }
 
-TEST(MainMenuTour, HoldsAPictureLongerAfterAShortClip) {
-  const std::vector<std::pair<double, double>> cases = {
-      {1200, 800}, {1600, 500}, {2900, 500}, {4000, 500}, {200, 1800}};
-  for (const auto& [clip, hold] : cases) EXPECT_EQ(MainTutorializer::holdAfterClip(clip), hold) << clip;
-}
-
 namespace {
 
-// The main menu with its tour, on clips of `courseMs` for the course steps
-// (step 3 gets 1200 ms, step 4 1600 ms) and short ones elsewhere.
+// The main menu with its tour: step 3's clip lasts 1200 ms, step 4's 1600 ms,
+// the others 700 ms unless `clipMs` gives a step its own length (0: the clip
+// is missing).
 struct MenuTourRun {
   MenuApp app{withTours()};
   MainMenuScene* menu = nullptr;
   MainTutorializer* tour = nullptr;
 
-  explicit MenuTourRun(bool withPendingError = false) {
+  explicit MenuTourRun(bool withPendingError = false, const std::map<int, double>& clipMs = {}) {
     const auto& ids = MainTutorializer::clipIds();
-    for (size_t i = 0; i < ids.size(); ++i) writeClip(app, ids[i], i == 2 ? 1200 : i == 3 ? 1600 : 700);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const int step = static_cast<int>(i) + 1;
+      const double ms = clipMs.count(step) ? clipMs.at(step) : step == 3 ? 1200 : step == 4 ? 1600 : 700;
+      if (ms > 0) writeClip(app, ids[i], ms);
+    }
     if (withPendingError) loader().setCriticalDownloadError();
     EXPECT_TRUE(app.open("scenes.mainMenu"));
     menu = dynamic_cast<MainMenuScene*>(app.engine().composer().getScene("scenes.mainMenu"));
@@ -308,6 +329,29 @@ double holdOfStep(MenuTourRun& r, int k) {
 }
 
 }  // namespace
+
+// A course step's picture stays 500 ms after its clip, or, after a clip
+// shorter than 3 s, until 2 s from the clip's start, whichever is longer.
+TEST(MainMenuTour, HoldsAPictureLongerAfterAShortClip) {
+  const std::map<int, double> clips = {{3, 1200}, {4, 1600}, {5, 2900}, {6, 4000},
+                                       {7, 200},  {8, 1400}, {9, 3000}, {10, 2600}};
+  const std::map<int, double> holds = {{3, 800}, {4, 500}, {5, 500}, {6, 500},
+                                       {7, 1800}, {8, 600}, {9, 500}, {10, 500}};
+  MenuTourRun r(false, clips);
+  ASSERT_NE(r.tour, nullptr);
+  for (const auto& [step, hold] : holds) EXPECT_NEAR(holdOfStep(r, step), hold, 40) << "step " << step;
+}
+
+// A clip that is not on the device leaves its step silent: the tour goes on
+// to its end and gives the menu its taps back.
+TEST(MainMenuTour, AMissingClipNeverStallsTheTour) {
+  MenuTourRun r(false, {{1, 0}, {5, 0}, {15, 0}});
+  ASSERT_NE(r.tour, nullptr);
+  ASSERT_TRUE(r.tour->isActive());
+  ASSERT_TRUE(r.app.runUntil([&] { return r.tour->isFinished(); }, 90000));
+  EXPECT_TRUE(r.menu->isInteractionEnabled);
+  EXPECT_FALSE(r.menu->isTourRunning);
+}
 
 TEST(MainMenuTour, PlaysTheStepsAndGivesTheMenuBack) {
   MenuTourRun r;

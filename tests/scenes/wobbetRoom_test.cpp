@@ -3,7 +3,6 @@
 // stored as the result screen stores them, small pictures and short tones in
 // place of the room's art and speech, and the sprite sets already on the
 // device.
-#include "classes/stateKeys.h"
 #include "scenes/wobbetRoom.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "classes/stateKeys.h"
 #include "components/JokesAudioPlayer.h"
 #include "components/RoomWobbet.h"
 #include "components/WobbetRoomIconsDialog.h"
@@ -35,10 +36,7 @@
 #include "engine/Engine.h"
 #include "engine/Particles.h"
 #include "engine/Sprite.h"
-#include "support/HeadlessApp.h"
-#include "support/LoopbackServer.h"
-#include "support/fixtures.h"
-#include "support/gameStart.h"
+#include "gameFixture.h"
 
 namespace {
 
@@ -54,15 +52,18 @@ struct RoomOptions {
   bool sprites = true;     // the pet's and the Turvel's sprite sets on the device
   bool lowEnd = false;
   uint64_t seed = 3;
+  bool music = true;  // the child's music setting
 };
 
-class RoomWorld {
- public:
-  explicit RoomWorld(const RoomOptions& o) : o_(o), app_(headless(o)) {
-    const std::string res = app_.resources(), docs = app_.documents();
-    EXPECT_TRUE(demo::writeResourceDatabases(res, 1));
-    EXPECT_TRUE(fixtures::copyComponentArt(res, docs));
-    EXPECT_FALSE(fixtures::copyFont(res, "BPReplayBold.ttf", true).empty());
+gametest::GameOptions roomOptions(const RoomOptions& o) {
+  gametest::GameOptions g;
+  g.scene = room;
+  g.seed = o.seed;
+  g.pixelWidth = o.pixelWidth;
+  g.pixelHeight = o.pixelHeight;
+  g.draw = o.art;
+  g.music = o.music;
+  g.files = [o](const std::string& res, const std::string& docs, const std::string&) {
     const Constants& c = constants();
     const std::string dir = res + "/" + c.assetsDir.wobbet_room;
     if (o.art) {
@@ -96,11 +97,11 @@ class RoomWorld {
         fixtures::writeWav(docs + "/" + fillTemplate(c.docPath.speechAudio, code), 300);
 
     // The sprite sets, as a download would have left them.
-    const auto& w = c.docPath.wobbetSprites;
+    const auto& ws = c.docPath.wobbetSprites;
     const std::string turvel = "TURVEL" + o.pet.substr(6);
     const auto& tv = c.docPath.turvelSprites;
     if (o.sprites) {
-      for (const auto* t : {&w.racingGame, &w.lobbyScreen, &w.speaking, &w.idle, &w.snackGame, &w.giggleLeft})
+      for (const auto* t : {&ws.racingGame, &ws.lobbyScreen, &ws.speaking, &ws.idle, &ws.snackGame, &ws.giggleLeft})
         fixtures::writePng(docs + "/" + fillTemplate(*t, o.pet), 258, 258);
       for (const auto* t : {&tv.idle, &tv.sleeping, &tv.squiggle})
         fixtures::writePng(docs + "/" + fillTemplate(*t, turvel), 258, 258);
@@ -115,9 +116,9 @@ class RoomWorld {
         const char* label;
         std::string art;
       };
-      for (const Sheet& sh : {Sheet{&w.idle, o.pet, 37, "idle", "pet." + o.pet},
-                              Sheet{&w.giggleLeft, o.pet, 60, "giggleLeft", "pet." + o.pet},
-                              Sheet{&w.speaking, o.pet, 37, "speaking", "pet." + o.pet},
+      for (const Sheet& sh : {Sheet{&ws.idle, o.pet, 37, "idle", "pet." + o.pet},
+                              Sheet{&ws.giggleLeft, o.pet, 60, "giggleLeft", "pet." + o.pet},
+                              Sheet{&ws.speaking, o.pet, 37, "speaking", "pet." + o.pet},
                               Sheet{&tv.idle, turvel, 40, "idle", "turvel"},
                               Sheet{&tv.sleeping, turvel, 60, "sleeping", "turvel"}})
         EXPECT_TRUE(demo::writeSpriteSheet(docs + "/" + fillTemplate(*sh.tmpl, sh.id), sh.frames, 258, 12,
@@ -125,11 +126,11 @@ class RoomWorld {
       EXPECT_TRUE(demo::menuArt::tile(res + "/" + c.assetsDir.general + "back.png", 100, 100,
                                       {240, 90, 90, 255}, "<", 64));
     }
-    server_.serveFolder("/", serverRoot_.path());
-    EXPECT_TRUE(testsupport::startForGames(app_, server_));
+  };
+  g.beforeOpen = [o](gametest::GameWorld& w) {
+    const std::string turvel = "TURVEL" + o.pet.substr(6);
     manifestService().add(o.pet, ManifestService::Types::wobbet, 100);
     manifestService().add(turvel, ManifestService::Types::turvel, 100);
-    EXPECT_TRUE(userDataService().createUser("Ada", "pig"));
     // Owned as the result screen stores a pet reward: one row per item, with
     // the pet as the slot; the starter items are left out, so each test owns
     // exactly what it names.
@@ -138,28 +139,24 @@ class RoomWorld {
     inv.addUserInventory(o.pet, o.pet);
     for (const auto& k : o.kinds) inv.addUserInventory(o.pet, o.pet + "_" + k);
     for (const auto& [kind, variant] : o.chosen) inv.updateUserInventory(o.pet, o.pet + "_" + kind, variant);
-    app_.engine().audio().keepPlayLog = true;
+    w.app().engine().audio().keepPlayLog = true;
     globals().isLowEndDevice = o.lowEnd;
-    enter();
-  }
-  ~RoomWorld() { resetGlobals(); }
+    persistentData().sub(state::wobbetRoom).set("selectedWobbet", o.pet);
+  };
+  return g;
+}
 
-  void enter() {
-    persistentData().sub(state::wobbetRoom).set("selectedWobbet", o_.pet);
-    sceneManager().gotoScene(room, "scenes.setPlayerName");
-    EXPECT_TRUE(app_.runUntil([&] { return sceneNow() == room || sceneNow() == "scenes.mainMenu"; }, 20000));
-  }
+class RoomWorld : public gametest::GameWorld {
+ public:
+  explicit RoomWorld(const RoomOptions& o) : GameWorld(roomOptions(o)), o_(o) {}
 
-  testsupport::HeadlessApp& app() { return app_; }
-  eng::Audio& audio() { return app_.engine().audio(); }
-  std::string sceneNow() { return app_.engine().composer().currentName(); }
-  eng::DisplayObject* find(const std::string& name) { return app_.find(name); }
+  eng::Audio& audio() { return app().engine().audio(); }
   WobbetRoomItem* item(const std::string& folder) {
     return dynamic_cast<WobbetRoomItem*>(find("wobbetRoom.item." + folder));
   }
   // Until the intro has ended and the gift and joke icon show.
   bool untilControls() {
-    return app_.runUntil([&] { return shown(find("wobbetRoom.layer.controls")); }, 20000);
+    return app().runUntil([&] { return shown(find("wobbetRoom.layer.controls")); }, 20000);
   }
   static bool shown(const eng::DisplayObject* o) {
     for (; o; o = o->parent())
@@ -175,7 +172,7 @@ class RoomWorld {
     return !inventoryService().getUserInventories(o_.pet, o_.pet + "_" + kind).empty();
   }
   // A touch that begins and ends at the point, a frame apart.
-  void tapAt(eng::Vec2 p) { app_.tapAt(p.x, p.y); }
+  void tapAt(eng::Vec2 p) { app().tapAt(p.x, p.y); }
   // A point of an item's hit area, in content units: the middle of its upper
   // part, clear of the gift and the joke icon at the bottom.
   eng::Vec2 hitPoint(const std::string& folder) {
@@ -193,18 +190,7 @@ class RoomWorld {
   }
 
  private:
-  static testsupport::HeadlessOptions headless(const RoomOptions& o) {
-    testsupport::HeadlessOptions h;
-    h.seed = o.seed;
-    h.pixelWidth = o.pixelWidth;
-    h.pixelHeight = o.pixelHeight;
-    h.draw = o.art;
-    return h;
-  }
   RoomOptions o_;
-  testsupport::TempDir serverRoot_;
-  testsupport::LoopbackServer server_;
-  testsupport::HeadlessApp app_;
 };
 
 const std::vector<std::string> allKinds = {"wall",  "daysetting",  "curtain",    "lamp",
@@ -471,6 +457,110 @@ TEST(WobbetRoom, JokesPlayInTheirSequence) {
   EXPECT_EQ(std::unique(jokesHeard.begin(), jokesHeard.end()), jokesHeard.end()) << "a joke came twice";
 }
 
+namespace {
+
+// Taps the joke icon once the pet idles and waits until the joke is over;
+// the joke's first part as heard ("Joke4_1.mp3"), or "" when none was.
+std::string tellJoke(RoomWorld& w) {
+  auto* icon = w.find("wobbetRoom.jokeIcon");
+  auto* pet = dynamic_cast<eng::Sprite*>(w.find("wobbetRoom.wobbet"));
+  if (!icon || !pet || !w.app().runUntil([&] { return pet->sequence() == "idle"; }, 5000)) return "";
+  const size_t start = w.audio().playLog.size();
+  w.app().tap(*icon);
+  if (!w.app().runUntil([&] { return RoomWorld::shown(icon); }, 20000)) return "";
+  for (const auto& f : w.heard(start))
+    if (f.rfind("Joke", 0) == 0 && f.ends_with("_1.mp3")) return f;
+  return "";
+}
+
+}  // namespace
+
+// The nine jokes of the pet come in a shuffled order, and the tenth is the first again.
+TEST(WobbetRoom, TheTenthJokeIsTheFirstAgain) {
+  RoomOptions o;
+  o.kinds = {"wall", "daysetting", "rug", "tv", "lamp"};
+  RoomWorld w(o);
+  ASSERT_TRUE(w.untilControls());
+  std::vector<std::string> jokes;
+  for (int i = 0; i < 10; ++i) {
+    jokes.push_back(tellJoke(w));
+    ASSERT_FALSE(jokes.back().empty()) << "joke " << i + 1;
+  }
+  EXPECT_EQ(jokes[9], jokes[0]);
+  std::vector<std::string> nine(jokes.begin(), jokes.begin() + 9);
+  std::sort(nine.begin(), nine.end());
+  EXPECT_EQ(std::unique(nine.begin(), nine.end()), nine.end()) << "each of the nine once";
+  for (const auto& j : nine) {
+    const int n = std::stoi(j.substr(4));
+    EXPECT_TRUE(n >= 1 && n <= 9) << j;
+  }
+}
+
+// The back key while a joke plays ends it: nothing more of it is heard, the
+// music stops at its full volume and the main menu shows.
+TEST(WobbetRoom, LeavingDuringAJokeStopsIt) {
+  RoomOptions o;
+  o.kinds = {"wall", "daysetting", "rug", "tv", "lamp"};
+  RoomWorld w(o);
+  ASSERT_TRUE(w.untilControls());
+  auto* pet = dynamic_cast<eng::Sprite*>(w.find("wobbetRoom.wobbet"));
+  ASSERT_TRUE(w.app().runUntil([&] { return pet->sequence() == "idle"; }, 5000));
+  w.app().tap(*w.find("wobbetRoom.jokeIcon"));
+  w.app().advance(600);
+  ASSERT_TRUE(w.audio().volume(5) < 1);
+  w.app().key("back");
+  ASSERT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.mainMenu"; }, 5000));
+  const size_t left = w.audio().playLog.size();
+  w.app().advance(8000);
+  EXPECT_EQ(w.heard(left), std::vector<std::string>{});
+  EXPECT_EQ(w.playingChannels(), 0);
+  EXPECT_FLOAT_EQ(w.audio().volume(5), 1.f);
+  EXPECT_EQ(w.app().engine().errorCount(), 0u);
+}
+
+// The room is no game: its music plays with the child's music setting off.
+TEST(WobbetRoom, MusicPlaysWithTheMusicSettingOff) {
+  RoomOptions o;
+  o.kinds = {"wall", "daysetting", "rug", "tv", "lamp"};
+  o.music = false;
+  RoomWorld w(o);
+  ASSERT_FALSE(userDataService().isMusicAllowed());
+  ASSERT_TRUE(w.untilControls());
+  w.app().advance(200);
+  EXPECT_TRUE(w.audio().isPlaying(5));
+  const auto h = w.heard();
+  EXPECT_TRUE(std::any_of(h.begin(), h.end(), [](const std::string& f) {
+    const auto& tracks = constants().musicFiles.racing_tracks;
+    return std::find(tracks.begin(), tracks.end(), f) != tracks.end();
+  })) << "the day track";
+}
+
+// The owned Turvel flies about by day: every 1 to 3 s it flies for 1000 ms
+// to a new place on the screen, then idles again.
+TEST(WobbetRoom, TheFlyingTurvelWanders) {
+  RoomOptions o;
+  o.kinds = {"wall", "daysetting", "rug", "tv", "lamp", "turvel"};
+  RoomWorld w(o);
+  ASSERT_TRUE(w.untilControls());
+  auto* turvel = dynamic_cast<eng::Sprite*>(w.find("wobbetRoom.turvel"));
+  ASSERT_TRUE(turvel);
+  EXPECT_TRUE(RoomWorld::shown(turvel));
+  const auto& sc = constants().viewDefs.screen;
+  std::set<std::pair<int, int>> places;
+  for (int flight = 0; flight < 3; ++flight) {
+    ASSERT_TRUE(w.app().runUntil([&] { return turvel->sequence() == "fly"; }, 3200)) << "flight " << flight;
+    const double from = w.app().engine().nowMs();
+    ASSERT_TRUE(w.app().runUntil([&] { return turvel->sequence() == "idle"; }, 1500));
+    EXPECT_NEAR(w.app().engine().nowMs() - from, 1000, 40);
+    places.insert({static_cast<int>(turvel->x), static_cast<int>(turvel->y)});
+    EXPECT_GE(turvel->x, sc.originX);
+    EXPECT_LE(turvel->x, sc.originX + sc.width);
+    EXPECT_GE(turvel->y, sc.originY);
+    EXPECT_LE(turvel->y, sc.originY + 0.9 * sc.height);
+  }
+  EXPECT_GE(places.size(), 2u) << "it goes somewhere";
+}
+
 // The fast giggle's clip runs on into the joke's second part; stopping the
 // joke player stops it with the rest of the joke.
 TEST(WobbetRoom, StoppingAJokeStopsItsBetweenClip) {
@@ -626,14 +716,32 @@ TEST(WobbetRoom, ScreenshotsByDayAndByNight) {
   RoomWorld w(o);
   ASSERT_TRUE(w.untilControls());
   w.app().advance(500);
-  std::filesystem::create_directories("screens");
-  EXPECT_TRUE(w.app().screenshot("screens/wobbetRoom-day.png"));
+  ASSERT_TRUE(w.screenshot("wobbetRoom-day.png"));
+  const eng::Vec2 wall = w.hitPoint("wall");
+  const eng::Bounds window = w.item("wall_window")->contentBounds();
+  const eng::Vec2 pane{(window.xMin + window.xMax) / 2, window.yMin + 0.3f * window.height()};
+  const eng::Bounds pet = w.find("wobbetRoom.wobbet")->contentBounds();
+  const eng::Vec2 petAt{(pet.xMin + pet.xMax) / 2, (pet.yMin + pet.yMax) / 2};
   w.tapAt(w.hitPoint("wall_window"));
   w.app().advance(1500);
-  EXPECT_TRUE(w.app().screenshot("screens/wobbetRoom-night.png"));
+  ASSERT_TRUE(w.screenshot("wobbetRoom-night.png"));
   w.app().tap(*w.find("wobbetRoom.giftClosed"));
   w.app().advance(1500);
-  EXPECT_TRUE(w.app().screenshot("screens/wobbetRoom-rewards.png"));
+  ASSERT_TRUE(w.screenshot("wobbetRoom-rewards.png"));
+  const eng::Bounds dialog = w.find("wobbetRoom.rewardsDialog.bg")->contentBounds();
+  const eng::Vec2 inDialog{dialog.xMin + 0.5f * dialog.width(), dialog.yMin + 0.15f * dialog.height()};
+
+  const fixtures::Picture day("screens/wobbetRoom-day.png"), night("screens/wobbetRoom-night.png"),
+      rewards("screens/wobbetRoom-rewards.png");
+  ASSERT_TRUE(day.valid() && night.valid() && rewards.valid());
+  // The night shade darkens the wall, the window shows the night sky, and the
+  // awake pet has gone to sleep.
+  EXPECT_LT(night.at(wall.x, wall.y).luma(), 0.7 * day.at(wall.x, wall.y).luma());
+  EXPECT_GT(night.at(pane.x, pane.y).distance(day.at(pane.x, pane.y)), 40);
+  EXPECT_GT(night.at(petAt.x, petAt.y).distance(day.at(petAt.x, petAt.y)), 40);
+  // The open dialog covers the room.
+  EXPECT_GT(rewards.at(inDialog.x, inDialog.y).distance(night.at(inDialog.x, inDialog.y)), 40);
+  EXPECT_EQ(rewards.at(wall.x, wall.y).distance(night.at(wall.x, wall.y)), 0) << "beside the dialog nothing changed";
 }
 
 // Without the pet's sprite set (not on the device, not on the server) the

@@ -25,6 +25,8 @@ std::string LoggedRequest::header(const std::string& name) const {
 
 namespace {
 
+bool bodylessStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+
 // What a route answers with: fixed bytes or a file, streamed in pieces so a
 // large file is never held in memory.
 struct Source {
@@ -79,11 +81,12 @@ struct LoopbackServer::Impl {
     return !stopped.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping; });
   }
 
-  std::optional<Fault> takeFault(const std::string& path) {
+  std::optional<Fault> takeFault(const std::string& path, const std::string& range) {
     std::lock_guard<std::mutex> lock(mutex);
     for (const std::string& key : {path, std::string("*")}) {
       auto it = faults.find(key);
       if (it == faults.end() || it->second.times == 0) continue;
+      if (!it->second.range.empty() && it->second.range != range) continue;
       Fault f = it->second;
       if (it->second.times > 0) --it->second.times;
       return f;
@@ -173,7 +176,10 @@ struct LoopbackServer::Impl {
       log.push_back(entry);
     }
 
-    const std::optional<Fault> fault = takeFault(req.path);
+    const std::optional<Fault> fault = takeFault(req.path, req.get_header_value("Range"));
+    if (fault && (!fault->redirectTo.empty() || (fault->status && !bodyFault(*fault))))
+      // A canned answer is whole: the server would otherwise apply the asked range to it (a 416).
+      const_cast<httplib::Request&>(req).ranges.clear();
     if (fault) {
       if (!fault->redirectTo.empty()) {
         res.status = fault->status ? fault->status : 302;
@@ -192,7 +198,8 @@ struct LoopbackServer::Impl {
       }
       if (fault->status && !bodyFault(*fault)) {
         res.status = fault->status;
-        res.set_content("status " + std::to_string(fault->status), "text/plain");
+        if (!bodylessStatus(fault->status))
+          res.set_content("status " + std::to_string(fault->status), "text/plain");
         return;
       }
     }
@@ -208,7 +215,9 @@ struct LoopbackServer::Impl {
       const Reply r = handler(entry);
       res.status = r.status;
       if (!fault || !bodyFault(*fault)) {
-        res.set_content(r.body, r.contentType);
+        // A 204 or 304 carries no body: one sent anyway would be read by the
+        // client as the start of the next answer on the same connection.
+        if (!bodylessStatus(r.status)) res.set_content(r.body, r.contentType);
         return;
       }
       src.emplace();

@@ -32,6 +32,8 @@ struct Fault {
   // Answer with this redirect (status 302 unless `status` says otherwise).
   std::string redirectTo = "";
   int times = -1;  // how many requests it applies to (-1: all)
+  // Only for requests with this Range header ("bytes=0-9"; empty: any).
+  std::string range = "";
 };
 
 struct LoggedRequest {

@@ -2,6 +2,7 @@
 // Small content files for tests, written into a folder the test owns.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -21,6 +22,28 @@ std::string copyFont(const std::string& folder, const std::string& name = "DejaV
 // copying failed.
 bool copyComponentArt(const std::string& res, const std::string& docs);
 
+// The colour of a PNG's pixel (alpha 0 everywhere outside the picture or
+// when it cannot be read).
+struct Pixel {
+  int r = 0, g = 0, b = 0, a = 0;
+  // The largest difference of the three colour channels.
+  int distance(const Pixel& o) const;
+  // Light as the eye weighs it, 0 to 255.
+  double luma() const { return 0.299 * r + 0.587 * g + 0.114 * b; }
+};
+Pixel pixelAt(const std::string& png, float x, float y);
+
+// A PNG read once, for many samples.
+class Picture {
+ public:
+  explicit Picture(const std::string& png);
+  bool valid() const { return w_ > 0; }
+  Pixel at(float x, float y) const;
+
+ private:
+  int w_ = 0, h_ = 0;
+  std::vector<unsigned char> rgba_;
+};
 // The folder that `write` fills (it gets an empty one), made once for every
 // test process of this build of the test program: ctest runs each test in a
 // process of its own, and drawing the demo content under the sanitizers takes

@@ -66,22 +66,8 @@ bool writeSolidPng(const std::string& path, int w, int h, Rgba c) {
   return ok;
 }
 
-// 16-bit PCM WAV file bytes for the notes, played one after the other. Each
-// tone fades in and out over a few ms so it does not click.
-static std::string wavBytes(const std::vector<Note>& notes, int sampleRate = 44100, int channels = 1,
-                            double amplitude = 0.3) {
-  std::vector<int16_t> samples;
-  for (const Note& n : notes) {
-    long count = std::lround(n.ms * sampleRate / 1000.0);
-    long ramp = std::min<long>(count / 2, sampleRate / 200);
-    for (long i = 0; i < count; ++i) {
-      double env = 1;
-      if (ramp > 0)
-        env = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
-      double v = n.hz > 0 ? std::sin(2 * std::numbers::pi * n.hz * i / sampleRate) * amplitude * env : 0;
-      for (int c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(std::lround(v * 32767)));
-    }
-  }
+// 16-bit PCM mono WAV file bytes.
+static std::string pcmWavBytes(const std::vector<float>& samples, int sampleRate) {
   auto u32 = [](std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
   };
@@ -95,19 +81,42 @@ static std::string wavBytes(const std::vector<Note>& notes, int sampleRate = 441
   out += "WAVEfmt ";
   u32(out, 16);
   u16(out, 1);  // PCM
-  u16(out, static_cast<uint16_t>(channels));
+  u16(out, 1);
   u32(out, static_cast<uint32_t>(sampleRate));
-  u32(out, static_cast<uint32_t>(sampleRate * channels * 2));
-  u16(out, static_cast<uint16_t>(channels * 2));
+  u32(out, static_cast<uint32_t>(sampleRate * 2));
+  u16(out, 2);
   u16(out, 16);
   out += "data";
   u32(out, dataBytes);
-  for (int16_t s : samples) u16(out, static_cast<uint16_t>(s));
+  for (float v : samples)
+    u16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
   return out;
 }
 
+// The notes, played one after the other. Each tone fades in and out over a
+// few ms so it does not click.
+static std::vector<float> toneSamples(const std::vector<Note>& notes, int sampleRate, double amplitude = 0.3) {
+  std::vector<float> samples;
+  for (const Note& n : notes) {
+    long count = std::lround(n.ms * sampleRate / 1000.0);
+    long ramp = std::min<long>(count / 2, sampleRate / 200);
+    for (long i = 0; i < count; ++i) {
+      double env = 1;
+      if (ramp > 0)
+        env = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
+      double v = n.hz > 0 ? std::sin(2 * std::numbers::pi * n.hz * i / sampleRate) * amplitude * env : 0;
+      samples.push_back(static_cast<float>(v));
+    }
+  }
+  return samples;
+}
+
+bool writeWavSamples(const std::string& path, const std::vector<float>& samples, int sampleRate) {
+  return ensureParent(path) && eng::files::writeFile(path, pcmWavBytes(samples, sampleRate));
+}
+
 bool writeWav(const std::string& path, const std::vector<Note>& notes) {
-  return ensureParent(path) && eng::files::writeFile(path, wavBytes(notes));
+  return writeWavSamples(path, toneSamples(notes, 44100), 44100);
 }
 
 bool writeText(const std::string& path, const std::string& text) {

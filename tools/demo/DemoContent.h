@@ -41,6 +41,9 @@ struct Note {
 // The notes, one after the other, as a 16-bit PCM WAV file.
 bool writeWav(const std::string& path, const std::vector<Note>& notes);
 
+// Mono samples in -1..1 as a 16-bit PCM WAV file.
+bool writeWavSamples(const std::string& path, const std::vector<float>& samples, int sampleRate = 44100);
+
 bool writeText(const std::string& path, const std::string& text);
 
 bool copyInto(const std::string& from, const std::string& to);

@@ -127,7 +127,6 @@ const std::vector<ClipArtPick>& clipArtPicks() {
       {"reward.tree2", "plants/trees/tree_whit_fruits_01.svg", 210, 280},
       {"reward.flower1", "plants/flowers/red_flower_01.svg", 90, 120},
       {"reward.flower2", "plants/flowers/funnyflower_02.svg", 90, 90},
-      {"reward.rocks", "unsorted/stones_01.svg", 220, 130},
       {"reward.mushroom", "plants/mushroom.svg", 110, 120},
       {"reward.toadstool", "plants/toadstool_daniel_steele_r.svg", 100, 90},
       {"reward.cactus", "plants/cacuts_01.svg", 150, 190},

@@ -130,6 +130,19 @@ static bool addLetterQuestions(db::Database& d, const std::string& code, int cou
   return ok;
 }
 
+// A written word under two pictures: the child reads it and taps its picture.
+static bool addWordPictureQuestions(db::Database& d, const std::string& code, int count, int64_t& nextId) {
+  const auto& shapes = shapePictures();
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    const ShapePicture &right = shapes[static_cast<size_t>(i) % shapes.size()],
+                       &wrong = shapes[static_cast<size_t>(i + 3) % shapes.size()];
+    ok &= addQuestion(d, {nextId++, code, right.word, "", code + "_a" + std::to_string(i + 1), right.word, right.code,
+                          wrong.word, wrong.code});
+  }
+  return ok;
+}
+
 static bool addNumberQuestions(db::Database& d, const std::string& code, int count, int64_t& nextId) {
   bool ok = true;
   for (int i = 0; i < count; ++i) {
@@ -158,25 +171,33 @@ bool fillContent(db::Database& d, const ContentOptions& o) {
   };
   // Literacy: racing, two-choice, snack (letters and words), crunch.
   ok &= game("10984", "Letter Race", "en_read", "Literacy", "R1", 10, 5) && addRacingLetterQuestions(d, "10984", n, qid);
-  ok &= game("CC101", "Which Word?", "en_read", "Literacy", "P1", 8, 4) && addLetterQuestions(d, "CC101", n, qid, false);
-  ok &= game("L201", "Letter Snack", "en_read", "Literacy", "E1", 9, 4) && addLetterQuestions(d, "L201", n, qid, true);
-  ok &= game("L202", "Word Snack", "en_read", "Literacy", "e2", std::nullopt, std::nullopt) &&
+  ok &= game("CC101", "Which Word?", "en_read", "Literacy", "P1", 8, 4) && addWordPictureQuestions(d, "CC101", n, qid);
+  ok &= game("L201", "Letter Snack", "en_read", "Literacy", "E1", snackHighScore, snackLowScore) && addLetterQuestions(d, "L201", n, qid, true);
+  ok &= game("L202", "Word Snack", "en_read", "Literacy", "e2", snackHighScore, snackLowScore) &&
         addLetterQuestions(d, "L202", n, qid, false);
   ok &= game("L301", "Word Crunch", "en_read", "Literacy", "K1", 9, 4) && addLetterQuestions(d, "L301", n, qid, false);
   // Numeracy: the same templates with counting markup.
   ok &= game("M101", "Number Race", "en_math", "Numeracy", "r2", 10, 5) && addRacingNumberQuestions(d, "M101", n, qid);
   ok &= game("M102", "More or Less", "en_math", "Numeracy", "p2", 8, 4) && addNumberQuestions(d, "M102", n, qid);
-  ok &= game("M201", "Number Snack", "en_math", "Numeracy", "E3", 9, 4) && addNumberQuestions(d, "M201", n, qid);
-  ok &= game("M301", "Count Crunch", "en_math", "Numeracy", "k2", std::nullopt, std::nullopt) &&
+  ok &= game("M201", "Number Snack", "en_math", "Numeracy", "E3", snackHighScore, snackLowScore) && addNumberQuestions(d, "M201", n, qid);
+  ok &= game("M301", "Count Crunch", "en_math", "Numeracy", "k2", 9, 4) &&
         addNumberQuestions(d, "M301", n, qid);
   {
     CategorySpec soon = categorySpec("M999", "Coming Soon", "en_math", "Numeracy", "Activity", "R1", order++, 0, 2, 10.0, 5.0);
     ok &= addCategory(d, soon) && addNumberQuestions(d, "M999", n, qid);
   }
+  // Titles as a catalogue names its races; past the list they come back as
+  // the next level ("Rhyme Time 2").
+  static const char* literacyTitles[] = {"Rhyme Time",   "Sight Words",  "Vowel Race",   "Word Families",
+                                         "Letter Sounds", "First Words", "Ending Sounds", "Blend It"};
+  static const char* numeracyTitles[] = {"Count to Ten",  "Add One More", "Take One Away", "Number Bonds",
+                                         "Skip Counting", "Shape Count",  "Big and Small", "Double Up"};
   for (int i = 0; i < o.extraCategories; ++i) {
     const std::string code = "X" + std::to_string(1000 + i);
-    ok &= game(code, "Extra " + std::to_string(i), i % 2 ? "en_math" : "en_read", i % 2 ? "Numeracy" : "Literacy",
-               "R1", 10, 5);
+    const int k = i / 2, level = k / 8;
+    const std::string title = std::string(i % 2 ? numeracyTitles[k % 8] : literacyTitles[k % 8]) +
+                              (level ? " " + std::to_string(level + 1) : "");
+    ok &= game(code, title, i % 2 ? "en_math" : "en_read", i % 2 ? "Numeracy" : "Literacy", "R1", 10, 5);
     ok &= i % 2 ? addNumberQuestions(d, code, n, qid) : addLetterQuestions(d, code, n, qid, false);
   }
   ok &= addBasicGameCategories(d, order, qid);

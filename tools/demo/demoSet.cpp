@@ -12,25 +12,9 @@
 
 #include "app/constants.h"
 #include "engine/Files.h"
+#include "music.h"
 
 namespace demo {
-
-// A sound of tones at `path`: MP3 through lame with real media (the names say
-// ".mp3"), a WAV otherwise (the player knows either by its content).
-static bool writeTones(const std::string& path, const std::vector<Note>& notes) {
-  MediaQueue& q = media();
-  if (!q.real) return writeWav(path, notes);
-  std::lock_guard l(q.lock);
-  q.jobs.push_back([path, notes] {
-    const std::string wav = path + ".tones.wav";
-    const bool ok = writeWav(wav, notes) && runProgram({"lame", "--quiet", "-V", "4", wav, path});
-    std::error_code ec;
-    std::filesystem::remove(wav, ec);
-    if (!ok) std::fprintf(stderr, "could not write the sound %s\n", path.c_str());
-    return ok;
-  });
-  return true;
-}
 
 static bool writeDemoFonts(const std::string& res) {
   bool ok = true;
@@ -42,12 +26,12 @@ static bool writeDemoSounds(const std::string& res) {
   using N = Note;
   const std::string game = res + "/assets/audio/game/";
   bool ok = true;
-  ok &= writeTones(game + "correct.mp3", {N{660, 120}, N{880, 200}});
-  ok &= writeTones(game + "incorrect.mp3", {N{300, 150}, N{220, 250}});
+  ok &= writeTonesMp3(game + "correct.mp3", {N{660, 120}, N{880, 200}});
+  ok &= writeTonesMp3(game + "incorrect.mp3", {N{300, 150}, N{220, 250}});
   // Three beeps a second apart and a high "go": play starts when it ends.
-  ok &= writeTones(game + "go321.mp3",
+  ok &= writeTonesMp3(game + "go321.mp3",
                    {N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{520, 200}, N{0, 800}, N{1040, 500}});
-  ok &= writeTones(game + "bgloop.mp3", {N{392, 300}, N{440, 300}, N{494, 300}, N{440, 300}, N{0, 400}});
+  ok &= writeMusicPiece(res, "game/bgloop.mp3");
   ok &= writeWav(res + "/assets/audio/test/tone-500ms.wav", {N{440, 500}});
   return ok;
 }
@@ -77,7 +61,7 @@ bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && profileArt::writeResourceFiles(res);
   ok = ok && writeDemoFonts(res);
   ok = ok && writeDemoSounds(res);
-  ok = ok && tourContent::writeResourceFiles(res) && writeTones(res + "/assets/audio/tap-fx.mp3", {Note{880, 60}});
+  ok = ok && tourContent::writeResourceFiles(res) && writeTonesMp3(res + "/assets/audio/tap-fx.mp3", {Note{880, 60}});
   ok = ok && writeResourceDatabases(res, 1);
   ok = ok && writeShippedAssetPack(res);
   return ok;

@@ -9,6 +9,7 @@
 
 #include "app/constants.h"
 #include "engine/Files.h"
+#include "music.h"
 
 namespace demo {
 
@@ -174,11 +175,10 @@ bool writePuzzleArt(const std::string& res) {
   const std::string sounds = res + "/assets/audio/game/gobble-berry/";
   using N = Note;
   for (int i = 1; i <= 6; ++i)
-    ok &= writeWav(sounds + "GOBBLE0" + std::to_string(i) + ".mp3",
-                   {N{180.0 + 25 * i, 70}, N{0, 40}, N{160.0 + 25 * i, 70}, N{0, 40}, N{200.0 + 25 * i, 90}});
-  ok &= writeWav(sounds + "WIN01.mp3", {N{523, 150}, N{659, 150}, N{784, 150}, N{1046, 450}});
-  ok &= writeWav(sounds + "MUSIC01.mp3", {N{330, 250}, N{392, 250}, N{440, 250}, N{392, 250}, N{330, 250},
-                                          N{294, 250}, N{262, 500}, N{0, 250}});
+    ok &= writeTonesMp3(sounds + "GOBBLE0" + std::to_string(i) + ".mp3",
+                        {N{180.0 + 25 * i, 70}, N{0, 40}, N{160.0 + 25 * i, 70}, N{0, 40}, N{200.0 + 25 * i, 90}});
+  ok &= writeTonesMp3(sounds + "WIN01.mp3", {N{523, 150}, N{659, 150}, N{784, 150}, N{1046, 450}});
+  ok &= writeMusicPiece(res, "game/gobble-berry/MUSIC01.mp3");
   eng::files::remove(work);
   return ok;
 }

@@ -23,7 +23,8 @@ bool addPuzzleCategories(db::Database& d, int& order) {
   for (const PuzzleSpec& p : puzzleSpecs())
     ok &= d.exec(
         "INSERT OR REPLACE INTO Category (CategoryCode, Title, Course, Subject, Type, Template, \"Order\", Released, "
-        "Descriptor, Prepackaged, PostAudio) VALUES (?, ?, 'en_brn', 'Puzzles', 'Activity', ?, ?, 1, ?, 0, ?)",
+        "Descriptor, Prepackaged, PostAudio, StandardHighScore, StandardLowScore) "
+        "VALUES (?, ?, 'en_brn', 'Puzzles', 'Activity', ?, ?, 1, ?, 0, ?, 6, 2)",
         {p.code, p.title, p.templateCode, order++, std::string("Play ") + p.title, p.clip});
   return ok;
 }

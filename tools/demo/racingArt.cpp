@@ -421,21 +421,6 @@ SDL_Surface* drawRacingSheet(Rgba body) {
   });
 }
 
-bool writeRacingMusic(const std::string& res, const std::vector<std::string>& names) {
-  using N = Note;
-  std::vector<N> tune;
-  const double beat = 180;
-  const double bar[] = {523, 659, 784, 659, 587, 698, 880, 698, 523, 659, 784, 1047, 988, 784, 659, 587};
-  for (int rep = 0; rep < 2; ++rep)
-    for (double f : bar) {
-      tune.push_back({f, beat * 0.8});
-      tune.push_back({0, beat * 0.2});
-    }
-  bool ok = true;
-  for (const auto& n : names) ok &= writeWav(res + "/assets/audio/racing-tracks/" + n, tune);
-  return ok;
-}
-
 }  // namespace racingArt
 
 }  // namespace demo

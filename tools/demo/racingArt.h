@@ -71,8 +71,5 @@ SDL_Surface* drawLobbySheet(Rgba body);
 // rest standing.
 SDL_Surface* drawRacingSheet(Rgba body);
 
-// A bright tune for the race, the same for every track name.
-bool writeRacingMusic(const std::string& res, const std::vector<std::string>& names);
-
 }  // namespace racingArt
 }  // namespace demo

@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "app/constants.h"
+#include "music.h"
 
 namespace demo {
 
 bool writeRacingDemo(const std::string& res) {
   bool ok = racingArt::writeResourcePictures(res);
-  ok &= racingArt::writeRacingMusic(res, constants().musicFiles.racing_tracks);
+  for (const std::string& track : constants().musicFiles.racing_tracks)
+    ok &= writeMusicPiece(res, "racing-tracks/" + track);
   if (!ok) std::fprintf(stderr, "demo: could not write the racing game's content\n");
   return ok;
 }

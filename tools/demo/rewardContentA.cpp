@@ -11,6 +11,7 @@
 
 #include "components/dragons.h"
 #include "engine/Zip.h"
+#include "music.h"
 
 namespace demo::rewardContentA {
 
@@ -146,6 +147,39 @@ static SDL_Surface* drawKelp(int w, int h, Rgba c, int fronds) {
   return s;
 }
 
+// A heap of boulders on the ground line, on a clear ground: the child looks
+// for the pet behind it, so nothing around the stones may hide the scene.
+SDL_Surface* drawRocks(int w, int h, Rgba stone) {
+  SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
+  if (!s) return nullptr;
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  // Back to front: centre x, width and height as shares of the picture.
+  // Each stays inside the picture with its lumps and outline.
+  const float rocks[][3] = {{0.6f, 0.3f, 0.86f}, {0.28f, 0.25f, 0.6f}, {0.79f, 0.18f, 0.42f}, {0.46f, 0.22f, 0.4f}};
+  int k = 0;
+  for (const auto& r : rocks) {
+    const float rx = r[1] * fw, ry = r[2] * fh, cx = r[0] * fw, ground = fh - 2;
+    // A dome, a little lumpy, flat where it sits.
+    auto outline = [&](float grow) {
+      std::vector<Pt> pts;
+      for (int i = 0; i <= 40; ++i) {
+        const float a = std::numbers::pi_v<float> * i / 40;
+        const float lump = 1 + 0.06f * std::sin(a * 5 + k * 1.7f);
+        pts.push_back({cx - (rx + grow) * lump * std::cos(a), ground - (ry + grow) * lump * std::sin(a)});
+      }
+      return pts;
+    };
+    const Rgba body = shade(stone, 0.85f + 0.06f * (k % 3));
+    fillPolygon(s, outline(3), shade(stone, 0.45f));
+    fillPolygon(s, outline(0), body);
+    // Light from the upper left; the foot in shadow.
+    fillPolygon(s, ellipse(cx - rx * 0.3f, ground - ry * 0.62f, rx * 0.42f, ry * 0.22f), shade(body, 1.18f));
+    fillPolygon(s, ellipse(cx, ground - 2, rx * 0.92f, ry * 0.12f), shade(body, 0.72f));
+    ++k;
+  }
+  return s;
+}
+
 static SDL_Surface* drawCraters(int w, int h) {
   SDL_Surface* s = newSurface(w, h, {0, 0, 0, 0});
   if (!s) return nullptr;
@@ -276,8 +310,8 @@ bool writeResourceFiles(const std::string& res) {
   ok &= clipArtImage(f + "Flower-1.png", "reward.flower1") &&
         clipArtImage(f + "Flower-2.png", "reward.flower2");
   ok &= saveAndFree(drawBush(200, 130), f + "Bush.png");
-  ok &= clipArtImage(sp + "Rocks-1.png", "reward.rocks") &&
-        clipArtImage(sp + "Rocks-2.png", "reward.rocks", 160, 95);
+  ok &= saveAndFree(drawRocks(220, 130, {150, 135, 175, 255}), sp + "Rocks-1.png") &&
+        saveAndFree(drawRocks(160, 95, {130, 120, 160, 255}), sp + "Rocks-2.png");
   ok &= saveAndFree(drawCraters(300, 90), sp + "Craters.png");
   ok &= clipArtImage(sp + "Plant-1.png", "reward.mushroom") &&
         clipArtImage(sp + "Plant-2.png", "reward.toadstool");
@@ -287,7 +321,7 @@ bool writeResourceFiles(const std::string& res) {
   for (int i = 0; i < 6; ++i)
     ok &= saveAndFree(drawKelp(kelpSize[i][0], kelpSize[i][1], kelp[i % 4], kelpSize[i][2]),
                       u + "Plant-" + std::to_string(i + 1) + ".png");
-  ok &= clipArtImage(d + "Rocks.png", "reward.rocks", 200, 120);
+  ok &= saveAndFree(drawRocks(200, 120, {190, 150, 110, 255}), d + "Rocks.png");
   const int cactus[4][2] = {{130, 170}, {150, 190}, {110, 140}, {120, 150}};
   for (int i = 0; i < 4; ++i)
     ok &= clipArtImage(d + "Cactus-" + std::to_string(i + 1) + ".png", "reward.cactus", cactus[i][0],
@@ -296,14 +330,10 @@ bool writeResourceFiles(const std::string& res) {
 
   // Sounds: a bell for the magic, two light loops for hide-and-seek.
   using N = Note;
-  ok &= writeMp3(res + "/assets/audio/magic-bell-sfx.mp3",
-                 {N{1319, 120}, N{1568, 120}, N{1976, 120}, N{2637, 400}});
-  ok &= writeMp3(res + "/assets/audio/hide-and-seek-bg.mp3",
-                 {N{523, 200}, N{659, 200}, N{784, 200}, N{659, 200}, N{587, 200}, N{698, 200}, N{880, 400},
-                  N{784, 200}, N{659, 200}, N{523, 400}, N{0, 200}});
-  ok &= writeMp3(res + "/assets/audio/wibblewobble.mp3",
-                 {N{392, 150}, N{440, 150}, N{392, 150}, N{349, 150}, N{330, 300}, N{392, 150}, N{523, 300},
-                  N{494, 150}, N{440, 150}, N{392, 450}, N{0, 150}});
+  ok &= writeTonesMp3(res + "/assets/audio/magic-bell-sfx.mp3",
+                      {N{1319, 120}, N{1568, 120}, N{1976, 120}, N{2637, 400}});
+  ok &= writeMusicPiece(res, "hide-and-seek-bg.mp3");
+  ok &= writeMusicPiece(res, "wibblewobble.mp3");
   return ok;
 }
 

@@ -20,6 +20,9 @@ namespace demo::rewardContentA {
 
 SDL_Surface* drawArrowButton(int size);
 
+// Hide-and-seek's boulders, in the stone's colour, on a clear ground.
+SDL_Surface* drawRocks(int w, int h, Rgba stone);
+
 bool writeResourceFiles(const std::string& res);
 
 // The sheets of the documents folder: four dragons and the pterodactyl.

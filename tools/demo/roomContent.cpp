@@ -15,6 +15,7 @@
 #include "app/constants.h"
 #include "components/roomKinds.h"
 #include "engine/Zip.h"
+#include "music.h"
 
 namespace demo {
 
@@ -958,21 +959,9 @@ bool writeRoomSounds(const std::string& res, bool real) {
     else
       ok &= writeWav(audio + rel, {N{520, ms}});
   };
-  auto tones = [&](const std::string& rel, const std::vector<N>& notes) {
-    if (!real) return void(ok &= writeWav(audio + rel, notes));
-    const std::string wav = audio + rel + ".tones.wav";
-    ok &= writeWav(wav, notes) && runProgram({"lame", "--quiet", "-V", "4", wav, audio + rel});
-    std::error_code ec;
-    std::filesystem::remove(wav, ec);
-  };
-  // A slow lullaby, soft and low.
-  std::vector<N> lullaby;
-  for (int rep = 0; rep < 2; ++rep)
-    for (double f : {392.0, 330.0, 294.0, 330.0, 392.0, 392.0, 392.0, 0.0, 349.0, 294.0, 262.0, 294.0, 330.0,
-                     330.0, 330.0, 0.0})
-      lullaby.push_back({f, 420});
-  tones("wobbet-room-night.mp3", lullaby);
-  tones("magic-bell-sfx.mp3", {N{1319, 90}, N{1568, 90}, N{1976, 90}, N{2637, 260}});
+  // A slow lullaby, soft and low, and the bell.
+  ok &= writeMusicPiece(res, "wobbet-room-night.mp3");
+  ok &= writeTonesMp3(audio + "magic-bell-sfx.mp3", {N{1319, 90}, N{1568, 90}, N{1976, 90}, N{2637, 260}});
   const char* giggles[] = {"Hee hee hee! That tickles!", "Ha ha ha ha!", "Hee hee! Stop it!",
                            "Ho ho! Tickle tickle!", "Tee hee hee hee!"};
   for (int i = 0; i < 5; ++i) say("giggles/SAP" + std::to_string(63 + i) + ".mp3", giggles[i], 900);

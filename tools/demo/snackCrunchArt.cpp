@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/constants.h"
 #include "engine/Files.h"
+#include "music.h"
 
 namespace demo {
 
@@ -148,14 +150,6 @@ static bool writeWorld(const std::string& path, int n) {
   return ok;
 }
 
-bool writeMp3(const std::string& path, const std::vector<Note>& notes) {
-  const std::string wav = path + ".wav";
-  if (!writeWav(wav, notes)) return false;
-  const bool ok = runTool("lame --quiet " + shellQuoted(wav) + " " + shellQuoted(path), path);
-  eng::files::remove(wav);
-  return ok;
-}
-
 // Spoken words (espeak-ng) to MP3.
 static bool writeSpeechMp3(const std::string& path, const std::string& words) {
   const std::string wav = path + ".wav";
@@ -182,20 +176,9 @@ bool writeSnackCrunchArt(const std::string& res) {
 
   const std::string audio = res + "/assets/audio/";
   ok &= writeSpeechMp3(audio + "wobbet-snack/eat.mp3", "yum!");
-  using N = Note;
-  ok &= writeMp3(audio + "wobbet-snack/bgloop.mp3",
-                 {N{523, 220}, N{659, 220}, N{784, 220}, N{659, 220}, N{587, 220}, N{698, 220}, N{880, 220},
-                  N{698, 220}, N{0, 200}});
-  // The racing tracks: six short tunes on different scales.
-  const double roots[] = {262, 294, 330, 349, 392, 440};
-  const char* tracks[] = {"music2.mp3",  "music4.mp3",  "music5.mp3",
-                          "music12.mp3", "music13.mp3", "GLOWWORM.mp3"};
-  for (int t = 0; t < 6; ++t) {
-    const double r = roots[t];
-    ok &= writeMp3(audio + "racing-tracks/" + tracks[t],
-                   {N{r, 200}, N{r * 1.25, 200}, N{r * 1.5, 200}, N{r * 2, 300}, N{r * 1.5, 200},
-                    N{r * 1.25, 200}, N{r, 300}, N{0, 150}});
-  }
+  ok &= writeMusicPiece(res, "wobbet-snack/bgloop.mp3");
+  for (const std::string& track : constants().musicFiles.racing_tracks)
+    ok &= writeMusicPiece(res, "racing-tracks/" + track);
   return ok;
 }
 

@@ -12,9 +12,6 @@
 
 namespace demo {
 
-// Notes to a real MP3 through lame.
-bool writeMp3(const std::string& path, const std::vector<Note>& notes);
-
 bool writeSnackCrunchArt(const std::string& res);
 
 }  // namespace demo

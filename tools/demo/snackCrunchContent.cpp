@@ -9,8 +9,9 @@ bool addSnackCrunchCategories(db::Database& d, int& order, int64_t& qid) {
         "INSERT OR REPLACE INTO Category (CategoryCode, Title, Course, Subject, Type, Template, \"Order\", "
         "Released, "
         "OrderRules, StandardHighScore, StandardLowScore, Descriptor, Prepackaged) "
-        "VALUES (?, ?, ?, ?, 'Activity', ?, ?, 1, 1, 12, 4, ?, 0)",
-        {code, title, course, subject, tmpl, order++, "Play " + title});
+        "VALUES (?, ?, ?, ?, 'Activity', ?, ?, 1, 1, ?, ?, ?, 0)",
+        {code, title, course, subject, tmpl, order++, tmpl[0] == 'E' || tmpl[0] == 'e' ? snackHighScore : 12.0,
+         tmpl[0] == 'E' || tmpl[0] == 'e' ? snackLowScore : 4.0, "Play " + title});
   };
   auto question = [&](const std::string& code, const std::string& text, const std::string& audio,
                       const std::string& answerText, const std::string& answerGraphic,

@@ -9,6 +9,11 @@
 
 namespace demo {
 
+// The snack games' mastery marks, in points a minute: the pet standing still
+// still catches some of what falls (about 5 a minute), so the low mark lies
+// above that, and a child who moves for the right ones passes the high one.
+inline constexpr double snackHighScore = 20, snackLowScore = 8;
+
 bool addSnackCrunchCategories(db::Database& d, int& order, int64_t& qid);
 
 }  // namespace demo

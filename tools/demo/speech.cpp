@@ -173,6 +173,7 @@ bool runQueuedMedia() {
   {
     std::lock_guard l(media().lock);
     jobs.swap(media().jobs);
+    media().paths.clear();
   }
   return runParallel(jobs);
 }

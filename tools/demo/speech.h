@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct MediaQueue {
   bool real = false;
   std::mutex lock;
   std::vector<std::function<bool()>> jobs;  // run by runQueuedMedia
+  std::set<std::string> paths;  // of the queued sounds made once (see writeTonesMp3)
 };
 MediaQueue& media();
 

@@ -1,5 +1,5 @@
-// Headless backend: no window and no events of its own (tests and scripted
-// input drive the engine). It draws only when a screenshot is asked for, into
+// Headless backend: no window and no events of its own but a stop (tests and
+// scripted input drive the engine). It draws only when a screenshot is asked for, into
 // an offscreen surface through SDL's software renderer, the same drawing path
 // a window uses: nobody sees the frames in between.
 #include <SDL.h>
@@ -21,7 +21,11 @@ class HeadlessBackend : public Backend {
 
   bool isHeadless() const override { return true; }
   bool pacedByRealTime() const override { return false; }
-  void pollEvents(Engine&) override {}
+  // A stop asked of the process (SIGTERM or SIGINT, which SDL turns into a
+  // quit event once its events are in use) ends the run as a window's close does.
+  void pollEvents(Engine& engine) override {
+    if (SDL_WasInit(SDL_INIT_EVENTS) && SDL_QuitRequested()) engine.exit();
+  }
 
   bool drawsFrames() const override { return false; }
   void present(Engine&) override {}

@@ -1,15 +1,21 @@
-// Window backend: an SDL window with the accelerated renderer. The 960 x 640
-// content area is letterboxed into the window; mouse and fingers become
-// touches, the wheel scrolls what lies under the mouse, Escape and the
-// Android back key become "back".
+// Window backend: an SDL window with the accelerated renderer, or SDL's
+// software renderer drawing straight into the window's own pixels, which it
+// keeps between frames: only what changed is drawn again and handed to the
+// window system. The 960 x 640 content area is letterboxed into the window;
+// mouse and fingers become touches, the wheel scrolls what lies under the
+// mouse, Escape and the Android back key become "back".
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "engine/Backend.h"
+#include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
 
@@ -50,6 +56,7 @@ class SdlBackend : public Backend {
       return false;
     }
     videoUp_ = true;
+    wakeEvent_ = SDL_RegisterEvents(1);
     // SDL falls back to an invisible offscreen driver when there is no
     // display; that counts as a display only when asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -65,8 +72,16 @@ class SdlBackend : public Backend {
     window_ = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts.pixelWidth,
                                opts.pixelHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | windowFlagsFor(renderDriver));
-    if (window_) renderer_ = SDL_CreateRenderer(window_, renderDriver, SDL_RENDERER_ACCELERATED);
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);  // any renderer rather than none
+    if (window_ && isSoftware(renderDriver)) {
+      ownPixels_ = true;
+      syncSurface();
+    } else if (window_) {
+      renderer_ = SDL_CreateRenderer(window_, renderDriver, SDL_RENDERER_ACCELERATED);
+    }
+    if (window_ && !renderer_) {
+      ownPixels_ = false;
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);  // any renderer rather than none
+    }
     if (!renderer_) {
       std::fprintf(stderr, "[display] cannot open a window (%s); run with --headless\n", SDL_GetError());
       return false;
@@ -77,6 +92,7 @@ class SdlBackend : public Backend {
   unsigned long nativeWindowId() const override { return x11WindowOf(window_); }
 
   ~SdlBackend() override {
+    if (target_) SDL_DestroyTexture(target_);
     if (renderer_) {
       releaseRenderer(renderer_);
       SDL_DestroyRenderer(renderer_);
@@ -90,14 +106,82 @@ class SdlBackend : public Backend {
 
   void pollEvents(Engine& engine) override {
     syncScreen(engine);
+    wakePending_.store(false);
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(engine, e);
   }
 
   void present(Engine& engine) override {
     syncScreen(engine);
-    drawStage(engine, renderer_);
+    const FrameTracker& frames = engine.frames();
+    const DrawList& list = frames.drawn();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    // Other renderers leave the window's buffer undefined after a present:
+    // they draw into a texture that keeps its pixels, copied out whole.
+    const bool kept = ownPixels_ || keptTarget(w, h);
+    if (!kept) {
+      drawStage(engine, renderer_);
+    } else if (!(list.screen() == PixelBox{0, 0, w, h})) {
+      drawStage(engine, renderer_);  // the window changed size since the frame was made
+      showAll_ = true;
+    } else if (!pixelsKept_ || frames.fullRedraw()) {
+      beginFrame(renderer_);
+      list.draw(renderer_, nullptr);
+      showAll_ = true;
+    } else {
+      beginFrame(renderer_);
+      list.draw(renderer_, &frames.damage());
+      for (const PixelBox& b : frames.damage()) {
+        const PixelBox r = b.intersect(list.screen());
+        if (!r.empty()) changed_.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+      }
+    }
+    pixelsKept_ = kept;
+    if (ownPixels_) {
+      SDL_RenderFlush(renderer_);
+      return;
+    }
+    if (kept) {
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
+    }
+    // A GPU renderer (or GL on the CPU) draws when its frame is presented:
+    // that is done at once, not held for the frame's time.
     SDL_RenderPresent(renderer_);
+    changed_.clear();
+    showAll_ = false;
+  }
+
+  bool showsSeparately() const override { return ownPixels_; }
+
+  void show() override {
+    if (!ownPixels_) return;
+    if (showAll_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!changed_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+    }
+    showAll_ = false;
+    changed_.clear();
+  }
+
+  bool waitForInput(int64_t untilUs) override {
+    for (;;) {
+      const int64_t left = untilUs - realTimeUs();
+      if (left <= 0) return false;
+      // Whole milliseconds, rounded up: a sleeping screen may wake a little late, never early.
+      if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>((left + 999) / 1000, 1000))) == 1)
+        return true;
+    }
+  }
+
+  void wake() override {
+    if (wakeEvent_ == static_cast<Uint32>(-1) || wakePending_.exchange(true)) return;
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
   }
 
   bool screenshot(Engine& engine, const std::string& path) override {
@@ -119,6 +203,49 @@ class SdlBackend : public Backend {
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
       if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
     return false;
+  }
+
+  static bool isSoftware(int driver) {
+    SDL_RendererInfo info;
+    return driver >= 0 && SDL_GetRenderDriverInfo(driver, &info) == 0 && SDL_strcmp(info.name, "software") == 0;
+  }
+
+  // The texture a GPU renderer draws the frames into, of the window's size,
+  // made the render target; false (draw straight to the window) when it
+  // cannot be had.
+  bool keptTarget(int w, int h) {
+    if (targetFailed_) return false;
+    int tw = 0, th = 0;
+    if (target_ && (SDL_QueryTexture(target_, nullptr, nullptr, &tw, &th) != 0 || tw != w || th != h)) {
+      SDL_DestroyTexture(target_);
+      target_ = nullptr;
+    }
+    if (!target_) {
+      target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (target_) SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+      pixelsKept_ = false;
+    }
+    if (!target_ || SDL_SetRenderTarget(renderer_, target_) != 0) {
+      if (target_) SDL_DestroyTexture(target_);
+      target_ = nullptr;
+      targetFailed_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  // The window's own pixels and a software renderer on them, made again when
+  // the window made new ones (its size changed): then all is drawn again.
+  void syncSurface() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s || (s == surface_ && renderer_)) return;
+    if (renderer_) {
+      releaseRenderer(renderer_);
+      SDL_DestroyRenderer(renderer_);
+    }
+    surface_ = s;
+    renderer_ = SDL_CreateSoftwareRenderer(s);
+    pixelsKept_ = false;
   }
 
   // The renderer SDL would pick for an accelerated window: the one the hint
@@ -145,6 +272,7 @@ class SdlBackend : public Backend {
   }
 
   void syncScreen(Engine& engine) {
+    if (ownPixels_) syncSurface();
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
     if (w != engine.pixelWidth() || h != engine.pixelHeight()) engine.setScreenPixels(w, h);
@@ -186,7 +314,10 @@ class SdlBackend : public Backend {
           engine.requestRedraw();
         break;
       case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET: engine.requestRedraw(); break;
+      case SDL_RENDER_DEVICE_RESET:
+        pixelsKept_ = false;
+        engine.requestRedraw();
+        break;
       case SDL_APP_DIDENTERBACKGROUND: engine.dispatchSystemEvent("applicationSuspend"); break;
       case SDL_APP_DIDENTERFOREGROUND: engine.dispatchSystemEvent("applicationResume"); break;
       case SDL_MOUSEBUTTONDOWN:
@@ -232,6 +363,15 @@ class SdlBackend : public Backend {
   }
 
   bool videoUp_ = false;
+  bool ownPixels_ = false;   // the software renderer draws into the window's surface
+  SDL_Surface* surface_ = nullptr;
+  bool pixelsKept_ = false;  // the surface (or target_) holds the last frame drawn
+  SDL_Texture* target_ = nullptr;
+  bool targetFailed_ = false;
+  bool showAll_ = false;
+  std::vector<SDL_Rect> changed_;  // drawn since the last show
+  Uint32 wakeEvent_ = static_cast<Uint32>(-1);
+  std::atomic<bool> wakePending_{false};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   float pointScale_ = 1;

@@ -1,3 +1,5 @@
+// The intro host, the start countdown and the particle and scrolling
+// components the game scenes build on.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
