@@ -108,7 +108,6 @@ class BasicGame : public GameFrame {
   int clipChannel_ = 0;
   int clipGen_ = 0;  // a stopped clip's end is not a natural end
   AnswerButton* hinted_ = nullptr;
-  eng::TimerId replayTimer_ = 0, endTimer_ = 0, countTimer_ = 0, countGraceTimer_ = 0;
 };
 
 std::unique_ptr<eng::DisplayObject> builtIn(const std::string& folder, const std::string& file) {
@@ -343,8 +342,7 @@ void BasicGame::playClip() {
 
 void BasicGame::clipEnded() {
   if (ended()) return;
-  replayTimer_ = later(replayGapMs, [this] {
-    replayTimer_ = 0;
+  after("replay", replayGapMs, [this] {
     if (plays_ < maxPlays)
       playClip();
     else
@@ -353,12 +351,8 @@ void BasicGame::clipEnded() {
 }
 
 void BasicGame::startEndTimer() {
-  cancel(endTimer_);
   const double wait = std::max(idleEndMs - (now() - lastAnswer_), idleEndMinMs);
-  endTimer_ = later(wait, [this] {
-    endTimer_ = 0;
-    if (!ended()) endGame();
-  });
+  after("idleEnd", wait, [this] { endGame(); });
 }
 
 void BasicGame::stopClip() {
@@ -369,16 +363,10 @@ void BasicGame::stopClip() {
 
 void BasicGame::startCountingTimeout() {
   if (!ts_.isCountingGame || ended()) return;
-  cancel(countTimer_);
-  cancel(countGraceTimer_);
-  countTimer_ = later(countingTimeoutMs, [this] {
-    countTimer_ = 0;
-    if (ended()) return;
+  cancelTimer("countGrace");
+  after("count", countingTimeoutMs, [this] {
     hint(correctButton());
-    countGraceTimer_ = later(countingGraceMs, [this] {
-      countGraceTimer_ = 0;
-      if (!ended()) answer(false);
-    });
+    after("countGrace", countingGraceMs, [this] { answer(false); });
   });
 }
 
@@ -389,11 +377,8 @@ void BasicGame::answer(bool isCorrect) {
   hinted_ = nullptr;
   // Both stages of the counting timeout go, so a right answer in the grace
   // period is not followed by a wrong one on the next question.
-  cancel(countTimer_);
-  cancel(countGraceTimer_);
+  for (const char* key : {"count", "countGrace", "replay", "idleEnd"}) cancelTimer(key);
   stopClip();
-  cancel(replayTimer_);
-  cancel(endTimer_);
   plays_ = 0;
 
   const double t = std::floor(now() - lastAnswer_);
@@ -420,10 +405,9 @@ void BasicGame::answer(bool isCorrect) {
     endGame();
     return;
   }
-  later(isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, isCorrect] {
+  after(isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, isCorrect] {
     eng::engine().transitions().to(feedback, eng::TransitionParams().alpha(0).ms(fadeMs));
-    later(nextAfterFadeMs, [this, isCorrect] {
-      if (ended()) return;
+    after(nextAfterFadeMs, [this, isCorrect] {
       nextQuestion(isCorrect);
       accepting_ = true;
     });
@@ -436,11 +420,7 @@ void BasicGame::endGame() {
 
 void BasicGame::onEnd() {
   accepting_ = false;
-  stopClip();
-  cancel(countTimer_);
-  cancel(countGraceTimer_);
-  cancel(replayTimer_);
-  cancel(endTimer_);
+  stopClip();  // the game's timers end with it
   if (hinted_) hinted_->cancelInfinityWobble();
   panel_->disable();
 }

@@ -111,7 +111,6 @@ void CategorySelectScene::createTopPanel() {
 }
 
 void CategorySelectScene::createCategoryBtns(bool chained) {
-  nextBatch_ = 0;
   if (leaving_) return;
   const size_t first = static_cast<size_t>(batches_) * batchSize;
   if (first >= rows_.size()) {
@@ -125,8 +124,7 @@ void CategorySelectScene::createCategoryBtns(bool chained) {
   const size_t last = std::min(rows_.size(), first + batchSize);
   for (size_t i = first; i < last && !leaving_; ++i) buildTile(rows_[i], static_cast<int>(i) + 1);
   if (batches_ == 1) topPanel_->toFront();
-  if (chained)
-    nextBatch_ = eng::engine().timers().performWithDelay(500, [this] { createCategoryBtns(true); }, 1, token());
+  if (chained) after("nextBatch", 500, [this] { createCategoryBtns(true); });
 }
 
 // 350 units high, or narrower where that would be wider than the tile and
@@ -250,7 +248,7 @@ void CategorySelectScene::buildTile(const Category& row, int n) {
       o.closeBtnCB = [this, holder, alive = token()] {
         if (alive.expired() || !*holder) return;
         (*holder)->isVisible = false;
-        eng::engine().timers().performWithDelay(100, [this] { isInteractionEnabled = true; }, 1, token());
+        after(100, [this] { isInteractionEnabled = true; });
       };
       PromptWindow* window = root_->insert(std::make_unique<PromptWindow>(o));
       *holder = window;
@@ -332,11 +330,10 @@ void CategorySelectScene::show(eng::Phase phase) {
       return true;
     });
   isInteractionEnabled = true;
-  nextBatch_ = eng::engine().timers().performWithDelay(100, [this] { createCategoryBtns(true); }, 1, token());
+  after("nextBatch", 100, [this] { createCategoryBtns(true); });
 }
 
 void CategorySelectScene::destroy() {
-  if (nextBatch_) eng::engine().timers().cancel(nextBatch_);
   if (thumbSeries_) thumbSeries_->cancel();
   if (keyListener_) eng::engine().input().removeKeyListener(keyListener_);
   keyListener_ = 0;

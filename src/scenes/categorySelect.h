@@ -68,7 +68,6 @@ class CategorySelectScene : public eng::Scene {
   std::shared_ptr<utils::async::SeriesHandle> thumbSeries_;
   bool thumbsStarted_ = false;
   bool leaving_ = false;
-  eng::TimerId nextBatch_ = 0;
   int keyListener_ = 0;
   static constexpr float bookCoverHeight = 350;
   void fitCover(eng::DisplayObject& cover) const;

@@ -121,7 +121,6 @@ class ChallengeSegwayScene : public eng::Scene {
     if (board_) board_->endAnimate();
     eng::Engine& e = eng::engine();
     if (nextBtn_) e.transitions().cancel(nextBtn_);
-    if (reminderTimer_) e.timers().cancel(reminderTimer_);
     stopSpeech();
     for (const Star& s : stars_) endAnim(s);
   }
@@ -662,8 +661,7 @@ class ChallengeSegwayScene : public eng::Scene {
   }
 
   void armReminder() {
-    reminderTimer_ = eng::engine().timers().performWithDelay(20000, [this] {
-      reminderTimer_ = 0;
+    after("reminder", 20000, [this] {
       const std::string code = constants().challenges.audios.reminder;
       const std::string rel = fillTemplate(constants().docPath.speechAudio, code);
       // Expected with the installed content; a missing file means no reminder.
@@ -677,7 +675,7 @@ class ChallengeSegwayScene : public eng::Scene {
         if (!alive.expired() && !done_ && guide_) guide_->idle();
       };
       speechChannel_ = eng::engine().audio().play(s, std::move(po));
-    }, 1, token());
+    });
   }
 
   void stopSpeech() {
@@ -717,7 +715,6 @@ class ChallengeSegwayScene : public eng::Scene {
   size_t playPosition_ = 0;
   int speechChannel_ = 0;
   static constexpr const char* wobbleTag = "challengeSegway.wobble";
-  eng::TimerId reminderTimer_ = 0;
 
   menu::BackKey backKey_;
   bool interactionEnabled_ = true;

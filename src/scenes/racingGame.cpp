@@ -70,8 +70,6 @@ class RacingGame : public eng::Scene {
     if (musicChannel_) e.audio().stop(musicChannel_);
     musicChannel_ = 0;
     stopClip();
-    cancel(gameTimer_);
-    cancel(clockTimer_);
     stopScrolling();
     if (answers_) answers_->aiAnswerCB = nullptr;
   }
@@ -103,13 +101,6 @@ class RacingGame : public eng::Scene {
   void endHint() {
     if (hinted_) hinted_->cancelInfinityWobble();
     hinted_ = nullptr;
-  }
-  void cancel(eng::TimerId& id) {
-    if (id) eng::engine().timers().cancel(id);
-    id = 0;
-  }
-  eng::TimerId after(double ms, std::function<void()> fn, int iterations = 1) {
-    return eng::engine().timers().performWithDelay(ms, std::move(fn), iterations, token());
   }
   double now() const { return eng::engine().nowMs(); }
 
@@ -145,7 +136,6 @@ class RacingGame : public eng::Scene {
   int musicChannel_ = 0, clipChannel_ = 0;
   int clipGen_ = 0;  // a stopped clip's end is not a natural end
   AnswerButton* hinted_ = nullptr;
-  eng::TimerId replayTimer_ = 0, gameTimer_ = 0, clockTimer_ = 0;
   int frameListener_ = 0;
 };
 
@@ -353,17 +343,11 @@ void RacingGame::beginPlay() {
     musicChannel_ = e.audio().play(music_, o);
   }
   secondsLeft_ = static_cast<int>(gameDuration_);
-  clockTimer_ = after(
-      1000,
-      [this] {
-        secondsLeft_ = std::max(secondsLeft_ - 1, 0);
-        timeLabel_->setText(std::to_string(secondsLeft_));
-      },
-      eng::Timers::forever);
-  gameTimer_ = after(gameDuration_ * 1000, [this] {
-    gameTimer_ = 0;
-    finishGame();
+  every("clock", 1000, [this] {
+    secondsLeft_ = std::max(secondsLeft_ - 1, 0);
+    timeLabel_->setText(std::to_string(secondsLeft_));
   });
+  after("game", gameDuration_ * 1000, [this] { finishGame(); });
   playQuestionSound();
 }
 
@@ -390,8 +374,7 @@ void RacingGame::playQuestionSound() {
 
 void RacingGame::audioPlayingFinished(bool completed) {
   if (!completed || finished_) return;
-  replayTimer_ = after(replayGapMs, [this] {
-    replayTimer_ = 0;
+  after("replay", replayGapMs, [this] {
     if (plays_ < maxPlays) playQuestionSound();
   });
 }
@@ -400,7 +383,7 @@ void RacingGame::stopClip() {
   ++clipGen_;
   if (clipChannel_) eng::engine().audio().stop(clipChannel_);
   clipChannel_ = 0;
-  cancel(replayTimer_);
+  cancelTimer("replay");
 }
 
 void RacingGame::handleAnswer(bool isCorrect) {
@@ -437,7 +420,7 @@ void RacingGame::finishGame() {
   if (finished_) return;
   finished_ = true;
   accepting_ = false;
-  cancel(clockTimer_);
+  cancelTimer("clock");
   secondsLeft_ = 0;
   timeLabel_->setText("0");
   stopClip();
