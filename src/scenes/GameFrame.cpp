@@ -155,17 +155,21 @@ void GameFrame::destroy() {
 }
 
 void GameFrame::after(std::string_view key, double ms, std::function<void()> fn) {
-  if (!ended_) eng::Scene::after(key, ms, std::move(fn));
+  if (!ended_) eng::Scene::after(key, ms, unlessEnded(std::move(fn)));
 }
 
 void GameFrame::every(std::string_view key, double ms, std::function<void()> fn) {
-  if (!ended_) eng::Scene::every(key, ms, std::move(fn));
+  if (!ended_) eng::Scene::every(key, ms, unlessEnded(std::move(fn)));
+}
+
+std::function<void()> GameFrame::unlessEnded(std::function<void()> fn) {
+  return [this, fn = std::move(fn)] {
+    if (!ended_) fn();
+  };
 }
 
 std::function<void()> GameFrame::guard(std::function<void()> fn) {
-  return eng::guarded(token(), [this, fn = std::move(fn)] {
-    if (!ended_) fn();
-  });
+  return eng::guarded(token(), unlessEnded(std::move(fn)));
 }
 
 void GameFrame::startClock(int seconds) {
@@ -194,7 +198,7 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
   if (ended_) return std::nullopt;
   ended_ = true;
   playing_ = false;
-  cancelTimers();
+  cancelTimer(clockKey);
   onEnd();
   const auto stats = answers_->stop(playingSeconds);
   if (options.endNotice) {

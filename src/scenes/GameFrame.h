@@ -76,9 +76,9 @@ class GameFrame : public eng::Scene {
   // The notice has just shown: by default it grows from nothing and pulses.
   virtual void animateNotice(eng::DisplayObject& notice);
 
-  // The game's timers are the scene's, by key, with one rule more: the end
-  // of the game stops them and none starts after it (the frame's own, such
-  // as the way to the result screen, are armed on the scene itself).
+  // The game's timers are the scene's, by key, with one rule more: once the
+  // game has ended none fires and none starts. What must outlive the end
+  // (the way to the result screen) is armed on the scene itself.
   void after(std::string_view key, double ms, std::function<void()> fn);
   void after(double ms, std::function<void()> fn) { after({}, ms, std::move(fn)); }
   void every(std::string_view key, double ms, std::function<void()> fn);
@@ -110,6 +110,7 @@ class GameFrame : public eng::Scene {
   void introDone();
   void beginPlay();
   void pulseNotice();
+  std::function<void()> unlessEnded(std::function<void()> fn);
 
   std::unique_ptr<GameAnswerService> answers_;
   std::unique_ptr<TutorialMC> intro_;

@@ -420,7 +420,7 @@ void BasicGame::endGame() {
 
 void BasicGame::onEnd() {
   accepting_ = false;
-  stopClip();  // the game's timers end with it
+  stopClip();  // the game's timers fire no more once it has ended
   if (hinted_) hinted_->cancelInfinityWobble();
   panel_->disable();
 }

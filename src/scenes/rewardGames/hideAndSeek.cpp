@@ -321,7 +321,7 @@ std::string HideAndSeekGame::despawnKey(const Hider& h) const {
 }
 
 void HideAndSeekGame::onEnd() {
-  // The hiders freeze where they are (their timers end with the game).
+  // The hiders freeze where they are (the game's timers fire no more).
   for (Hider& h : hiders_) eng::engine().transitions().cancel(h.obj);
 }
 
