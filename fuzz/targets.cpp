@@ -27,6 +27,7 @@
 #include "engine/Http.h"
 #include "engine/Particles.h"
 #include "engine/RichText.h"
+#include "engine/WebHostLines.h"
 #include "engine/Zip.h"
 #include "lib/jsonInput.h"
 #include "lib/safeNames.h"
@@ -231,6 +232,33 @@ int particleParams(const uint8_t* data, size_t size) {
   return 0;
 }
 
+int webHostLines(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // The first byte: how the output is cut into reads, and the line cap.
+  const size_t chunk = 1 + data[0] % 64;
+  eng::webhost::LineReader reader(data[0] & 0x80 ? 48 : eng::webhost::LineReader::defaultCap);
+  const std::string_view rest = text(data + 1, size - 1);
+  size_t taken = 0;
+  for (size_t at = 0; at < rest.size(); at += chunk)
+    reader.feed(
+        rest.substr(at, chunk),
+        [&](std::string_view line) {
+          check(line.find('\n') == std::string_view::npos, "a line holds no line break");
+          check(line.size() <= reader.cap(), "a line is within the cap");
+          taken += line.size() + 1;
+          std::string why;
+          if (auto e = eng::webhost::parseHostLine(line, why)) {
+            using K = eng::webhost::HostEvent::Kind;
+            check(e->kind != K::key || e->key == "back", "the only key is the back key");
+          } else {
+            check(!why.empty(), "a dropped line says why");
+          }
+        },
+        [] {});
+  check(taken <= rest.size(), "no line is made up");
+  return 0;
+}
+
 int strokeFile(const uint8_t* data, size_t size) {
   std::string why;
   if (auto strokes = TraceLetter::parseStrokes(std::string(text(data, size)), &why)) {
@@ -348,7 +376,7 @@ const std::vector<Entry>& all() {
       {"settings_input", settingsInput}, {"particle_params", particleParams},
       {"stroke_file", strokeFile},       {"content_markup", contentMarkup},
       {"email_rule", emailRule},         {"content_numbers", contentNumbers},
-      {"unsaved_plays", unsavedPlays},
+      {"unsaved_plays", unsavedPlays},   {"webhost_lines", webHostLines},
   };
   return list;
 }

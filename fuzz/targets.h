@@ -28,5 +28,6 @@ int contentMarkup(const uint8_t* data, size_t size);
 int emailRule(const uint8_t* data, size_t size);
 int contentNumbers(const uint8_t* data, size_t size);
 int unsavedPlays(const uint8_t* data, size_t size);
+int webHostLines(const uint8_t* data, size_t size);
 
 }  // namespace fuzztargets

@@ -8,6 +8,8 @@ WOBBET_PACKAGES=(
   libbox2d-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libgtest-dev libcpp-httplib-dev fonts-dejavu-core
   libwebkit2gtk-4.1-dev xvfb
+  # A key pressed over the web view's window in its test.
+  xdotool
   # The demo content: clip art rendered with librsvg, rounded and reading
   # fonts, speech encoded to MP3, short videos.
   openclipart-svg librsvg2-dev librsvg2-bin fonts-quicksand fonts-sil-andika espeak-ng lame ffmpeg

@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
     cfg.backend = eng::makeSdlBackend(bo);
     if (!cfg.backend) return 1;  // the backend has said why in one line
     cfg.webViewHost = eng::defaultWebViewHost();
+    cfg.webViewServers = {settings.assetServer, settings.videoServer, settings.bookStorageServer,
+                          settings.bookService};
   }
   auto platform = std::make_unique<eng::Platform>();
   platform->device = settings.device;

@@ -195,8 +195,10 @@ bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& scen
     fillSelection("selectedGame", *d, true);
   } else if (course == "en_video") {
     fillSelection("selectedVideo", *d, false);
+    eng::engine().webViews().prepare();  // started while the scene changer waits
   } else if (course == "en_book") {
     fillSelection("selectedBook", *d, false);
+    eng::engine().webViews().prepare();
   } else {
     std::printf("[ActivityService] %s: no scene plays course \"%s\"\n", d->category.categoryCode.c_str(),
                 course.c_str());

@@ -245,13 +245,20 @@ void AnswerPanel::buildImageTiles(const AnswerPanelOptions& o) {
     questionText->setPosition(P / 2, tileH + 20 + boxH / 2);
     panelH = tileH + 20 + boxH;
   }
-  panelWidth = P;
-  panelHeight = panelH;
-  panelGroup->x = static_cast<float>(screen.originX + screen.width * 5 / 8 - P / 2);
-  panelGroup->y = static_cast<float>(screen.originY + 0.2 * (screen.height - panelH));
+  placePanel(P, panelH);
+  panelGroup->alpha = 0;
+}
+
+// The laid-out panel of size w × h: centred at 5/8 of the screen's width,
+// a fifth of the room above it, with its tick and cross.
+void AnswerPanel::placePanel(float w, float h) {
+  const auto& screen = constants().viewDefs.screen;
+  panelWidth = w;
+  panelHeight = h;
+  panelGroup->x = static_cast<float>(screen.originX + screen.width * 5 / 8 - w / 2);
+  panelGroup->y = static_cast<float>(screen.originY + 0.2 * (screen.height - h));
   correctImg = feedbackImage("answer_check.png");
   wrongImg = feedbackImage("answer_cross.png");
-  panelGroup->alpha = 0;
 }
 
 void AnswerPanel::buildCounting(const AnswerPanelOptions& o) {
@@ -278,12 +285,7 @@ void AnswerPanel::buildCounting(const AnswerPanelOptions& o) {
     (left ? leftBtn : rightBtn) = b;
   }
   const float panelH = boardHeight + 0.85f * leftBtn->faceHeight();
-  panelWidth = boardWidth;
-  panelHeight = panelH;
-  panelGroup->x = static_cast<float>(screen.originX + screen.width * 5 / 8 - boardWidth / 2);
-  panelGroup->y = static_cast<float>(screen.originY + 0.2 * (screen.height - panelH));
-  correctImg = feedbackImage("answer_check.png");
-  wrongImg = feedbackImage("answer_cross.png");
+  placePanel(boardWidth, panelH);
 }
 
 void AnswerPanel::buildBottom(const AnswerPanelOptions& o) {

@@ -134,6 +134,7 @@ class AnswerPanel {
   void buildBottom(const AnswerPanelOptions& o);
   void buildImageTiles(const AnswerPanelOptions& o);
   void buildCounting(const AnswerPanelOptions& o);
+  void placePanel(float w, float h);
   eng::DisplayObject* feedbackImage(const std::string& file);
 
   Layout layout_ = Layout::Bottom;

@@ -78,16 +78,8 @@ std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::emptyBoa
 
 std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::create(int pendingIndex,
                                                                                bool petItemPending) {
-  auto board = std::make_unique<ChallengeProgressIndicator>();
-  board->name = "challengeProgressIndicator";
+  auto board = emptyBoard("challengeProgressIndicator");
   const int p = std::clamp(pendingIndex, 1, places);
-  if (auto bg = eng::Image::load(picture("progress-bg.png"))) {
-    bg->anchorX = bg->anchorY = 0;
-    bg->name = "cpi.board";
-    board->insert(std::move(bg));
-  }
-  board->bursts_ = board->add<eng::Group>();
-  board->blips_ = board->add<eng::Group>();
   for (int i = 1; i <= places; ++i) {
     if (i == places / 2 || (i == places && !petItemPending)) {
       board->addRewardGamePicture(i);

@@ -6,12 +6,7 @@
 CountDownSprite::CountDownSprite() {
   eng::Engine& e = eng::engine();
   const std::string folder = constants().assetsDir.game;
-  eng::SpriteSequence play;
-  play.name = "play";
-  play.start = 1;
-  play.count = 3;
-  play.time = 3000;
-  play.loopCount = 1;
+  const eng::SpriteSequence play = eng::SpriteSequence::run("play", 1, 3, 3000, 1);
   count_ = insert(eng::Sprite::load({e.resourcePath(folder + "countdown.png")}, {{300, 315, 3}}, {play}));
   count_->name = "countDown.count";
   count_->isVisible = false;

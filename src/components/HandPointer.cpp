@@ -5,12 +5,7 @@
 
 std::unique_ptr<HandPointer> HandPointer::create() {
   eng::Engine& e = eng::engine();
-  eng::SpriteSequence s;
-  s.name = "point";
-  s.start = 1;
-  s.count = 2;
-  s.time = 600;
-  s.loopCount = 4;
+  const eng::SpriteSequence s = eng::SpriteSequence::run("point", 1, 2, 600, 4);
   auto hand = std::make_unique<HandPointer>(
       makeSheets({e.documentsPath(constants().docPath.sprites + "tap_tap.png")}, {{113, 120, 2}}),
       std::vector<eng::SpriteSequence>{s});

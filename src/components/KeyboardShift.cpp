@@ -39,6 +39,19 @@ void KeyboardShift::down() {
   }
 }
 
+void KeyboardShift::follow(const eng::TextFieldEvent& e, eng::Group* view,
+                           const std::function<void()>& submitted) {
+  if (e.phase == "began") {
+    if (view) up(*view);
+  } else if (e.phase == "ended") {
+    down();
+  } else if (e.phase == "submitted") {
+    down();
+    eng::engine().input().setKeyboardFocus(nullptr);
+    if (submitted) submitted();
+  }
+}
+
 void KeyboardShift::release() {
   // Gone while shifted: no listener and no shifted flag stay behind.
   if (keyListener_ && eng::Engine::exists()) {

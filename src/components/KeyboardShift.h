@@ -3,8 +3,11 @@
 // field is edited, and while it is up takes every key, so that the back key
 // only closes the keyboard instead of leaving the screen. Keeps
 // `isScreenShiftedUp` of the run-time store in step.
+#include <functional>
+
 #include "engine/Display.h"
 #include "engine/Lifetime.h"
+#include "engine/TextField.h"
 #include "engine/Transitions.h"
 
 class KeyboardShift {
@@ -19,6 +22,10 @@ class KeyboardShift {
   // "ended" or "submitted": back at once.
   void down();
   bool isShifted() const { return keyListener_ != 0; }
+  // A text field's events: "began" shifts `view` up (null: the view is gone,
+  // nothing moves), "ended" shifts back, and "submitted" shifts back, drops
+  // the keyboard and calls `submitted`.
+  void follow(const eng::TextFieldEvent& e, eng::Group* view, const std::function<void()>& submitted);
 
  private:
   void release();

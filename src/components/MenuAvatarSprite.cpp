@@ -13,17 +13,8 @@ std::unique_ptr<MenuAvatarSprite> MenuAvatarSprite::create(std::optional<std::st
     return nullptr;
   }
   eng::Engine& e = eng::engine();
-  eng::SpriteSequence idle, jump;
-  idle.name = "idle";
-  idle.start = 1;
-  idle.count = 36;
-  idle.time = 1200;
-  jump.name = "victory_jump";
-  jump.start = 65;
-  jump.count = 29;
-  jump.time = 800;
-  jump.loopCount = 1;
-  jump.loopDirection = eng::SpriteSequence::Direction::Bounce;
+  const auto idle = eng::SpriteSequence::run("idle", 1, 36, 1200);
+  const auto jump = eng::SpriteSequence::run("victory_jump", 65, 29, 800, 1).bouncing();
   auto sprite = std::make_unique<MenuAvatarSprite>(
       makeSheets({e.documentsPath(fillTemplate(constants().docPath.avatarSprites.lobbyScreen, *avatarCode))},
                  {{258, 258, 94}}),

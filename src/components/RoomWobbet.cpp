@@ -7,13 +7,7 @@ std::unique_ptr<RoomWobbet> RoomWobbet::create(const std::string& petId) {
   eng::Engine& e = eng::engine();
   const auto& paths = constants().docPath.wobbetSprites;
   auto seq = [](const char* name, int sheet, int count, double ms) {
-    eng::SpriteSequence s;
-    s.name = name;
-    s.sheet = sheet;
-    s.start = 1;
-    s.count = count;
-    s.time = ms;
-    return s;
+    return eng::SpriteSequence::run(name, 1, count, ms).onSheet(sheet);
   };
   eng::SpriteSequence fast = seq("giggle_left_fast", 2, 29, 1200);
   for (int f = 1; f <= 15; ++f) fast.frames.push_back(f);

@@ -5,14 +5,7 @@
 
 namespace {
 eng::SpriteSequence seq(const char* name, int start, int count, double time, int loops, bool bounce = false) {
-  eng::SpriteSequence s;
-  s.name = name;
-  s.start = start;
-  s.count = count;
-  s.time = time;
-  s.loopCount = loops;
-  s.loopDirection = bounce ? eng::SpriteSequence::Direction::Bounce : eng::SpriteSequence::Direction::Forward;
-  return s;
+  return eng::SpriteSequence::run(name, start, count, time, loops).bouncing(bounce);
 }
 }  // namespace
 

@@ -62,7 +62,9 @@ Engine::Engine(EngineConfig cfg)
   platform_ = cfg.platform ? std::move(cfg.platform) : std::make_unique<Platform>();
   backend_ = cfg.backend ? std::move(cfg.backend) : makeHeadlessBackend(BackendOptions{});
   audio_ = cfg.audio ? std::move(cfg.audio) : (backend_->isHeadless() ? makeHeadlessAudio() : makeMixerAudio());
-  webViews_ = cfg.webViewHost.empty() ? makeFakeWebViews(*this) : makeHostWebViews(*this, cfg.webViewHost);
+  webViews_ = cfg.webViewHost.empty()
+                  ? makeFakeWebViews(*this)
+                  : makeHostWebViews(*this, cfg.webViewHost, std::move(cfg.webViewServers));
   setScreenPixels(cfg.pixelWidth, cfg.pixelHeight);
 }
 

@@ -37,6 +37,8 @@ struct EngineConfig {
   std::unique_ptr<Audio> audio;          // nothing: the backend's kind
   int pixelWidth = 960, pixelHeight = 640;  // the screen the content area is letterboxed into
   std::string webViewHost;  // the web view host program; empty: the fake web views (headless)
+  // The servers (base addresses) whose files a web page may load.
+  std::vector<std::string> webViewServers;
   // A scripted run: app time does not move on while real work is in flight
   // (each frame waits for it), so the run is the same at any machine load;
   // without a wall clock of its own, the wall clock follows app time from the

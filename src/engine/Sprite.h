@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Display.h"
@@ -26,6 +27,38 @@ struct SpriteSequence {
   int loopCount = 0;         // 0: endless
   Direction loopDirection = Direction::Forward;
   int sheet = 1;  // 1-based sheet index; frame numbers count within it
+
+  // `count` frames from `start`, one pass in `ms`, played `loops` times (0: endless).
+  static SpriteSequence run(std::string name, int start, int count, double ms, int loops = 0) {
+    SpriteSequence s;
+    s.name = std::move(name);
+    s.start = start;
+    s.count = count;
+    s.time = ms;
+    s.loopCount = loops;
+    return s;
+  }
+  // The frames listed, in that order.
+  static SpriteSequence listed(std::string name, std::vector<int> frames, double ms, int loops = 0) {
+    SpriteSequence s = run(std::move(name), 1, 1, ms, loops);
+    s.frames = std::move(frames);
+    return s;
+  }
+  // Frames first..last and back down to first, for a loop that swings.
+  static std::vector<int> thereAndBack(int first, int last) {
+    std::vector<int> f;
+    for (int i = first; i <= last; ++i) f.push_back(i);
+    for (int i = last - 1; i >= first; --i) f.push_back(i);
+    return f;
+  }
+  SpriteSequence onSheet(int n) && {
+    sheet = n;
+    return std::move(*this);
+  }
+  SpriteSequence bouncing(bool on = true) && {
+    if (on) loopDirection = Direction::Bounce;
+    return std::move(*this);
+  }
 
   int length() const { return frames.empty() ? count : static_cast<int>(frames.size()); }
   // The sheet frame of the 1-based position in the sequence.

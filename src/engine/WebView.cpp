@@ -47,18 +47,27 @@ WebView::~WebView() {
 }
 
 void WebView::deliverQueued() {
-  if (queued_.empty() || !listener_) return;
+  if (queued_.empty()) return;
   const LifeToken alive = life_.token();
-  std::deque<WebNavigation> batch;
+  std::deque<std::variant<WebNavigation, KeyEvent>> batch;
   batch.swap(queued_);
   auto listener = listener_;  // the listener may replace itself
-  for (const auto& nav : batch) {
+  Engine& engine = engine_;   // a key's listener may remove this web view
+  for (auto& item : batch) {
     if (alive.expired()) return;
-    listener(nav);
+    if (const auto* key = std::get_if<KeyEvent>(&item)) {
+      engine.input().key(key->keyName, key->phase);
+    } else if (listener) {
+      listener(std::get<WebNavigation>(item));
+    } else {
+      queued_.push_back(std::move(item));  // navigations wait for a listener
+    }
   }
 }
 
-std::string WebView::resolve(const std::string& address) const {
+std::string WebView::resolve(const std::string& address) const { return webAddress(engine_, address); }
+
+std::string webAddress(const Engine& engine, const std::string& address) {
   if (hasScheme(address)) return address;
   std::string path = address, query;
   const auto q = address.find_first_of("?#");
@@ -67,7 +76,7 @@ std::string WebView::resolve(const std::string& address) const {
     query = address.substr(q);
   }
   while (!path.empty() && path.front() == '/') path.erase(0, 1);
-  return "file://" + encodePath(engine_.documentsPath(path)) + query;
+  return "file://" + encodePath(engine.documentsPath(path)) + query;
 }
 
 // The fake.

@@ -14,8 +14,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "engine/Events.h"
 #include "engine/Lifetime.h"
 
 namespace eng {
@@ -57,6 +59,10 @@ class WebView {
  protected:
   // Queued; delivered at the next input phase.
   void queue(WebNavigation nav) { queued_.push_back(std::move(nav)); }
+  // A key the page's own window took (the app's window did not see it):
+  // handed to the app's input at the next input phase, in order with the
+  // navigations.
+  void queueKey(KeyEvent key) { queued_.push_back(std::move(key)); }
   // Called once per frame before queued navigations are delivered.
   virtual void poll() {}
   std::string resolve(const std::string& address) const;
@@ -70,15 +76,22 @@ class WebView {
   void deliverQueued();
 
   std::function<void(const WebNavigation&)> listener_;
-  std::deque<WebNavigation> queued_;
+  std::deque<std::variant<WebNavigation, KeyEvent>> queued_;
   Lifetime life_;
   int hook_ = 0;
 };
+
+// An address as a web view opens it: a relative path (with its query) becomes
+// a "file://" address of the documents folder; other addresses stay.
+std::string webAddress(const Engine& engine, const std::string& address);
 
 class WebViewFactory {
  public:
   virtual ~WebViewFactory() = default;
   virtual std::unique_ptr<WebView> create(const WebFrame& frame) = 0;
+  // A web view is likely soon: whatever it takes to start one may start now,
+  // hidden, so the page shows sooner.
+  virtual void prepare() {}
 };
 
 // The fake: what was asked of each web view, and navigations injected by tests.
@@ -108,11 +121,13 @@ class FakeWebViews : public WebViewFactory {
  public:
   std::unique_ptr<WebView> create(const WebFrame& frame) override;
   // The web views that exist now, oldest first.
+  void prepare() override { ++prepared; }
   const std::vector<FakeWebView*>& live() const { return live_; }
   FakeWebView* last() const { return live_.empty() ? nullptr : live_.back(); }
   int created() const { return created_; }
   // Headless runs of the app: every page opened says "ready", as ours do.
   bool pagesSayReady = false;
+  int prepared = 0;
 
  private:
   friend class FakeWebView;
@@ -125,9 +140,13 @@ class FakeWebViews : public WebViewFactory {
 
 std::unique_ptr<WebViewFactory> makeFakeWebViews(Engine& engine);
 
-// The desktop's web views: one host process each, started from `hostProgram`.
-// A host that cannot start or that dies reports the page's "exit".
-std::unique_ptr<WebViewFactory> makeHostWebViews(Engine& engine, std::string hostProgram);
+// The desktop's web views: one host process each, started from `hostProgram`;
+// a host whose page is gone is kept, hidden, for the next page. A host that
+// cannot start, that dies or that stops reading reports the page's "exit".
+// A page loads what it uses only from the documents folder and from the
+// servers of `servers` (base addresses; their scheme, host and port count).
+std::unique_ptr<WebViewFactory> makeHostWebViews(Engine& engine, std::string hostProgram,
+                                                 std::vector<std::string> servers = {});
 // The host program beside the running executable.
 std::string defaultWebViewHost();
 

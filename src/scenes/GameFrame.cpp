@@ -12,10 +12,9 @@
 #include "components/TutorialMC.h"
 #include "engine/Engine.h"
 #include "engine/Lifetime.h"
+#include "scenes/gameStart.h"
 
 namespace {
-
-constexpr double playStartMs = 3500;
 
 std::unique_ptr<eng::DisplayObject> gameImage(const std::string& file) {
   return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.game + file));
@@ -96,10 +95,7 @@ void GameFrame::create(eng::Group& view) {
 
 void GameFrame::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
-  if (intro_)
-    intro_->run(eng::guarded(token(), [this] { introDone(); }));
-  else
-    introDone();
+  gameStart::afterIntro(intro_.get(), token(), [this] { introDone(); });
 }
 
 void GameFrame::introEnded() {
@@ -109,24 +105,9 @@ void GameFrame::introEnded() {
 void GameFrame::introDone() {
   if (ended_) return;
   introEnded();
-  countdown->run();
-  eng::Audio& audio = eng::engine().audio();
-  if (options.playWhenCountEnds) {
-    // A count sound that is missing, fails or is cut off still starts play
-    // when it would have ended: these games have no other way on.
-    const double started = now();
-    eng::PlayOptions po;
-    po.onComplete = eng::guarded(token(), [this, started](bool completed) {
-      if (completed)
-        beginPlay();
-      else
-        after(std::max(0.0, playStartMs - (now() - started)), [this] { beginPlay(); });
-    });
-    audio.play(go321Snd, po);
-  } else {
-    audio.play(go321Snd);
-    after(playStartMs, [this] { beginPlay(); });
-  }
+  gameStart::countdown(
+      *countdown, go321Snd, options.playWhenCountEnds, token(),
+      [this](double ms, std::function<void()> fn) { after(ms, std::move(fn)); }, [this] { beginPlay(); });
 }
 
 void GameFrame::beginPlay() {

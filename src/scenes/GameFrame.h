@@ -4,7 +4,7 @@
 // the score and time texts, one answer service per visit, and the end: the
 // stored result, the win or great-try notice with its pulse, and the result
 // screen 2000 ms later. Once the game has ended, callbacks made through
-// `later` and `guard` do nothing, so a late feedback cannot start a new round.
+// `after`, `every` and `guard` do nothing, so a late feedback cannot start a new round.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -100,11 +100,7 @@ class AvatarSelectScene : public eng::Scene {
     loadingWindow_->isVisible = false;
     interactionEnabled_ = true;
     grid_->setIsLocked(false, eng::ScrollView::Axis::Vertical);
-    backKey_.listen([this](const eng::KeyEvent& e) {
-      if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
-      if (e.phase == "up") exit();
-      return true;
-    });
+    backKey_.leaveOnRelease([this] { exit(); });
   }
 
   void hide(eng::Phase p) override {

@@ -25,16 +25,14 @@
 #include "engine/Engine.h"
 #include "lib/utils.h"
 #include "scenes/GameFrame.h"
+#include "scenes/questionLoop.h"
 
 namespace {
 
 constexpr const char* sceneName_ = "scenes.basicGame";
 constexpr int winAnswers = 12;
-constexpr double replayGapMs = 4000;
-constexpr int maxPlays = 5;
 constexpr double idleEndMs = 60000, idleEndMinMs = 5000;
 constexpr double countingTimeoutMs = 10000, countingGraceMs = 3000;
-constexpr double rightFeedbackMs = 100, wrongFeedbackMs = 600, fadeMs = 400, nextAfterFadeMs = 500;
 const char* const countingAnimals[] = {"CountingBear3", "CountingDog", "CountingElephant", "CountingFrog",
                                        "CountingHorse"};
 
@@ -49,17 +47,20 @@ GameFrameOptions frameOptions() {
 
 class BasicGame : public GameFrame {
  public:
-  BasicGame() : GameFrame(frameOptions()) { variant_ = static_cast<int>(eng::engine().random().range(1, 2)); }
+  BasicGame() : GameFrame(frameOptions()), loop_(loopOptions()) {
+    variant_ = static_cast<int>(eng::engine().random().range(1, 2));
+  }
 
  protected:
   void buildGame(eng::Group& game) override;
   void prepare(std::function<void()> done) override;
   void startPlay() override;
   void onEnd() override;
-  void onDestroy() override { stopClip(); }
+  void onDestroy() override { loop_.stopClip(); }
 
  private:
-  const Question& question() const { return questions_[static_cast<size_t>(index_)]; }
+  QuestionLoop::Options loopOptions();
+  const Question& question() const { return loop_.question(); }
   void loadQuestionMedia(std::function<void()> then);
   void buildMedia();
   eng::DisplayObject* park(std::unique_ptr<eng::DisplayObject> obj);
@@ -67,36 +68,20 @@ class BasicGame : public GameFrame {
   std::string answerKey(const Question& q, bool right) const;
 
   void nextQuestion(bool advance, bool first = false);
-  void playClip();
-  void clipEnded();
-  void stopClip();
   void startEndTimer();
   void startCountingTimeout();
   void answer(bool isCorrect);
   void endGame();
-  AnswerButton* correctButton() const {
-    return panel_->leftBtn->isCorrect ? panel_->leftBtn : panel_->rightBtn;
-  }
-  AnswerButton* buttonFor(bool result) const {
-    return panel_->leftBtn->isCorrect == result ? panel_->leftBtn : panel_->rightBtn;
-  }
-  void hint(AnswerButton* b) {
-    hinted_ = b;
-    b->infinityWobble();
-  }
 
+  QuestionLoop loop_;
   // Data of the visit.
   std::string category_;
-  std::vector<Question> questions_;
   TemplateSettings ts_;
   int variant_ = 1;
   int lives_ = 3;
-  int index_ = -1;  // no question yet
-  int plays_ = 0;
   bool accepting_ = false;
   double lastAnswer_ = 0;
   std::shared_ptr<AnswerObjects> objects_ = std::make_shared<AnswerObjects>();
-  std::map<std::string, eng::Sound> clips_;
 
   // The view.
   eng::Group* gameGroup_ = nullptr;
@@ -105,9 +90,6 @@ class BasicGame : public GameFrame {
   WobbetCheerleader* pet_ = nullptr;
   std::vector<eng::DisplayObject*> crosses_;
   ScoreTrack* track_ = nullptr;
-  int clipChannel_ = 0;
-  int clipGen_ = 0;  // a stopped clip's end is not a natural end
-  AnswerButton* hinted_ = nullptr;
 };
 
 std::unique_ptr<eng::DisplayObject> builtIn(const std::string& folder, const std::string& file) {
@@ -125,9 +107,9 @@ void BasicGame::buildGame(eng::Group& game) {
   media_->isVisible = false;
   const std::vector<std::string> pets = manifestService().getWobbetIDList();
   category_ = persistentData().sub("selectedGame").text("category");
-  if (auto qs = questionService().getQuestions(category_)) questions_ = std::move(*qs);
-  if (!questions_.empty()) {
-    const Question& q = questions_.front();
+  if (auto qs = questionService().getQuestions(category_)) loop_.questions = std::move(*qs);
+  if (!loop_.questions.empty()) {
+    const Question& q = loop_.questions.front();
     if (q.questionGraphic && !q.questionGraphic->empty()) {
       ts_.questionGraphic = true;
       ts_.isCountingGame = utils::isCountingGame(q.questionGraphic).first;
@@ -155,6 +137,9 @@ void BasicGame::buildGame(eng::Group& game) {
   po.templateType = c.templateTypes.basic;
   po.handleAnswerCB = [this](bool isCorrect) { answer(isCorrect); };
   panel_ = std::make_unique<AnswerPanel>(*gameGroup_, po);
+  loop_.panel = panel_.get();
+  loop_.showsText = ts_.questionText;
+  loop_.playsAudio = ts_.questionAudio;
   const float panelMidY = panel_->panelGroup->y + panel_->panelHeight / 2;
 
   const float petX = static_cast<float>(screen.originX + screen.width / 8);
@@ -218,13 +203,13 @@ void BasicGame::buildGame(eng::Group& game) {
 
 void BasicGame::prepare(std::function<void()> done) {
   loadQuestionMedia(eng::guarded(token(), [this, done] {
-    if (!loader().hasCriticalDownloadError().hasError && !questions_.empty()) nextQuestion(true, true);
+    if (!loader().hasCriticalDownloadError().hasError && !loop_.questions.empty()) nextQuestion(true, true);
     done();
   }));
 }
 
 void BasicGame::loadQuestionMedia(std::function<void()> then) {
-  if (questions_.empty()) {
+  if (loop_.questions.empty()) {
     // Nothing to ask: the change lands on the main menu with the download error.
     std::fprintf(stderr, "[basicGame] the category \"%s\" has no questions\n", category_.c_str());
     loader().setCriticalDownloadError();
@@ -253,7 +238,7 @@ std::unique_ptr<eng::DisplayObject> BasicGame::downloadedImage(const std::string
 void BasicGame::buildMedia() {
   eng::Engine& e = eng::engine();
   const Constants& c = constants();
-  for (const Question& q : questions_) {
+  for (const Question& q : loop_.questions) {
     if (q.questionGraphic && !q.questionGraphic->empty()) {
       const std::string& key = *q.questionGraphic;
       const auto [counting, n] = utils::isCountingGame(key);
@@ -278,8 +263,8 @@ void BasicGame::buildMedia() {
           dice ? builtIn(c.assetsDir.game, name.value_or("") + ".png") : downloadedImage(*g);
       if (img) objects_->graphics[*g] = park(std::move(img));
     }
-    if (q.questionAudio && !q.questionAudio->empty() && !clips_.count(*q.questionAudio))
-      clips_[*q.questionAudio] =
+    if (q.questionAudio && !q.questionAudio->empty() && !loop_.clips.count(*q.questionAudio))
+      loop_.clips[*q.questionAudio] =
           audioHandler().loadSound(fillTemplate(c.docPath.audio, *q.questionAudio), e.documentsDir());
   }
 }
@@ -292,22 +277,29 @@ std::string BasicGame::answerKey(const Question& q, bool right) const {
   return graphic && !graphic->empty() ? *graphic : text.value_or("");
 }
 
-void BasicGame::nextQuestion(bool advance, bool first) {
-  plays_ = 0;
-  if (advance) {
-    index_ = (index_ + 1) % static_cast<int>(questions_.size());
-    const Question& q = question();
-    if (ts_.questionText) panel_->setQuestionText(q.questionText.value_or(""));
+QuestionLoop::Options BasicGame::loopOptions() {
+  QuestionLoop::Options o;
+  o.owner = token();
+  o.after = [this](std::string_view key, double ms, std::function<void()> fn) {
+    after(key, ms, std::move(fn));
+  };
+  o.cancel = [this](std::string_view key) { cancelTimer(key); };
+  o.over = [this] { return ended(); };
+  o.answerKey = [this](const Question& q, bool right) { return answerKey(q, right); };
+  o.onQuestion = [this](const Question& q) {
     if (ts_.isCountingGame) panel_->setQuestion(q.questionGraphic.value_or(""));
-    const bool rightOnLeft = eng::engine().random().uniform() < 0.5;
-    panel_->leftBtn->isCorrect = rightOnLeft;
-    panel_->rightBtn->isCorrect = !rightOnLeft;
-    const std::string right = answerKey(q, true), wrong = answerKey(q, false);
-    panel_->setAnswers(rightOnLeft ? right : wrong, rightOnLeft ? wrong : right);
-  }
+  };
+  // No clip, so no replays that would end an idle game: end it from the last answer.
+  o.onNoClip = [this] { startEndTimer(); };
+  o.onPlaysUsed = [this] { startEndTimer(); };
+  return o;
+}
+
+void BasicGame::nextQuestion(bool advance, bool first) {
+  loop_.next(advance);
   if (first) return;
   startCountingTimeout();
-  playClip();
+  loop_.playClip();
 }
 
 void BasicGame::startPlay() {
@@ -315,39 +307,7 @@ void BasicGame::startPlay() {
   accepting_ = true;
   eng::engine().transitions().to(panel_->panelGroup, eng::TransitionParams().alpha(1).ms(200));
   startCountingTimeout();
-  playClip();
-}
-
-void BasicGame::playClip() {
-  if (ended() || questions_.empty()) return;
-  const auto& code = question().questionAudio;
-  auto clip = ts_.questionAudio && code ? clips_.find(*code) : clips_.end();
-  if (clip == clips_.end()) {
-    // No clip, so no replays that would end an idle game: end it from the last answer.
-    startEndTimer();
-    return;
-  }
-  ++plays_;
-  if (plays_ == 3) hint(correctButton());
-  const int gen = ++clipGen_;
-  eng::PlayOptions o;
-  o.onComplete = eng::guarded(token(), [this, gen](bool) {
-    // Ends that we caused by stopping it belong to an older generation.
-    if (gen != clipGen_) return;
-    clipChannel_ = 0;
-    clipEnded();
-  });
-  clipChannel_ = eng::engine().audio().play(clip->second, o);
-}
-
-void BasicGame::clipEnded() {
-  if (ended()) return;
-  after("replay", replayGapMs, [this] {
-    if (plays_ < maxPlays)
-      playClip();
-    else
-      startEndTimer();
-  });
+  loop_.playClip();
 }
 
 void BasicGame::startEndTimer() {
@@ -355,17 +315,11 @@ void BasicGame::startEndTimer() {
   after("idleEnd", wait, [this] { endGame(); });
 }
 
-void BasicGame::stopClip() {
-  ++clipGen_;
-  if (clipChannel_) eng::engine().audio().stop(clipChannel_);
-  clipChannel_ = 0;
-}
-
 void BasicGame::startCountingTimeout() {
   if (!ts_.isCountingGame || ended()) return;
   cancelTimer("countGrace");
   after("count", countingTimeoutMs, [this] {
-    hint(correctButton());
+    loop_.hintRight();
     after("countGrace", countingGraceMs, [this] { answer(false); });
   });
 }
@@ -373,13 +327,14 @@ void BasicGame::startCountingTimeout() {
 void BasicGame::answer(bool isCorrect) {
   if (!accepting_ || ended()) return;
   accepting_ = false;
-  if (hinted_) hinted_->cancelInfinityWobble();
-  hinted_ = nullptr;
+  loop_.endHint();
   // Both stages of the counting timeout go, so a right answer in the grace
   // period is not followed by a wrong one on the next question.
-  for (const char* key : {"count", "countGrace", "replay", "idleEnd"}) cancelTimer(key);
-  stopClip();
-  plays_ = 0;
+  cancelTimer("count");
+  cancelTimer("countGrace");
+  loop_.stop();
+  cancelTimer("idleEnd");
+  loop_.next(false);
 
   const double t = std::floor(now() - lastAnswer_);
   answers().addAnswer(&question(), isCorrect, t);
@@ -395,22 +350,14 @@ void BasicGame::answer(bool isCorrect) {
     if (lost >= 0 && lost < static_cast<int>(crosses_.size())) crosses_[static_cast<size_t>(lost)]->alpha = 1;
     --lives_;
   }
-  eng::DisplayObject* feedback = isCorrect ? panel_->correctImg : panel_->wrongImg;
-  buttonFor(isCorrect)->setFeedbackImg(feedback);
-  eng::engine().transitions().cancel(feedback);
-  feedback->isVisible = true;
-  feedback->alpha = 1;
-
+  eng::DisplayObject* feedback = loop_.showFeedback(isCorrect);
   if (answers().correctAnswers() >= winAnswers || lives_ <= 0) {
     endGame();
     return;
   }
-  after(isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, isCorrect] {
-    eng::engine().transitions().to(feedback, eng::TransitionParams().alpha(0).ms(fadeMs));
-    after(nextAfterFadeMs, [this, isCorrect] {
-      nextQuestion(isCorrect);
-      accepting_ = true;
-    });
+  loop_.afterFeedback(feedback, isCorrect, [this, isCorrect] {
+    nextQuestion(isCorrect);
+    accepting_ = true;
   });
 }
 
@@ -420,8 +367,8 @@ void BasicGame::endGame() {
 
 void BasicGame::onEnd() {
   accepting_ = false;
-  stopClip();  // the game's timers fire no more once it has ended
-  if (hinted_) hinted_->cancelInfinityWobble();
+  loop_.stop();  // the game's timers fire no more once it has ended
+  loop_.cancelHintWobble();
   panel_->disable();
 }
 

@@ -17,6 +17,8 @@ class BookViewerScene : public MediaViewerScene {
 
   void create(eng::Group&) override {
     const std::string code = record_.category;
+    // The web view's start overlaps the book's download.
+    eng::engine().webViews().prepare();
     StorluxFiles::downloadFullBook(
         loader(), code,
         [this, alive = token(), code](bool ok, int64_t) {

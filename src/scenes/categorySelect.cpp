@@ -17,6 +17,7 @@
 #include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
+#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ std::unique_ptr<eng::Image> menuPicture(const std::string& file) {
   return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.menu + file));
 }
 
-eng::TextStyle bold(float size) {
-  eng::TextStyle s;
-  s.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
-  s.fontSize = size;
-  s.align = eng::TextAlign::Center;
-  return s;
-}
-
 }  // namespace
 
 void CategorySelectScene::create(eng::Group& view) {
@@ -43,6 +36,8 @@ void CategorySelectScene::create(eng::Group& view) {
   PersistentData& sel = persistentData().sub("selectedCategory");
   course_ = sel.text("course");
   kind_ = course_ == "en_video" ? Kind::Video : course_ == "en_book" ? Kind::Book : Kind::Game;
+  // A book or a video is likely next: its web view starts now, hidden.
+  if (kind_ != Kind::Game) eng::engine().webViews().prepare();
   root_ = view.add<eng::Group>();
   root_->name = "categorySelect";
   createTopPanel();
@@ -87,8 +82,8 @@ void CategorySelectScene::createTopPanel() {
       bar->setPosition(sx, sy);
       topPanel_->insert(std::move(bar));
     }
-    auto* title =
-        topPanel_->add<eng::Text>(persistentData().sub("selectedCategory").text("courseTitle"), bold(60));
+    auto* title = topPanel_->add<eng::Text>(persistentData().sub("selectedCategory").text("courseTitle"),
+                                            menu::boldStyle(60));
     title->setPosition(sx + static_cast<float>(sc.width) / 2, sy + H / 2);
     title->name = "categorySelect.title";
   }
@@ -140,97 +135,135 @@ void CategorySelectScene::buildTile(const Category& row, int n) {
   g->name = "categorySelect.tile." + row.categoryCode;
   tile.group = g;
   const bool released = row.released.value_or(0) == 1;
-  float picH = 0;
-  if (kind_ == Kind::Game) {
-    auto img = menuPicture(colours[(colourIndex_ - 1) % 6]);
-    if (img) {
-      img->anchorX = img->anchorY = 0;
-      utils::scaleDispObjByWidth(*img, tileW_);
-      picH = img->height() * img->yScale;
-      tile.picture = g->insert(std::move(img));
-    }
-    auto* title = g->add<eng::Text>(row.title.value_or(""), bold(60));
-    utils::adjustFontSizeOfText(*title, 0.7 * tileW_, 0.5 * picH);
-    title->setPosition(tileW_ / 2, picH / 2);
-    if (!released) {
-      if (auto soon = menuPicture("Coming-Soon.png")) {
-        utils::scaleDispObjByMinSide(*soon, picH, tileW_);
-        soon->setPosition(tileW_ / 2, picH / 2);
-        soon->name = g->name + ".comingSoon";
-        g->insert(std::move(soon));
-      }
-    }
-    if (tileH_ == 0) tileH_ = 0.9f * picH;
-  } else if (kind_ == Kind::Video) {
-    auto img = menuPicture("video-placeholder.jpg");
-    if (img) {
-      img->anchorX = img->anchorY = 0;
-      utils::scaleDispObjByWidth(*img, tileW_);
-      picH = img->height() * img->yScale;
-      tile.picture = g->insert(std::move(img));
-    }
-    eng::TextStyle st = bold(20);
-    st.wrapWidth = tileW_;
-    auto* title = g->add<eng::Text>(row.title.value_or(""), st);
-    title->anchorY = 0;
-    title->setPosition(tileW_ / 2, picH + 10);
-    if (tileH_ == 0) tileH_ = g->localBounds().height();
-    if (row.thumbnail) {
-      // The still is fetched from its own address and stored under the code.
-      const std::string code = row.categoryCode, address = *row.thumbnail;
-      eng::Group* group = g;
-      thumbTasks_.push_back([this, code, address, group, alive = token()](utils::async::Continuation next) {
-        Loader::Extra extra;
-        extra.categoryCode = code;
-        loader().downloadFiles(
-            address, Loader::AssetType::videoThumbnail,
-            [this, code, group, alive, next](bool ok, int64_t) {
-              if (ok && !alive.expired() && !leaving_) {
-                const std::string path = eng::engine().documentsPath(fillTemplate(constants().docPath.videoThumbnail, code));
-                if (auto thumb = eng::Image::load(path)) {
-                  thumb->anchorX = thumb->anchorY = 0;
-                  utils::scaleDispObjByWidth(*thumb, tileW_);
-                  group->insert(std::move(thumb), 1);
-                }
-              }
-              next();
-            },
-            {}, false, extra);
-      });
-    }
-  } else {
-    auto img = menuPicture("book-placeholder.jpg");
-    if (img) {
-      fitCover(*img);
-      picH = bookCoverHeight;
-      img->setPosition(tileW_ / 2, picH / 2);
-      tile.picture = g->insert(std::move(img));
-    }
-    if (tileH_ == 0) tileH_ = picH;
-    const std::string code = row.categoryCode;
-    eng::Group* group = g;
-    const bool hd = persistentData().isTrue("isTabletMode");
-    thumbTasks_.push_back([this, code, group, hd, alive = token()](utils::async::Continuation next) {
-      loader().downloadFiles(code, hd ? Loader::AssetType::bookThumbnailHD : Loader::AssetType::bookThumbnail,
-                             [this, code, group, hd, alive, next](bool ok, int64_t) {
-                               if (ok && !alive.expired() && !leaving_) {
-                                 const Constants::DocPath& d = constants().docPath;
-                                 const std::string id = utils::getBookIDFromCode(code, false);
-                                 const std::string path = eng::engine().documentsPath(
-                                     fillTemplate(hd ? d.bookThumbnailHD : d.bookThumbnail, id));
-                                 if (auto thumb = eng::Image::load(path)) {
-                                   fitCover(*thumb);
-                                   thumb->setPosition(tileW_ / 2, bookCoverHeight / 2);
-                                   group->insert(std::move(thumb), 1);
-                                 }
-                               }
-                               next();
-                             });
+  const float picH = kind_ == Kind::Game    ? addGameFace(tile, released)
+                     : kind_ == Kind::Video ? addVideoFace(tile)
+                                            : addBookFace(tile);
+  const float bandTop = kind_ == Kind::Game ? tileH_ : picH;
+  addInfo(tile, bandTop);
+  if (kind_ == Kind::Game) addStars(tile, bandTop);
+
+  if (released && tile.picture) {
+    const Category r = row;
+    tile.picture->addTapListener([this, r](eng::TapEvent&) {
+      if (isInteractionEnabled && !leaving_) tapTile(r);
+      return true;
     });
   }
-  const float bandTop = kind_ == Kind::Game ? tileH_ : picH;
+  ++colourIndex_;
+  const int col = (n - 1) % 3, rowIdx = (n - 1) / 3;
+  g->setPosition(gridX_ + col * (tileW_ + gap_), 20 + rowIdx * (tileH_ + band_ + gap_));
+  tiles_.push_back(tile);
+}
 
-  // Info mark with its window.
+// The tile's picture across its width, from its top left; answers its height.
+float CategorySelectScene::addWidePicture(Tile& tile, const std::string& file) {
+  auto img = menuPicture(file);
+  if (!img) return 0;
+  img->anchorX = img->anchorY = 0;
+  utils::scaleDispObjByWidth(*img, tileW_);
+  const float h = img->height() * img->yScale;
+  tile.picture = tile.group->insert(std::move(img));
+  return h;
+}
+
+// A game: its coloured card with the title, marked when not released yet.
+float CategorySelectScene::addGameFace(Tile& tile, bool released) {
+  const Category& row = tile.row;
+  eng::Group* g = tile.group;
+  const float picH = addWidePicture(tile, colours[(colourIndex_ - 1) % 6]);
+  auto* title = g->add<eng::Text>(row.title.value_or(""), menu::boldStyle(60));
+  utils::adjustFontSizeOfText(*title, 0.7 * tileW_, 0.5 * picH);
+  title->setPosition(tileW_ / 2, picH / 2);
+  if (!released) {
+    if (auto soon = menuPicture("Coming-Soon.png")) {
+      utils::scaleDispObjByMinSide(*soon, picH, tileW_);
+      soon->setPosition(tileW_ / 2, picH / 2);
+      soon->name = g->name + ".comingSoon";
+      g->insert(std::move(soon));
+    }
+  }
+  if (tileH_ == 0) tileH_ = 0.9f * picH;
+  return picH;
+}
+
+// A video: a placeholder with the title below, and the still fetched later.
+float CategorySelectScene::addVideoFace(Tile& tile) {
+  const Category& row = tile.row;
+  eng::Group* g = tile.group;
+  const float picH = addWidePicture(tile, "video-placeholder.jpg");
+  eng::TextStyle st = menu::boldStyle(20);
+  st.wrapWidth = tileW_;
+  auto* title = g->add<eng::Text>(row.title.value_or(""), st);
+  title->anchorY = 0;
+  title->setPosition(tileW_ / 2, picH + 10);
+  if (tileH_ == 0) tileH_ = g->localBounds().height();
+  if (row.thumbnail) {
+    // The still is fetched from its own address and stored under the code.
+    const std::string code = row.categoryCode, address = *row.thumbnail;
+    eng::Group* group = g;
+    thumbTasks_.push_back([this, code, address, group, alive = token()](utils::async::Continuation next) {
+      Loader::Extra extra;
+      extra.categoryCode = code;
+      loader().downloadFiles(
+          address, Loader::AssetType::videoThumbnail,
+          [this, code, group, alive, next](bool ok, int64_t) {
+            if (ok && !alive.expired() && !leaving_) {
+              const std::string path =
+                  eng::engine().documentsPath(fillTemplate(constants().docPath.videoThumbnail, code));
+              if (auto thumb = eng::Image::load(path)) {
+                thumb->anchorX = thumb->anchorY = 0;
+                utils::scaleDispObjByWidth(*thumb, tileW_);
+                group->insert(std::move(thumb), 1);
+              }
+            }
+            next();
+          },
+          {}, false, extra);
+    });
+  }
+  return picH;
+}
+
+// A book: a placeholder cover, and the cover fetched later.
+float CategorySelectScene::addBookFace(Tile& tile) {
+  const Category& row = tile.row;
+  eng::Group* g = tile.group;
+  float picH = 0;
+  auto img = menuPicture("book-placeholder.jpg");
+  if (img) {
+    fitCover(*img);
+    picH = bookCoverHeight;
+    img->setPosition(tileW_ / 2, picH / 2);
+    tile.picture = g->insert(std::move(img));
+  }
+  if (tileH_ == 0) tileH_ = picH;
+  const std::string code = row.categoryCode;
+  eng::Group* group = g;
+  const bool hd = persistentData().isTrue("isTabletMode");
+  thumbTasks_.push_back([this, code, group, hd, alive = token()](utils::async::Continuation next) {
+    loader().downloadFiles(code, hd ? Loader::AssetType::bookThumbnailHD : Loader::AssetType::bookThumbnail,
+                           [this, code, group, hd, alive, next](bool ok, int64_t) {
+                             if (ok && !alive.expired() && !leaving_) {
+                               const Constants::DocPath& d = constants().docPath;
+                               const std::string id = utils::getBookIDFromCode(code, false);
+                               const std::string path = eng::engine().documentsPath(
+                                   fillTemplate(hd ? d.bookThumbnailHD : d.bookThumbnail, id));
+                               if (auto thumb = eng::Image::load(path)) {
+                                 fitCover(*thumb);
+                                 thumb->setPosition(tileW_ / 2, bookCoverHeight / 2);
+                                 group->insert(std::move(thumb), 1);
+                               }
+                             }
+                             next();
+                           });
+  });
+  return picH;
+}
+
+// The info mark with its window.
+void CategorySelectScene::addInfo(Tile& tile, float bandTop) {
+  const Category& row = tile.row;
+  eng::Group* g = tile.group;
   if (auto info = menuPicture("info.png")) {
     utils::scaleDispObjByMinSide(*info, band_, 0.2 * tileW_);
     info->anchorX = 0;
@@ -263,40 +296,31 @@ void CategorySelectScene::buildTile(const Category& row, int n) {
       });
     }
   }
+}
 
-  // Stars by mastery.
-  if (kind_ == Kind::Game) {
-    auto it = mastery_.find(row.categoryCode);
-    const int k = it == mastery_.end() ? 0 : utils::getStarsForMasteryLevel(static_cast<double>(it->second.masteryLevel));
-    std::vector<std::unique_ptr<eng::Image>> stars;
-    for (int s = 0; s < 3; ++s)
-      if (auto st = menuPicture("star.png")) {
-        utils::scaleDispObjByMinSide(*st, band_, 0.1 * tileW_);
-        stars.push_back(std::move(st));
-      }
-    if (!stars.empty()) {
-      const float sw = stars[0]->width() * stars[0]->xScale;
-      const float rowW = 3 * sw + 20;
-      for (int s = 0; s < static_cast<int>(stars.size()); ++s) {
-        stars[s]->setPosition(tileW_ / 2 - rowW / 2 + sw / 2 + s * (sw + 10), bandTop + band_ / 2);
-        stars[s]->alpha = s < k ? 1.f : 0.4f;
-        stars[s]->name = g->name + ".star" + std::to_string(s + 1);
-        tile.stars.push_back(g->insert(std::move(stars[s])));
-      }
+// Stars by mastery.
+void CategorySelectScene::addStars(Tile& tile, float bandTop) {
+  const Category& row = tile.row;
+  eng::Group* g = tile.group;
+  auto it = mastery_.find(row.categoryCode);
+  const int k =
+      it == mastery_.end() ? 0 : utils::getStarsForMasteryLevel(static_cast<double>(it->second.masteryLevel));
+  std::vector<std::unique_ptr<eng::Image>> stars;
+  for (int s = 0; s < 3; ++s)
+    if (auto st = menuPicture("star.png")) {
+      utils::scaleDispObjByMinSide(*st, band_, 0.1 * tileW_);
+      stars.push_back(std::move(st));
+    }
+  if (!stars.empty()) {
+    const float sw = stars[0]->width() * stars[0]->xScale;
+    const float rowW = 3 * sw + 20;
+    for (int s = 0; s < static_cast<int>(stars.size()); ++s) {
+      stars[s]->setPosition(tileW_ / 2 - rowW / 2 + sw / 2 + s * (sw + 10), bandTop + band_ / 2);
+      stars[s]->alpha = s < k ? 1.f : 0.4f;
+      stars[s]->name = g->name + ".star" + std::to_string(s + 1);
+      tile.stars.push_back(g->insert(std::move(stars[s])));
     }
   }
-
-  if (released && tile.picture) {
-    const Category r = row;
-    tile.picture->addTapListener([this, r](eng::TapEvent&) {
-      if (isInteractionEnabled && !leaving_) tapTile(r);
-      return true;
-    });
-  }
-  ++colourIndex_;
-  const int col = (n - 1) % 3, rowIdx = (n - 1) / 3;
-  g->setPosition(gridX_ + col * (tileW_ + gap_), 20 + rowIdx * (tileH_ + band_ + gap_));
-  tiles_.push_back(tile);
 }
 
 void CategorySelectScene::tapTile(const Category& row) {

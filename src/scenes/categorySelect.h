@@ -51,6 +51,13 @@ class CategorySelectScene : public eng::Scene {
   void createTopPanel();
   void createCategoryBtns(bool chained);
   void buildTile(const Category& row, int n);
+  // The tile's steps; a face answers its picture's height.
+  float addWidePicture(Tile& tile, const std::string& file);
+  float addGameFace(Tile& tile, bool released);
+  float addVideoFace(Tile& tile);
+  float addBookFace(Tile& tile);
+  void addInfo(Tile& tile, float bandTop);
+  void addStars(Tile& tile, float bandTop);
   void tapTile(const Category& row);
   void leave();
 

@@ -18,7 +18,9 @@
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "components/ChallengeProgressIndicator.h"
+#include "components/GuideSpeech.h"
 #include "components/ParticleEffect.h"
+#include "components/PetRewardPanel.h"
 #include "components/WobbetMC.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -93,11 +95,7 @@ class ChallengeSegwayScene : public eng::Scene {
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
     if (globals().apiService) apiService().syncAll();
-    backKey_.listen([this](const eng::KeyEvent& e) {
-      if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
-      if (e.phase == "up") exit();
-      return true;
-    });
+    backKey_.leaveOnRelease([this] { exit(); });
     if (list_.empty()) {
       backKey_.stop();
       sceneManager().gotoScene("scenes.mainMenu", sceneName_);
@@ -391,13 +389,10 @@ class ChallengeSegwayScene : public eng::Scene {
       eng::Sound sound = audioHandler().loadSound(fillTemplate(constants().docPath.speechAudio, speech),
                                                   eng::engine().documentsDir());
       if (guide_) guide_->talk();
-      eng::PlayOptions po;
-      po.onComplete = [this, alive, code](bool) {
-        if (alive.expired()) return;
+      speech_.say(sound, [this, code] {
         if (guide_) guide_->idle();
         startRewardGame(code);
-      };
-      speechChannel_ = eng::engine().audio().play(sound, std::move(po));
+      });
     });
   }
 
@@ -417,48 +412,26 @@ class ChallengeSegwayScene : public eng::Scene {
     if (pet.empty()) std::fprintf(stderr, "[challengeSegway] the pet reward has no item to give\n");
     interactionEnabled_ = false;
     panel_ = Panel::Pet;
-    panelGroup_ = v.add<eng::Group>();
-    panelGroup_->name = "challengeSegway.petReward";
-    eng::DisplayObject* bg = addPicture(*panelGroup_, challengesImage("Congrats.png"), "challengeSegway.petReward.bg");
-    bg->anchorX = bg->anchorY = 0;
-    bg->addTapListener([](eng::TapEvent&) { return true; });
-    const float pw = bg->width(), ph = bg->height();
-    if (!pet.empty()) {
-      eng::DisplayObject* still =
-          addPicture(*panelGroup_, menu::image(constants().assetsDir.wobbet_stills, pet + ".png"), "");
-      still->setPosition(130, 330);
-      // The house comes with the installed content; without it the panel shows none.
-      eng::DisplayObject* house =
-          addPicture(*panelGroup_, menu::docFile("assets/img/wobbet-houses/" + pet + ".png"), "");
-      house->setPosition(700, 330);
-      house->setScale(1.2f);
-    }
-    eng::DisplayObject* play = addPicture(*panelGroup_, challengesImage("Play.png"), "challengeSegway.petReward.play");
-    play->setPosition(pw / 2, ph * 0.95f);
-    play->addTapListener([this, pet](eng::TapEvent&) {
-      if (leaving_) return true;
+    auto onPlay = [this, pet] {
+      if (leaving_) return;
       leaving_ = true;
       backKey_.stop();
       if (pet.empty()) {
         sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneName_);
-        return true;
+        return;
       }
       persistentData().sub("wobbetRoom").set("selectedWobbet", pet);
       sceneManager().gotoScene("scenes.wobbetRoom", sceneName_);
-      return true;
-    });
-    auto* closer = panelGroup_->add<eng::Rect>(150, 150);
-    closer->name = "challengeSegway.petReward.close";
-    closer->setPosition(800, 80);
-    closer->isVisible = false;
-    closer->isHitTestable = true;
-    closer->addTapListener([this](eng::TapEvent&) {
+    };
+    auto onClose = [this] {
       panelGroup_->isVisible = false;
       interactionEnabled_ = true;
       // The guide goes where it stands on a screen without a panel.
       if (guide_) placeGuide(screenBand(), guide_->xScale);
-      return true;
-    });
+    };
+    auto* panel = v.insert(std::make_unique<PetRewardPanel>(pet, std::move(onPlay), std::move(onClose)));
+    panelGroup_ = panel;
+    const float pw = panel->cardWidth(), ph = panel->cardHeight();
     panelGroup_->setPosition(sx_ + sw_ / 2 - pw / 2, sy_ + sh_ / 2 - ph / 2);
     chooserW_ = pw;
     chooserH_ = ph;
@@ -503,9 +476,7 @@ class ChallengeSegwayScene : public eng::Scene {
     in.lastItemIsPet = last_->item && last_->item->inventoryCategory.value_or("") == "wobbet";
     in.before = before_;
     if (next_->item) in.nextItemAudio = next_->item->audio;
-    playlist_ = buildGuidePlaylist(in, eng::engine().random());
-    sounds_.assign(playlist_.size(), nullptr);
-    if (playlist_.empty()) {
+    if (!speech_.setPlaylist(buildGuidePlaylist(in, eng::engine().random()))) {
       onDone();
       return;
     }
@@ -520,17 +491,7 @@ class ChallengeSegwayScene : public eng::Scene {
         });
       });
     }
-    for (size_t i = 0; i < playlist_.size(); ++i) {
-      const std::string code = playlist_[i];
-      tasks.push_back([this, alive, code, i](utils::async::Continuation next) {
-        loader().downloadFiles(code, Loader::AssetType::speechAudio, [this, alive, code, i, next](bool ok, int64_t) {
-          if (!alive.expired() && ok && !done_)
-            sounds_[i] = audioHandler().loadSound(fillTemplate(constants().docPath.speechAudio, code),
-                                                  eng::engine().documentsDir());
-          next();
-        });
-      });
-    }
+    for (auto& task : speech_.fetchTasks([this] { return !done_; })) tasks.push_back(std::move(task));
     utils::async::parallel(std::move(tasks), [alive, onDone] {
       if (!alive.expired()) onDone();
     });
@@ -627,37 +588,18 @@ class ChallengeSegwayScene : public eng::Scene {
   }
 
   void wobbetMCHandler() {
-    const bool anySound = std::any_of(sounds_.begin(), sounds_.end(), [](const eng::Sound& s) { return s != nullptr; });
-    if (!guide_ || !anySound) return;
+    if (!guide_ || !speech_.anyLoaded()) return;
     guide_->toFront();
     guide_->popUp([this] {
       if (done_) return;
       guide_->talk();
-      playPosition_ = 0;
-      playWobbetAudios([this] {
-        if (done_) return;
-        guide_->idle();
-        if (panel_ == Panel::None) armReminder();
-      });
+      speech_.speakAll([this] { return !done_; },
+                       [this] {
+                         if (done_) return;
+                         guide_->idle();
+                         if (panel_ == Panel::None) armReminder();
+                       });
     });
-  }
-
-  void playWobbetAudios(std::function<void()> onDone) {
-    while (true) {
-      ++playPosition_;
-      if (playPosition_ > sounds_.size()) {
-        onDone();
-        return;
-      }
-      if (sounds_[playPosition_ - 1]) break;
-    }
-    eng::LifeToken alive = token();
-    eng::PlayOptions po;
-    po.onComplete = [this, alive, onDone](bool) {
-      if (alive.expired() || done_) return;
-      playWobbetAudios(onDone);
-    };
-    speechChannel_ = eng::engine().audio().play(sounds_[playPosition_ - 1], std::move(po));
   }
 
   void armReminder() {
@@ -669,19 +611,13 @@ class ChallengeSegwayScene : public eng::Scene {
       eng::Sound s = audioHandler().loadSound(rel, eng::engine().documentsDir());
       if (done_ || !guide_) return;
       guide_->talk();
-      eng::LifeToken alive = token();
-      eng::PlayOptions po;
-      po.onComplete = [this, alive](bool) {
-        if (!alive.expired() && !done_ && guide_) guide_->idle();
-      };
-      speechChannel_ = eng::engine().audio().play(s, std::move(po));
+      speech_.say(s, [this] {
+        if (!done_ && guide_) guide_->idle();
+      });
     });
   }
 
-  void stopSpeech() {
-    if (speechChannel_ > 0 && eng::Engine::exists()) eng::engine().audio().stop(speechChannel_);
-    speechChannel_ = 0;
-  }
+  void stopSpeech() { speech_.stop(); }
 
   float sx_ = 0, sy_ = 0, sw_ = 960, sh_ = 640;
   ActivityList list_;
@@ -710,10 +646,7 @@ class ChallengeSegwayScene : public eng::Scene {
   std::vector<std::pair<std::string, eng::DisplayObject*>> rewardPictures_;
 
   WobbetMC* guide_ = nullptr;
-  std::vector<std::string> playlist_;
-  std::vector<eng::Sound> sounds_;
-  size_t playPosition_ = 0;
-  int speechChannel_ = 0;
+  GuideSpeech speech_{token()};
   static constexpr const char* wobbleTag = "challengeSegway.wobble";
 
   menu::BackKey backKey_;
@@ -724,40 +657,5 @@ class ChallengeSegwayScene : public eng::Scene {
 };
 
 }  // namespace
-
-std::vector<std::string> buildGuidePlaylist(const GuidePlaylistInput& in, eng::Random& random) {
-  const auto& audios = constants().challenges.audios;
-  std::vector<std::string> list;
-  auto add = [&](const std::string& code) {
-    if (!code.empty() && std::find(list.begin(), list.end(), code) == list.end()) list.push_back(code);
-  };
-  if (in.hasLastResult && (!in.showResult || in.stars > 1))
-    add(audios.greatJob[static_cast<size_t>(random.range(0, static_cast<int64_t>(audios.greatJob.size()) - 1))]);
-  if (in.nextPreAudio && !in.nextPreAudio->empty()) {
-    const auto alternatives = wob::split(*in.nextPreAudio, "|");
-    if (!alternatives.empty()) {
-      const auto& pick = alternatives[static_cast<size_t>(random.range(0, static_cast<int64_t>(alternatives.size()) - 1))];
-      // An introduction is a few clips; a row naming thousands would keep the
-      // guide talking for ever (and each code is checked against the list).
-      const auto codes = wob::split(pick, ".");
-      if (codes.size() > maxIntroClips)
-        std::fprintf(
-            stderr,
-            "[challengeSegway] the next activity's introduction names %zu clips; the first %zu are spoken\n",
-            codes.size(), maxIntroClips);
-      for (size_t i = 0; i < codes.size() && i < maxIntroClips; ++i) add(codes[i]);
-    }
-  }
-  if (random.uniform() < 0.7 && in.before >= 1 && in.before <= 3) {
-    const std::vector<std::string>* countdown = nullptr;
-    if (in.lastType == "Reward")
-      countdown = &audios.rewardGameCountdowns;
-    else if (in.lastType == "Wobbet Reward")
-      countdown = in.lastItemIsPet ? &audios.wobbetRewardCountdowns : &audios.roomRewardCountdowns;
-    if (countdown && static_cast<size_t>(in.before) <= countdown->size()) add((*countdown)[in.before - 1]);
-  }
-  if (in.nextItemAudio && !in.nextItemAudio->empty()) add(*in.nextItemAudio);
-  return list;
-}
 
 std::unique_ptr<eng::Scene> makeChallengeSegwayScene() { return std::make_unique<ChallengeSegwayScene>(); }

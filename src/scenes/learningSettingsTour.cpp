@@ -43,10 +43,7 @@ std::vector<Scene> scenarioPictures() {
 }
 
 eng::TextStyle labelStyle(float size) {
-  eng::TextStyle s;
-  s.font = menu::boldFont();
-  s.fontSize = size;
-  s.align = eng::TextAlign::Center;
+  eng::TextStyle s = menu::boldStyle(size);
   s.color = white;
   return s;
 }
@@ -82,7 +79,18 @@ void LearningSettingsTutorializer::buildElements() {
   cx_ = static_cast<float>(vp.originX + vp.width / 2);
   cy_ = static_cast<float>(vp.originY + vp.height / 2);
 
-  // The background covers the screen and takes the taps that fall beside the controls.
+  addBackground();
+  addPictures();
+  addHost();
+  addProgress();
+  addAnswers();
+  addEmailForm();
+  addEndMessage();
+}
+
+// The background covers the screen and takes the taps that fall beside the controls.
+void LearningSettingsTutorializer::addBackground() {
+  const Constants& c = constants();
   if (auto bg = eng::Image::load(menu::image(c.assetsDir.learningSettings, "BG.jpg"))) {
     bg->setWidth(bw_);
     bg->setHeight(bh_);
@@ -95,8 +103,10 @@ void LearningSettingsTutorializer::buildElements() {
   bg_->setPosition(cx_, cy_);
   bg_->name = "lsTour.bg";
   bg_->addTapListener([](eng::TapEvent&) { return true; });
+}
 
-  // The pictures, hidden until their scenario.
+// The pictures, hidden until their scenario; the last one's tap ends the tour.
+void LearningSettingsTutorializer::addPictures() {
   const std::vector<Scene> pics = scenarioPictures();
   for (int k = 1; k <= scenarioCount; ++k) {
     eng::DisplayObject* p = nullptr;
@@ -121,8 +131,10 @@ void LearningSettingsTutorializer::buildElements() {
       return true;
     });
   }
+}
 
-  // The host, anchored at 0.6 of its height.
+// The host, anchored at 0.6 of its height.
+void LearningSettingsTutorializer::addHost() {
   auto mc = WobbetMC::create(hostPet);
   mc->anchorY = 0.6f;
   mc->xScale = mc->yScale = orgScale_;
@@ -131,8 +143,11 @@ void LearningSettingsTutorializer::buildElements() {
   mc->setPosition(cx_, cy_);
   mc->name = "lsTour.host";
   host_ = group_->insert(std::move(mc));
+}
 
-  // Progress: the bar of six and the back button to its left.
+// Progress: the bar of six and the back button to its left.
+void LearningSettingsTutorializer::addProgress() {
+  const Constants& c = constants();
   progress_ = group_->add<eng::Group>();
   progress_->name = "lsTour.progress";
   bar_ = progress_->insert(std::make_unique<SlickProgressBar>(6));
@@ -152,8 +167,11 @@ void LearningSettingsTutorializer::buildElements() {
   });
   progress_->setPosition(cx_, cy_ - 0.45f * bh_ + progress_->height() / 2);
   progress_->isVisible = false;
+}
 
-  // The answers: No, Little, Yes.
+// The answers: No, Little, Yes.
+void LearningSettingsTutorializer::addAnswers() {
+  const Constants& c = constants();
   const char* files[3] = {"No.png", "Little.png", "Yes.png"};
   const char* names[3] = {"lsTour.no", "lsTour.little", "lsTour.yes"};
   for (int v = 0; v < 3; ++v) {
@@ -167,9 +185,12 @@ void LearningSettingsTutorializer::buildElements() {
     });
     answers_[v] = a;
   }
+}
 
-  // The e-mail form: centred, or moved left (and narrowed if need be) so
-  // that it leaves the host at the bottom right uncovered.
+// The e-mail form: centred, or moved left (and narrowed if need be) so
+// that it leaves the host at the bottom right uncovered.
+void LearningSettingsTutorializer::addEmailForm() {
+  const Constants& c = constants();
   const float fh = 0.1f * bh_;
   const float freeLeft = cx_ - bw_ / 2 + 20, freeRight = rightX() - orgWidth_ / 2 - 20;
   const float fw = std::min(0.8f * bw_, freeRight - freeLeft);
@@ -221,8 +242,11 @@ void LearningSettingsTutorializer::buildElements() {
     return true;
   });
   form_->isVisible = false;
+}
 
-  // The end message with Replay.
+// The end message with Replay.
+void LearningSettingsTutorializer::addEndMessage() {
+  const Constants& c = constants();
   endMessage_ = group_->add<eng::Group>();
   endMessage_->name = "lsTour.endMessage";
   endMessage_->setPosition(cx_, cy_);
@@ -462,15 +486,9 @@ void LearningSettingsTutorializer::submitEmail() {
 }
 
 void LearningSettingsTutorializer::onFieldEvent(const eng::TextFieldEvent& e) {
-  if (e.phase == "began") {
-    if (!parentAlive_.expired()) shift_.up(*parentView_);
-  } else if (e.phase == "ended") {
-    shift_.down();
-  } else if (e.phase == "submitted") {
-    shift_.down();
-    eng::engine().input().setKeyboardFocus(nullptr);
+  shift_.follow(e, parentAlive_.expired() ? nullptr : parentView_, [this] {
     if (accepts() && current_.k == 8) submitEmail();
-  }
+  });
 }
 
 void LearningSettingsTutorializer::playTap() {

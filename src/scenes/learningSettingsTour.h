@@ -65,6 +65,13 @@ class LearningSettingsTutorializer : public LearningSettingsTour, public eng::Ti
   using Task = utils::async::Task;
 
   void buildElements();
+  void addBackground();
+  void addPictures();
+  void addHost();
+  void addProgress();
+  void addAnswers();
+  void addEmailForm();
+  void addEndMessage();
   void runScenarios(int from);
   void handleScenario(int k, utils::async::Continuation done);
   void handleScenarioPost(int k, utils::async::Continuation done);

@@ -10,6 +10,7 @@
 #include "classes/UserDataService.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
+#include "components/dragons.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 #include "scenes/timedGameParts.h"
@@ -19,16 +20,11 @@ constexpr const char* sceneName_ = "scenes.letterTracing";
 constexpr const char* nextScene_ = "scenes.wobbetSnack";
 constexpr double celebrateMs = 2500, hostFlyMs = 400;
 constexpr float hostFrameW = 196, hostFrameH = 176, hostScale = 1.5f;
-const char* const hostSheets[] = {"mc_dovri.png", "mc_bimbly.png", "mc_pimzy.png", "mc_zamble.png"};
 
 std::unique_ptr<AnimatedSprite> makeHost(const std::string& sheet) {
-  eng::SpriteSequence fly;
-  fly.name = "fly";
-  fly.frames = {4, 5, 6, 7, 8, 9, 10, 11, 12, 11, 10, 9, 8, 7, 6, 5, 4};
-  fly.time = 700;
-  fly.loopCount = 0;
   return AnimatedSprite::create({constants().assetsDir.sprites + "dragons/" + sheet},
-                                {{static_cast<int>(hostFrameW), static_cast<int>(hostFrameH), 12}}, {fly});
+                                {{static_cast<int>(hostFrameW), static_cast<int>(hostFrameH), 12}},
+                                {dragons::fly(700)});
 }
 }  // namespace
 
@@ -158,9 +154,9 @@ void LetterTracingScene::Impl::showHost() {
     corners[0] = {static_cast<float>(sc.originX) + halfW, top};
     corners[1] = {static_cast<float>(sc.originX + sc.width) - halfW, top};
   }
-  if (nextHost >= std::size(hostSheets)) return;
+  if (nextHost >= dragons::count) return;
   const size_t n = nextHost++;
-  auto host = makeHost(hostSheets[n]);
+  auto host = makeHost(dragons::sheets[n]);
   host->setScale(hostScale);
   if (n > 0) host->xScale = -hostScale;
   host->setPosition(eng::Engine::contentWidth / 2, eng::Engine::contentHeight / 2);

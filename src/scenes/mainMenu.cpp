@@ -21,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
 #include "lib/utils.h"
+#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ const char* const self = "scenes.mainMenu";
 
 std::unique_ptr<eng::Image> picture(const std::string& folder, const std::string& file) {
   return eng::Image::load(eng::engine().resourcePath(folder + file));
-}
-
-eng::TextStyle boldStyle(float size) {
-  eng::TextStyle s;
-  s.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
-  s.fontSize = size;
-  s.align = eng::TextAlign::Center;
-  return s;
 }
 
 // An invisible box that takes taps over the given bounds of `parent`'s own coordinates.
@@ -122,7 +115,7 @@ void MainMenuScene::createTopPanel() {
       return true;
     });
   }
-  auto* title = topBar_->add<eng::Text>("Rorovododezi", boldStyle(50));
+  auto* title = topBar_->add<eng::Text>("Rorovododezi", menu::boldStyle(50));
   title->setPosition(sx + sw / 2, sy + T / 2);
   title->name = "mainMenu.title";
 
@@ -143,7 +136,7 @@ void MainMenuScene::createTopPanel() {
       w = img->width() * img->xScale;
       btn->insert(std::move(img));
     }
-    eng::TextStyle st = boldStyle(size);
+    eng::TextStyle st = menu::boldStyle(size);
     st.wrapWidth = wrap;
     auto* text = btn->add<eng::Text>(label, st);
     text->anchorX = 0;
@@ -293,17 +286,10 @@ void MainMenuScene::tapPlay() {
   }
   if (activityService().goToNextChallenge(self) || sceneManager().inTransition) return;
   // Nothing could be started and no screen is coming: the menu must not stay dead.
-  if (!nothingPrompt_) {
-    PromptWindow::Options o;
-    o.headingText = "Nothing To Play Yet";
-    o.subText =
-        "No activity is ready to start just now. Please try again in a moment, or pick a course below.";
-    o.yesBtnLabel = "OK";
-    o.yesBtnCB = [this] { promptOk(nothingPrompt_); };
-    o.closeBtnCB = o.yesBtnCB;
-    nothingPrompt_ = root_->insert(std::make_unique<PromptWindow>(o));
-    nothingPrompt_->name = "mainMenu.prompt.nothingToStart";
-  }
+  if (!nothingPrompt_)
+    addPrompt(
+        nothingPrompt_, "mainMenu.prompt.nothingToStart", "Nothing To Play Yet",
+        "No activity is ready to start just now. Please try again in a moment, or pick a course below.");
   nothingPrompt_->isVisible = true;
   nothingPrompt_->toFront();
 }
@@ -348,58 +334,44 @@ void MainMenuScene::createPrompts() {
   defaultDownloadText_ =
       "This activity requires an internet connection to download necessary assets. Missing files are only "
       "downloaded once, so please make sure that you are connected to the internet and try again.";
-  {
-    PromptWindow::Options o;
-    o.headingText = defaultDownloadHeading_;
-    o.subText = defaultDownloadText_;
-    o.yesBtnLabel = "OK";
-    o.yesBtnCB = [this] { promptOk(downloadPrompt_); };
-    o.closeBtnCB = o.yesBtnCB;
-    downloadPrompt_ = root_->insert(std::make_unique<PromptWindow>(o));
-    downloadPrompt_->name = "mainMenu.prompt.download";
-  }
-  {
-    PromptWindow::Options o;
-    o.headingText = "Offline Content Not Downloaded";
-    o.subText =
-        "For offline access, please make sure that you have downloaded the content for offline play.\n"
-        "Tap the Downloads button to view your download options.";
-    o.yesBtnLabel = "OK";
-    o.yesBtnCB = [this] { promptOk(offlinePrompt_); };
-    o.closeBtnCB = o.yesBtnCB;
-    o.secondBtnLabel = "Downloads";
-    o.secondBtnCB = [this] {
-      offlinePrompt_->isVisible = false;
-      gateThen([] {
-        persistentData().sub("parentMenu").set("goToDownloadOptions", true);
-        sceneManager().gotoScene("scenes.parentMenu", self);
-      });
-    };
-    offlinePrompt_ = root_->insert(std::make_unique<PromptWindow>(o));
-    offlinePrompt_->name = "mainMenu.prompt.downloadOffline";
-  }
-  {
-    // The free edition's prompt when an activity needs the internet and the
-    // paid edition would have played it offline.
-    PromptWindow::Options o;
-    o.headingText = "Internet Connection Required";
-    o.subText =
-        "This activity requires an internet connection, so please make sure that you are connected to the "
-        "internet and try again.\nGet PRO to download the content for offline play.";
-    o.yesBtnLabel = "OK";
-    o.yesBtnCB = [this] { promptOk(onlinePrompt_); };
-    o.closeBtnCB = o.yesBtnCB;
-    o.secondBtnLabel = "Get PRO";
-    o.secondBtnCB = [this] {
-      onlinePrompt_->isVisible = false;
-      gateThen([] {
+  addPrompt(downloadPrompt_, "mainMenu.prompt.download", defaultDownloadHeading_, defaultDownloadText_);
+  addPrompt(offlinePrompt_, "mainMenu.prompt.downloadOffline", "Offline Content Not Downloaded",
+            "For offline access, please make sure that you have downloaded the content for offline play.\n"
+            "Tap the Downloads button to view your download options.",
+            "Downloads", [] {
+              persistentData().sub("parentMenu").set("goToDownloadOptions", true);
+              sceneManager().gotoScene("scenes.parentMenu", self);
+            });
+  // The free edition's prompt when an activity needs the internet and the
+  // paid edition would have played it offline.
+  addPrompt(
+      onlinePrompt_, "mainMenu.prompt.onlineRequired", "Internet Connection Required",
+      "This activity requires an internet connection, so please make sure that you are connected to the "
+      "internet and try again.\nGet PRO to download the content for offline play.",
+      "Get PRO", [] {
         eng::Platform& p = eng::engine().platform();
         p.openURL(constants().storeLink.proApp.forStore(p.device.targetStore));
       });
+}
+
+void MainMenuScene::addPrompt(PromptWindow*& slot, const char* name, const std::string& heading,
+                              const std::string& text, const std::string& secondLabel,
+                              std::function<void()> second) {
+  PromptWindow::Options o;
+  o.headingText = heading;
+  o.subText = text;
+  o.yesBtnLabel = "OK";
+  o.yesBtnCB = [this, &slot] { promptOk(slot); };
+  o.closeBtnCB = o.yesBtnCB;
+  if (second) {
+    o.secondBtnLabel = secondLabel;
+    o.secondBtnCB = [this, &slot, second = std::move(second)] {
+      slot->isVisible = false;
+      gateThen(second);
     };
-    onlinePrompt_ = root_->insert(std::make_unique<PromptWindow>(o));
-    onlinePrompt_->name = "mainMenu.prompt.onlineRequired";
   }
+  slot = root_->insert(std::make_unique<PromptWindow>(o));
+  slot->name = name;
 }
 
 bool MainMenuScene::isPromptOpen() const {

@@ -91,6 +91,10 @@ class MainMenuScene : public eng::Scene {
   void createPlayBlock();
   void createAvatarSprite();
   void createPrompts();
+  // An OK prompt; with `second` a second button that closes it and runs
+  // `second` past the parental gate.
+  void addPrompt(PromptWindow*& slot, const char* name, const std::string& heading, const std::string& text,
+                 const std::string& secondLabel = {}, std::function<void()> second = {});
   void tapCourse(const CourseEntry& entry);
   void tapPlay();
   void promptOk(PromptWindow* prompt);

@@ -17,7 +17,8 @@
 
 namespace {
 constexpr double aDay = 24 * 60 * 60;
-}
+constexpr double readyWaitMs = 4000;
+}  // namespace
 
 MediaViewerScene::MediaViewerScene(std::string sceneName, const char* selectionKey) : name_(std::move(sceneName)) {
   PersistentData& pd = persistentData();
@@ -36,12 +37,12 @@ MediaViewerScene::MediaViewerScene(std::string sceneName, const char* selectionK
 
 void MediaViewerScene::applyProgress(ResultRecord& record, const StorluxFiles::PageSignal& s) {
   if (s.kind != StorluxFiles::PageSignal::Kind::progress) return;
-  if (!std::isfinite(s.seconds) || s.seconds < 0 || s.seconds > aDay || s.seconds != std::floor(s.seconds)) {
+  if (!std::isfinite(s.seconds) || s.seconds < 0 || s.seconds > aDay) {
     std::printf("[viewer] a playing time of %g s from the page is not taken\n", s.seconds);
     return;
   }
-  if (s.score && *s.score < record.playerScore) return;  // paged or sought back: keep the best
-  if (s.score) record.playerScore = *s.score;
+  // Paged or sought back: the best score stays, the time goes on.
+  if (s.score && *s.score > record.playerScore) record.playerScore = *s.score;
   record.playingTime = s.seconds;
 }
 
@@ -60,6 +61,8 @@ void MediaViewerScene::onNavigation(const eng::WebNavigation& nav) {
   switch (s.kind) {
     case K::ready:
       loaded = true;
+      ready_ = true;
+      reveal();
       break;
     case K::exit:
       leave();
@@ -84,13 +87,17 @@ void MediaViewerScene::show(eng::Phase phase) {
     if (!exited_) sceneManager().gotoScene("scenes.mainMenu", name_);
     return;
   }
-  page_->setVisible(true);
+  // The page shows once it has drawn itself (it says "ready"); one that
+  // never says so shows after a while all the same.
+  reveal();
+  if (!page_->isVisible()) after(readyWaitMs, [this] { reveal(true); });
   showAd();
-  backKey_.listen([this](const eng::KeyEvent& e) {
-    if (e.keyName != "back") return false;
-    if (!persistentData().isTrue("isScreenShiftedUp") && e.phase == "up") leave();
-    return true;
-  });
+  backKey_.leaveOnRelease([this] { leave(); }, menu::BackKey::Shifted::Keep);
+}
+
+void MediaViewerScene::reveal(bool waitedEnough) {
+  if (!page_ || !shown_ || exited_ || page_->isVisible() || !(ready_ || waitedEnough)) return;
+  page_->setVisible(true);
 }
 
 void MediaViewerScene::leave() {

@@ -18,8 +18,8 @@ class MediaViewerScene : public eng::Scene {
   void destroy() override;
 
   // The highest score of a visit counts: a child paging or seeking back
-  // sends a lower key again. A playing time that is not a whole number of
-  // seconds between 0 and a day is refused.
+  // sends a lower key again, whose time still counts. A playing time (decimal
+  // seconds) outside 0 to a day is refused.
   static void applyProgress(ResultRecord& record, const StorluxFiles::PageSignal& s);
 
  protected:
@@ -46,6 +46,8 @@ class MediaViewerScene : public eng::Scene {
 
  private:
   void onNavigation(const eng::WebNavigation& nav);
+  // Makes the page visible once this scene is shown and the page is ready.
+  void reveal(bool waitedEnough = false);
   void moveOn();
 
   std::string name_;
@@ -53,6 +55,7 @@ class MediaViewerScene : public eng::Scene {
   menu::BackKey backKey_;
   bool exited_ = false;
   bool shown_ = false;
+  bool ready_ = false;
   bool moveWaits_ = false;
   bool incomplete_ = false, replay_ = false;
 };

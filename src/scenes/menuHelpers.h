@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/constants.h"
+#include "app/globals.h"
+#include "classes/PersistentData.h"
 #include "engine/Display.h"
 #include "engine/Engine.h"
 
@@ -13,6 +15,14 @@ namespace menu {
 
 inline std::string font(const std::string& fontFile) { return eng::engine().resourcePath(fontFile); }
 inline std::string boldFont() { return font(constants().fonts.BPReplayBold); }
+// The games' bold face, centred.
+inline eng::TextStyle boldStyle(float size) {
+  eng::TextStyle s;
+  s.font = boldFont();
+  s.fontSize = size;
+  s.align = eng::TextAlign::Center;
+  return s;
+}
 // A built-in picture: folder of assetsDir plus file name, in the resource folder.
 inline std::string image(const std::string& folder, const std::string& file) {
   return eng::engine().resourcePath(folder + file);
@@ -42,6 +52,19 @@ class BackKey {
   void stop() {
     if (id_ && eng::Engine::exists()) eng::engine().input().removeKeyListener(id_);
     id_ = 0;
+  }
+  // The screens' rule: releasing the key calls `leave`. While the view is
+  // shifted up for the keyboard the key goes on to the keyboard's listener,
+  // or with `Shifted::Keep` is taken and does nothing.
+  enum class Shifted { PassOn, Keep };
+  void leaveOnRelease(std::function<void()> leave, Shifted shifted = Shifted::PassOn) {
+    listen([leave = std::move(leave), shifted](const eng::KeyEvent& e) {
+      if (e.keyName != "back") return false;
+      const bool up = persistentData().isTrue("isScreenShiftedUp");
+      if (up && shifted == Shifted::PassOn) return false;
+      if (!up && e.phase == "up") leave();
+      return true;
+    });
   }
   bool listening() const { return id_ != 0; }
 

@@ -277,11 +277,7 @@ eng::DisplayObject* ParentMenuScene::tabButton(const std::string& label) const {
 
 void ParentMenuScene::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
-  backKey_.listen([this](const eng::KeyEvent& e) {
-    if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
-    if (e.phase == "up") exit();
-    return true;
-  });
+  backKey_.leaveOnRelease([this] { exit(); });
   if (constants().isProVersion) {
     offline_->run();
     PersistentData& keys = persistentData().sub("parentMenu");

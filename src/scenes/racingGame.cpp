@@ -27,15 +27,13 @@
 #include "engine/RichText.h"
 #include "lib/stringAdditions.h"
 #include "lib/utils.h"
+#include "scenes/gameStart.h"
+#include "scenes/questionLoop.h"
 
 namespace {
 
 constexpr const char* sceneName_ = "scenes.racingGame";
 constexpr const char* outroScene = "scenes.racingGameOutro";
-constexpr double playStartMs = 3500;
-constexpr double replayGapMs = 4000;
-constexpr int maxPlays = 5, hintPlay = 3;
-constexpr double rightFeedbackMs = 100, wrongFeedbackMs = 600, fadeMs = 400, nextAfterFadeMs = 500;
 constexpr double stillAfterMs = 3000, leaveAfterStillMs = 1000;
 const char* const worlds[] = {"beach", "candyland", "mushroom", "snow", "jungle", "kingdom", "space"};
 
@@ -57,34 +55,30 @@ eng::TextStyle labelStyle(const std::string& font, float size, eng::Color c, eng
 
 class RacingGame : public eng::Scene {
  public:
+  RacingGame() : loop_(loopOptions()) {}
   void create(eng::Group& view) override;
   void show(eng::Phase phase) override {
     if (phase != eng::Phase::Did) return;
-    if (intro_)
-      intro_->run(eng::guarded(token(), [this] { start(); }));
-    else
-      start();
+    gameStart::afterIntro(intro_.get(), token(), [this] { start(); });
   }
   void destroy() override {
     eng::Engine& e = eng::engine();
     if (musicChannel_) e.audio().stop(musicChannel_);
     musicChannel_ = 0;
-    stopClip();
+    loop_.stop();
     stopScrolling();
     if (answers_) answers_->aiAnswerCB = nullptr;
   }
 
  private:
-  const Question& question() const { return questions_[static_cast<size_t>(index_)]; }
+  QuestionLoop::Options loopOptions();
+  const Question& question() const { return loop_.question(); }
   void configureTemplate();
   void loadFiles(std::function<void()> then);
   std::string answerValue(const Question& q, bool right) const;
   void nextQuestion(bool wasRight, bool first = false);
   void start();
   void beginPlay();
-  void playQuestionSound();
-  void audioPlayingFinished(bool completed);
-  void stopClip();
   void handleAnswer(bool isCorrect);
   void finishGame();
   void leave();
@@ -92,33 +86,20 @@ class RacingGame : public eng::Scene {
     if (frameListener_) eng::engine().removeFrameListener(frameListener_);
     frameListener_ = 0;
   }
-  AnswerButton* correctButton() const {
-    return panel_->leftBtn->isCorrect ? panel_->leftBtn : panel_->rightBtn;
-  }
-  AnswerButton* buttonFor(bool result) const {
-    return panel_->leftBtn->isCorrect == result ? panel_->leftBtn : panel_->rightBtn;
-  }
-  void endHint() {
-    if (hinted_) hinted_->cancelInfinityWobble();
-    hinted_ = nullptr;
-  }
   double now() const { return eng::engine().nowMs(); }
 
+  QuestionLoop loop_;
   // Data of the visit.
   double gameDuration_ = 60;
   std::string category_, petId_;
-  std::vector<Question> questions_;
   TemplateSettings ts_;
   std::unique_ptr<GameAnswerService> answers_;
   std::shared_ptr<PlainRecord> race_;
-  int index_ = -1;  // no question yet
-  int plays_ = 0;
   int secondsLeft_ = 0;
   bool accepting_ = false;
   bool finished_ = false;
   double playStart_ = 0, lastAnswer_ = 0;
   std::shared_ptr<AnswerObjects> objects_ = std::make_shared<AnswerObjects>();
-  std::map<std::string, eng::Sound> clips_;
 
   // The view.
   eng::Group* root_ = nullptr;
@@ -133,9 +114,7 @@ class RacingGame : public eng::Scene {
   std::unique_ptr<TutorialMC> intro_;
 
   eng::Sound music_, correctSnd_, incorrectSnd_, go321_;
-  int musicChannel_ = 0, clipChannel_ = 0;
-  int clipGen_ = 0;  // a stopped clip's end is not a natural end
-  AnswerButton* hinted_ = nullptr;
+  int musicChannel_ = 0;
   int frameListener_ = 0;
 };
 
@@ -173,7 +152,7 @@ void RacingGame::create(eng::Group& view) {
   go321_ = ah.loadSound("assets/audio/game/go321.mp3");
 
   category_ = persistentData().sub("selectedGame").text("category");
-  if (auto qs = questionService().getQuestions(category_)) questions_ = std::move(*qs);
+  if (auto qs = questionService().getQuestions(category_)) loop_.questions = std::move(*qs);
   configureTemplate();
 
   // 2. The track, the runners, the answer panel, the labels and the countdown.
@@ -190,6 +169,9 @@ void RacingGame::create(eng::Group& view) {
   po.templateType = c.templateTypes.bottom;
   po.handleAnswerCB = [this](bool isCorrect) { handleAnswer(isCorrect); };
   panel_ = std::make_unique<AnswerPanel>(*root_, po);
+  loop_.panel = panel_.get();
+  loop_.showsText = ts_.questionText;
+  loop_.playsAudio = ts_.questionAudio;
 
   const float right = static_cast<float>(screen.originX + screen.width - 10);
   timeLabel_ = root_->add<eng::Text>(
@@ -219,7 +201,7 @@ void RacingGame::create(eng::Group& view) {
   // 3. The intro host, unless a slow device is loading this scene.
   auto afterIntroLoad = eng::guarded(token(), [this] {
     loadFiles(eng::guarded(token(), [this] {
-      if (!loader().hasCriticalDownloadError().hasError && !questions_.empty()) nextQuestion(true, true);
+      if (!loader().hasCriticalDownloadError().hasError && !loop_.questions.empty()) nextQuestion(true, true);
       loaded = true;
     }));
   });
@@ -233,8 +215,8 @@ void RacingGame::create(eng::Group& view) {
 }
 
 void RacingGame::configureTemplate() {
-  if (questions_.empty()) return;
-  const Question& q = questions_.front();
+  if (loop_.questions.empty()) return;
+  const Question& q = loop_.questions.front();
   if (present(q.questionGraphic))
     ts_.questionGraphic = true;
   else if (present(q.questionText))
@@ -244,13 +226,13 @@ void RacingGame::configureTemplate() {
   else if (present(q.answerText))
     ts_.answerText = true;
   ts_.questionAudio = present(q.questionAudio);
-  ts_.coloredAnswers = std::any_of(questions_.begin(), questions_.end(), [](const Question& x) {
+  ts_.coloredAnswers = std::any_of(loop_.questions.begin(), loop_.questions.end(), [](const Question& x) {
     return x.answerText && x.answerText->find("<color>") != std::string::npos;
   });
 }
 
 void RacingGame::loadFiles(std::function<void()> then) {
-  if (questions_.empty()) {
+  if (loop_.questions.empty()) {
     // Nothing to ask: the change lands on the main menu with the download error.
     std::fprintf(stderr, "[racingGame] the category \"%s\" has no questions\n", category_.c_str());
     loader().setCriticalDownloadError();
@@ -266,7 +248,7 @@ void RacingGame::loadFiles(std::function<void()> then) {
           ro.font = e.resourcePath(c.fonts.BPReplayBold);
           ro.fontSize = 100;
           ro.color = eng::Color::rgb255(255, 255, 255);
-          for (const Question& q : questions_) {
+          for (const Question& q : loop_.questions) {
             for (const auto& g : {q.questionGraphic, q.answerGraphic, q.distractorGraphic}) {
               if (!present(g) || objects_->graphics.count(*g) || g->find("#(") != std::string::npos) continue;
               if (auto img = eng::Image::load(e.documentsPath(fillTemplate(c.docPath.questionImg, *g)))) {
@@ -274,8 +256,8 @@ void RacingGame::loadFiles(std::function<void()> then) {
                 objects_->graphics[*g] = media_->insert(std::move(img));
               }
             }
-            if (present(q.questionAudio) && !clips_.count(*q.questionAudio))
-              clips_[*q.questionAudio] =
+            if (present(q.questionAudio) && !loop_.clips.count(*q.questionAudio))
+              loop_.clips[*q.questionAudio] =
                   audioHandler().loadSound(fillTemplate(c.docPath.audio, *q.questionAudio), e.documentsDir());
             if (!ts_.coloredAnswers) continue;
             for (const auto& t : {q.answerText, q.distractorText}) {
@@ -298,27 +280,31 @@ std::string RacingGame::answerValue(const Question& q, bool right) const {
   return present(text) ? *text : graphic.value_or("");
 }
 
+QuestionLoop::Options RacingGame::loopOptions() {
+  QuestionLoop::Options o;
+  o.owner = token();
+  o.after = [this](std::string_view key, double ms, std::function<void()> fn) {
+    after(key, ms, std::move(fn));
+  };
+  o.cancel = [this](std::string_view key) { cancelTimer(key); };
+  o.over = [this] { return finished_; };
+  o.answerKey = [this](const Question& q, bool right) { return answerValue(q, right); };
+  // A clip cut short (the child answered) is not asked again.
+  o.replayStoppedClips = false;
+  return o;
+}
+
 void RacingGame::nextQuestion(bool wasRight, bool first) {
-  plays_ = 0;
-  if (wasRight) {
-    index_ = (index_ + 1) % static_cast<int>(questions_.size());
-    const Question& q = question();
-    if (ts_.questionText) panel_->setQuestionText(q.questionText.value_or(""));
-    const bool rightOnLeft = eng::engine().random().uniform() < 0.5;
-    panel_->leftBtn->isCorrect = rightOnLeft;
-    panel_->rightBtn->isCorrect = !rightOnLeft;
-    const std::string r = answerValue(q, true), w = answerValue(q, false);
-    panel_->setAnswers(rightOnLeft ? r : w, rightOnLeft ? w : r);
-  }
-  if (!first) playQuestionSound();
+  loop_.next(wasRight);
+  if (!first) loop_.playClip();
 }
 
 void RacingGame::start() {
   eng::Engine& e = eng::engine();
   e.transitions().to(root_, eng::TransitionParams().alpha(1).ms(200));
-  countdown_->run();
-  e.audio().play(go321_);
-  after(playStartMs, [this] { beginPlay(); });
+  gameStart::countdown(
+      *countdown_, go321_, false, token(),
+      [this](double ms, std::function<void()> fn) { after(ms, std::move(fn)); }, [this] { beginPlay(); });
 }
 
 void RacingGame::beginPlay() {
@@ -348,50 +334,15 @@ void RacingGame::beginPlay() {
     timeLabel_->setText(std::to_string(secondsLeft_));
   });
   after("game", gameDuration_ * 1000, [this] { finishGame(); });
-  playQuestionSound();
-}
-
-void RacingGame::playQuestionSound() {
-  if (finished_ || !ts_.questionAudio || questions_.empty()) return;
-  const auto& code = question().questionAudio;
-  auto clip = code ? clips_.find(*code) : clips_.end();
-  if (clip == clips_.end()) return;
-  ++plays_;
-  if (plays_ == hintPlay) {
-    hinted_ = correctButton();
-    hinted_->infinityWobble();
-  }
-  const int gen = ++clipGen_;
-  eng::PlayOptions o;
-  o.onComplete = eng::guarded(token(), [this, gen](bool completed) {
-    // Ends that we caused by stopping it belong to an older generation.
-    if (gen != clipGen_) return;
-    clipChannel_ = 0;
-    audioPlayingFinished(completed);
-  });
-  clipChannel_ = eng::engine().audio().play(clip->second, o);
-}
-
-void RacingGame::audioPlayingFinished(bool completed) {
-  if (!completed || finished_) return;
-  after("replay", replayGapMs, [this] {
-    if (plays_ < maxPlays) playQuestionSound();
-  });
-}
-
-void RacingGame::stopClip() {
-  ++clipGen_;
-  if (clipChannel_) eng::engine().audio().stop(clipChannel_);
-  clipChannel_ = 0;
-  cancelTimer("replay");
+  loop_.playClip();
 }
 
 void RacingGame::handleAnswer(bool isCorrect) {
   if (!accepting_ || finished_) return;
   accepting_ = false;
-  endHint();
-  stopClip();
-  plays_ = 0;
+  loop_.endHint();
+  loop_.stop();
+  loop_.next(false);
 
   const double t = std::floor(now() - lastAnswer_);
   lastAnswer_ = now();
@@ -401,18 +352,9 @@ void RacingGame::handleAnswer(bool isCorrect) {
   levelFG_->changeRank({ranks.opponent, ranks.player});
   eng::engine().audio().play(isCorrect ? correctSnd_ : incorrectSnd_);
 
-  eng::DisplayObject* feedback = isCorrect ? panel_->correctImg : panel_->wrongImg;
-  buttonFor(isCorrect)->setFeedbackImg(feedback);
-  eng::engine().transitions().cancel(feedback);
-  feedback->isVisible = true;
-  feedback->alpha = 1;
-  after(isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, isCorrect] {
-    eng::engine().transitions().to(feedback, eng::TransitionParams().alpha(0).ms(fadeMs));
-    after(nextAfterFadeMs, [this, isCorrect] {
-      if (finished_) return;
-      nextQuestion(isCorrect);
-      accepting_ = true;
-    });
+  loop_.afterFeedback(loop_.showFeedback(isCorrect), isCorrect, [this, isCorrect] {
+    nextQuestion(isCorrect);
+    accepting_ = true;
   });
 }
 
@@ -423,8 +365,8 @@ void RacingGame::finishGame() {
   cancelTimer("clock");
   secondsLeft_ = 0;
   timeLabel_->setText("0");
-  stopClip();
-  endHint();
+  loop_.stop();
+  loop_.endHint();
   panel_->disable();
   after(stillAfterMs, [this] {
     levelFG_->stop();

@@ -23,18 +23,9 @@ constexpr float dropHeight = 250;
 constexpr double dropMs = 600, handOverMs = 4000, fadeMs = 200;
 
 std::vector<eng::SpriteSequence> lobbySequences() {
-  auto seq = [](const char* name, int start, int count, double ms, int loops, bool bounce) {
-    eng::SpriteSequence s;
-    s.name = name;
-    s.start = start;
-    s.count = count;
-    s.time = ms;
-    s.loopCount = loops;
-    if (bounce) s.loopDirection = eng::SpriteSequence::Direction::Bounce;
-    return s;
-  };
-  return {seq("idle", 1, 36, 1200, 0, false), seq("flip", 37, 28, 800, 1, false),
-          seq("victory_jump", 65, 29, 800, 1, true)};
+  using S = eng::SpriteSequence;
+  return {S::run("idle", 1, 36, 1200), S::run("flip", 37, 28, 800, 1),
+          S::run("victory_jump", 65, 29, 800, 1).bouncing()};
 }
 
 std::unique_ptr<eng::DisplayObject> gameImage(const std::string& file) {

@@ -211,14 +211,7 @@ void TurvelCrunchScene::Impl::init() {
     t->name = "turvelCrunch.question";
   }
   const auto seq = [](const char* name, int sheet, int count, double ms, int loops) {
-    eng::SpriteSequence s;
-    s.name = name;
-    s.sheet = sheet;
-    s.start = 1;
-    s.count = count;
-    s.time = ms;
-    s.loopCount = loops;
-    return s;
+    return eng::SpriteSequence::run(name, 1, count, ms, loops).onSheet(sheet);
   };
   const auto& tp = c.docPath.turvelSprites;
   turvel = game->insert(AnimatedSprite::create(

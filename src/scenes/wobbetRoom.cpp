@@ -64,6 +64,11 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
+// The room's frame: the screen's corner and size, and the middle of the view port.
+struct RoomFrame {
+  float sx, sy, sw, sh, cx, cy, vpWidth;
+};
+
 class WobbetRoomScene : public eng::Scene {
  public:
   void create(eng::Group& v) override;
@@ -77,7 +82,27 @@ class WobbetRoomScene : public eng::Scene {
 
  private:
   void readItems();
+  // The parts of the room, built in this order by build().
+  struct Slots {
+    eng::Group *wall, *tv, *rug, *shade, *veil, *lights, *pod, *shelf, *couch, *chair, *turvel, *pet, *fx,
+        *ui, *dialog, *intro;
+  };
+  struct Furniture {
+    WobbetRoomItem *pod, *chair;
+  };
   void build();
+  void loadSounds();
+  Slots makeSlots();
+  Furniture buildFurniture(const Slots& s, const RoomFrame& f);
+  void buildPet(eng::Group& petSlot, const RoomFrame& f);
+  void buildFlyingTurvel(eng::Group& turvelSlot, const RoomFrame& f);
+  void buildNightOverlays(eng::Group& shadeSlot, eng::Group& veilSlot, const RoomFrame& f);
+  void buildSleepingTurvel(WobbetRoomItem& pod);
+  void buildEffects(eng::Group& fxSlot, const Furniture& room);
+  void buildTitleAndBack(eng::Group& uiSlot, const RoomFrame& f);
+  void buildDialog(eng::Group& dialogSlot, const RoomFrame& f);
+  void buildControls(const RoomFrame& f);
+  void buildIntro(eng::Group& introSlot);
   WobbetRoomItem* makeItem(eng::Group& slot, const std::string& kind, float ax, float ay,
                            const std::string& current = {});
   void applyMode(bool touchMusic);
@@ -190,48 +215,80 @@ WobbetRoomItem* WobbetRoomScene::makeItem(eng::Group& slot, const std::string& k
   return item;
 }
 
-void WobbetRoomScene::build() {
-  eng::Engine& e = eng::engine();
-  const Constants& c = constants();
-  const auto& sc = c.viewDefs.screen;
-  const auto& vp = c.viewDefs.viewPort;
-  const float sx = static_cast<float>(sc.originX), sy = static_cast<float>(sc.originY);
-  const float sw = static_cast<float>(sc.width), sh = static_cast<float>(sc.height);
-  const float cx = static_cast<float>(vp.originX + vp.width / 2),
-              cy = static_cast<float>(vp.originY + vp.height / 2);
-  const std::string roomDir = c.assetsDir.wobbet_room;
-  AudioHandler& ah = audioHandler();
+namespace {
+RoomFrame roomFrame() {
+  const auto& sc = constants().viewDefs.screen;
+  const auto& vp = constants().viewDefs.viewPort;
+  return {static_cast<float>(sc.originX),
+          static_cast<float>(sc.originY),
+          static_cast<float>(sc.width),
+          static_cast<float>(sc.height),
+          static_cast<float>(vp.originX + vp.width / 2),
+          static_cast<float>(vp.originY + vp.height / 2),
+          static_cast<float>(vp.width)};
+}
+}  // namespace
 
-  const auto& tracks = c.musicFiles.racing_tracks;
-  dayTrack_ =
-      ah.loadSound("assets/audio/racing-tracks/" +
-                   tracks[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
+void WobbetRoomScene::build() {
+  const RoomFrame f = roomFrame();
+  loadSounds();
+  const Slots s = makeSlots();
+  const Furniture room = buildFurniture(s, f);
+  buildPet(*s.pet, f);
+  buildFlyingTurvel(*s.turvel, f);
+  buildNightOverlays(*s.shade, *s.veil, f);
+  buildSleepingTurvel(*room.pod);
+  buildEffects(*s.fx, room);
+  buildTitleAndBack(*s.ui, f);
+  applyMode(false);
+  buildDialog(*s.dialog, f);
+  buildControls(f);
+  jokePlayer_ = std::make_unique<JokesAudioPlayer>(wobbet_);
+  buildIntro(*s.intro);
+  wander();
+  built_ = true;
+  loaded = true;
+}
+
+void WobbetRoomScene::loadSounds() {
+  AudioHandler& ah = audioHandler();
+  const auto& tracks = constants().musicFiles.racing_tracks;
+  dayTrack_ = ah.loadSound(
+      "assets/audio/racing-tracks/" +
+      tracks[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
   nightTrack_ = ah.loadSound("assets/audio/wobbet-room-night.mp3");
   for (int n = 63; n <= 67; ++n)
     giggles_.push_back(ah.loadSound("assets/audio/giggles/SAP" + std::to_string(n) + ".mp3"));
+}
 
+WobbetRoomScene::Slots WobbetRoomScene::makeSlots() {
   // Layers from the bottom, so that every piece lands at its depth.
-  eng::Group* wallSlot = slot("wall");
+  Slots s;
+  s.wall = slot("wall");
   dayLayer_ = slot("day");
-  eng::Group* tvSlot = slot("tv");
-  eng::Group* rugSlot = slot("rug");
-  eng::Group* shadeSlot = slot("shade");
+  s.tv = slot("tv");
+  s.rug = slot("rug");
+  s.shade = slot("shade");
   nightLayer_ = slot("night");
-  eng::Group* veilSlot = slot("veil");
-  eng::Group* lightsSlot = slot("partylight");
-  eng::Group* podSlot = slot("turvelpod");
-  eng::Group* shelfSlot = slot("bookshelf");
-  eng::Group* couchSlot = slot("couch");
-  eng::Group* chairSlot = slot("wobbetchair");
-  eng::Group* turvelSlot = slot("turvel");
-  eng::Group* petSlot = slot("pet");
-  eng::Group* fxSlot = slot("particles");
-  eng::Group* uiSlot = slot("ui");
-  eng::Group* dialogSlot = slot("dialog");
+  s.veil = slot("veil");
+  s.lights = slot("partylight");
+  s.pod = slot("turvelpod");
+  s.shelf = slot("bookshelf");
+  s.couch = slot("couch");
+  s.chair = slot("wobbetchair");
+  s.turvel = slot("turvel");
+  s.pet = slot("pet");
+  s.fx = slot("particles");
+  s.ui = slot("ui");
+  s.dialog = slot("dialog");
   controls_ = slot("controls");
-  eng::Group* introSlot = slot("intro");
+  s.intro = slot("intro");
+  return s;
+}
 
-  WobbetRoomItem* wall = makeItem(*wallSlot, "wall", 0, 0);
+WobbetRoomScene::Furniture WobbetRoomScene::buildFurniture(const Slots& s, const RoomFrame& f) {
+  const float sx = f.sx, sy = f.sy, sw = f.sw, sh = f.sh, cx = f.cx, cy = f.cy;
+  WobbetRoomItem* wall = makeItem(*s.wall, "wall", 0, 0);
   wall->isUnlocked = isFurnitureUnlocked("wall");
   if (wall->itemWidth() > 0 && wall->itemHeight() > 0) {
     wall->xScale = sw / wall->itemWidth();
@@ -247,32 +304,35 @@ void WobbetRoomScene::build() {
 
   WobbetRoomItem* curtain = makeItem(*dayLayer_, "curtain", 0, 0);
   float curtainX = window->x - window->itemWidth() / 2;
-  if (sw > vp.width) curtainX -= 0.1f * window->itemWidth();
+  if (sw > f.vpWidth) curtainX -= 0.1f * window->itemWidth();
   curtain->setPosition(curtainX, window->y - window->itemHeight() * window->yScale);
 
   makeItem(*dayLayer_, "lamp", 0.5f, 0)->setPosition(cx, sy);
-  makeItem(*tvSlot, "tv", 1, 0)->setPosition(sx + sw - 0.01f * sw, 0.1f * sh);
-  makeItem(*rugSlot, "rug", 0.5f, 0)->setPosition(cx, 1.2f * cy);
+  makeItem(*s.tv, "tv", 1, 0)->setPosition(sx + sw - 0.01f * sw, 0.1f * sh);
+  makeItem(*s.rug, "rug", 0.5f, 0)->setPosition(cx, 1.2f * cy);
 
-  WobbetRoomItem* pod = makeItem(*podSlot, "turvelpod", 0, 0);
+  WobbetRoomItem* pod = makeItem(*s.pod, "turvelpod", 0, 0);
   pod->setPosition(window->x + window->itemWidth() * window->xScale / 2,
                    sy + 0.8f * sh - pod->itemHeight() * pod->yScale);
-  WobbetRoomItem* shelf = makeItem(*shelfSlot, "bookshelf", 1, 1);
+  WobbetRoomItem* shelf = makeItem(*s.shelf, "bookshelf", 1, 1);
   shelf->setPosition(sx + 0.99f * sw, sy + 0.92f * sh);
-  makeItem(*couchSlot, "couch", 0.5f, 0)->setPosition(cx, 0.95f * cy);
-  WobbetRoomItem* chair = makeItem(*chairSlot, "wobbetchair", 0, 1);
+  makeItem(*s.couch, "couch", 0.5f, 0)->setPosition(cx, 0.95f * cy);
+  WobbetRoomItem* chair = makeItem(*s.chair, "wobbetchair", 0, 1);
   chair->addSleepingWobbet(petId_);
   chair->setPosition(sx + 10, 0.9f * sh);
-  WobbetRoomItem* lights = makeItem(*lightsSlot, "partylight", 0.5f, 0);
+  WobbetRoomItem* lights = makeItem(*s.lights, "partylight", 0.5f, 0);
   lights->setPosition(chair->x + chair->itemWidth() / 2, sy - 0.05f * lights->itemHeight());
+  return {pod, chair};
+}
 
-  // The awake pet and its tickle area.
+// The awake pet and its tickle area.
+void WobbetRoomScene::buildPet(eng::Group& petSlot, const RoomFrame& f) {
   auto pet = RoomWobbet::create(petId_);
   pet->setScale(1.5f);
-  pet->setPosition(cx, sh - 0.9f * pet->height());
+  pet->setPosition(f.cx, f.sh - 0.9f * pet->height());
   pet->name = "wobbetRoom.wobbet";
-  wobbet_ = petSlot->insert(std::move(pet));
-  auto* tickleArea = petSlot->add<eng::Rect>(0.5f * wobbet_->width(), 0.75f * wobbet_->height());
+  wobbet_ = petSlot.insert(std::move(pet));
+  auto* tickleArea = petSlot.add<eng::Rect>(0.5f * wobbet_->width(), 0.75f * wobbet_->height());
   tickleArea->anchorX = 0.5f;
   tickleArea->anchorY = 0;
   tickleArea->setPosition(wobbet_->x, 0.9f * wobbet_->y);
@@ -283,81 +343,84 @@ void WobbetRoomScene::build() {
     if (ev.phase == eng::TouchPhase::Began) tickle();
     return true;
   });
+}
 
-  // The flying Turvel.
-  {
-    eng::SpriteSequence idle, fly;
-    idle.name = "idle";
-    idle.count = 40;
-    idle.time = 900;
-    fly = idle;
-    fly.name = "fly";
-    fly.time = 500;
-    auto t = AnimatedSprite::create({fillTemplate(c.docPath.turvelSprites.idle, turvelId_)}, {{258, 258, 40}},
-                                    {idle, fly});
-    t->setPosition(cx, cy);
-    t->name = "wobbetRoom.turvel";
-    turvelEnabled_ = isFurnitureUnlocked("turvel");
-    t->isVisible = turvelEnabled_;
-    turvel_ = turvelSlot->insert(std::move(t));
-    turvel_->animPlay("idle");
-  }
+void WobbetRoomScene::buildFlyingTurvel(eng::Group& turvelSlot, const RoomFrame& f) {
+  const auto idle = eng::SpriteSequence::run("idle", 1, 40, 900);
+  const auto fly = eng::SpriteSequence::run("fly", 1, 40, 500);
+  auto t = AnimatedSprite::create({fillTemplate(constants().docPath.turvelSprites.idle, turvelId_)},
+                                  {{258, 258, 40}}, {idle, fly});
+  t->setPosition(f.cx, f.cy);
+  t->name = "wobbetRoom.turvel";
+  turvelEnabled_ = isFurnitureUnlocked("turvel");
+  t->isVisible = turvelEnabled_;
+  turvel_ = turvelSlot.insert(std::move(t));
+  turvel_->animPlay("idle");
+}
 
-  // Night: the shade over the wall, television and rug; the veil over the
-  // window, curtain and lamp.
-  if (auto shade = eng::Image::load(e.resourcePath(roomDir + "overlays/bg_overlay.png"))) {
+// Night: the shade over the wall, television and rug; the veil over the
+// window, curtain and lamp.
+void WobbetRoomScene::buildNightOverlays(eng::Group& shadeSlot, eng::Group& veilSlot, const RoomFrame& f) {
+  const std::string roomDir = constants().assetsDir.wobbet_room;
+  if (auto shade = eng::Image::load(eng::engine().resourcePath(roomDir + "overlays/bg_overlay.png"))) {
     shade->anchorX = shade->anchorY = 0;
-    shade->setPosition(sx, sy);
-    shade->setWidth(sw);
-    shade->setHeight(sh);
+    shade->setPosition(f.sx, f.sy);
+    shade->setWidth(f.sw);
+    shade->setHeight(f.sh);
     shade->alpha = 0.85f;
-    nightShade_ = shadeSlot->insert(std::move(shade));
+    nightShade_ = shadeSlot.insert(std::move(shade));
   } else {
-    nightShade_ = shadeSlot->add<eng::Group>();
+    nightShade_ = shadeSlot.add<eng::Group>();
   }
   nightShade_->name = "wobbetRoom.nightShade";
-  auto* veil = veilSlot->add<eng::Rect>(sw, sh);
+  auto* veil = veilSlot.add<eng::Rect>(f.sw, f.sh);
   veil->anchorX = veil->anchorY = 0;
-  veil->setPosition(sx, sy);
+  veil->setPosition(f.sx, f.sy);
   veil->setFillColor(eng::Color::rgb(0, 0, 0));
   veil->alpha = 0.4f;
   veil->isVisible = false;
   veil->name = "wobbetRoom.nightVeil";
   nightVeil_ = veil;
+}
 
-  // The sleeping Turvel lies in its pod, masked to the pod's opening.
-  {
-    eng::SpriteSequence sleep;
-    sleep.name = "idle";
-    sleep.count = 60;
-    sleep.time = 1200;
-    auto s = AnimatedSprite::create({fillTemplate(c.docPath.turvelSprites.sleeping, turvelId_)},
-                                    {{258, 258, 60}}, {sleep});
-    s->setScale(1.8f * pod->itemWidth() / 258);
-    s->setMask(e.resourcePath(roomDir + "turvel_pod_mask.png"));
-    s->name = "wobbetRoom.sleepingTurvel";
-    s->animPlay("idle");
-    pod->addSleepingTurvel(std::move(s));
-  }
+// The sleeping Turvel lies in its pod, masked to the pod's opening.
+void WobbetRoomScene::buildSleepingTurvel(WobbetRoomItem& pod) {
+  const Constants& c = constants();
+  auto s = AnimatedSprite::create({fillTemplate(c.docPath.turvelSprites.sleeping, turvelId_)},
+                                  {{258, 258, 60}}, {eng::SpriteSequence::run("idle", 1, 60, 1200)});
+  s->setScale(1.8f * pod.itemWidth() / 258);
+  s->setMask(eng::engine().resourcePath(c.assetsDir.wobbet_room + "turvel_pod_mask.png"));
+  s->name = "wobbetRoom.sleepingTurvel";
+  s->animPlay("idle");
+  pod.addSleepingTurvel(std::move(s));
+}
 
+// Bubbles over the pod, zees over the chair.
+void WobbetRoomScene::buildEffects(eng::Group& fxSlot, const Furniture& room) {
+  const WobbetRoomItem &pod = *room.pod, &chair = *room.chair;
   ParticleEffect bubbles("bubbles.json");
   auto b = bubbles.createEmitter({{"maxParticles", 10}, {"speed", 30}, {"particleLifespan", 1.2}});
-  b->setPosition(pod->x + 0.3f * pod->itemWidth(), pod->y + pod->itemHeight() / 2);
+  b->setPosition(pod.x + 0.3f * pod.itemWidth(), pod.y + pod.itemHeight() / 2);
   b->name = "wobbetRoom.bubbles";
-  bubbles_ = fxSlot->insert(std::move(b));
-  auto z = bubbles.createEmitter({{"textureFileName", c.assetsDir.particles + "z.png"}, {"maxParticles", 3}});
-  z->setPosition(chair->x + 0.7f * chair->itemWidth() * chair->xScale,
-                 chair->y - 0.9f * chair->itemHeight() * chair->yScale);
+  bubbles_ = fxSlot.insert(std::move(b));
+  auto z = bubbles.createEmitter(
+      {{"textureFileName", constants().assetsDir.particles + "z.png"}, {"maxParticles", 3}});
+  z->setPosition(chair.x + 0.7f * chair.itemWidth() * chair.xScale,
+                 chair.y - 0.9f * chair.itemHeight() * chair.yScale);
   z->name = "wobbetRoom.zees";
-  zees_ = fxSlot->insert(std::move(z));
+  zees_ = fxSlot.insert(std::move(z));
+}
 
+void WobbetRoomScene::buildTitleAndBack(eng::Group& uiSlot, const RoomFrame& f) {
+  eng::Engine& e = eng::engine();
+  const Constants& c = constants();
   eng::TextStyle ts;
   ts.font = e.resourcePath(c.fonts.BPReplayBold);
   ts.fontSize = 35;
   ts.align = eng::TextAlign::Center;
-  auto* title = uiSlot->add<eng::Text>(displayName_, ts);
+  auto* title = uiSlot.add<eng::Text>(displayName_, ts);
   title->anchorY = 1;
-  title->setPosition(cx, sy + sh);
+  title->setPosition(f.cx, f.sy + f.sh);
   title->name = "wobbetRoom.name";
 
   MenuButton::Options bo;
@@ -367,14 +430,14 @@ void WobbetRoomScene::build() {
   bo.btnOptions.defaultFile = e.resourcePath(c.assetsDir.general + "back.png");
   if (auto back = MenuButton::create(bo)) {
     back->xScale = -1;  // points out of the room, on the right
-    back->setPosition(sx + sw - 10, sy + 10);
+    back->setPosition(f.sx + f.sw - 10, f.sy + 10);
     back->name = "wobbetRoom.back";
-    uiSlot->insert(std::move(back));
+    uiSlot.insert(std::move(back));
   }
+}
 
-  applyMode(false);
-
-  // The rewards dialog, the gift and the joke icon.
+// The rewards dialog, with a flag for each piece of furniture owned.
+void WobbetRoomScene::buildDialog(eng::Group& dialogSlot, const RoomFrame& f) {
   std::map<std::string, bool> flags = {{"bookcase", isFurnitureUnlocked("bookshelf")},
                                        {"chair", isFurnitureUnlocked("wobbetchair")},
                                        {"couch", isFurnitureUnlocked("couch")},
@@ -387,9 +450,9 @@ void WobbetRoomScene::build() {
                                        {"rug", isFurnitureUnlocked("rug")},
                                        {"tv", isFurnitureUnlocked("tv")},
                                        {"walls", isFurnitureUnlocked("wall")}};
-  dialog_ = dialogSlot->insert(std::make_unique<WobbetRoomIconsDialog>(flags));
-  dialog_->setPosition(cx, cy);
-  dialog_->orgY = cy;
+  dialog_ = dialogSlot.insert(std::make_unique<WobbetRoomIconsDialog>(flags));
+  dialog_->setPosition(f.cx, f.cy);
+  dialog_->orgY = f.cy;
   dialog_->alpha = 0;
   dialog_->onClosedByButton = [this] {
     giftOpen_ = false;
@@ -399,9 +462,15 @@ void WobbetRoomScene::build() {
     giftClosed_->y = giftClosedY_;
     giftOpened_->y = giftOpenedY_;
   };
+}
 
+// The gift and the joke icon, hidden until the intro ends.
+void WobbetRoomScene::buildControls(const RoomFrame& f) {
+  const float sx = f.sx, sy = f.sy, sw = f.sw, sh = f.sh;
+  const std::string roomDir = constants().assetsDir.wobbet_room;
   auto picture = [&](const std::string& file) -> eng::DisplayObject* {
-    if (auto img = eng::Image::load(e.resourcePath(roomDir + file))) return controls_->insert(std::move(img));
+    if (auto img = eng::Image::load(eng::engine().resourcePath(roomDir + file)))
+      return controls_->insert(std::move(img));
     return controls_->add<eng::Rect>(100, 100);
   };
   giftClosed_ = picture("gift_closed.png");
@@ -436,9 +505,9 @@ void WobbetRoomScene::build() {
   });
   jokeIconDis_->addTouchListener([](eng::TouchEvent&) { return true; });
   controls_->isVisible = false;
+}
 
-  jokePlayer_ = std::make_unique<JokesAudioPlayer>(wobbet_);
-
+void WobbetRoomScene::buildIntro(eng::Group& introSlot) {
   WobbetRoomSceneElems elems;
   for (const char* k : {"curtain", "lamp", "tv", "rug", "turvelpod", "bookshelf", "couch", "wobbetchair"})
     elems.furniture.push_back(room_[k]);
@@ -447,16 +516,12 @@ void WobbetRoomScene::build() {
   elems.itemsForWobbet = itemsForWobbet_;
   elems.wobbet = wobbet_;
   intro_ =
-      std::make_unique<WobbetRoomIntroducer>(petId_, elems, *introSlot, [this](eng::DisplayObject* piece) {
+      std::make_unique<WobbetRoomIntroducer>(petId_, elems, introSlot, [this](eng::DisplayObject* piece) {
         if (piece == turvel_) return turvelEnabled_ && mode_ == "day";
         for (const auto& [kind, item] : room_)
           if (item == piece) return isFurnitureUnlocked(kind);
         return false;
       });
-
-  wander();
-  built_ = true;
-  loaded = true;
 }
 
 void WobbetRoomScene::applyMode(bool touchMusic) {
@@ -628,11 +693,7 @@ void WobbetRoomScene::jokeOver() {
 
 void WobbetRoomScene::show(eng::Phase p) {
   if (p != eng::Phase::Did) return;
-  backKey_.listen([this](const eng::KeyEvent& e) {
-    if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
-    if (e.phase == "up") goBack();
-    return true;
-  });
+  backKey_.leaveOnRelease([this] { goBack(); });
   if (!built_) return;
   after(introDelayMs, [this] {
     intro_->run([this, alive = token()] {

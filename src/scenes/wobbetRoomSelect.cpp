@@ -136,12 +136,7 @@ void WobbetRoomSelectScene::show(eng::Phase phase) {
     p.tag = gaugeTag;
     tr.to(t.full, std::move(p));
   }
-  if (!backKey_.listening())
-    backKey_.listen([this](const eng::KeyEvent& e) {
-      if (e.keyName != "back" || persistentData().isTrue("isScreenShiftedUp")) return false;
-      if (e.phase == "up") exit();
-      return true;
-    });
+  if (!backKey_.listening()) backKey_.leaveOnRelease([this] { exit(); });
 }
 
 void WobbetRoomSelectScene::destroy() { backKey_.stop(); }

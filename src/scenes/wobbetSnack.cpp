@@ -158,13 +158,7 @@ void WobbetSnackScene::Impl::init(eng::Group& view) {
     game->insert(std::move(bg));
   }
   const auto seq = [](const char* name, int first, int last, double ms, int loops) {
-    eng::SpriteSequence s;
-    s.name = name;
-    s.start = first;
-    s.count = last - first + 1;
-    s.time = ms;
-    s.loopCount = loops;
-    return s;
+    return eng::SpriteSequence::run(name, first, last - first + 1, ms, loops);
   };
   pet = game->insert(AnimatedSprite::create(
       {fillTemplate(c.docPath.wobbetSprites.snackGame, petId)}, {{258, 258, 133}},

@@ -11,13 +11,7 @@ using testsupport::AppFixture;
 namespace {
 
 SpriteSequence seq(const char* name, int start, int count, double time, int loops) {
-  SpriteSequence s;
-  s.name = name;
-  s.start = start;
-  s.count = count;
-  s.time = time;
-  s.loopCount = loops;
-  return s;
+  return SpriteSequence::run(name, start, count, time, loops);
 }
 
 AnimatedSprite* makeSprite(AppFixture& app) {

@@ -10,14 +10,8 @@ namespace {
 
 SpriteSequence seq(const char* name, int start, int count, double time, int loops,
                    SpriteSequence::Direction dir = SpriteSequence::Direction::Forward, int sheet = 1) {
-  SpriteSequence s;
-  s.name = name;
-  s.start = start;
-  s.count = count;
-  s.time = time;
-  s.loopCount = loops;
+  SpriteSequence s = SpriteSequence::run(name, start, count, time, loops).onSheet(sheet);
   s.loopDirection = dir;
-  s.sheet = sheet;
   return s;
 }
 

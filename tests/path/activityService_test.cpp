@@ -54,6 +54,7 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
     const char* scene;  // "" for none
     const char* selection;
     bool stopsDownloads;
+    bool startsWebView = false;
   };
   const Case cases[] = {
       {"R1", "scenes.racingGame", "selectedGame", true},
@@ -68,9 +69,10 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
       {"BZZ", "scenes.puzzles.patternBlitzGame", "selectedGame", true},
       {"REWARD02", "scenes.rewardGames.jumpAndSlide", "selectedGame", true},
       {"REWARD99", "scenes.rewardGames.hideAndSeekGame", "selectedGame", true},
-      {"V1", "scenes.videoViewer", "selectedVideo", false},
-      {"book7", "scenes.bookViewer", "selectedBook", false},
+      {"V1", "scenes.videoViewer", "selectedVideo", false, true},
+      {"book7", "scenes.bookViewer", "selectedBook", false, true},
   };
+  auto& webViews = dynamic_cast<eng::FakeWebViews&>(eng::engine().webViews());
   PersistentData& pd = persistentData();
   // The build has the tracing screen, so letters and digits are traced before the snack game.
   ASSERT_TRUE(eng::engine().composer().isRegistered("scenes.letterTracing"));
@@ -78,7 +80,9 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
     f.freshScenes();
     pd.clear("selectedGame");
     auto cancels = fakePrefetch(pd);
+    const int prepared = webViews.prepared;
     EXPECT_TRUE(f.activities.goToActivity(descriptor(f.questions, c.code), "scenes.categoryGrid")) << c.code;
+    EXPECT_EQ(webViews.prepared - prepared, c.startsWebView ? 1 : 0) << c.code;
     EXPECT_EQ(f.target(), c.scene) << c.code;
     PersistentData& sel = pd.sub(c.selection);
     EXPECT_EQ(sel.text("category"), c.code) << c.code;

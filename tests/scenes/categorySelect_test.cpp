@@ -143,6 +143,8 @@ TEST(CategoryGrid, BooksAndVideosQueueTheirThumbnails) {
   app.advance(120);
   EXPECT_TRUE(g->thumbnailsStarted());
   for (const auto& t : g->tiles()) EXPECT_TRUE(t.stars.empty());
+  EXPECT_GE(dynamic_cast<eng::FakeWebViews&>(app.engine().webViews()).prepared, 1)
+      << "the web view for a book is not started ahead";
   app.shot("categorySelect.books");
 }
 

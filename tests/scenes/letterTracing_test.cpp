@@ -12,6 +12,7 @@
 #include "classes/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "components/dragons.h"
 #include "engine/Engine.h"
 #include "engine/SnapshotCanvas.h"
 #include "scenes/tracingFixture.h"
@@ -34,7 +35,7 @@ class TracingWorld {
     EXPECT_TRUE(demo::writeResourceDatabases(res, 1));
     EXPECT_TRUE(fixtures::copyComponentArt(res, docs));
     EXPECT_TRUE(tf::writeLetter(res, "Au", strokes));
-    for (const char* sheet : {"mc_dovri.png", "mc_bimbly.png", "mc_pimzy.png", "mc_zamble.png"})
+    for (const char* sheet : dragons::sheets)
       EXPECT_TRUE(fixtures::writePng(docs + "/assets/sprites/dragons/" + sheet, 196 * 12, 176, 0x60a0e0ffu));
     for (const char* s : {"assets/audio/racing-tracks/music2.mp3", "assets/audio/letter-tracing/TR_Au.mp3"})
       fixtures::writeWav(res + "/" + s, 300);

@@ -45,7 +45,7 @@ void select(const char* key, const std::string& course, const std::string& code,
   persistentData().sub("challenges").set("isChallenge", challenge);
 }
 
-TEST(MediaViewer, ProgressKeepsTheBestScoreAndRefusesOddPlayingTimes) {
+TEST(MediaViewer, ProgressKeepsTheBestScoreTakesDecimalSecondsAndRefusesOddPlayingTimes) {
   struct Case {
     const char* what;
     std::optional<int> score;
@@ -55,10 +55,15 @@ TEST(MediaViewer, ProgressKeepsTheBestScoreAndRefusesOddPlayingTimes) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"a higher key", 75, 40, 75, 40},          {"a lower key after paging back", 50, 45, 60, 30},
-      {"an unknown key sets the time only", {}, 33, 60, 33}, {"a fraction of a second", 75, 2.5, 60, 30},
-      {"negative", 75, -1, 60, 30},                {"more than a day", 100, 90000, 60, 30},
-      {"not a number", 100, nan, 60, 30},        {"a whole day", 100, 86400, 100, 86400},
+      {"a higher key", 75, 40, 75, 40},
+      {"a lower key after paging back keeps the best and takes its time", 50, 45.5, 60, 45.5},
+      {"an unknown key sets the time only", {}, 33, 60, 33},
+      {"decimal seconds", 75, 2.5, 75, 2.5},
+      {"under a second", 1, 0.4, 60, 0.4},
+      {"negative", 75, -1, 60, 30},
+      {"more than a day", 100, 90000, 60, 30},
+      {"not a number", 100, nan, 60, 30},
+      {"a whole day", 100, 86400, 100, 86400},
   };
   for (const auto& c : cases) {
     ResultRecord r;
@@ -120,15 +125,16 @@ TEST_F(OfflineVideo, OpensTheOfflinePageAndLeavesOnTheLastKey) {
   const auto& s = constants().viewDefs.screen;
   EXPECT_FLOAT_EQ(view->frame().width, static_cast<float>(s.width) + 4);
 
-  view->signal("vid1-1");
-  view->signal("vid90-50");
-  view->signal("vid50-55");  // sought back: the best score stays
-  view->signal("vid100-61");
+  // The page sends decimal seconds.
+  view->signal("vid1-0.4");
+  view->signal("vid90-54.2");
+  view->signal("vid50-55.3");  // sought back: the best score stays
+  view->signal("vid100-61.7");
   ASSERT_TRUE(app.settle("scenes.categorySelect"));
   auto r = results();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].score, 100);
-  EXPECT_EQ(r[0].playingTime, 61);
+  EXPECT_EQ(r[0].playingTime, 61);  // stored in whole seconds
   EXPECT_EQ(r[0].gameOverride, constants().gameOverride.Custom);
   EXPECT_EQ(page(app), nullptr) << "the web view outlived the viewer";
 }
@@ -147,8 +153,12 @@ TEST_F(OfflineVideo, LeavingMatrix) {
     bool skipped;
   };
   const Case cases[] = {
-      {"finished challenge", "vid50", "vid90-40", go.Quest, true, 90, go.Quest, "scenes.challengeSegway", false},
-      {"unfinished challenge", "vid50", "vid50-20", go.Quest, true, 50, go.Incomplete, "scenes.mainMenu", true},
+      {"finished challenge", "vid50", "vid90-40", go.Quest, true, 90, go.Quest, "scenes.challengeSegway",
+       false},
+      {"finished challenge in decimal seconds", "vid50", "vid90-54.2", go.Quest, true, 90, go.Quest,
+       "scenes.challengeSegway", false},
+      {"unfinished challenge", "vid50", "vid50-20", go.Quest, true, 50, go.Incomplete, "scenes.mainMenu",
+       true},
       {"unfinished replay", "vid50", "vid1-2", go.Replay, true, 1, go.Incomplete, "scenes.mainMenu", false},
       {"song of the day", "VEGG3", "vid50-20", go.Quest, true, 50, go.Quest, "scenes.challengeSegway", false},
       {"song of the day from the grid", "VEGG3", "vid50-20", go.Custom, false, 50, go.Incomplete,
@@ -210,19 +220,22 @@ TEST(OnlineVideo, StreamsWithTheQueryKeysAndLeavesWhenTheConnectionGoes) {
   EXPECT_EQ(r[0].gameOverride, constants().gameOverride.Quest);
 }
 
+// Opens book 1810, whose files are on the device already: its page, or nothing.
+eng::FakeWebView* openBook(MenuApp& app, int override, bool challenge) {
+  const std::string dir = app.documents() + "/assets/books/downloads/b1810/";
+  if (!StorluxFiles::processContent(
+          1810, std::string(R"({"bookversion": {"tags": "no pet"}, "pages": [{"page_name": "p1.mp3",
+                "page_content": "[{\"type\": \"text\", \"text\": \"Hi\"}]"}]})")) ||
+      !put(dir + "audio/p1.mp3", "sound") || !put(dir + "highlight/p1.hi", "0.0 0.5 Hi\n") ||
+      !put(dir + "lipsync/p1.sil", "0.0 A\n"))
+    return nullptr;
+  select("selectedBook", "en_book", "book1810", override, challenge);
+  return app.open("scenes.bookViewer") ? page(app) : nullptr;
+}
+
 TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
   OnlineApp app;
-  // The book's files are on the device already.
-  const std::string dir = app.documents() + "/assets/books/downloads/b1810/";
-  ASSERT_TRUE(StorluxFiles::processContent(
-      1810, std::string(R"({"bookversion": {"tags": "no pet"}, "pages": [{"page_name": "p1.mp3",
-                "page_content": "[{\"type\": \"text\", \"text\": \"Hi\"}]"}]})")));
-  ASSERT_TRUE(put(dir + "audio/p1.mp3", "sound"));
-  ASSERT_TRUE(put(dir + "highlight/p1.hi", "0.0 0.5 Hi\n"));
-  ASSERT_TRUE(put(dir + "lipsync/p1.sil", "0.0 A\n"));
-  select("selectedBook", "en_book", "book1810", constants().gameOverride.Quest, true);
-  ASSERT_TRUE(app.open("scenes.bookViewer"));
-  auto* view = page(app);
+  auto* view = openBook(app, constants().gameOverride.Quest, true);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->address().rfind("file://" + app.documents() + "/assets/books/storlux/index.html?book=" +
                                       utils::urlEncode("Ym9vay4xODEw") + "&v=",
@@ -230,6 +243,13 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
             0u)
       << view->address();
   EXPECT_FLOAT_EQ(view->frame().width, 1.3f * view->frame().height);
+  EXPECT_GE(dynamic_cast<eng::FakeWebViews&>(app.engine().webViews()).prepared, 1)
+      << "no web view started ahead";
+  // Shown once it has drawn itself, not blank before.
+  EXPECT_FALSE(view->isVisible());
+  view->signal("ready");
+  app.advance(50);
+  EXPECT_TRUE(view->isVisible());
   view->signal("book50-12");
   view->signal("book75-20");
   app.advance(50);
@@ -240,6 +260,14 @@ TEST(BookViewer, OpensTheReaderPageForTheBookAndStoresWhatWasRead) {
   EXPECT_EQ(r[0].score, 75);
   EXPECT_EQ(r[0].playingTime, 20);
   EXPECT_EQ(r[0].gameOverride, constants().gameOverride.Quest);
+}
+
+TEST(BookViewer, APageThatNeverSaysItIsReadyShowsAfterAWhile) {
+  OnlineApp app;
+  auto* view = openBook(app, constants().gameOverride.Custom, false);
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_TRUE(app.runUntil([&] { return view->isVisible(); }, 6000));
 }
 
 TEST(BookViewer, WithoutThePageListTheMainMenuExplains) {

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <utility>
 
+#include "components/dragons.h"
 #include "engine/Zip.h"
 
 namespace demo::rewardContentA {
@@ -308,9 +309,8 @@ bool writeResourceFiles(const std::string& res) {
 
 std::vector<eng::zip::ArchiveEntry> writePackArt(const std::string& workDir, bool& ok) {
   std::vector<eng::zip::ArchiveEntry> entries;
-  const char* dragons[] = {"mc_dovri.png", "mc_bimbly.png", "mc_pimzy.png", "mc_zamble.png"};
-  for (int i = 0; i < 4; ++i) {
-    const std::string rel = std::string("assets/sprites/dragons/") + dragons[i];
+  for (int i = 0; i < static_cast<int>(dragons::count); ++i) {
+    const std::string rel = std::string("assets/sprites/dragons/") + dragons::sheets[i];
     ok = saveAndFree(drawFlyingSheet("reward.dragon", 196, 176, 12, 6, false, i), workDir + "/" + rel) && ok;
     entries.push_back({rel, workDir + "/" + rel});
   }

@@ -6,7 +6,7 @@ namespace demo {
 static const char* pageSignalScript() {
   return R"JS(
 var started = Date.now(), sent = {}, queue = [], sending = false;
-function seconds() { return Math.max(0, Math.round((Date.now() - started) / 1000)); }
+function seconds() { return Math.max(0, (Date.now() - started) / 1000).toFixed(1); }
 function signal(key, withTime) {
   if (sent[key]) return;
   sent[key] = true;

@@ -3,7 +3,7 @@
 // video page (in the asset pack) and the online video page (on the asset
 // server). They report to the app by setting the address's fragment, each
 // signal once: "ready", "exit", and progress keys followed by "-" and the
-// playing time in whole seconds.
+// playing time in seconds (a decimal number).
 #include <string>
 
 namespace demo {

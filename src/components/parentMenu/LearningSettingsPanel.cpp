@@ -26,10 +26,7 @@ const std::vector<LearningArea>& learningAreas() {
 namespace {
 
 eng::TextStyle bold(float size, float wrap = 0) {
-  eng::TextStyle s;
-  s.font = menu::boldFont();
-  s.fontSize = size;
-  s.align = eng::TextAlign::Center;
+  eng::TextStyle s = menu::boldStyle(size);
   s.wrapWidth = wrap;
   return s;
 }

@@ -67,15 +67,7 @@ void ReportsPanel::onRemoved() {
 }
 
 void ReportsPanel::onFieldEvent(const eng::TextFieldEvent& ev) {
-  if (ev.phase == "began") {
-    if (!parentAlive_.expired()) shift_.up(*parentView_);
-  } else if (ev.phase == "ended") {
-    shift_.down();
-  } else if (ev.phase == "submitted") {
-    shift_.down();
-    eng::engine().input().setKeyboardFocus(nullptr);
-    submitForm();
-  }
+  shift_.follow(ev, parentAlive_.expired() ? nullptr : parentView_, [this] { submitForm(); });
 }
 
 void ReportsPanel::submitForm() {

@@ -9,6 +9,7 @@
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "components/RotatingImage.h"
+#include "components/dragons.h"
 #include "engine/Easing.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -23,25 +24,6 @@ constexpr double spawnEveryMs = 5000, specialEveryMs = 20000;
 constexpr double recoveryMs = 1500, magicMs = 7000, loseBodyMs = 20, lossDelayMs = 300;
 constexpr double musicFadeMs = 5000;
 constexpr int fadeAtSeconds = 5;
-
-const char* const dragonSheets[] = {"mc_dovri.png", "mc_bimbly.png", "mc_pimzy.png", "mc_zamble.png"};
-
-// Frames first..last and back to first.
-std::vector<int> thereAndBack(int first, int last) {
-  std::vector<int> f;
-  for (int i = first; i <= last; ++i) f.push_back(i);
-  for (int i = last - 1; i >= first; --i) f.push_back(i);
-  return f;
-}
-
-eng::SpriteSequence loop(const char* name, std::vector<int> frames, double ms) {
-  eng::SpriteSequence s;
-  s.name = name;
-  s.frames = std::move(frames);
-  s.time = ms;
-  s.loopCount = 0;
-  return s;
-}
 
 int64_t pick(int64_t lo, int64_t hi) { return eng::engine().random().range(lo, hi); }
 float screenW() { return static_cast<float>(puzzles::screen().width); }
@@ -100,10 +82,10 @@ void DragonBalloonsGame::buildGame(eng::Group& game) {
   balloonLayer_ = game.add<eng::Group>();
   balloonLayer_->name = "dragonBalloons.balloons";
 
-  const std::string sheet = c.docPath.sprites + "dragons/" + dragonSheets[pick(0, 3)];
-  dragon_ = game.insert(AnimatedSprite::create(
-      {sheet}, {{static_cast<int>(dragonW), static_cast<int>(dragonH), 12}},
-      {loop("fly", thereAndBack(4, 12), 700), loop("fly_fast", thereAndBack(1, 12), 400)}));
+  const std::string sheet = c.docPath.sprites + "dragons/" + dragons::sheets[pick(0, dragons::count - 1)];
+  dragon_ = game.insert(AnimatedSprite::create({sheet},
+                                               {{static_cast<int>(dragonW), static_cast<int>(dragonH), 12}},
+                                               {dragons::fly(700), dragons::flyFast(400)}));
   dragon_->name = "dragonBalloons.dragon";
   // Mirrored to face right; anchored at its right side, which mirrored is on the left.
   dragon_->anchorX = 1;
@@ -113,8 +95,9 @@ void DragonBalloonsGame::buildGame(eng::Group& game) {
   dragon_->setPosition(defaultX_, static_cast<float>(vp.originY + vp.height / 2));
   dragon_->animPlay("fly");
 
-  bird_ = game.insert(AnimatedSprite::create({c.docPath.sprites + "pterodactyl.png"}, {{183, 114, 25}},
-                                             {loop("fly", thereAndBack(1, 25), 600)}));
+  bird_ = game.insert(AnimatedSprite::create(
+      {c.docPath.sprites + "pterodactyl.png"}, {{183, 114, 25}},
+      {eng::SpriteSequence::listed("fly", eng::SpriteSequence::thereAndBack(1, 25), 600)}));
   bird_->name = "dragonBalloons.pterodactyl";
   bird_->setScale(birdScale);
   bird_->setPosition(screenLeft() + 1.5f * screenW(), screenTop() + 0.25f * screenH());

@@ -10,6 +10,7 @@
 #include "classes/AudioHandler.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
+#include "components/dragons.h"
 #include "engine/Engine.h"
 #include "engine/Lifetime.h"
 #include "scenes/GameFrame.h"
@@ -22,7 +23,6 @@ constexpr int gameSeconds = 45;
 constexpr double firstIntervalMs = 1500, spawnStepMs = 200;
 constexpr double catchFactor = 0.85, escapeFactor = 1.05;
 constexpr float frameW = 196, frameH = 176, dragonScale = 1.5f;
-constexpr const char* hostSheets[] = {"mc_dovri.png", "mc_bimbly.png", "mc_pimzy.png", "mc_zamble.png"};
 constexpr const char* worlds[] = {"Forest", "Space", "Underwater", "Desert"};
 
 struct Dragon {
@@ -34,14 +34,6 @@ struct Dragon {
   std::string direction = "left";
   eng::TransitionId flight = 0;
 };
-
-// Frames a, a+1, ... b and back down to a.
-std::vector<int> upAndDown(int a, int b) {
-  std::vector<int> f;
-  for (int i = a; i <= b; ++i) f.push_back(i);
-  for (int i = b - 1; i >= a; --i) f.push_back(i);
-  return f;
-}
 
 }  // namespace
 
@@ -124,20 +116,14 @@ void DragonChaseScene::buildGame(eng::Group& game) {
   game.insert(std::move(bg));
 
   const eng::SheetLayout layout{static_cast<int>(frameW), static_cast<int>(frameH), 12};
-  eng::SpriteSequence fly, flyFast;
-  fly.name = "fly";
-  flyFast.name = "fly_fast";
-  fly.frames = upAndDown(4, 12);
-  fly.time = 700;
-  flyFast.frames = upAndDown(1, 12);
-  flyFast.time = 300;
+  const eng::SpriteSequence fly = dragons::fly(700), flyFast = dragons::flyFast(300);
   for (size_t i = 0; i < dragons_.size(); ++i) {
     Dragon& d = dragons_[i];
     d.group = game.add<eng::Group>();
     d.group->name = "dragonChase.dragon";
     d.group->isVisible = false;
-    auto sprite =
-        AnimatedSprite::create({c.docPath.sprites + "dragons/" + hostSheets[i]}, {layout}, {fly, flyFast});
+    auto sprite = AnimatedSprite::create({c.docPath.sprites + "dragons/" + dragons::sheets[i]}, {layout},
+                                         {fly, flyFast});
     sprite->setScale(dragonScale);
     d.sprite = d.group->insert(std::move(sprite));
     // An invisible box that still takes touches, narrower than the frame.

@@ -8,6 +8,7 @@
 #include "components/ParticleEffect.h"
 #include "engine/Engine.h"
 #include "scenes/puzzles/puzzleKit.h"
+#include "scenes/timedGameParts.h"
 
 namespace {
 
@@ -174,16 +175,7 @@ void HideAndSeekGame::buildGame(eng::Group& game) {
       return e.phase == eng::TouchPhase::Began && onHiderTouch(hiders_[i]);
     });
 
-  // The score badge: a purple disc with the score on it.
-  const float bx = static_cast<float>(sc.originX + 10 + 50), by = static_cast<float>(sc.originY + 10 + 50);
-  auto* disc = game.add<eng::Circle>(50);
-  disc->setFillColor(eng::Color::rgb(0.654f, 0.215f, 1));
-  disc->setPosition(bx, by);
-  disc->name = "hideAndSeek.badge";
-  eng::TextStyle s = puzzles::bold(55);
-  badgeText_ = game.add<eng::Text>("0", s);
-  badgeText_->setPosition(bx, by);
-  badgeText_->name = "hideAndSeek.score";
+  badgeText_ = timedGame::addScoreBadge(game, "hideAndSeek");
 
   // The catch burst, above the play group.
   ParticleEffect lava("lava_flow.json");

@@ -33,13 +33,7 @@ constexpr float avatarDensity = 0.65f;
 const char* const worldFolder = "worlds/fruity/";
 
 eng::SpriteSequence sequence(const char* name, int first, int last, double ms, int loops) {
-  eng::SpriteSequence s;
-  s.name = name;
-  s.start = first;
-  s.count = last - first + 1;
-  s.time = ms;
-  s.loopCount = loops;
-  return s;
+  return eng::SpriteSequence::run(name, first, last - first + 1, ms, loops);
 }
 
 }  // namespace
