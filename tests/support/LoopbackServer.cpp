@@ -25,6 +25,8 @@ std::string LoggedRequest::header(const std::string& name) const {
 
 namespace {
 
+bool bodylessStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+
 // What a route answers with: fixed bytes or a file, streamed in pieces so a
 // large file is never held in memory.
 struct Source {
@@ -196,7 +198,8 @@ struct LoopbackServer::Impl {
       }
       if (fault->status && !bodyFault(*fault)) {
         res.status = fault->status;
-        res.set_content("status " + std::to_string(fault->status), "text/plain");
+        if (!bodylessStatus(fault->status))
+          res.set_content("status " + std::to_string(fault->status), "text/plain");
         return;
       }
     }
@@ -212,7 +215,9 @@ struct LoopbackServer::Impl {
       const Reply r = handler(entry);
       res.status = r.status;
       if (!fault || !bodyFault(*fault)) {
-        res.set_content(r.body, r.contentType);
+        // A 204 or 304 carries no body: one sent anyway would be read by the
+        // client as the start of the next answer on the same connection.
+        if (!bodylessStatus(r.status)) res.set_content(r.body, r.contentType);
         return;
       }
       src.emplace();
