@@ -31,7 +31,7 @@ class FrameGame : public GameFrame {
   explicit FrameGame(const FrameSetup& s) : GameFrame(s.frame), setup_(s) {}
   using GameFrame::endGame;
   using GameFrame::guard;
-  using GameFrame::later;
+  using GameFrame::after;
   double playStartedAt = -1;
 
  protected:
@@ -196,9 +196,9 @@ TEST(GameFrame, NothingOfTheGameRunsOnceItHasEnded) {
   ASSERT_NE(g, nullptr);
   ASSERT_TRUE(f.w.app().runUntil([&] { return g->playing(); }, 4000));
   int ran = 0;
-  g->later(500, [&] { ++ran; });
+  g->after(500, [&] { ++ran; });
   const auto late = g->guard([&] { ++ran; });
-  g->later(100, [&] { ++ran; });
+  g->after(100, [&] { ++ran; });
   f.w.app().advance(200);
   EXPECT_EQ(ran, 1);
   ASSERT_TRUE(g->endGame(1, true).has_value());
