@@ -119,19 +119,15 @@ std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::tutorial
 }
 
 void ChallengeProgressIndicator::animate() {
-  eng::Timers& timers = eng::engine().timers();
   for (int i = 1; i <= places; ++i) {
-    timers.performWithDelay(
-        i * lightUpStepMs,
-        [this, i] {
-          Place& pl = places_[i - 1];
-          if (pl.grey) {
-            pl.grey->isVisible = false;
-            if (pl.blip) pl.blip->isVisible = true;
-          }
-          if (pl.burst) pl.burst->isVisible = true;
-        },
-        1, token());
+    after(i * lightUpStepMs, [this, i] {
+      Place& pl = places_[i - 1];
+      if (pl.grey) {
+        pl.grey->isVisible = false;
+        if (pl.blip) pl.blip->isVisible = true;
+      }
+      if (pl.burst) pl.burst->isVisible = true;
+    });
   }
 }
 

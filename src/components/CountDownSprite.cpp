@@ -28,19 +28,9 @@ void CountDownSprite::run() {
   e.transitions().to(count_, eng::TransitionParams().scale(1).ms(200));
   count_->setSequence("play");
   count_->play();
-  const eng::LifeToken alive = token();
-  e.timers().performWithDelay(
-      3000,
-      [this, alive] {
-        if (alive.expired()) return;
-        count_->isVisible = false;
-        go_->isVisible = true;
-        eng::engine().timers().performWithDelay(
-            500,
-            [this, alive] {
-              if (!alive.expired()) eng::engine().transitions().to(go_, eng::TransitionParams().alpha(0).ms(200));
-            },
-            1, alive);
-      },
-      1, alive);
+  after(3000, [this] {
+    count_->isVisible = false;
+    go_->isVisible = true;
+    after(500, [this] { eng::engine().transitions().to(go_, eng::TransitionParams().alpha(0).ms(200)); });
+  });
 }

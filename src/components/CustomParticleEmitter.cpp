@@ -11,17 +11,12 @@ CustomParticleEmitter::CustomParticleEmitter(Options options) : opt_(std::move(o
 }
 
 CustomParticleEmitter::~CustomParticleEmitter() {
-  if (eng::Engine::exists()) {
-    if (mover_) eng::engine().removeFrameListener(mover_);
-    if (timer_) eng::engine().timers().cancel(timer_);
-  }
+  if (eng::Engine::exists() && mover_) eng::engine().removeFrameListener(mover_);
 }
 
 void CustomParticleEmitter::onRemoved() {
   if (mover_) eng::engine().removeFrameListener(mover_);
-  if (timer_) eng::engine().timers().cancel(timer_);
   mover_ = 0;
-  timer_ = 0;
   eng::Group::onRemoved();
 }
 
@@ -50,14 +45,12 @@ void CustomParticleEmitter::start() {
   eng::Engine& e = eng::engine();
   if (!mover_) mover_ = e.addFrameListener([this] { move(); }, token());
   paused_ = false;
-  if (timer_) e.timers().cancel(timer_);
-  timer_ = e.timers().performWithDelay(opt_.emitInterval, [this] { emit(); }, eng::Timers::forever, token());
+  every("emit", opt_.emitInterval, [this] { emit(); });
 }
 
 void CustomParticleEmitter::pause() {
   paused_ = true;
-  if (timer_) eng::engine().timers().cancel(timer_);
-  timer_ = 0;
+  cancelTimer("emit");
 }
 
 void CustomParticleEmitter::stop() {

@@ -52,6 +52,5 @@ class CustomParticleEmitter : public eng::Group {
   Options opt_;
   std::vector<Particle> pool_;
   int mover_ = 0;
-  eng::TimerId timer_ = 0;
   bool paused_ = true;
 };

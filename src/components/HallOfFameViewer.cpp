@@ -35,7 +35,7 @@ void HallOfFameViewer::anim() {
     enter.onComplete = [this, life] {
       if (life.expired()) return;
       flip_ = 0;
-      wait_ = eng::engine().timers().performWithDelay(holdMs, [this] { anim(); }, 1, token());
+      after("hold", holdMs, [this] { anim(); });
     };
     flip_ = eng::engine().transitions().to(in, std::move(enter));
   };
@@ -45,6 +45,6 @@ void HallOfFameViewer::anim() {
 void HallOfFameViewer::endAnim() {
   eng::Engine& e = eng::engine();
   if (flip_) e.transitions().cancel(flip_);
-  if (wait_) e.timers().cancel(wait_);
-  flip_ = wait_ = 0;
+  cancelTimer("hold");
+  flip_ = 0;
 }

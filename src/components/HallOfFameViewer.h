@@ -28,5 +28,4 @@ class HallOfFameViewer : public eng::Group {
   std::vector<eng::Group*> cards_;
   int current_ = 0;
   eng::TransitionId flip_ = 0;
-  eng::TimerId wait_ = 0;
 };

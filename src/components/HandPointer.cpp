@@ -16,16 +16,15 @@ std::unique_ptr<HandPointer> HandPointer::create() {
 }
 
 void HandPointer::point() {
-  eng::Timers& timers = eng::engine().timers();
-  timers.cancel(token());  // a hide still pending belongs to the earlier point
+  cancelTimer("hide");  // a hide still pending belongs to the earlier point
   isVisible = true;
-  // A newer point() replaces this callback; the hide timer is the hand's own.
+  // A newer point() replaces this callback.
   animPlay("point", [this, alive = token()] {
-    if (!alive.expired()) eng::engine().timers().performWithDelay(300, [this] { isVisible = false; }, 1, alive);
+    if (!alive.expired()) after("hide", 300, [this] { isVisible = false; });
   });
 }
 
 void HandPointer::hide() {
-  eng::engine().timers().cancel(token());
+  cancelTimer("hide");
   isVisible = false;
 }

@@ -45,8 +45,8 @@ void JokesAudioPlayer::playClip(const eng::Sound& clip, std::function<void()> th
   if (!e.audio().isValid(clip)) {
     // Counts as ended at once; the player's own "ended" (false) is ignored.
     po.onComplete = nullptr;
-    e.timers().performWithDelay(0, [this, alive, then] {
-      if (!alive.expired() && playing_) then();
+    after(0, [this, then] {
+      if (playing_) then();
     });
     return;
   }
@@ -83,16 +83,10 @@ void JokesAudioPlayer::runStep() {
           };
           betweenChannel = e.audio().play(step.clip, po);
         }
-        betweenTimer = e.timers().performWithDelay(betweenPassMs, [this, alive] {
-          if (alive.expired()) return;
-          betweenTimer = 0;
-          next();
-        });
+        after("between", betweenPassMs, [this] { next(); });
       } else {
         wobbet->animPlay("idle");
-        betweenTimer = e.timers().performWithDelay(pauseMs, [this, alive] {
-          if (alive.expired()) return;
-          betweenTimer = 0;
+        after("between", pauseMs, [this] {
           wobbet->animPlay("speaking");
           next();
         });
@@ -125,7 +119,6 @@ void JokesAudioPlayer::destroy() {
   audioChannel = 0;
   if (betweenChannel) e.audio().stop(betweenChannel);
   betweenChannel = 0;
-  if (betweenTimer) e.timers().cancel(betweenTimer);
-  betweenTimer = 0;
+  cancelTimers();
   (void)was;
 }

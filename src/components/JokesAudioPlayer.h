@@ -12,7 +12,7 @@
 
 class RoomWobbet;
 
-class JokesAudioPlayer {
+class JokesAudioPlayer : public eng::TimerOwner {
  public:
   struct Options {
     std::function<void()> onComplete;  // the last clip played to its end
@@ -25,6 +25,7 @@ class JokesAudioPlayer {
   void play(int jokeNumber, Options options);
   void destroy();
   bool playing() const { return playing_; }
+  eng::LifeToken token() const override { return life_.token(); }
 
   enum class Step { Intro, Main, Between, Ending };
   struct Entry {
@@ -38,7 +39,6 @@ class JokesAudioPlayer {
   Options cb;
   int audioChannel = 0;
   int betweenChannel = 0;  // the fast giggle's clip, which overlaps the next step
-  eng::TimerId betweenTimer = 0;
 
  private:
   void runStep();

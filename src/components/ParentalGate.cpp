@@ -205,7 +205,7 @@ void ParentalGate::close(bool result) {
   // Hidden from the next frame on: until then the backdrop still takes the
   // rest of the touch that closed it (its tap), which must not reach the
   // screen below while that screen is already leaving.
-  eng::engine().timers().performWithDelay(0, [this] { isVisible = false; }, 1, token());
+  after(0, [this] { isVisible = false; });
   if (field_) {
     field_->setUserInputListener(nullptr);
     field_->removeSelf();

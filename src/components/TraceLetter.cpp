@@ -130,48 +130,29 @@ TraceLetter::TraceLetter(std::string key, std::vector<Stroke> strokes)
 
 TraceLetter::~TraceLetter() = default;
 
-eng::TimerId TraceLetter::after(double ms, std::function<void()> fn, int times) {
-  return eng::engine().timers().performWithDelay(ms, std::move(fn), times, token());
-}
-
 void TraceLetter::cancelHelpTimers() {
-  eng::Timers& t = eng::engine().timers();
-  for (eng::TimerId* id : {&tmr_, &hidingHandTimer_, &inactiveTimer_}) {
-    if (*id) t.cancel(*id);
-    *id = 0;
-  }
+  for (const char* key : {"hand", "hideHand", "inactive"}) cancelTimer(key);
 }
 
 void TraceLetter::showHelp() {
   if (finished_ || points_.empty()) return;
   interactionEnabled_ = true;
-  eng::Timers& t = eng::engine().timers();
-  for (eng::TimerId* id : {&tmr_, &hidingHandTimer_}) {
-    if (*id) t.cancel(*id);
-    *id = 0;
-  }
+  cancelTimer("hideHand");
   const Stroke& s = segment();
   auto index = std::make_shared<size_t>(std::min(userPoints_.size(), s.size() - 1));
   hand_->setPosition(s[*index].x, s[*index].y);
   hand_->isVisible = true;
-  tmr_ = after(
-      handStepMs,
-      [this, index] {
-        const Stroke& st = segment();
-        if (*index + 2 >= st.size()) {
-          // Resting on the last but one point.
-          eng::engine().timers().cancel(tmr_);
-          tmr_ = 0;
-          hidingHandTimer_ = after(handHideMs, [this] {
-            hidingHandTimer_ = 0;
-            hand_->isVisible = false;
-          });
-          return;
-        }
-        ++*index;
-        hand_->setPosition(st[*index].x, st[*index].y);
-      },
-      eng::Timers::forever);
+  every("hand", handStepMs, [this, index] {
+    const Stroke& st = segment();
+    if (*index + 2 >= st.size()) {
+      // Resting on the last but one point.
+      cancelTimer("hand");
+      after("hideHand", handHideMs, [this] { hand_->isVisible = false; });
+      return;
+    }
+    ++*index;
+    hand_->setPosition(st[*index].x, st[*index].y);
+  });
 }
 
 void TraceLetter::erase(float x, float y) {
@@ -223,8 +204,7 @@ bool TraceLetter::touchListener(const eng::TouchEvent& e, const std::function<vo
   const float px = e.x - eng::Engine::contentWidth / 2, py = e.y - eng::Engine::contentHeight / 2;
   switch (e.phase) {
     case eng::TouchPhase::Began:
-      if (inactiveTimer_) eng::engine().timers().cancel(inactiveTimer_);
-      inactiveTimer_ = 0;
+      cancelTimer("inactive");
       touching_ = true;
       previousX_ = px;
       previousY_ = py;
@@ -248,9 +228,7 @@ bool TraceLetter::touchListener(const eng::TouchEvent& e, const std::function<vo
       if (!touching_) break;
       touching_ = false;
       // Restarted, never stacked, when the finger lifts again.
-      if (inactiveTimer_) eng::engine().timers().cancel(inactiveTimer_);
-      inactiveTimer_ = after(
-          helpAfterMs, [this] { showHelp(); }, eng::Timers::forever);
+      every("inactive", helpAfterMs, [this] { showHelp(); });
       break;
   }
   return true;

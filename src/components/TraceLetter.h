@@ -70,7 +70,6 @@ class TraceLetter : public eng::Group {
   bool tryMatch(float px, float py);
   void afterMatch(const std::function<void()>& onComplete);
   void cancelHelpTimers();
-  eng::TimerId after(double ms, std::function<void()> fn, int times = 1);
 
   std::string key_;
   std::vector<Stroke> points_;
@@ -87,5 +86,4 @@ class TraceLetter : public eng::Group {
   eng::DisplayObject* startPoint_ = nullptr;
   eng::DisplayObject* hand_ = nullptr;
   std::string eraserPath_;
-  eng::TimerId tmr_ = 0, hidingHandTimer_ = 0, inactiveTimer_ = 0;
 };

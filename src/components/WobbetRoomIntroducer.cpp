@@ -65,25 +65,24 @@ void WobbetRoomIntroducer::step(size_t k) {
     if (alive.expired() || done_) return;
     channel_ = 0;
     if (wobbet_) wobbet_->idle();
-    timers_.push_back(eng::engine().timers().performWithDelay(pauseMs, [this, alive, k] {
-      if (alive.expired() || done_) return;
+    after(pauseMs, [this, k] {
+      if (done_) return;
       if (k + 1 < clips.size()) return step(k + 1);
       finish();
-    }));
+    });
   };
   if (k == 2) {
-    timers_.push_back(e.timers().performWithDelay(bellMs, [this, alive] {
-      if (alive.expired() || done_) return;
-      eng::Engine& en = eng::engine();
-      en.audio().play(audioHandler().loadSound("assets/audio/magic-bell-sfx.mp3"));
+    after(bellMs, [this] {
+      if (done_) return;
+      eng::engine().audio().play(audioHandler().loadSound("assets/audio/magic-bell-sfx.mp3"));
       popping_ = true;
       popIn(0);
-    }));
+    });
   }
   // A clip that is missing or cannot play counts as ended at once, so the
   // room always reaches its controls and music.
   if (!e.audio().isValid(clip)) {
-    timers_.push_back(e.timers().performWithDelay(0, ended));
+    after(0, ended);
     return;
   }
   eng::PlayOptions po;
@@ -91,7 +90,7 @@ void WobbetRoomIntroducer::step(size_t k) {
     if (completed) ended();
   };
   channel_ = e.audio().play(clip, po);
-  if (!channel_) timers_.push_back(e.timers().performWithDelay(0, ended));
+  if (!channel_) after(0, ended);
 }
 
 void WobbetRoomIntroducer::popIn(size_t i) {
@@ -145,8 +144,7 @@ void WobbetRoomIntroducer::stop() {
   popping_ = false;
   if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
-  for (eng::TimerId id : timers_) e.timers().cancel(id);
-  timers_.clear();
+  cancelTimers();
   for (eng::TransitionId id : own_) e.transitions().cancel(id);
   own_.clear();
   if (channel_) e.audio().stop(channel_);

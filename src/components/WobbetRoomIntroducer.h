@@ -24,7 +24,7 @@ struct WobbetRoomSceneElems {
   RoomWobbet* wobbet = nullptr;
 };
 
-class WobbetRoomIntroducer {
+class WobbetRoomIntroducer : public eng::TimerOwner {
  public:
   // `restVisible` tells, at the intro's end, whether a revealed piece shows
   // in the room as it is then (owned, and for the flying Turvel by day).
@@ -37,6 +37,7 @@ class WobbetRoomIntroducer {
 
   void run(std::function<void()> callback);
   void stop();
+  eng::LifeToken token() const override { return life_.token(); }
 
   bool runs = false;
   std::vector<eng::DisplayObject*> furniture;  // the pieces to reveal
@@ -51,7 +52,6 @@ class WobbetRoomIntroducer {
   std::function<bool(eng::DisplayObject*)> restVisible_;
   std::function<void()> callback_;
   int channel_ = 0;
-  std::vector<eng::TimerId> timers_;
   std::vector<eng::TransitionId> own_;
   bool popping_ = false;
   bool done_ = false;

@@ -96,7 +96,10 @@ void DisplayObject::removeSelf() {
 }
 
 void DisplayObject::onRemoved() {
-  if (Engine::exists()) Engine::current().transitions().cancel(this);
+  if (Engine::exists()) {
+    Engine::current().transitions().cancel(this);
+    Engine::current().timers().cancel(token());
+  }
   listeners_.clear();
   life_.end();
 }

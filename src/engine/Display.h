@@ -13,6 +13,7 @@
 #include "engine/Events.h"
 #include "engine/Geometry.h"
 #include "engine/Lifetime.h"
+#include "engine/Timers.h"
 
 namespace eng {
 
@@ -94,7 +95,7 @@ enum class Prop {
   MaskX, MaskY, MaskScaleX, MaskScaleY,
 };
 
-class DisplayObject {
+class DisplayObject : public TimerOwner {
  public:
   using TouchListener = std::function<bool(TouchEvent&)>;
   using TapListener = std::function<bool(TapEvent&)>;
@@ -137,11 +138,11 @@ class DisplayObject {
   virtual void setProp(Prop p, float v);
 
   Group* parent() const { return parent_; }
-  // Takes the object out of the tree: its transitions, bound timers,
-  // listeners and touch focus end at once; memory is freed after the frame.
+  // Takes the object out of the tree: its transitions, timers, listeners
+  // and touch focus end at once; memory is freed after the frame.
   void removeSelf();
   bool isRemoved() const { return !life_.alive(); }
-  LifeToken token() const { return life_.token(); }
+  LifeToken token() const override { return life_.token(); }
   void toFront();
   void toBack();
 

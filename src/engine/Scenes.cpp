@@ -98,7 +98,6 @@ Scene* Composer::gotoScene(const std::string& name) {
   Scene* next = loadScene(name);
   if (!next) return nullptr;
   if (next == current_) return next;
-  Engine& eng = Engine::current();
   Scene* prev = current_;
   const LifeToken nextLife = next->token();
   if (prev) sceneCall("scene hide", [&] { prev->hide(Phase::Will); });
@@ -116,7 +115,7 @@ Scene* Composer::gotoScene(const std::string& name) {
   if (prev && prev->alive()) {
     if (prev->viewAlive()) prev->view->isVisible = false;
     // What the scene left owns stops with it; a later show starts its own.
-    eng.timers().cancel(prev->token());
+    prev->cancelTimers();
     sceneCall("scene hide", [&] { prev->hide(Phase::Did); });
   }
   // The "did" phase may itself start another change; `current_` is already set.
@@ -139,6 +138,7 @@ void Composer::removeScene(const std::string& name) {
   if (raw->frameAlive()) raw->frame_->removeSelf();
   raw->frame_ = nullptr;
   raw->view = nullptr;
+  raw->cancelTimers();
   raw->life_.end();
   graveyard_.push_back(std::move(scene));
 }

@@ -18,7 +18,7 @@ struct SceneLayout {
   float originX = 0, originY = 0, width = 0, height = 0;
 };
 
-class Scene {
+class Scene : public TimerOwner {
  public:
   virtual ~Scene() = default;
   // Builds the view. Set `loaded` when the scene is ready to be shown.
@@ -34,8 +34,9 @@ class Scene {
   // whole, scaled down about the content area's centre when it no longer fits.
   const SceneLayout& builtFor() const { return layout_; }
   Group* viewHolder() const { return frameAlive() ? frame_ : nullptr; }
-  // Ends when the scene is removed: bind timers and callbacks to it.
-  LifeToken token() const { return life_.token(); }
+  // Ends when the scene is removed: bind callbacks to it. Its own timers
+  // (after, every) stop when it is hidden or removed.
+  LifeToken token() const override { return life_.token(); }
   bool alive() const { return life_.alive(); }
 
  private:

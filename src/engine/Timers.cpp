@@ -20,6 +20,35 @@ TimerId Timers::performWithDelay(double ms, std::function<void()> fn, int iterat
   return id;
 }
 
+std::map<TimerId, Timers::Timer>::iterator Timers::find(const LifeToken& owner, std::string_view key) {
+  if (key.empty()) return timers_.end();
+  return std::find_if(timers_.begin(), timers_.end(),
+                      [&](const auto& e) { return e.second.key == key && sameOwner(e.second.owner, owner); });
+}
+
+TimerId Timers::arm(const LifeToken& owner, std::string_view key, double ms, std::function<void()> fn,
+                    int iterations) {
+  if (!ownerAlive(owner)) return 0;
+  const TimerId id = performWithDelay(ms, std::move(fn), iterations, owner);
+  if (!id || key.empty()) return id;
+  cancel(owner, key);
+  timers_.at(id).key = key;
+  return id;
+}
+
+bool Timers::cancel(const LifeToken& owner, std::string_view key) {
+  auto it = find(owner, key);
+  if (it == timers_.end()) return false;
+  timers_.erase(it);
+  return true;
+}
+
+bool Timers::pending(const LifeToken& owner, std::string_view key) const {
+  return !key.empty() && std::any_of(timers_.begin(), timers_.end(), [&](const auto& e) {
+    return e.second.key == key && sameOwner(e.second.owner, owner);
+  });
+}
+
 bool Timers::cancel(TimerId id) { return timers_.erase(id) != 0; }
 
 size_t Timers::cancel(const LifeToken& owner) {
@@ -105,5 +134,31 @@ void Timers::update(int64_t nowUs) {
     if (fn) engine_.safeCall("timer", fn);
   }
 }
+
+void TimerOwner::after(std::string_view key, double ms, std::function<void()> fn) {
+  every(key, ms, std::move(fn), 1);
+}
+
+void TimerOwner::every(std::string_view key, double ms, std::function<void()> fn, int times) {
+  // An owner's life token is unbound only once its life has ended.
+  const LifeToken owner = token();
+  if (isUnbound(owner)) return;
+  Engine::current().timers().arm(owner, key, ms, std::move(fn), times <= 0 ? Timers::forever : times);
+}
+
+bool TimerOwner::cancelTimer(std::string_view key) {
+  return Engine::exists() && Engine::current().timers().cancel(token(), key);
+}
+
+void TimerOwner::cancelTimers() {
+  if (Engine::exists()) Engine::current().timers().cancel(token());
+}
+
+bool TimerOwner::hasTimer(std::string_view key) const {
+  return Engine::exists() && Engine::current().timers().pending(token(), key);
+}
+
+void TimerOwner::pauseTimers() { Engine::current().timers().pause(token()); }
+void TimerOwner::resumeTimers() { Engine::current().timers().resume(token()); }
 
 }  // namespace eng

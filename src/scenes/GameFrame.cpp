@@ -107,7 +107,7 @@ void GameFrame::introDone() {
   introEnded();
   gameStart::countdown(
       *countdown, go321Snd, options.playWhenCountEnds, token(),
-      [this](double ms, std::function<void()> fn) { later(ms, std::move(fn)); }, [this] { beginPlay(); });
+      [this](double ms, std::function<void()> fn) { after(ms, std::move(fn)); }, [this] { beginPlay(); });
 }
 
 void GameFrame::beginPlay() {
@@ -131,40 +131,36 @@ void GameFrame::destroy() {
     eng::engine().audio().stop(musicChannel_);
   }
   musicChannel_ = 0;
-  cancel(clock_);
-  cancel(pulse_);
   if (notice_) eng::engine().transitions().cancel(notice_);
   onDestroy();
 }
 
-eng::TimerId GameFrame::later(double ms, std::function<void()> fn) {
-  return eng::engine().timers().performWithDelay(ms, guard(std::move(fn)), 1, token());
+void GameFrame::after(std::string_view key, double ms, std::function<void()> fn) {
+  if (!ended_) eng::Scene::after(key, ms, unlessEnded(std::move(fn)));
 }
 
-eng::TimerId GameFrame::every(double ms, std::function<void()> fn) {
-  return eng::engine().timers().performWithDelay(ms, guard(std::move(fn)), eng::Timers::forever, token());
+void GameFrame::every(std::string_view key, double ms, std::function<void()> fn) {
+  if (!ended_) eng::Scene::every(key, ms, unlessEnded(std::move(fn)));
+}
+
+std::function<void()> GameFrame::unlessEnded(std::function<void()> fn) {
+  return [this, fn = std::move(fn)] {
+    if (!ended_) fn();
+  };
 }
 
 std::function<void()> GameFrame::guard(std::function<void()> fn) {
-  return eng::guarded(token(), [this, fn = std::move(fn)] {
-    if (!ended_) fn();
-  });
-}
-
-void GameFrame::cancel(eng::TimerId& id) {
-  if (id) eng::engine().timers().cancel(id);
-  id = 0;
+  return eng::guarded(token(), unlessEnded(std::move(fn)));
 }
 
 void GameFrame::startClock(int seconds) {
   secondsLeft_ = seconds;
   if (timeText) timeText->setText(std::to_string(seconds));
-  cancel(clock_);
-  clock_ = every(1000, [this] {
+  every(clockKey, 1000, [this] {
     secondsLeft_ = std::max(0, secondsLeft_ - 1);
     if (timeText) timeText->setText(std::to_string(secondsLeft_));
     if (secondsLeft_ == 0) {
-      cancel(clock_);
+      cancelTimer(clockKey);
       timeUp();
     }
   });
@@ -183,7 +179,7 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
   if (ended_) return std::nullopt;
   ended_ = true;
   playing_ = false;
-  cancel(clock_);
+  cancelTimer(clockKey);
   onEnd();
   const auto stats = answers_->stop(playingSeconds);
   if (options.endNotice) {
@@ -195,18 +191,15 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
     animateNotice(*notice_);
   }
   const std::string name = options.sceneName;
-  eng::engine().timers().performWithDelay(
-      options.resultAfterMs, [name] { activityService().showChallengeResult(name); }, 1, token());
+  eng::Scene::after(options.resultAfterMs, [name] { activityService().showChallengeResult(name); });
   return stats;
 }
 
 void GameFrame::animateNotice(eng::DisplayObject& notice) {
   notice.setScale(0.001f);
-  eng::engine().transitions().to(&notice,
-                                 eng::TransitionParams().scale(1).ms(250).then(eng::guarded(token(), [this] {
-                                   pulse_ = eng::engine().timers().performWithDelay(
-                                       300, [this] { pulseNotice(); }, eng::Timers::forever, token());
-                                 })));
+  eng::engine().transitions().to(
+      &notice, eng::TransitionParams().scale(1).ms(250).then(eng::guarded(
+                   token(), [this] { eng::Scene::every("frame.pulse", 300, [this] { pulseNotice(); }); })));
 }
 
 void GameFrame::pulseNotice() {

@@ -4,7 +4,7 @@
 // the score and time texts, one answer service per visit, and the end: the
 // stored result, the win or great-try notice with its pulse, and the result
 // screen 2000 ms later. Once the game has ended, callbacks made through
-// `later` and `guard` do nothing, so a late feedback cannot start a new round.
+// `after`, `every` and `guard` do nothing, so a late feedback cannot start a new round.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,16 +76,18 @@ class GameFrame : public eng::Scene {
   // The notice has just shown: by default it grows from nothing and pulses.
   virtual void animateNotice(eng::DisplayObject& notice);
 
-  // Runs `fn` after `ms` unless the scene is gone or the game has ended.
-  eng::TimerId later(double ms, std::function<void()> fn);
-  eng::TimerId every(double ms, std::function<void()> fn);
+  // The game's timers are the scene's, by key, with one rule more: once the
+  // game has ended none fires and none starts. What must outlive the end
+  // (the way to the result screen) is armed on the scene itself.
+  void after(std::string_view key, double ms, std::function<void()> fn);
+  void after(double ms, std::function<void()> fn) { after({}, ms, std::move(fn)); }
+  void every(std::string_view key, double ms, std::function<void()> fn);
   // A callback that does nothing once the scene is gone or the game has ended.
   std::function<void()> guard(std::function<void()> fn);
-  static void cancel(eng::TimerId& id);
 
   // A clock that drops one second every 1000 ms and calls `timeUp` at 0.
   void startClock(int seconds);
-  void stopClock() { cancel(clock_); }
+  void stopClock() { cancelTimer(clockKey); }
   void showScore(int64_t score);
 
   // Ends the game once: stores the result through the answer service with the
@@ -108,6 +110,7 @@ class GameFrame : public eng::Scene {
   void introDone();
   void beginPlay();
   void pulseNotice();
+  std::function<void()> unlessEnded(std::function<void()> fn);
 
   std::unique_ptr<GameAnswerService> answers_;
   std::unique_ptr<TutorialMC> intro_;
@@ -120,5 +123,5 @@ class GameFrame : public eng::Scene {
   int secondsLeft_ = 0;
   bool playing_ = false, ended_ = false;
   double playStart_ = 0;
-  eng::TimerId clock_ = 0, pulse_ = 0;
+  static constexpr const char* clockKey = "frame.clock";
 };

@@ -193,13 +193,10 @@ class AvatarSelectScene : public eng::Scene {
   void failureClosed() {
     if (!prompt_->isVisible) return;
     prompt_->isVisible = false;
-    eng::engine().timers().performWithDelay(
-        100,
-        [this] {
-          interactionEnabled_ = true;
-          grid_->setIsLocked(false, eng::ScrollView::Axis::Vertical);
-        },
-        1, token());
+    after(100, [this] {
+      interactionEnabled_ = true;
+      grid_->setIsLocked(false, eng::ScrollView::Axis::Vertical);
+    });
   }
 
   void exit() {

@@ -91,7 +91,6 @@ class BasicGame : public GameFrame {
   WobbetCheerleader* pet_ = nullptr;
   std::vector<eng::DisplayObject*> crosses_;
   ScoreTrack* track_ = nullptr;
-  eng::TimerId endTimer_ = 0, countTimer_ = 0, countGraceTimer_ = 0;
 };
 
 std::unique_ptr<eng::DisplayObject> builtIn(const std::string& folder, const std::string& file) {
@@ -282,7 +281,10 @@ std::string BasicGame::answerKey(const Question& q, bool right) const {
 QuestionLoop::Options BasicGame::loopOptions() {
   QuestionLoop::Options o;
   o.owner = token();
-  o.later = [this](double ms, std::function<void()> fn) { return later(ms, std::move(fn)); };
+  o.after = [this](std::string_view key, double ms, std::function<void()> fn) {
+    after(key, ms, std::move(fn));
+  };
+  o.cancel = [this](std::string_view key) { cancelTimer(key); };
   o.over = [this] { return ended(); };
   o.answerKey = [this](const Question& q, bool right) { return answerKey(q, right); };
   o.onQuestion = [this](const Question& q) {
@@ -310,26 +312,16 @@ void BasicGame::startPlay() {
 }
 
 void BasicGame::startEndTimer() {
-  cancel(endTimer_);
   const double wait = std::max(idleEndMs - (now() - lastAnswer_), idleEndMinMs);
-  endTimer_ = later(wait, [this] {
-    endTimer_ = 0;
-    if (!ended()) endGame();
-  });
+  after("idleEnd", wait, [this] { endGame(); });
 }
 
 void BasicGame::startCountingTimeout() {
   if (!ts_.isCountingGame || ended()) return;
-  cancel(countTimer_);
-  cancel(countGraceTimer_);
-  countTimer_ = later(countingTimeoutMs, [this] {
-    countTimer_ = 0;
-    if (ended()) return;
+  cancelTimer("countGrace");
+  after("count", countingTimeoutMs, [this] {
     loop_.hintRight();
-    countGraceTimer_ = later(countingGraceMs, [this] {
-      countGraceTimer_ = 0;
-      if (!ended()) answer(false);
-    });
+    after("countGrace", countingGraceMs, [this] { answer(false); });
   });
 }
 
@@ -339,10 +331,10 @@ void BasicGame::answer(bool isCorrect) {
   loop_.endHint();
   // Both stages of the counting timeout go, so a right answer in the grace
   // period is not followed by a wrong one on the next question.
-  cancel(countTimer_);
-  cancel(countGraceTimer_);
+  cancelTimer("count");
+  cancelTimer("countGrace");
   loop_.stop();
-  cancel(endTimer_);
+  cancelTimer("idleEnd");
   loop_.next(false);
 
   const double t = std::floor(now() - lastAnswer_);
@@ -376,10 +368,7 @@ void BasicGame::endGame() {
 
 void BasicGame::onEnd() {
   accepting_ = false;
-  cancel(countTimer_);
-  cancel(countGraceTimer_);
-  loop_.stop();
-  cancel(endTimer_);
+  loop_.stop();  // the game's timers fire no more once it has ended
   loop_.cancelHintWobble();
   panel_->disable();
 }

@@ -109,7 +109,6 @@ void CategorySelectScene::createTopPanel() {
 }
 
 void CategorySelectScene::createCategoryBtns(bool chained) {
-  nextBatch_ = 0;
   if (leaving_) return;
   const size_t first = static_cast<size_t>(batches_) * batchSize;
   if (first >= rows_.size()) {
@@ -134,8 +133,7 @@ void CategorySelectScene::createCategoryBtns(bool chained) {
   // One batch a frame: with the far batches hidden, a long course fills in
   // a second instead of half a second a batch (21 s for a thousand tiles).
   if (chained)
-    nextBatch_ = eng::engine().timers().performWithDelay(
-        1000.0 / 60, [this] { createCategoryBtns(true); }, 1, token());
+    after("nextBatch", 1000.0 / 60, [this] { createCategoryBtns(true); });
 }
 
 // Only the batches within a view's height of the shown part are visible, so
@@ -310,7 +308,7 @@ void CategorySelectScene::addInfo(Tile& tile, float bandTop) {
       o.closeBtnCB = [this, holder, alive = token()] {
         if (alive.expired() || !*holder) return;
         (*holder)->isVisible = false;
-        eng::engine().timers().performWithDelay(100, [this] { isInteractionEnabled = true; }, 1, token());
+        after(100, [this] { isInteractionEnabled = true; });
       };
       PromptWindow* window = root_->insert(std::make_unique<PromptWindow>(o));
       *holder = window;
@@ -383,13 +381,12 @@ void CategorySelectScene::show(eng::Phase phase) {
       return true;
     });
   isInteractionEnabled = true;
-  nextBatch_ = eng::engine().timers().performWithDelay(100, [this] { createCategoryBtns(true); }, 1, token());
+  after("nextBatch", 100, [this] { createCategoryBtns(true); });
 }
 
 void CategorySelectScene::destroy() {
   if (frameListener_) eng::engine().removeFrameListener(frameListener_);
   frameListener_ = 0;
-  if (nextBatch_) eng::engine().timers().cancel(nextBatch_);
   if (thumbSeries_) thumbSeries_->cancel();
   if (keyListener_) eng::engine().input().removeKeyListener(keyListener_);
   keyListener_ = 0;

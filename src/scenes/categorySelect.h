@@ -83,7 +83,6 @@ class CategorySelectScene : public eng::Scene {
   std::shared_ptr<utils::async::SeriesHandle> thumbSeries_;
   bool thumbsStarted_ = false;
   bool leaving_ = false;
-  eng::TimerId nextBatch_ = 0;
   int keyListener_ = 0;
   int frameListener_ = 0;
   std::vector<Batch> batchGroups_;

@@ -120,7 +120,6 @@ class ChallengeSegwayScene : public eng::Scene {
     if (board_) board_->endAnimate();
     eng::Engine& e = eng::engine();
     if (nextBtn_) e.transitions().cancel(nextBtn_);
-    if (reminderTimer_) e.timers().cancel(reminderTimer_);
     stopSpeech();
     for (const Star& s : stars_) endAnim(s);
   }
@@ -605,8 +604,7 @@ class ChallengeSegwayScene : public eng::Scene {
   }
 
   void armReminder() {
-    reminderTimer_ = eng::engine().timers().performWithDelay(20000, [this] {
-      reminderTimer_ = 0;
+    after("reminder", 20000, [this] {
       const std::string code = constants().challenges.audios.reminder;
       const std::string rel = fillTemplate(constants().docPath.speechAudio, code);
       // Expected with the installed content; a missing file means no reminder.
@@ -617,7 +615,7 @@ class ChallengeSegwayScene : public eng::Scene {
       speech_.say(s, [this] {
         if (!done_ && guide_) guide_->idle();
       });
-    }, 1, token());
+    });
   }
 
   void stopSpeech() { speech_.stop(); }
@@ -651,7 +649,6 @@ class ChallengeSegwayScene : public eng::Scene {
   WobbetMC* guide_ = nullptr;
   GuideSpeech speech_{token()};
   static constexpr const char* wobbleTag = "challengeSegway.wobble";
-  eng::TimerId reminderTimer_ = 0;
 
   menu::BackKey backKey_;
   bool interactionEnabled_ = true;

@@ -62,10 +62,9 @@ LearningSettingsTutorializer::LearningSettingsTutorializer(eng::Group& parentVie
 }
 
 LearningSettingsTutorializer::~LearningSettingsTutorializer() {
-  const eng::LifeToken t = life_.token();
+  cancelTimers();
   life_.end();
   if (!eng::Engine::exists()) return;
-  eng::engine().timers().cancel(t);
   if (!current_.ended && current_.channel) eng::engine().audio().stop(current_.channel);
 }
 
@@ -267,10 +266,6 @@ void LearningSettingsTutorializer::addEndMessage() {
   endMessage_->isVisible = false;
 }
 
-void LearningSettingsTutorializer::later(double ms, std::function<void()> fn) {
-  eng::engine().timers().performWithDelay(ms, std::move(fn), 1, life_.token());
-}
-
 void LearningSettingsTutorializer::run(std::function<void()> onDone) {
   onDone_ = std::move(onDone);
   tapsEnabled_ = true;
@@ -387,7 +382,7 @@ int LearningSettingsTutorializer::playAudio(const eng::Sound& sound, std::functi
   eng::Audio& audio = eng::engine().audio();
   if (!audio.isValid(sound)) {
     std::fprintf(stderr, "[learningSettingsTour] a clip is missing: the scenario goes on without it\n");
-    later(0, std::move(onEnd));
+    after(0, std::move(onEnd));
     return 0;
   }
   eng::PlayOptions o;
@@ -439,7 +434,7 @@ void LearningSettingsTutorializer::finishScenario(bool answered, utils::async::C
   if (eng::DisplayObject* p = pictures_[k - 1]) p->isVisible = false;
   tapsEnabled_ = false;
   utils::async::Continuation go = next ? std::move(next) : current_.done;
-  later(tapPause, [this, go] {
+  after(tapPause, [this, go] {
     tapsEnabled_ = true;
     if (go) go();
   });

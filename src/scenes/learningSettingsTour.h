@@ -13,6 +13,7 @@
 #include "engine/Display.h"
 #include "engine/Lifetime.h"
 #include "engine/TextField.h"
+#include "engine/Timers.h"
 #include "lib/utils.h"
 #include "scenes/appIntro.h"
 
@@ -20,7 +21,7 @@ class ParentalGate;
 class SlickProgressBar;
 class WobbetMC;
 
-class LearningSettingsTutorializer : public LearningSettingsTour {
+class LearningSettingsTutorializer : public LearningSettingsTour, public eng::TimerOwner {
  public:
   static constexpr int scenarioCount = 9;
   static constexpr double tapPause = 300;  // ms between an answer and the next scenario
@@ -92,7 +93,7 @@ class LearningSettingsTutorializer : public LearningSettingsTour {
   // The host's x at the right and bottom-right places.
   float rightX() const;
   bool accepts() const { return tapsEnabled_ && !current_.ended; }
-  void later(double ms, std::function<void()> fn);
+  eng::LifeToken token() const override { return life_.token(); }
 
   eng::Group* parentView_;
   eng::LifeToken parentAlive_;

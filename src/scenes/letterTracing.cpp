@@ -172,17 +172,14 @@ void LetterTracingScene::Impl::completed() {
   stopRouting();
   if (stars) stars->start();
   showHost();
-  eng::engine().timers().performWithDelay(
-      celebrateMs,
-      [this] {
-        if (lastTracing) return leave();
-        if (letter) letter->removeSelf();
-        letter = nullptr;
-        if (!makeLetter()) return leave();
-        route();
-        if (--tracingsLeft == 1) lastTracing = true;
-      },
-      1, scene.token());
+  scene.after(celebrateMs, [this] {
+    if (lastTracing) return leave();
+    if (letter) letter->removeSelf();
+    letter = nullptr;
+    if (!makeLetter()) return leave();
+    route();
+    if (--tracingsLeft == 1) lastTracing = true;
+  });
 }
 
 void LetterTracingScene::destroy() {

@@ -89,17 +89,14 @@ struct LetterTracingDemoScene::Impl {
   void advance() { index = index >= static_cast<int>(keys.size()) ? 1 : index + 1; }
   void completed() {
     stopRouting();
-    eng::engine().timers().performWithDelay(
-        demoNextMs,
-        [this] {
-          if (leaving) return;
-          if (letter) letter->removeSelf();
-          letter = nullptr;
-          advance();
-          makeLetter();
-          route();
-        },
-        1, scene.token());
+    scene.after(demoNextMs, [this] {
+      if (leaving) return;
+      if (letter) letter->removeSelf();
+      letter = nullptr;
+      advance();
+      makeLetter();
+      route();
+    });
   }
 };
 
@@ -151,12 +148,7 @@ struct LetterTracingMakerScene::Impl {
   bool leaving = false;
   eng::Group* group = nullptr;
   eng::DisplayObject* hand = nullptr;
-  eng::TimerId replay = 0;
-
-  void cancelReplay() {
-    if (replay) eng::engine().timers().cancel(replay);
-    replay = 0;
-  }
+  void cancelReplay() { scene.cancelTimer("replay"); }
 };
 
 LetterTracingMakerScene::LetterTracingMakerScene() : impl_(std::make_unique<Impl>(*this)) {}
@@ -276,15 +268,12 @@ bool LetterTracingMakerScene::save() {
   m.hand->setPosition(stroke[0].x, stroke[0].y);
   m.hand->isVisible = true;
   m.hand->toFront();
-  m.replay = eng::engine().timers().performWithDelay(
-      replayStepMs,
-      [this, stroke, i] {
-        Impl& mm = *impl_;
-        if (*i + 2 >= stroke.size()) return mm.cancelReplay();
-        ++*i;
-        mm.hand->setPosition(stroke[*i].x, stroke[*i].y);
-      },
-      eng::Timers::forever, token());
+  every("replay", replayStepMs, [this, stroke, i] {
+    Impl& mm = *impl_;
+    if (*i + 2 >= stroke.size()) return mm.cancelReplay();
+    ++*i;
+    mm.hand->setPosition(stroke[*i].x, stroke[*i].y);
+  });
   return true;
 }
 

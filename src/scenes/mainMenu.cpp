@@ -387,8 +387,7 @@ void MainMenuScene::promptOk(PromptWindow* prompt) {
 }
 
 void MainMenuScene::enableLater() {
-  eng::engine().timers().performWithDelay(
-      100, [this] { isInteractionEnabled = true; }, 1, token());
+  after(100, [this] { isInteractionEnabled = true; });
 }
 
 void MainMenuScene::gateThen(std::function<void()> onPassed, std::function<void()> onNotPassed) {

@@ -51,11 +51,10 @@ MainTutorializer::MainTutorializer(MainMenuScene& menu) : menu_(menu) {
 }
 
 MainTutorializer::~MainTutorializer() {
-  const eng::LifeToken t = life_.token();
+  cancelTimers();
   life_.end();
   if (sequence_) sequence_->cancel();
   if (!eng::Engine::exists()) return;
-  eng::engine().timers().cancel(t);
   if (channel_) eng::engine().audio().stop(channel_);
 }
 
@@ -63,10 +62,6 @@ std::function<void()> MainTutorializer::guard(std::function<void()> fn) {
   return [alive = life_.token(), fn = std::move(fn)] {
     if (!alive.expired() && fn) fn();
   };
-}
-
-void MainTutorializer::later(double ms, std::function<void()> fn) {
-  eng::engine().timers().performWithDelay(ms, std::move(fn), 1, life_.token());
 }
 
 eng::DisplayObject* MainTutorializer::picture(int step) const {
@@ -178,7 +173,7 @@ void MainTutorializer::talk(int i, std::function<void(double)> onEnd) {
   if (!audio.isValid(clip)) {
     // A missing clip must not leave the menu without taps: the step goes on silently.
     std::fprintf(stderr, "[mainMenuTour] the clip %s is missing\n", clipIds()[static_cast<size_t>(i - 1)].c_str());
-    later(0, [ended] { ended(0); });
+    after(0, [ended] { ended(0); });
     return;
   }
   const double ms = audio.durationMs(clip);
@@ -190,20 +185,21 @@ void MainTutorializer::talk(int i, std::function<void(double)> onEnd) {
 }
 
 void MainTutorializer::stepGreeting(int i, Next next) {
-  talk(i, [this, next](double) { later(500, next); });
+  talk(i, [this, next](double) { after(500, next); });
 }
 
 void MainTutorializer::stepAvatar(Next next) {
   MainMenuScene::TutorialElems& t = menu_.tutorialElems;
-  talk(2, [this, next](double) { later(500, next); });
-  later(2000, [this, &t] {
+  talk(2, [this, next](double) { after(500, next); });
+  after(2000, [this, &t] {
     if (t.avatarGroup) {
       t.avatarGroup->toFront();
       host_->toFront();
       if (auto* a = anims(t.avatarGroup); a && a->popUp) a->popUp({});
     }
-    if (auto* sprite = dynamic_cast<AnimatedSprite*>(t.avatarSprite)) sprite->animPlayChain({"victory_jump", "idle"});
-    later(7000, [&t] { wobble(t.avatarSprite); });
+    if (auto* sprite = dynamic_cast<AnimatedSprite*>(t.avatarSprite))
+      sprite->animPlayChain({"victory_jump", "idle"});
+    after(7000, [&t] { wobble(t.avatarSprite); });
   });
 }
 
@@ -237,7 +233,7 @@ void MainTutorializer::stepCourse(int k, Next next) {
     eng::DisplayObject* pic = picture(k);
     talk(k, [this, k, icon, pic, next](double ms) {
       const double hold = k == 11 ? 500 : holdAfterClip(ms);
-      later(hold, [icon, pic, next] {
+      after(hold, [icon, pic, next] {
         if (pic) pic->isVisible = false;
         if (icon) {
           icon->xScale = icon->yScale = 1;
@@ -297,13 +293,13 @@ void MainTutorializer::stepPlayBlock(Next next) {
     host_->setPosition(static_cast<float>(sc.originX + sc.width / 5), host_->y);
     host_->xScale = host_->yScale = hostScale;
     host_->toFront();
-    host_->popUp(guard([this, next] { talk(13, [this, next](double) { later(500, next); }); }));
+    host_->popUp(guard([this, next] { talk(13, [this, next](double) { after(500, next); }); }));
   }));
   if (t.playGroup) {
     const float sx = t.playGroup->xScale, sy = t.playGroup->yScale;
     growFromNothing(t.playGroup, sx, sy, [this, &t] {
       if (t.tutorialCPI) t.tutorialCPI->animate();
-      later(4500, [&t] { wobble(t.playChallengeBtn); });
+      after(4500, [&t] { wobble(t.playChallengeBtn); });
     });
   }
 }
@@ -313,7 +309,7 @@ void MainTutorializer::stepHallOfFame(Next next) {
   eng::Group* card = t.hofTutorial;
   talk(14, [this, card, next](double) {
     shrinkToNothing(card, [card] { card->isVisible = false; });
-    later(500, next);
+    after(500, next);
   });
   if (card) {
     card->toFront();

@@ -11,12 +11,13 @@
 #include "engine/Audio.h"
 #include "engine/Display.h"
 #include "engine/Lifetime.h"
+#include "engine/Timers.h"
 #include "lib/utils.h"
 #include "scenes/mainMenu.h"
 
 class WobbetMC;
 
-class MainTutorializer : public MainMenuScene::Tour {
+class MainTutorializer : public MainMenuScene::Tour, public eng::TimerOwner {
  public:
   static constexpr int stepCount = 15;
   // The clip ids of the steps, in order.
@@ -49,13 +50,13 @@ class MainTutorializer : public MainMenuScene::Tour {
   void stepHallOfFame(Next next);
   // The host talks through clip i; `onEnd` gets the clip's length once it has played.
   void talk(int i, std::function<void(double clipMs)> onEnd);
-  void later(double ms, std::function<void()> fn);
   // Shows the object and grows it from 0.001 to the given scale in 200 ms.
   void growFromNothing(eng::DisplayObject* o, float sx, float sy, std::function<void()> then = {});
   void shrinkToNothing(eng::DisplayObject* o, std::function<void()> then = {});
   void scrollBar(float x, std::function<void()> then = {});
   eng::Vec2 picturePlace() const;
   std::function<void()> guard(std::function<void()> fn);
+  eng::LifeToken token() const override { return life_.token(); }
 
   MainMenuScene& menu_;
   eng::Lifetime life_;

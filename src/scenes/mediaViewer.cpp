@@ -91,9 +91,7 @@ void MediaViewerScene::show(eng::Phase phase) {
   // The page shows once it has drawn itself (it says "ready"); one that
   // never says so shows after a while all the same.
   reveal();
-  if (!page_->isVisible())
-    eng::engine().timers().performWithDelay(
-        readyWaitMs, [this] { reveal(true); }, 1, token());
+  if (!page_->isVisible()) after(readyWaitMs, [this] { reveal(true); });
   showAd();
   backKey_.leaveOnRelease([this] { leave(); }, menu::BackKey::Shifted::Keep);
 }

@@ -223,25 +223,14 @@ void ParentMenuScene::createInfoWindows() {
 void ParentMenuScene::infoClosed(PromptWindow* window) {
   if (!window || !window->isVisible) return;
   window->isVisible = false;
-  const eng::LifeToken alive = token();
-  eng::engine().timers().performWithDelay(
-      100,
-      [this, alive] {
-        if (alive.expired()) return;
-        isInteractionEnabled = true;
-        if (settings_) settings_->isInteractionEnabled = true;
-      },
-      1, alive);
+  after(100, [this] {
+    isInteractionEnabled = true;
+    if (settings_) settings_->isInteractionEnabled = true;
+  });
 }
 
 void ParentMenuScene::enableInteractionLater() {
-  const eng::LifeToken alive = token();
-  eng::engine().timers().performWithDelay(
-      100,
-      [this, alive] {
-        if (!alive.expired()) isInteractionEnabled = true;
-      },
-      1, alive);
+  after(100, [this] { isInteractionEnabled = true; });
 }
 
 void ParentMenuScene::enablePanel(eng::Group* panel) {

@@ -45,8 +45,7 @@ void QuestionLoop::playClip() {
 
 void QuestionLoop::clipEnded(bool completed) {
   if ((!completed && !opt_.replayStoppedClips) || opt_.over()) return;
-  replay_ = opt_.later(replayGapMs, [this] {
-    replay_ = 0;
+  opt_.after(replayKey, replayGapMs, [this] {
     if (plays_ < maxPlays)
       playClip();
     else if (opt_.onPlaysUsed)
@@ -62,8 +61,7 @@ void QuestionLoop::stopClip() {
 
 void QuestionLoop::stop() {
   stopClip();
-  if (replay_) eng::engine().timers().cancel(replay_);
-  replay_ = 0;
+  opt_.cancel(replayKey);
 }
 
 void QuestionLoop::hintRight() {
@@ -87,9 +85,9 @@ eng::DisplayObject* QuestionLoop::showFeedback(bool isCorrect) {
 }
 
 void QuestionLoop::afterFeedback(eng::DisplayObject* feedback, bool isCorrect, std::function<void()> then) {
-  opt_.later(isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, then = std::move(then)] {
+  opt_.after({}, isCorrect ? rightFeedbackMs : wrongFeedbackMs, [this, feedback, then = std::move(then)] {
     eng::engine().transitions().to(feedback, eng::TransitionParams().alpha(0).ms(fadeMs));
-    opt_.later(nextAfterFadeMs, [this, then] {
+    opt_.after({}, nextAfterFadeMs, [this, then] {
       if (!opt_.over()) then();
     });
   });

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classes/records.h"
@@ -19,8 +20,10 @@ class QuestionLoop {
  public:
   struct Options {
     eng::LifeToken owner;  // clip ends count only while it lives
-    // Runs `fn` after `ms` as far as the game allows.
-    std::function<eng::TimerId(double ms, std::function<void()> fn)> later;
+    // The game's timers: `fn` after `ms` as far as the game allows, under
+    // `key` (empty: none), and a key's timer cancelled.
+    std::function<void(std::string_view key, double ms, std::function<void()> fn)> after;
+    std::function<void(std::string_view key)> cancel;
     std::function<bool()> over;  // the game has ended
     // What a button shows for the right or the wrong answer.
     std::function<std::string(const Question&, bool right)> answerKey;
@@ -72,5 +75,5 @@ class QuestionLoop {
   int channel_ = 0;
   int gen_ = 0;  // a stopped clip's end is not a natural end
   AnswerButton* hinted_ = nullptr;
-  eng::TimerId replay_ = 0;
+  static constexpr const char* replayKey = "questionLoop.replay";
 };

@@ -67,8 +67,6 @@ class RacingGame : public eng::Scene {
     if (musicChannel_) e.audio().stop(musicChannel_);
     musicChannel_ = 0;
     loop_.stop();
-    cancel(gameTimer_);
-    cancel(clockTimer_);
     stopScrolling();
     if (answers_) answers_->aiAnswerCB = nullptr;
   }
@@ -88,13 +86,6 @@ class RacingGame : public eng::Scene {
   void stopScrolling() {
     if (frameListener_) eng::engine().removeFrameListener(frameListener_);
     frameListener_ = 0;
-  }
-  void cancel(eng::TimerId& id) {
-    if (id) eng::engine().timers().cancel(id);
-    id = 0;
-  }
-  eng::TimerId after(double ms, std::function<void()> fn, int iterations = 1) {
-    return eng::engine().timers().performWithDelay(ms, std::move(fn), iterations, token());
   }
   double now() const { return eng::engine().nowMs(); }
 
@@ -125,7 +116,6 @@ class RacingGame : public eng::Scene {
 
   eng::Sound music_, correctSnd_, incorrectSnd_, go321_;
   int musicChannel_ = 0;
-  eng::TimerId gameTimer_ = 0, clockTimer_ = 0;
   int frameListener_ = 0;
 };
 
@@ -294,7 +284,10 @@ std::string RacingGame::answerValue(const Question& q, bool right) const {
 QuestionLoop::Options RacingGame::loopOptions() {
   QuestionLoop::Options o;
   o.owner = token();
-  o.later = [this](double ms, std::function<void()> fn) { return after(ms, std::move(fn)); };
+  o.after = [this](std::string_view key, double ms, std::function<void()> fn) {
+    after(key, ms, std::move(fn));
+  };
+  o.cancel = [this](std::string_view key) { cancelTimer(key); };
   o.over = [this] { return finished_; };
   o.answerKey = [this](const Question& q, bool right) { return answerValue(q, right); };
   // A clip cut short (the child answered) is not asked again.
@@ -337,17 +330,11 @@ void RacingGame::beginPlay() {
     musicChannel_ = e.audio().play(music_, o);
   }
   secondsLeft_ = static_cast<int>(gameDuration_);
-  clockTimer_ = after(
-      1000,
-      [this] {
-        secondsLeft_ = std::max(secondsLeft_ - 1, 0);
-        timeLabel_->setText(std::to_string(secondsLeft_));
-      },
-      eng::Timers::forever);
-  gameTimer_ = after(gameDuration_ * 1000, [this] {
-    gameTimer_ = 0;
-    finishGame();
+  every("clock", 1000, [this] {
+    secondsLeft_ = std::max(secondsLeft_ - 1, 0);
+    timeLabel_->setText(std::to_string(secondsLeft_));
   });
+  after("game", gameDuration_ * 1000, [this] { finishGame(); });
   loop_.playClip();
 }
 
@@ -376,7 +363,7 @@ void RacingGame::finishGame() {
   if (finished_) return;
   finished_ = true;
   accepting_ = false;
-  cancel(clockTimer_);
+  cancelTimer("clock");
   secondsLeft_ = 0;
   timeLabel_->setText("0");
   loop_.stop();

@@ -167,14 +167,11 @@ void RacingGameOutro::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
   runAnim(avatar_);
   runAnim(pet_);
-  eng::engine().timers().performWithDelay(
-      handOverMs,
-      [this] {
-        eng::engine().transitions().to(
-            root_, eng::TransitionParams().alpha(0).ms(fadeMs).then(
-                       eng::guarded(token(), [] { activityService().showChallengeResult(sceneName_); })));
-      },
-      1, token());
+  after(handOverMs, [this] {
+    eng::engine().transitions().to(
+        root_, eng::TransitionParams().alpha(0).ms(fadeMs).then(
+                   eng::guarded(token(), [] { activityService().showChallengeResult(sceneName_); })));
+  });
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ std::unique_ptr<eng::DisplayObject> builtInPicture(const std::string& folder, co
 }
 
 void showEndNotice(eng::Group& layer, const std::optional<StatisticRecord>& stats, double leaveMs,
-                   const std::string& sceneName, eng::LifeToken owner) {
+                   const std::string& sceneName, eng::Scene& scene) {
   const Constants& c = constants();
   const bool won = stats && stats->masteryLevel > 40;
   auto img = builtInPicture(c.assetsDir.game, won ? "notice_win.png" : "notice_gt.png", 400, 200);
@@ -125,14 +125,11 @@ void showEndNotice(eng::Group& layer, const std::optional<StatisticRecord>& stat
   auto& yoyo = FancyAnimationHelper::addYoyo(*notice);
   yoyo.yoyo->play();
   const eng::LifeToken alive = notice->token();
-  eng::engine().timers().performWithDelay(
-      leaveMs,
-      [notice, alive, sceneName] {
-        if (!alive.expired())
-          if (auto* a = FancyAnimationHelper::of(*notice); a && a->yoyo) a->yoyo->stop(false);
-        activityService().showChallengeResult(sceneName);
-      },
-      1, owner);
+  scene.after(leaveMs, [notice, alive, sceneName] {
+    if (!alive.expired())
+      if (auto* a = FancyAnimationHelper::of(*notice); a && a->yoyo) a->yoyo->stop(false);
+    activityService().showChallengeResult(sceneName);
+  });
 }
 
 }  // namespace timedGame

@@ -11,6 +11,7 @@
 #include "classes/records.h"
 #include "engine/Display.h"
 #include "engine/Lifetime.h"
+#include "engine/Scenes.h"
 
 namespace timedGame {
 
@@ -39,9 +40,9 @@ eng::Text* addTimeLabel(eng::Group& layer, const std::string& prefix, float font
 
 // The win notice when the statistics' mastery is above 40, else the great-try
 // one (an absent record too), at the content centre, pulsing; after `leaveMs`
-// the pulse stops and the challenge result follows.
+// the pulse stops and the challenge result follows (a timer of `scene`).
 void showEndNotice(eng::Group& layer, const std::optional<StatisticRecord>& stats, double leaveMs,
-                   const std::string& sceneName, eng::LifeToken owner);
+                   const std::string& sceneName, eng::Scene& scene);
 
 // The built-in picture of a game folder, or a plain stand-in when it is missing.
 std::unique_ptr<eng::DisplayObject> builtInPicture(const std::string& folder, const std::string& file,

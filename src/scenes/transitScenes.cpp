@@ -69,7 +69,7 @@ class InterimScene : public PulsingWordScene {
     const PersistentData::Value delay = interim.get("delayMS");
     persistentData().clear(state::interim);
     if (!utils::isEmpty(delay)) {
-      eng::engine().timers().performWithDelay(delay.number(), [target] { reopen(target); }, 1, token());
+      after(delay.number(), [target] { reopen(target); });
     } else {
       reopen(target);
     }
@@ -95,7 +95,7 @@ class InterstitialAdScene : public PulsingWordScene {
     auto closed = [this, alive] {
       if (alive.expired() || closed_) return;
       closed_ = true;
-      eng::engine().timers().performWithDelay(100, [] { startActivity(); }, 1, token());
+      after(100, [] { startActivity(); });
     };
     if (globals().adService)
       adService().showAdmobInterstitial(closed);

@@ -56,43 +56,23 @@ void TurvelCrunchCookie::set(const std::string& value, bool right) {
 }
 
 void TurvelCrunchCookie::die(std::function<void()> callback, double delayMs) {
-  eng::Engine& e = eng::engine();
-  if (dieTimer_) e.timers().cancel(dieTimer_);
   // It stands and takes taps until it starts to shrink: a tap before then
   // cancels this timer, so the cookie is never counted off twice.
-  dieTimer_ = e.timers().performWithDelay(
-      delayMs,
-      [this, callback] {
-        dieTimer_ = 0;
-        state = State::Dying;
-        eng::engine().transitions().to(
-            this, eng::TransitionParams().scale(0.01f).ms(500).ease(eng::easing::outCubic).then([callback] {
-              if (callback) callback();
-            }));
-      },
-      1, token());
+  after("die", delayMs, [this, callback] {
+    state = State::Dying;
+    eng::engine().transitions().to(
+        this, eng::TransitionParams().scale(0.01f).ms(500).ease(eng::easing::outCubic).then([callback] {
+          if (callback) callback();
+        }));
+  });
 }
 
 void TurvelCrunchCookie::respawnAfterSomeTime() {
-  eng::Engine& e = eng::engine();
-  if (respawnTimer_) e.timers().cancel(respawnTimer_);
-  const double life = 1000.0 * static_cast<double>(e.random().range(3, 5));
-  respawnTimer_ = e.timers().performWithDelay(
-      life,
-      [this] {
-        respawnTimer_ = 0;
-        die(onDie, static_cast<double>(eng::engine().random().range(0, 1000)));
-      },
-      1, token());
+  const double life = 1000.0 * static_cast<double>(eng::engine().random().range(3, 5));
+  after("respawn", life, [this] { die(onDie, static_cast<double>(eng::engine().random().range(0, 1000))); });
 }
 
-void TurvelCrunchCookie::kill() {
-  eng::Engine& e = eng::engine();
-  for (eng::TimerId* t : {&respawnTimer_, &dieTimer_}) {
-    if (*t) e.timers().cancel(*t);
-    *t = 0;
-  }
-}
+void TurvelCrunchCookie::kill() { cancelTimers(); }
 
 // The scene ------------------------------------------------------------------
 
@@ -116,7 +96,6 @@ struct TurvelCrunchScene::Impl {
   eng::Text* score = nullptr;
   eng::Text* clock = nullptr;
   std::vector<TurvelCrunchCookie*> cookies;
-  eng::TimerId clockTimer = 0;
   int musicChannel = 0;
   eng::Sound eat, loop, incorrect;
 
@@ -332,14 +311,14 @@ void TurvelCrunchScene::Impl::entrance() {
 
 void TurvelCrunchScene::Impl::startGame() {
   inPlay = true;
-  clockTimer = eng::engine().timers().performWithDelay(
-      1000,
+  scene.every(
+      "clock", 1000,
       [this] {
         timeLeft = std::max(0, timeLeft - 1);
         clock->setText(std::to_string(timeLeft));
         if (timeLeft == 0) scene.gameOver();
       },
-      gameDuration, scene.token());
+      gameDuration);
   for (TurvelCrunchCookie* k : cookies) {
     k->state = TurvelCrunchCookie::State::Standing;
     k->onDie = [this, k] {
@@ -429,11 +408,10 @@ void TurvelCrunchScene::gameOver() {
   Impl& m = *impl_;
   if (m.finished) return;
   m.finished = true;
-  if (m.clockTimer) eng::engine().timers().cancel(m.clockTimer);
-  m.clockTimer = 0;
+  cancelTimer("clock");
   // The cookies keep their lives: those that end now shrink away and stay away.
   const auto stats = m.answers.storeResult(gameDuration);
-  timedGame::showEndNotice(*m.game, stats, leaveAfterMs, sceneName_, token());
+  timedGame::showEndNotice(*m.game, stats, leaveAfterMs, sceneName_, *this);
 }
 
 void TurvelCrunchScene::destroy() {
@@ -445,8 +423,6 @@ void TurvelCrunchScene::destroy() {
     k->kill();
     e.transitions().cancel(k);
   }
-  if (m.clockTimer) e.timers().cancel(m.clockTimer);
-  m.clockTimer = 0;
   if (m.musicChannel) e.audio().stop(m.musicChannel);
   m.musicChannel = 0;
 }

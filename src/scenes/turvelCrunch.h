@@ -35,9 +35,6 @@ class TurvelCrunchCookie : public eng::Group {
   float px = 0, py = 0;  // home on the ring
   State state = State::Hidden;
   eng::Text* lbl = nullptr;
-
- private:
-  eng::TimerId respawnTimer_ = 0, dieTimer_ = 0;
 };
 
 class TurvelCrunchScene : public eng::Scene {

@@ -72,10 +72,7 @@ class VideoViewerScene : public MediaViewerScene {
     return isChallenge_ && std::find(songs.begin(), songs.end(), record_.category) != songs.end();
   }
 
-  void stopWatching() override {
-    if (watch_) eng::engine().timers().cancel(watch_);
-    watch_ = 0;
-  }
+  void stopWatching() override { cancelTimer("watch"); }
 
  private:
   // The free edition's video ads, when the ad settings show them.
@@ -88,27 +85,22 @@ class VideoViewerScene : public MediaViewerScene {
   // While loading, a lost connection ends the wait (the main menu then says
   // why); while playing, it ends the video.
   void watch(bool playing) {
-    stopWatching();
-    watch_ = eng::engine().timers().performWithDelay(
-        watchEveryMs,
-        [this, playing] {
-          if (hasLeft() || loader().isConnectedToInternet()) return;
-          loader().setCriticalDownloadError(
-              "Internet Error",
-              "To continue with this activity, please make sure you have a stable internet connection.");
-          if (playing) {
-            leave();
-          } else {
-            stopWatching();
-            loaded = true;
-          }
-        },
-        eng::Timers::forever, token());
+    every("watch", watchEveryMs, [this, playing] {
+      if (hasLeft() || loader().isConnectedToInternet()) return;
+      loader().setCriticalDownloadError(
+          "Internet Error",
+          "To continue with this activity, please make sure you have a stable internet connection.");
+      if (playing) {
+        leave();
+      } else {
+        stopWatching();
+        loaded = true;
+      }
+    });
   }
 
   std::string fileName_;
   bool offline_ = false;
-  eng::TimerId watch_ = 0;
 };
 
 }  // namespace

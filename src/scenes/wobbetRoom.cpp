@@ -115,10 +115,6 @@ class WobbetRoomScene : public eng::Scene {
   void tapJoke();
   void jokeOver();
   void goBack();
-  void later(double ms, std::function<void()> fn, eng::TimerId* keep = nullptr) {
-    const eng::TimerId id = eng::engine().timers().performWithDelay(ms, std::move(fn), 1, token());
-    if (keep) *keep = id;
-  }
   eng::Group* slot(const char* n) {
     auto* g = view->add<eng::Group>();
     g->name = std::string("wobbetRoom.layer.") + n;
@@ -140,7 +136,6 @@ class WobbetRoomScene : public eng::Scene {
   bool musicStarted_ = false;
   bool ending_ = false, leaving_ = false, built_ = false;
   bool giftOpen_ = false, giftHopping_ = false;
-  eng::TimerId introTimer_ = 0, fadeTimer_ = 0, wanderTimer_ = 0;
   eng::TransitionId swing_ = 0;
 
   std::map<std::string, WobbetRoomItem*> room_;  // by kind
@@ -593,9 +588,8 @@ void WobbetRoomScene::wander() {
   if (ending_ || !turvel_) return;
   turvel_->animPlay("idle");
   const double wait = 1000.0 * eng::engine().random().range(1, 3);
-  later(
-      wait,
-      [this] {
+  after(
+      wait, [this] {
         if (ending_) return;
         eng::Random& rnd = eng::engine().random();
         const auto& sc = constants().viewDefs.screen;
@@ -615,8 +609,7 @@ void WobbetRoomScene::wander() {
                                                     .then([this, alive = token()] {
                                                       if (!alive.expired()) wander();
                                                     }));
-      },
-      &wanderTimer_);
+      });
 }
 
 void WobbetRoomScene::tickle() {
@@ -703,20 +696,14 @@ void WobbetRoomScene::show(eng::Phase p) {
   if (p != eng::Phase::Did) return;
   backKey_.leaveOnRelease([this] { goBack(); });
   if (!built_) return;
-  later(
-      introDelayMs,
-      [this] {
-        introTimer_ = 0;
-        intro_->run([this, alive = token()] {
-          if (alive.expired() || ending_) return;
-          controls_->isVisible = true;
-          startMusic();
-          later(
-              musicFadeAfterMs, [this] { eng::engine().audio().fadeOut(musicChannel, musicFadeMs); },
-              &fadeTimer_);
-        });
-      },
-      &introTimer_);
+  after(introDelayMs, [this] {
+    intro_->run([this, alive = token()] {
+      if (alive.expired() || ending_) return;
+      controls_->isVisible = true;
+      startMusic();
+      after(musicFadeAfterMs, [this] { eng::engine().audio().fadeOut(musicChannel, musicFadeMs); });
+    });
+  });
 }
 
 void WobbetRoomScene::goBack() {
@@ -733,7 +720,6 @@ void WobbetRoomScene::destroy() {
   if (globals().persistentData) persistentData().clear(state::wobbetRoom);
   if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
-  e.timers().cancel(token());
   if (!built_) return;
   e.audio().stop(musicChannel);
   if (giggleChannel_) e.audio().stop(giggleChannel_);

@@ -69,13 +69,9 @@ struct WobbetSnackScene::Impl {
   std::string direction = "right";
   int64_t touchId = -1;
   int touchListener = 0, frameListener = 0;
-  eng::TimerId wrongTimer = 0, rightTimer = 0, clockTimer = 0;
   int musicChannel = 0;
   eng::Sound eat, incorrect, music;
 
-  eng::TimerId after(double ms, std::function<void()> fn, int times = 1) {
-    return eng::engine().timers().performWithDelay(ms, std::move(fn), times, scene.token());
-  }
   float screenLeft() const { return static_cast<float>(constants().viewDefs.screen.originX); }
   float screenRight() const {
     const auto& sc = constants().viewDefs.screen;
@@ -105,11 +101,8 @@ struct WobbetSnackScene::Impl {
     if (frameListener) e.removeFrameListener(frameListener);
     touchListener = frameListener = 0;
   }
-  void cancelTimers() {
-    for (eng::TimerId* t : {&wrongTimer, &rightTimer, &clockTimer}) {
-      if (*t) eng::engine().timers().cancel(*t);
-      *t = 0;
-    }
+  void stopSpawningAndClock() {
+    for (const char* key : {"wrong", "right", "clock"}) scene.cancelTimer(key);
   }
 };
 
@@ -272,19 +265,16 @@ void WobbetSnackScene::Impl::startSpawning() {
   eng::Engine& e = eng::engine();
   if (scene.autoSpawn) {
     scene.spawnCookie(correct, true);
-    wrongTimer = after(
-        wrongEveryMs,
-        [this] {
-          if (distractors.empty()) return;
-          const auto i = eng::engine().random().range(0, static_cast<int64_t>(distractors.size()) - 1);
-          scene.spawnCookie(distractors[static_cast<size_t>(i)], false);
-        },
-        eng::Timers::forever);
-    rightTimer = after(
-        rightEveryMs, [this] { scene.spawnCookie(correct, true); }, gameDuration / 3 - 2);
+    scene.every("wrong", wrongEveryMs, [this] {
+      if (distractors.empty()) return;
+      const auto i = eng::engine().random().range(0, static_cast<int64_t>(distractors.size()) - 1);
+      scene.spawnCookie(distractors[static_cast<size_t>(i)], false);
+    });
+    scene.every(
+        "right", rightEveryMs, [this] { scene.spawnCookie(correct, true); }, gameDuration / 3 - 2);
   }
-  clockTimer = after(
-      1000,
+  scene.every(
+      "clock", 1000,
       [this] {
         timeLeft = std::max(0, timeLeft - 1);
         clock->setText(std::to_string(timeLeft));
@@ -387,7 +377,7 @@ void WobbetSnackScene::Impl::score1(eng::DisplayObject& item) {
   };
   if (right) {
     pet->animPlay("yum", done, true);
-    after(eatSoundDelayMs, [this] { eng::engine().audio().play(eat); });
+    scene.after(eatSoundDelayMs, [this] { eng::engine().audio().play(eat); });
   } else {
     eng::engine().audio().play(incorrect);
     pet->animPlay("yuck", done, true);
@@ -398,19 +388,18 @@ void WobbetSnackScene::timeOver() {
   Impl& m = *impl_;
   if (m.over || !m.started) return;
   m.over = true;
-  m.cancelTimers();
+  m.stopSpawningAndClock();
   m.physics.pause();  // what is in the air stands still
   m.stopListening();
   m.moving = false;
   m.pet->locked = false;
   m.pet->animPlay("idle");
   const auto stats = m.answers.storeResult(gameDuration);
-  timedGame::showEndNotice(*m.game, stats, leaveAfterMs, sceneName_, token());
+  timedGame::showEndNotice(*m.game, stats, leaveAfterMs, sceneName_, *this);
 }
 
 void WobbetSnackScene::destroy() {
   Impl& m = *impl_;
-  m.cancelTimers();
   m.stopListening();
   m.physics.pause();
   if (m.musicChannel) eng::engine().audio().stop(m.musicChannel);

@@ -157,3 +157,128 @@ TEST(Timers, AnOwnersTimersAreCancelledPausedAndResumedTogether) {
   EXPECT_EQ(mine, 2);
   EXPECT_EQ(timers.cancel(eng::LifeToken{}), 0u);  // no owner names nobody
 }
+
+namespace {
+class Owned : public eng::Scene {
+ public:
+  void create(eng::Group& view) override {
+    view.add<eng::Rect>(10.f, 10.f);
+    loaded = true;
+  }
+};
+}  // namespace
+
+TEST(KeyedTimers, ReArmingAKeyReplacesItsTimerAndTheKeyCancelsIt) {
+  HeadlessApp app;
+  auto* rect = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  auto* other = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  std::vector<std::string> fired;
+  rect->after("hint", 100, [&] { fired.push_back("first"); });
+  rect->after("hint", 200, [&] { fired.push_back("second"); });
+  other->after("hint", 50, [&] { fired.push_back("other"); });  // keys are per owner
+  rect->after(30, [&] { fired.push_back("plain a"); });         // no key: never replaced
+  rect->after(30, [&] { fired.push_back("plain b"); });
+  EXPECT_TRUE(rect->hasTimer("hint"));
+  EXPECT_EQ(app.engine().timers().count(rect->token()), 3u);
+  app.advance(150);
+  EXPECT_EQ(fired, (std::vector<std::string>{"plain a", "plain b", "other"}));
+  app.advance(100);
+  EXPECT_EQ(fired.back(), "second");
+  EXPECT_FALSE(rect->hasTimer("hint"));
+
+  rect->after("hint", 100, [&] { fired.push_back("cancelled"); });
+  EXPECT_TRUE(rect->cancelTimer("hint"));
+  EXPECT_FALSE(rect->cancelTimer("hint"));
+  // A refused delay keeps the timer the key had.
+  rect->after("hint", 100, [&] { fired.push_back("kept"); });
+  rect->after("hint", std::numeric_limits<double>::infinity(), [&] { fired.push_back("never"); });
+  app.advance(200);
+  EXPECT_EQ(fired.back(), "kept");
+  EXPECT_EQ(app.engine().timers().count(), 0u);
+}
+
+TEST(KeyedTimers, EveryRepeatsUntilItsKeyIsCancelledOrItsCountIsDone) {
+  HeadlessApp app;
+  auto* rect = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  int ticks = 0, three = 0;
+  rect->every("clock", 100, [&] {
+    if (++ticks == 4) rect->cancelTimer("clock");  // from its own callback
+  });
+  rect->every(
+      "thrice", 100, [&] { ++three; }, 3);
+  app.advance(1000);
+  EXPECT_EQ(ticks, 4);
+  EXPECT_EQ(three, 3);
+  // Re-armed from its own callback: the new one starts a full period later,
+  // and never in the frame that armed it.
+  std::vector<double> at;
+  rect->after("again", 0, [&] {
+    at.push_back(app.engine().nowMs());
+    if (at.size() < 3) rect->after("again", 0, [&] { at.push_back(app.engine().nowMs()); });
+  });
+  app.advance(100);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_NEAR(at[1] - at[0], 1000.0 / 60.0, 0.01);
+}
+
+TEST(KeyedTimers, AnOwnerDestroyedInItsOwnCallbackTakesItsTimersWithIt) {
+  HeadlessApp app;
+  auto* group = app.engine().stage().add<eng::Group>();
+  auto* child = group->add<eng::Rect>(10.f, 10.f);
+  int ticks = 0;
+  bool childFired = false, laterFired = false;
+  group->every("tick", 100, [&] {
+    ++ticks;
+    group->removeSelf();  // mid-callback: the running callback finishes safely
+    group->after("late", 10, [&] { laterFired = true; });  // a dead owner arms nothing
+  });
+  group->after("same frame", 100, [&] { laterFired = true; });  // due in the same frame, after it
+  child->after("child", 300, [&] { childFired = true; });
+  app.advance(1000);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(laterFired);
+  EXPECT_FALSE(childFired);
+  EXPECT_EQ(app.engine().timers().count(), 0u);
+}
+
+TEST(KeyedTimers, AnObjectRemovedFromItsParentCancelsItsAndItsChildrensTimersAtOnce) {
+  HeadlessApp app;
+  auto* group = app.engine().stage().add<eng::Group>();
+  auto* child = group->add<eng::Rect>(10.f, 10.f);
+  auto* kept = app.engine().stage().add<eng::Rect>(10.f, 10.f);
+  bool fired = false;
+  // A capture the timer holds is let go when the owner goes, not when the timer was due.
+  auto held = std::make_shared<int>(1);
+  child->after("a", 1000, [&, held] { fired = true; });
+  group->every("b", 100, [&] { fired = true; });
+  kept->after("c", 1000, [] {});
+  group->removeSelf();
+  EXPECT_EQ(held.use_count(), 1);
+  EXPECT_EQ(app.engine().timers().count(), 1u);
+  app.advance(1100);
+  EXPECT_FALSE(fired);
+}
+
+TEST(KeyedTimers, AHiddenSceneLosesItsTimersAndARemovedOneItsViewsToo) {
+  HeadlessApp app;
+  auto& c = app.engine().composer();
+  c.registerScene("a", [] { return std::make_unique<Owned>(); });
+  c.registerScene("b", [] { return std::make_unique<Owned>(); });
+  eng::Scene* a = c.gotoScene("a");
+  ASSERT_NE(a, nullptr);
+  bool sceneFired = false, viewFired = false;
+  a->after("one", 100, [&] { sceneFired = true; });
+  a->every("two", 50, [&] { sceneFired = true; });
+  eng::DisplayObject* box = a->view->numChildren() ? a->view->child(0) : nullptr;
+  ASSERT_NE(box, nullptr);
+  box->after("anim", 100, [&] { viewFired = true; });
+  c.gotoScene("b");
+  EXPECT_FALSE(a->hasTimer("one"));
+  EXPECT_FALSE(a->hasTimer("two"));
+  EXPECT_TRUE(box->hasTimer("anim"));  // the view is kept for the next visit
+  c.removeScene("a");
+  EXPECT_EQ(app.engine().timers().count(), 0u);
+  app.advance(200);
+  EXPECT_FALSE(sceneFired);
+  EXPECT_FALSE(viewFired);
+}

@@ -31,7 +31,7 @@ class FrameGame : public GameFrame {
   explicit FrameGame(const FrameSetup& s) : GameFrame(s.frame), setup_(s) {}
   using GameFrame::endGame;
   using GameFrame::guard;
-  using GameFrame::later;
+  using GameFrame::after;
   double playStartedAt = -1;
 
  protected:
@@ -139,9 +139,9 @@ TEST(GameFrame, TheClockEndsPlayAndStoresTheResultOnce) {
   EXPECT_NEAR(f.w.app().engine().nowMs() - end, 2000, 150);
 }
 
-// The notice: the game's own verdict when it gives one, the stored mastery
-// when not, and always the great try without statistics. It grows in 250 ms
-// and then pulses between 0.8 and 1.
+// The notice: the game's own verdict when it gives one, even when nothing
+// could be stored; else the stored mastery, and the great try without
+// statistics. It grows in 250 ms and then pulses between 0.8 and 1.
 TEST(GameFrame, TheNoticeFollowsTheVerdictAndPulses) {
   struct Case {
     std::optional<bool> won;
@@ -152,7 +152,8 @@ TEST(GameFrame, TheNoticeFollowsTheVerdictAndPulses) {
                {false, 2, "en_read", "frame.notice_gt.png"},
                {std::nullopt, 2, "en_read", "frame.notice_win.png"},  // two right in five seconds: mastered
                {std::nullopt, 0, "en_read", "frame.notice_gt.png"},
-               {true, 2, "", "frame.notice_gt.png"}};
+               {true, 2, "", "frame.notice_win.png"},
+               {std::nullopt, 2, "", "frame.notice_gt.png"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.notice) + " " + c.course + " " + std::to_string(c.rights));
     FrameSetup s = basicFrame();
@@ -195,9 +196,9 @@ TEST(GameFrame, NothingOfTheGameRunsOnceItHasEnded) {
   ASSERT_NE(g, nullptr);
   ASSERT_TRUE(f.w.app().runUntil([&] { return g->playing(); }, 4000));
   int ran = 0;
-  g->later(500, [&] { ++ran; });
+  g->after(500, [&] { ++ran; });
   const auto late = g->guard([&] { ++ran; });
-  g->later(100, [&] { ++ran; });
+  g->after(100, [&] { ++ran; });
   f.w.app().advance(200);
   EXPECT_EQ(ran, 1);
   ASSERT_TRUE(g->endGame(1, true).has_value());

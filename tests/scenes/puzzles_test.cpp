@@ -12,6 +12,7 @@
 #include "components/CustomParticleEmitter.h"
 #include "components/MemoryCardTile.h"
 #include "puzzleFixture.h"
+#include "scenes/GameFrame.h"
 
 using puzzletest::collect;
 using puzzletest::PuzzleWorld;
@@ -62,6 +63,28 @@ TEST(MemoryCards, LevelsLayOutTheirGridsColumnByColumn) {
     }
     EXPECT_EQ(kinds.size(), 1u) << c.tmpl;
   }
+}
+
+TEST(MemoryCards, AWrongPairTurnsBackEvenWhenTheTimeRunsOutMeanwhile) {
+  PuzzleWorld w({"BM2", "M2", "scenes.puzzles.memoryCardsGame"});
+  auto deck = cards(w);
+  w.untilPlay();
+  auto* game = dynamic_cast<GameFrame*>(w.app().engine().composer().current());
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(w.app().runUntil([&] { return game->secondsLeft() == 1; }, 70000));
+  MemoryCardTile* a = deck[0];
+  MemoryCardTile* b = nullptr;
+  for (auto* c : deck)
+    if (c->cardName != a->cardName) b = c;
+  ASSERT_NE(b, nullptr);
+  w.app().tap(*a->back);
+  w.app().tap(*b->back);
+  ASSERT_TRUE(w.app().runUntil([&] { return game->ended(); }, 1100));
+  EXPECT_TRUE(a->isRevealed);
+  // The turn back (1200 ms after the pair) comes before the result screen (2000 ms after the end).
+  w.app().advance(1200 + 700);
+  EXPECT_FALSE(a->isRevealed);
+  EXPECT_FALSE(b->isRevealed);
 }
 
 TEST(MemoryCards, TheRememberedDeckWinsAndWrongPairsTurnBack) {

@@ -53,6 +53,17 @@ static std::string sheetPath(const std::string& spritesRoot, const std::string& 
 
 // The speech codes the result screen's guide may say, with the demo
 // content's intros and reward names.
+// The avatars the profile screens offer, in their order.
+static const std::vector<std::string>& avatarNames() {
+  static const std::vector<std::string> names = {
+      "pig",       "butterfly", "chick",     "cow",     "horse", "cat",     "mouse", "sheep",
+      "crocodile", "whale",     "dalmatian", "hippo",   "lion",  "cheetah", "ant",   "QF035",
+      "elephant",  "gorilla",   "tiger",     "unicorn", "zebra", "QF052",   "QF053", "QF056",
+      "QF058",     "QF068",     "QF081",     "QF089",   "QF099", "QF101",   "QF062", "QF064",
+      "QF065",     "QF078",     "QF087",     "QF084",   "QF088", "QF090",   "QF093", "pony"};
+  return names;
+}
+
 static std::vector<std::string> speechCodes() {
   std::vector<std::string> codes = {"SE14", "SE31", "SE32", "SE33", "SE34", "SE35", "SE44", "SAP12",
                                     "SAP40", "SAP41", "SAP42"};
@@ -85,12 +96,7 @@ bool writeServerFiles(const std::string& root, bool small) {
       ok &= sheet(p, std::string(set).find("Idle") != std::string::npos ? 37 : 94, hue(v + 3), speaking);
       petDrawn.push_back(p);
     }
-  const std::vector<std::string> avatars = {
-      "pig",       "butterfly", "chick",     "cow",     "horse", "cat",     "mouse", "sheep",
-      "crocodile", "whale",     "dalmatian", "hippo",   "lion",  "cheetah", "ant",   "QF035",
-      "elephant",  "gorilla",   "tiger",     "unicorn", "zebra", "QF052",   "QF053", "QF056",
-      "QF058",     "QF068",     "QF081",     "QF089",   "QF099", "QF101",   "QF062", "QF064",
-      "QF065",     "QF078",     "QF087",     "QF084",   "QF088", "QF090",   "QF093", "pony"};
+  const std::vector<std::string>& avatars = avatarNames();
   for (size_t k = 0; k < avatars.size(); ++k)
     for (int s = 0; s < 3; ++s)
       ok &= copyInto(avatarDrawn[(k % variants) * 3 + s], sheetPath(sprites, avatarSets[s], avatars[k]));
@@ -114,12 +120,7 @@ bool writeResourceFiles(const std::string& res) {
   const std::string general = res + "/assets/img/general/", challenges = res + "/assets/img/challenges/";
   bool ok = true;
   // The avatar stills: each avatar's animal (250 x 250, the size the screens show them at).
-  const std::vector<std::string> avatars = {
-      "pig",       "butterfly", "chick",     "cow",     "horse", "cat",     "mouse", "sheep",
-      "crocodile", "whale",     "dalmatian", "hippo",   "lion",  "cheetah", "ant",   "QF035",
-      "elephant",  "gorilla",   "tiger",     "unicorn", "zebra", "QF052",   "QF053", "QF056",
-      "QF058",     "QF068",     "QF081",     "QF089",   "QF099", "QF101",   "QF062", "QF064",
-      "QF065",     "QF078",     "QF087",     "QF084",   "QF088", "QF090",   "QF093", "pony"};
+  const std::vector<std::string>& avatars = avatarNames();
   for (size_t k = 0; k < avatars.size(); ++k) {
     SDL_Surface* s = newSurface(250, 250, {0, 0, 0, 0});
     SDL_Surface* art = s ? drawClipArt("avatar." + avatars[k], 200, 200) : nullptr;

@@ -211,17 +211,11 @@ std::string OfflinePanel::logText() {
   return text;
 }
 
-bool OfflinePanel::isPolling() const {
-  const eng::Timers& t = eng::engine().timers();
-  return (progressTimer_ && t.pending(progressTimer_)) || (logTimer_ && t.pending(logTimer_));
-}
+bool OfflinePanel::isPolling() const { return hasTimer("progressPoll") || hasTimer("logPoll"); }
 
 void OfflinePanel::cancelPolls() {
-  if (!eng::Engine::exists()) return;
-  eng::Timers& t = eng::engine().timers();
-  if (progressTimer_) t.cancel(progressTimer_);
-  if (logTimer_) t.cancel(logTimer_);
-  progressTimer_ = logTimer_ = 0;
+  cancelTimer("progressPoll");
+  cancelTimer("logPoll");
 }
 
 void OfflinePanel::showPaused(bool paused) {
@@ -245,22 +239,9 @@ void OfflinePanel::enableControls(bool paused) {
   updateDownloadLog();
   updateProgress();
   if (!active_) return;  // the pack had completed
-  // One pair of polls at a time.
-  cancelPolls();
-  eng::Timers& t = eng::engine().timers();
-  const eng::LifeToken alive = token();
-  progressTimer_ = t.performWithDelay(
-      progressPollMs,
-      [this, alive] {
-        if (!alive.expired()) updateProgress();
-      },
-      eng::Timers::forever, alive);
-  logTimer_ = t.performWithDelay(
-      logPollMs,
-      [this, alive] {
-        if (!alive.expired()) updateDownloadLog();
-      },
-      eng::Timers::forever, alive);
+  // One pair of polls at a time: arming a poll again replaces it.
+  every("progressPoll", progressPollMs, [this] { updateProgress(); });
+  every("logPoll", logPollMs, [this] { updateDownloadLog(); });
   showPaused(paused);
   if (!paused) startPack();
 }

@@ -116,5 +116,4 @@ class OfflinePanel : public eng::Group {
   bool showingRow_ = false;
   bool checkedAtEnd_ = false;  // the row was read once the count was full
   bool wifiToldOfInterruption_ = false;
-  eng::TimerId progressTimer_ = 0, logTimer_ = 0;
 };

@@ -77,7 +77,6 @@ class ArrowMoveGame : public puzzles::ClockedQuestions {
   Cell start_, target_;
   double shownAt_ = 0;
   bool accepting_ = false;
-  eng::TimerId hint_ = 0, blink_ = 0;
 };
 
 void ArrowMoveGame::buildGame(eng::Group& game) {
@@ -188,12 +187,12 @@ void ArrowMoveGame::nextQuestion(std::optional<bool> lastRight) {
   host_->setPosition(s.x, s.y);
   host_->toFront();
   accepting_ = true;
-  hint_ = later(hintMs, [this] {
+  after("hint", hintMs, [this] {
     const eng::Vec2 t = centreOf(target_);
     marker_->setPosition(t.x, t.y);
     marker_->alpha = 1;
     marker_->toFront();
-    blink_ = every(blinkHalfMs, [this] {
+    every("blink", blinkHalfMs, [this] {
       eng::engine().transitions().to(
           marker_, eng::TransitionParams().alpha(marker_->alpha > 0.5f ? 0 : 1).ms(blinkHalfMs));
     });
@@ -201,8 +200,8 @@ void ArrowMoveGame::nextQuestion(std::optional<bool> lastRight) {
 }
 
 void ArrowMoveGame::stopHint() {
-  cancel(hint_);
-  cancel(blink_);
+  cancelTimer("hint");
+  cancelTimer("blink");
   eng::engine().transitions().cancel(marker_);
   marker_->alpha = 0;
 }

@@ -217,7 +217,7 @@ void GobbleBerryGame::wobbleRandomBerry() {
 }
 
 void GobbleBerryGame::triggerAI() {
-  later(static_cast<double>(eng::engine().random().range(1000, 3000)), [this] {
+  after(static_cast<double>(eng::engine().random().range(1000, 3000)), [this] {
     if (Berry* b = getRandomBerry()) takeTurn(b->row, b->col);
   });
 }
@@ -273,7 +273,7 @@ void GobbleBerryGame::takeTurn(int row, int col) {
   if (eaterSprite)
     eaterSprite->animPlay("victory_jump", done);
   else
-    later(800, done);
+    after(800, done);
   if (!getRandomBerry()) {
     gameOver(eater == Side::Child);
     return;

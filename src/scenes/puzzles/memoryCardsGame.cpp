@@ -147,15 +147,13 @@ void MemoryCardsGame::picked(MemoryCardTile* card) {
   }
   canTap_ = false;
   playSound(incorrectSnd);
-  // The pair turns back even when the time runs out meanwhile; taps stay blocked then.
-  eng::engine().timers().performWithDelay(mismatchMs,
-                                          eng::guarded(token(),
-                                                       [this, a, b] {
-                                                         a->hide();
-                                                         b->hide();
-                                                         if (!ended()) canTap_ = true;
-                                                       }),
-                                          1, token());
+  // The pair turns back even when the time runs out meanwhile (a timer of
+  // the scene, not of the game); taps stay blocked then.
+  eng::Scene::after(mismatchMs, [this, a, b] {
+    a->hide();
+    b->hide();
+    if (!ended()) canTap_ = true;
+  });
 }
 
 void MemoryCardsGame::showCheer() {

@@ -116,6 +116,7 @@ class MissingEmojiGame : public puzzles::ClockedQuestions {
   Face* getFreeFace(const std::string& colour);
   void triggerAnswer(Face& tapped);
   void clearFaceTimers();
+  static std::string buildKey(int place) { return "build" + std::to_string(place); }
   void clearFaces();
   void stopHint();
 
@@ -135,8 +136,6 @@ class MissingEmojiGame : public puzzles::ClockedQuestions {
   Face* rightFace_ = nullptr;
   double startedAt_ = 0;
   bool accepting_ = false;
-  std::vector<eng::TimerId> buildTimers_;
-  eng::TimerId hint_ = 0;
 };
 
 void MissingEmojiGame::buildGame(eng::Group& game) {
@@ -211,8 +210,7 @@ Face* MissingEmojiGame::getFreeFace(const std::string& colour) {
 }
 
 void MissingEmojiGame::clearFaceTimers() {
-  for (eng::TimerId& id : buildTimers_) cancel(id);
-  buildTimers_.clear();
+  for (int i = 1; i <= places; ++i) cancelTimer(buildKey(i));
 }
 
 void MissingEmojiGame::clearFaces() {
@@ -226,7 +224,7 @@ void MissingEmojiGame::clearFaces() {
 }
 
 void MissingEmojiGame::stopHint() {
-  cancel(hint_);
+  cancelTimer("hint");
   if (rightFace_) {
     eng::engine().transitions().cancel(rightFace_->group);
     rightFace_->group->rotation = 0;
@@ -250,9 +248,9 @@ void MissingEmojiGame::nextQuestion(std::optional<bool> lastRight) {
   FancyAnimationHelper::WobbleOptions wo;
   wo.rot = 15;
   FancyAnimationHelper::addWobble(*rightFace_->group, wo);
-  hint_ = later(firstHintMs, [this] {
+  after("hint", firstHintMs, [this] {
     FancyAnimationHelper::of(*rightFace_->group)->wobble(guard([this] {
-      hint_ = every(hintRepeatMs, [this] { FancyAnimationHelper::of(*rightFace_->group)->wobble({}); });
+      every("hint", hintRepeatMs, [this] { FancyAnimationHelper::of(*rightFace_->group)->wobble({}); });
     }));
   });
 }
@@ -278,7 +276,7 @@ void MissingEmojiGame::renderQuestion(const Record& r) {
   const float A = static_cast<float>(0.7 * sc.height);
   for (int i = 1; i <= places; ++i) {
     const std::string colour = r.colourAt[static_cast<size_t>(i - 1)];
-    buildTimers_.push_back(later(static_cast<double>(i - 1) * buildStepMs, [this, i, m, colour, A] {
+    after(buildKey(i), static_cast<double>(i - 1) * buildStepMs, [this, i, m, colour, A] {
       const auto& sc = puzzles::screen();
       eng::Group* g = nullptr;
       if (i == m) {
@@ -294,7 +292,7 @@ void MissingEmojiGame::renderQuestion(const Record& r) {
           0.55f * A +
               0.297f * A * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(i - 1) / places));
       g->isVisible = true;
-    }));
+    });
   }
 }
 

@@ -33,10 +33,7 @@ class PatternBlitzGame : public GameFrame {
  protected:
   void buildGame(eng::Group& game) override;
   void startPlay() override { nextQuestion(std::nullopt); }
-  void onEnd() override {
-    accepting_ = false;
-    cancel(answerTimer_);
-  }
+  void onEnd() override { accepting_ = false; }
 
  private:
   void nextQuestion(std::optional<bool> lastRight);
@@ -63,7 +60,6 @@ class PatternBlitzGame : public GameFrame {
   eng::DisplayObject* wrongMark_ = nullptr;
   std::vector<eng::DisplayObject*> crosses_;
   eng::Rect* timeBar_ = nullptr;
-  eng::TimerId answerTimer_ = 0;
 };
 
 void PatternBlitzGame::buildGame(eng::Group& game) {
@@ -191,8 +187,8 @@ void PatternBlitzGame::prepTimeStart() {
   t.cancel(timeBar_);
   timeBar_->xScale = 1;
   t.to(timeBar_, eng::TransitionParams().xScale(0.0001f).ms(memoriseMs()));
-  later(memoriseMs(), [this] {
-    answerTimer_ = later(answerMs, [this] { submitAnswer(); });
+  after(memoriseMs(), [this] {
+    after("answer", answerMs, [this] { submitAnswer(); });
     answerStart_ = now();
     prompt_->setText("Repeat the pattern");
     drawing_->isVisible = false;
@@ -219,7 +215,7 @@ void PatternBlitzGame::tapCell(int idx) {
 
 void PatternBlitzGame::submitAnswer() {
   prompt_->isVisible = false;
-  cancel(answerTimer_);
+  cancelTimer("answer");
   accepting_ = false;
   submit_->isVisible = false;
   const bool right = shape_ == answer_;

@@ -38,7 +38,6 @@ class WheresBimblyGame : public GameFrame {
   void startPlay() override;
   void timeUp() override { endGame(gameSeconds, std::nullopt); }
   void onEnd() override {
-    cancel(hint_);
     if (hand_) hand_->hide();
   }
 
@@ -60,7 +59,6 @@ class WheresBimblyGame : public GameFrame {
   eng::Rect* faceBox_ = nullptr;
   HandPointer* hand_ = nullptr;
   std::vector<eng::DisplayObject*> objects_;
-  eng::TimerId hint_ = 0;
 };
 
 void WheresBimblyGame::buildGame(eng::Group& game) {
@@ -127,10 +125,10 @@ void WheresBimblyGame::startPlay() {
 void WheresBimblyGame::scatter() {
   eng::Random& rnd = eng::engine().random();
   rnd.shuffle(objects_);
-  cancel(hint_);
+  cancelTimer("hint");
   if (hand_) hand_->hide();
   const double delay = answers().totalAnswers() == 0 ? firstHintMs : hintMs;
-  hint_ = later(delay, [this] {
+  after("hint", delay, [this] {
     if (!hand_) return;
     hand_->toFront();
     const eng::Vec2 face =
@@ -139,7 +137,7 @@ void WheresBimblyGame::scatter() {
     if (hand_->parent() && hand_->parent()->contentToLocal(face.x, face.y, at))
       hand_->setPosition(at.x, at.y);
     hand_->point();
-    hint_ = every(hintMs, [this] { hand_->point(); });
+    every("hint", hintMs, [this] { hand_->point(); });
   });
   target_->setPosition(randomIn(margin, playW()), randomIn(margin, playH()));
   target_->isVisible = true;

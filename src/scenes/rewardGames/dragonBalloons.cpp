@@ -174,8 +174,8 @@ void DragonBalloonsGame::startPlay() {
 
   if (autoSpawn) {
     spawnBalloons(4);
-    spawnTimer_ = every(spawnEveryMs, [this] { spawnBalloons(4); });
-    specialTimer_ = every(specialEveryMs, [this] { createBalloon("b0.png", true); });
+    every("spawn", spawnEveryMs, [this] { spawnBalloons(4); });
+    every("special", specialEveryMs, [this] { createBalloon("b0.png", true); });
   }
   rainEmitter_->start();
   enableDarkCloud();
@@ -185,7 +185,7 @@ void DragonBalloonsGame::startPlay() {
   penalty5_->toFront();
 
   seconds_ = gameSeconds;
-  clockTimer_ = every(1000, [this] { tick(); });
+  every("clock", 1000, [this] { tick(); });
   frameListener_ = eng::engine().addFrameListener([this] { enterFrame(); }, token());
 }
 
@@ -276,7 +276,7 @@ void DragonBalloonsGame::tick() {
   seconds_ = std::max(0, seconds_ - 1);
   if (timeText) timeText->setText(std::to_string(seconds_));
   if (seconds_ == 0) {
-    cancel(clockTimer_);
+    cancelTimer("clock");
     gameOver();
     return;
   }
@@ -313,7 +313,7 @@ void DragonBalloonsGame::onContact(eng::DisplayObject& other) {
       catchBalloon(*b);
     } else {
       eng::DisplayObject* obj = b->obj;
-      later(loseBodyMs, [this, obj] { physics_.removeBody(*obj); });
+      after(loseBodyMs, [this, obj] { physics_.removeBody(*obj); });
     }
     return;
   }
@@ -323,12 +323,12 @@ void DragonBalloonsGame::hitObstacle(eng::DisplayObject& obstacle, bool isBird) 
   // It cannot hit again until it gets its body back; taken at once, which
   // the physics does after this contact's dispatch.
   physics_.removeBody(obstacle);
-  later(loseBodyMs, [this] { dragon_->x = defaultX_; });
+  after(loseBodyMs, [this] { dragon_->x = defaultX_; });
   if (magic_ || phase_ == clear) return;
   canCatch_ = false;
   speed_ *= 1.25f;
   const int penalty = isBird || phase_ == drizzle ? 3 : 5;
-  pending_.push_back(later(lossDelayMs, [this, penalty] { looseBalloons(penalty); }));
+  after(lossDelayMs, [this, penalty] { looseBalloons(penalty); });
   if (shown_ > 0) {
     shown_ = std::max(0, shown_ - penalty);
     answers().updateScore(false, penalty);
@@ -336,12 +336,12 @@ void DragonBalloonsGame::hitObstacle(eng::DisplayObject& obstacle, bool isBird) 
   }
   dragon_->animPlay("fly_fast");
   dragon_->alpha = 0.5f;
-  pending_.push_back(later(recoveryMs, [this] {
+  after(recoveryMs, [this] {
     dragon_->animPlay("fly");
     dragon_->alpha = 1;
     speed_ *= 0.75f;
     canCatch_ = true;
-  }));
+  });
   showPenalty(penalty);
   playSound(incorrectSnd);
 }
@@ -383,7 +383,7 @@ void DragonBalloonsGame::catchBalloon(Balloon& b) {
   burst_->start();
   b.isTaken = true;
   caught_.push_back(&b);
-  later(loseBodyMs, [this, obj] {
+  after(loseBodyMs, [this, obj] {
     physics_.removeBody(*obj);
     // Into the bunch, where it stays where it was on screen until it glides in.
     const eng::Vec2 at = obj->localToContent(0, 0);
@@ -394,7 +394,7 @@ void DragonBalloonsGame::catchBalloon(Balloon& b) {
   const eng::Bounds bounds = obj->localBounds();
   const float gx = static_cast<float>(pick(0, static_cast<int64_t>(bounds.width() / 2)));
   const float gy = static_cast<float>(pick(0, static_cast<int64_t>(bounds.height() / 2)));
-  later(50,
+  after(50,
         [obj, gx, gy] { eng::engine().transitions().to(obj, eng::TransitionParams().x(gx).y(gy).ms(500)); });
   answers().updateScore(true);
   ++shown_;
@@ -408,11 +408,11 @@ void DragonBalloonsGame::catchBalloon(Balloon& b) {
   playSound(magicSnd_);
   magicEmitter_->setPosition(dragon_->x + 0.6f * dragonW, dragon_->y);
   magicEmitter_->start();
-  pending_.push_back(later(magicMs, [this] {
+  after(magicMs, [this] {
     magic_ = false;
     setMagicAlpha(1);
     magicEmitter_->stop();
-  }));
+  });
 }
 
 void DragonBalloonsGame::setMagicAlpha(float a) {
@@ -432,9 +432,6 @@ void DragonBalloonsGame::stopListening() {
   frameListener_ = 0;
   if (collisionListener_) physics_.removeCollisionListener(collisionListener_);
   collisionListener_ = 0;
-  for (eng::TimerId* t : {&spawnTimer_, &specialTimer_, &clockTimer_}) cancel(*t);
-  for (eng::TimerId& t : pending_) cancel(t);
-  pending_.clear();
 }
 
 void DragonBalloonsGame::onEnd() {

@@ -98,8 +98,6 @@ class DragonBalloonsGame : public GameFrame {
   std::vector<std::unique_ptr<Balloon>> balloons_;
   std::vector<Balloon*> caught_;
   eng::Sound magicSnd_;
-  eng::TimerId spawnTimer_ = 0, specialTimer_ = 0, clockTimer_ = 0;
-  std::vector<eng::TimerId> pending_;  // recoveries and magic ends
   int frameListener_ = 0, collisionListener_ = 0;
 };
 

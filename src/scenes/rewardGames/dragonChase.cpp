@@ -69,7 +69,6 @@ class DragonChaseScene : public GameFrame {
   void introEnded() override {}
   void startPlay() override;
   void timeUp() override { endGame(gameSeconds, true); }
-  void onEnd() override { cancel(spawner_); }
   void animateNotice(eng::DisplayObject& notice) override {
     notice.setScale(1);
     eng::engine().transitions().repeatForever(
@@ -100,7 +99,6 @@ class DragonChaseScene : public GameFrame {
   eng::DisplayObject* bonus_ = nullptr;
   eng::Emitter* catchBurst_ = nullptr;
   eng::Emitter* bonusBurst_ = nullptr;
-  eng::TimerId spawner_ = 0;
 };
 
 void DragonChaseScene::buildGame(eng::Group& game) {
@@ -169,7 +167,7 @@ void DragonChaseScene::prepare(std::function<void()> done) {
 void DragonChaseScene::startPlay() {
   startClock(gameSeconds);
   spawn(dragons_[eng::engine().random().range(0, 3)]);
-  spawner_ = every(spawnStepMs, [this] { spawnTick(); });
+  every("spawn", spawnStepMs, [this] { spawnTick(); });
 }
 
 void DragonChaseScene::spawnTick() {
@@ -242,8 +240,8 @@ void DragonChaseScene::touched(Dragon& d, const eng::TouchEvent& e) {
     // A second dragon in the same instant: the bonus.
     burst(bonusBurst_, e.x, e.y);
     playSound(correctSnd);
-    later(200, [this] { playSound(correctSnd); });
-    later(400, [this] { playSound(correctSnd); });
+    after(200, [this] { playSound(correctSnd); });
+    after(400, [this] { playSound(correctSnd); });
     tr.cancel(bonus_);
     bonus_->setPosition(e.x, e.y);
     bonus_->isVisible = true;

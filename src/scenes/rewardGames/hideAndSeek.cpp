@@ -218,7 +218,7 @@ void HideAndSeekGame::nextQuestion(std::optional<bool> caught) {
     target_ = std::max(targetStart, target_ - 1);
   }
   if (ended()) return;
-  topUps_.push_back(later(delayMs_, [this] { createWobbets(); }));
+  after(delayMs_, [this] { createWobbets(); });
 }
 
 void HideAndSeekGame::createWobbets() {
@@ -276,12 +276,8 @@ void HideAndSeekGame::popUp(Hider& h) {
   h.obj->yScale = 0.0001f;
   h.obj->isVisible = true;
   t.to(h.obj, eng::TransitionParams().xScale(h.scale * h.mirror).yScale(h.scale).ms(growMs));
-  later(poppingMs, [&h] { h.isPoppingUp = false; });
-  cancel(h.despawnTimer);
-  h.despawnTimer = later(stayMs_, [this, &h] {
-    h.despawnTimer = 0;
-    popOut(h, false);
-  });
+  after(poppingMs, [&h] { h.isPoppingUp = false; });
+  after(despawnKey(h), stayMs_, [this, &h] { popOut(h, false); });
 }
 
 bool HideAndSeekGame::onHiderTouch(Hider& h) {
@@ -300,10 +296,10 @@ void HideAndSeekGame::popOut(Hider& h, bool byTouch) {
   h.isTransitioningByUserTrigger = byTouch;
   if (!h.isPoppingOut) {
     h.isPoppingOut = true;
-    cancel(h.despawnTimer);
+    cancelTimer(despawnKey(h));
     eng::engine().transitions().to(
         h.obj, eng::TransitionParams().xScale(0.001f * h.mirror).yScale(0.001f).ms(growMs));
-    later(poppingMs, [&h] {
+    after(poppingMs, [&h] {
       h.obj->isVisible = false;
       h.isPoppingOut = false;
       h.isTransitioningByUserTrigger = false;
@@ -312,18 +308,13 @@ void HideAndSeekGame::popOut(Hider& h, bool byTouch) {
   nextQuestion(byTouch);
 }
 
-void HideAndSeekGame::cancelHiderTimers() {
-  for (eng::TimerId& id : topUps_) cancel(id);
-  topUps_.clear();
-  for (Hider& h : hiders_) cancel(h.despawnTimer);
+std::string HideAndSeekGame::despawnKey(const Hider& h) const {
+  return "despawn" + std::to_string(&h - hiders_.data());
 }
 
 void HideAndSeekGame::onEnd() {
-  // The hiders freeze where they are.
-  cancelHiderTimers();
+  // The hiders freeze where they are (the game's timers fire no more).
   for (Hider& h : hiders_) eng::engine().transitions().cancel(h.obj);
 }
-
-void HideAndSeekGame::onDestroy() { cancelHiderTimers(); }
 
 std::unique_ptr<eng::Scene> makeHideAndSeekGame() { return std::make_unique<HideAndSeekGame>(); }

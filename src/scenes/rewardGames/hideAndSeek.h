@@ -22,7 +22,6 @@ class HideAndSeekGame : public GameFrame {
     bool isPoppingUp = false;
     bool isPoppingOut = false;
     bool isTransitioningByUserTrigger = false;
-    eng::TimerId despawnTimer = 0;
     float scale = 1;  // its size at the spot, without the mirror's sign
     float mirror = 1;
   };
@@ -53,7 +52,6 @@ class HideAndSeekGame : public GameFrame {
   void startPlay() override;
   void timeUp() override;
   void onEnd() override;
-  void onDestroy() override;
 
  private:
   void nextQuestion(std::optional<bool> caught);
@@ -64,7 +62,7 @@ class HideAndSeekGame : public GameFrame {
   void popUp(Hider& h);
   void popOut(Hider& h, bool byTouch);
   bool onHiderTouch(Hider& h);
-  void cancelHiderTimers();
+  std::string despawnKey(const Hider& h) const;
 
   std::string world_;
   double delayMs_, stayMs_;
@@ -74,8 +72,6 @@ class HideAndSeekGame : public GameFrame {
   eng::Group* play_ = nullptr;
   eng::Text* badgeText_ = nullptr;
   eng::Emitter* burst_ = nullptr;
-  std::vector<eng::TimerId> topUps_;
-  eng::TimerId endTimer_ = 0;
 };
 
 std::unique_ptr<eng::Scene> makeHideAndSeekGame();

@@ -78,10 +78,6 @@ class JumpAndSlideScene : public GameFrame {
   void introEnded() override { countStart_ = now(); }
   void startPlay() override { startGame(); }
   void onDestroy() override {
-    cancel(speedTimer_);
-    cancel(deathTimer_);
-    cancel(respawnTimer_);
-    cancel(graceTimer_);
     if (frameListener_) eng::engine().removeFrameListener(frameListener_);
     frameListener_ = 0;
     physics_.pause();
@@ -122,7 +118,6 @@ class JumpAndSlideScene : public GameFrame {
   bool dying_ = false, over_ = false, sliding_ = false, grace_ = false, started_ = false;
   double countStart_ = 0;
   int frameListener_ = 0;
-  eng::TimerId speedTimer_ = 0, deathTimer_ = 0, respawnTimer_ = 0, graceTimer_ = 0;
 };
 
 void JumpAndSlideScene::buildGame(eng::Group& game) {
@@ -284,13 +279,10 @@ void JumpAndSlideScene::startGame() {
                                 [this](eng::DisplayObject&, eng::DisplayObject& other) { onContact(other); });
   second_ = dragon_;
   controls_->isVisible = true;
-  speedTimer_ = eng::engine().timers().performWithDelay(
-      1000,
-      [this] {
-        speed_ += speedStep;
-        jumpForce_ -= jumpForceStep;
-      },
-      eng::Timers::forever, token());
+  every("speed", 1000, [this] {
+    speed_ += speedStep;
+    jumpForce_ -= jumpForceStep;
+  });
   frameListener_ = eng::engine().addFrameListener([this] { onFrame(); }, token());
 }
 
@@ -375,27 +367,19 @@ void JumpAndSlideScene::onContact(eng::DisplayObject& other) {
 
 void JumpAndSlideScene::die() {
   dying_ = true;
-  deathTimer_ = eng::engine().timers().performWithDelay(
-      dieAfterMs,
-      [this] {
-        deathTimer_ = 0;
-        floorBody(false);
-        avatar_->animPlay("die");
-        --lives_;
-        if (lives_ <= 0) {
-          gameOver();
-          return;
-        }
-        respawnTimer_ = eng::engine().timers().performWithDelay(
-            respawnAfterMs,
-            [this] {
-              respawnTimer_ = 0;
-              respawn();
-              if (lives_ >= 1 && lives_ <= 2) lifeIcons_[lives_ - 1]->alpha = 0.3f;
-            },
-            1, token());
-      },
-      1, token());
+  after("death", dieAfterMs, [this] {
+    floorBody(false);
+    avatar_->animPlay("die");
+    --lives_;
+    if (lives_ <= 0) {
+      gameOver();
+      return;
+    }
+    after("respawn", respawnAfterMs, [this] {
+      respawn();
+      if (lives_ >= 1 && lives_ <= 2) lifeIcons_[lives_ - 1]->alpha = 0.3f;
+    });
+  });
 }
 
 void JumpAndSlideScene::respawn() {
@@ -408,15 +392,11 @@ void JumpAndSlideScene::respawn() {
   avatar_->alpha = 0.5f;
   speed_ *= respawnFactor;
   grace_ = true;
-  graceTimer_ = eng::engine().timers().performWithDelay(
-      graceMs,
-      [this] {
-        graceTimer_ = 0;
-        grace_ = false;
-        avatar_->alpha = 1;
-        speed_ *= graceEndFactor;
-      },
-      1, token());
+  after("grace", graceMs, [this] {
+    grace_ = false;
+    avatar_->alpha = 1;
+    speed_ *= graceEndFactor;
+  });
 }
 
 void JumpAndSlideScene::onFrame() {
@@ -454,18 +434,16 @@ void JumpAndSlideScene::gameOver() {
   if (over_) return;
   over_ = true;
   controls_->isVisible = false;
-  cancel(speedTimer_);
+  cancelTimer("speed");
   answers().setPlayerScore(score_);
   endGame(std::floor((now() - countStart_) / 1000), std::nullopt);
   eng::DisplayObject* image = gameOverImage_;
-  eng::engine().timers().performWithDelay(
-      gameOverShowMs,
-      [image] {
-        image->isVisible = true;
-        image->toFront();
-        eng::engine().transitions().to(image, eng::TransitionParams().alpha(1).ms(gameOverFadeMs));
-      },
-      1, token());
+  // After the end: a timer of the scene, not of the game.
+  eng::Scene::after(gameOverShowMs, [image] {
+    image->isVisible = true;
+    image->toFront();
+    eng::engine().transitions().to(image, eng::TransitionParams().alpha(1).ms(gameOverFadeMs));
+  });
 }
 
 std::unique_ptr<eng::Scene> makeJumpAndSlideScene() { return std::make_unique<JumpAndSlideScene>(); }
