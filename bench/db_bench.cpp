@@ -31,10 +31,10 @@
 #include "classes/InventoryService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 

@@ -23,12 +23,12 @@
 #include <memory>
 #include <string>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Http.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "benchStats.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"

@@ -15,11 +15,11 @@
 
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/snackCrunchArt.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "app/startUp.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"

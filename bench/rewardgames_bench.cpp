@@ -13,7 +13,7 @@
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/rewardContentA.h"
 #include "../tools/demo/rewardContentB.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "engine/Engine.h"
 #include "frameLoop.h"

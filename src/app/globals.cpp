@@ -16,7 +16,7 @@
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Http.h"
 

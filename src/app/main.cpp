@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <random>
 
-#include "app/Settings.h"
-#include "app/appSettings.h"
+#include "base/Settings.h"
+#include "base/appSettings.h"
 #include "app/globals.h"
 #include "app/startUp.h"
 #include "engine/Engine.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/appSettings.h"
+#include "base/appSettings.h"
 #include "app/componentWiring.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
@@ -19,11 +19,11 @@
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/StorageNotice.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
@@ -13,7 +13,7 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 #include "lib/uuid.h"

@@ -10,7 +10,7 @@
 
 #include "classes/AdService.h"
 #include "classes/AutopilotService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 
 struct DataLinks;
 class Loader;

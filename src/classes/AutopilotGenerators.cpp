@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <set>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/AutopilotService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/Loader.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/StorluxFiles.h"  // layer-exception: whole books come through the reader's book files
 #include "engine/Random.h"
 #include "lib/utils.h"

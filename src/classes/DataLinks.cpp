@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "app/appSettings.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/appSettings.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 
 bool DataLinks::online() const {

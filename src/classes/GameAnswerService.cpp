@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "classes/GameResultService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "engine/Files.h"

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/LFDownloader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/WholeFile.h"

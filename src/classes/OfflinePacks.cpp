@@ -5,15 +5,15 @@
 #include <functional>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/StorluxFiles.h"  // layer-exception: whole books come through the reader's book files
 #include "engine/Http.h"
 #include "lib/stringAdditions.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Random.h"
 #include "engine/Files.h"
 #include "engine/Zip.h"

@@ -4,8 +4,8 @@
 
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "engine/ImageCache.h"
 

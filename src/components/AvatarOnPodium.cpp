@@ -1,6 +1,6 @@
 #include "components/AvatarOnPodium.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/UserDataService.h"
 #include "components/MenuAvatarSprite.h"

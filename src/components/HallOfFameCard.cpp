@@ -1,6 +1,6 @@
 #include "components/HallOfFameCard.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"

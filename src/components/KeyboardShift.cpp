@@ -1,8 +1,8 @@
 #include "components/KeyboardShift.h"
 
 #include "app/globals.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 
 void KeyboardShift::up(eng::Group& view) {

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 
 std::string LevelBG::worldFolder(const std::string& world) {

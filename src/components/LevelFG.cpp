@@ -1,10 +1,10 @@
 #include "components/LevelFG.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 
 namespace {

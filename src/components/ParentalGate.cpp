@@ -1,9 +1,9 @@
 #include "components/ParentalGate.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
 #include "engine/Engine.h"
 

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 

@@ -1,6 +1,6 @@
 #include "components/WobbetRoomIntroducer.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
 #include "components/ParticleEffect.h"

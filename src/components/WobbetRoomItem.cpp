@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/InventoryService.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "engine/Sprite.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Display.h"
 #include "engine/Engine.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/LearningSettingService.h"
 #include "classes/SceneManager.h"

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/AnswerPanel.h"
 #include "components/ScoreTrack.h"
 #include "components/WobbetCheerleader.h"

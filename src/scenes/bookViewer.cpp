@@ -1,10 +1,10 @@
 #include "scenes/bookViewer.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "scenes/mediaViewer.h"
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
 #include "components/PromptWindow.h"
 #include "engine/Button.h"

@@ -1,10 +1,10 @@
 #include "scenes/demoSelect.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
 #include "components/menuHelpers.h"
 #include "engine/Engine.h"

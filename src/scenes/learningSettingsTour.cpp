@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/LearningSettingService.h"

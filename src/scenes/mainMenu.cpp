@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/ApiService.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
 #include "classes/OfflinePacks.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/AvatarOnPodium.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/FancyAnimationHelper.h"
 #include "classes/LearningSettingService.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameCard.h"

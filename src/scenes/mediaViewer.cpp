@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/AutopilotService.h"
 #include "classes/GameResultService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "classes/records.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/StorluxFiles.h"
 #include "components/menuHelpers.h"
 #include "engine/Scenes.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/PromptWindow.h"
 #include "components/parentMenu/AddChildPanel.h"
 #include "components/parentMenu/LearningSettingsPanel.h"

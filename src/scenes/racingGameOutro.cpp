@@ -6,12 +6,12 @@
 #include <tuple>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "engine/Engine.h"

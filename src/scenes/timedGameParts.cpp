@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/FancyAnimationHelper.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/safeNames.h"
 #include "lib/utils.h"

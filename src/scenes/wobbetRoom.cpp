@@ -5,14 +5,14 @@
 #include <set>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/JokesAudioPlayer.h"
 #include "components/MenuButton.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <map>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/InventoryService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
 #include "engine/Button.h"
 #include "engine/Easing.h"

@@ -4,14 +4,14 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/TutorialMC.h"
 #include "engine/Engine.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/appSettings.h"
+#include "base/appSettings.h"
 #include "app/globals.h"
 #include "support/AppFixture.h"
 

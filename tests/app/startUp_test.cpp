@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "app/appSettings.h"
-#include "app/constants.h"
+#include "base/appSettings.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "scenes/appIntro.h"
 #include "scenes/mainMenu.h"
 #include "support/AppFixture.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/globals.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "componentTestSupport.h"
 #include "components/LoadingWindow.h"
 #include "components/ParentalGate.h"

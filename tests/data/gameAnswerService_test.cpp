@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "dataFixture.h"
 #include "support/HeadlessApp.h"
 

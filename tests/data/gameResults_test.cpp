@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "classes/GameAnswerService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "dataFixture.h"
 #include "lib/uuid.h"
 

@@ -1,4 +1,4 @@
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "lib/utils.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "engine/Display.h"
 #include "lib/stringAdditions.h"
 #include "support/HeadlessApp.h"

@@ -1,7 +1,7 @@
 // Downloads by asset type, the critical download error and the connectivity
 // check, against the loopback server.
 #include "classes/Loader.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 
 #include <gtest/gtest.h>
 

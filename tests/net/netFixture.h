@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "engine/Files.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "pathFixture.h"
 
 using namespace pathtest;

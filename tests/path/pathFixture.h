@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../../tools/demo/contentDb.h"
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
@@ -22,7 +22,7 @@
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"

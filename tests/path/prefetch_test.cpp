@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "lib/utils.h"
 #include "pathFixture.h"
 

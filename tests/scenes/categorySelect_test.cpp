@@ -1,11 +1,11 @@
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "scenes/categorySelect.h"
 
 #include <algorithm>
 
 #include "../../tools/demo/demoSet.h"
-#include "app/constants.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "components/PromptWindow.h"
 #include "engine/Files.h"

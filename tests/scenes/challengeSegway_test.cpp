@@ -1,4 +1,4 @@
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "scenes/challengeSegway.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include "../../tools/demo/basicGameArt.h"
 #include "../../tools/demo/chooserContent.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "classes/GameResultService.h"

@@ -2,10 +2,10 @@
 // mode (a settings key or --dev-mode), its links, and the two empty screens.
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "classes/LearningSettingService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "scenes/demoSelect.h"
 #include "scenes/mainMenuTour.h"
 #include "scenes/menuFixture.h"

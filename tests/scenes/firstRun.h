@@ -21,7 +21,7 @@
 #include "../../tools/demo/parentArt.h"
 #include "../../tools/demo/serverTree.h"
 #include "../../tools/demo/tourContent.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "app/globals.h"
 #include "app/startUp.h"
 #include "classes/SceneManager.h"

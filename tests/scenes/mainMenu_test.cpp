@@ -1,7 +1,7 @@
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "scenes/mainMenu.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <limits>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AdService.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
 #include "classes/AutopilotService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "lib/utils.h"
 #include "engine/Files.h"
 #include "menuFixture.h"

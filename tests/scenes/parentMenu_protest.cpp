@@ -6,7 +6,7 @@
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "engine/Http.h"

@@ -3,7 +3,7 @@
 #include "classes/ApiService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "engine/TextField.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "engine/Files.h"

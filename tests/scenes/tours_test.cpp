@@ -14,7 +14,7 @@
 #include "classes/LearningSettingService.h"
 #include "classes/Loader.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"
 #include "components/ParentalGate.h"

@@ -1,4 +1,4 @@
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "scenes/wobbetRoomSelect.h"
 
 #include "../../tools/demo/chooserContent.h"

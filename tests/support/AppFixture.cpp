@@ -1,10 +1,10 @@
 #include "support/AppFixture.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "app/startUp.h"
 #include "classes/AudioHandler.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "scenes/sceneRegistry.h"
 

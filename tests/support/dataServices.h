@@ -10,7 +10,7 @@
 #include "classes/InventoryService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 

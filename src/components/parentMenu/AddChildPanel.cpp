@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "classes/stateKeys.h"
+#include "base/stateKeys.h"
 #include "components/AvatarOnPodium.h"
 #include "components/menuHelpers.h"
 #include "engine/Engine.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "components/PromptWindow.h"
 #include "components/menuHelpers.h"
 #include "engine/Engine.h"

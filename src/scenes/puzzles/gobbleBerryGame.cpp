@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/FancyAnimationHelper.h"

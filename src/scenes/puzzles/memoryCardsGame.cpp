@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "components/MemoryCardTile.h"
 #include "engine/Engine.h"
 #include "scenes/GameFrame.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/FancyAnimationHelper.h"
-#include "classes/PersistentData.h"
-#include "classes/stateKeys.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/stringAdditions.h"
 #include "lib/utils.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "classes/UserDataService.h"
 #include "components/AnimatedSprite.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "app/globals.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"

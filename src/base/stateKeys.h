@@ -1,6 +1,6 @@
 #pragma once
 // The names of the run-time state's top level, each written once here.
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 
 namespace state {
 
