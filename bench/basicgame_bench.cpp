@@ -14,7 +14,7 @@
 #include "../tools/demo/basicGameArt.h"
 #include "../tools/demo/contentDb.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ManifestService.h"
 #include "base/PersistentData.h"

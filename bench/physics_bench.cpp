@@ -16,7 +16,7 @@
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/snackCrunchArt.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ManifestService.h"
 #include "base/PersistentData.h"

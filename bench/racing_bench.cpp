@@ -18,7 +18,7 @@
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/racingArt.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "frameLoop.h"
 #include "gameSounds.h"

@@ -14,7 +14,7 @@
 #include "../tools/demo/rewardContentA.h"
 #include "../tools/demo/rewardContentB.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "engine/Engine.h"
 #include "frameLoop.h"
 #include "ownDisplay.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"

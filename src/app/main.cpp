@@ -11,7 +11,7 @@
 
 #include "base/Settings.h"
 #include "base/appSettings.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "engine/Engine.h"
 #include "engine/FolderLock.h"

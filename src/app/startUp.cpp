@@ -6,7 +6,7 @@
 #include "base/appSettings.h"
 #include "app/componentWiring.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/ApiService.h"

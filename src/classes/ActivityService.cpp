@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"

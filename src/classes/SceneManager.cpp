@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"

@@ -1,7 +1,7 @@
 #include "components/HallOfFameCard.h"
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"

@@ -1,6 +1,6 @@
 #include "components/KeyboardShift.h"
 
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "engine/Engine.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "engine/Engine.h"

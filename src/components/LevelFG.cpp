@@ -1,7 +1,7 @@
 #include "components/LevelFG.h"
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "classes/UserDataService.h"
 #include "base/stateKeys.h"

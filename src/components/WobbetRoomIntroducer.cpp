@@ -1,7 +1,7 @@
 #include "components/WobbetRoomIntroducer.h"
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "components/ParticleEffect.h"
 #include "components/RoomWobbet.h"

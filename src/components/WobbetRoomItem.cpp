@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/InventoryService.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"

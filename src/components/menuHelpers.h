@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "engine/Display.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/LearningSettingService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"

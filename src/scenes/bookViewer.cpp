@@ -1,7 +1,7 @@
 #include "scenes/bookViewer.h"
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
 #include "base/stateKeys.h"

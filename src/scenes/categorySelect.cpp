@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"

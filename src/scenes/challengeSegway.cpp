@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/ApiService.h"
 #include "classes/AudioHandler.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"

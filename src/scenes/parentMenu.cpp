@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "base/stateKeys.h"

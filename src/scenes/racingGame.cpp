@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/Loader.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "base/PersistentData.h"
 #include "classes/UserDataService.h"

@@ -1,7 +1,7 @@
 #include "scenes/setPlayerName.h"
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/FancyAnimationHelper.h"
 #include "classes/ManifestService.h"

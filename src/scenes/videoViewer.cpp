@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"

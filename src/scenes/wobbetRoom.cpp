@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"

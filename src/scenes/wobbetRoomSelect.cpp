@@ -5,7 +5,7 @@
 #include <map>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/InventoryService.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"

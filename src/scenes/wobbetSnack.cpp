@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/ManifestService.h"

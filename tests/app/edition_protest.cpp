@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/appSettings.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "support/AppFixture.h"
 
 // The paid edition reports under its own name.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"

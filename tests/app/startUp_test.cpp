@@ -6,7 +6,7 @@
 
 #include "base/appSettings.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "base/stateKeys.h"

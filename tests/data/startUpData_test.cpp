@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "../../tools/demo/contentDb.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/GameResultService.h"
 #include "base/PersistentData.h"

@@ -6,7 +6,7 @@
 #include "../../tools/demo/bookMedia.h"
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/serverTree.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"

@@ -11,7 +11,7 @@
 #include "../../tools/demo/contentDb.h"
 #include "base/Settings.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "classes/DataLinks.h"

@@ -13,7 +13,7 @@
 #include "../../tools/demo/basicGameArt.h"
 #include "../../tools/demo/contentDb.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"

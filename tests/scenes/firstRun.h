@@ -22,7 +22,7 @@
 #include "../../tools/demo/serverTree.h"
 #include "../../tools/demo/tourContent.h"
 #include "base/Settings.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AdService.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"

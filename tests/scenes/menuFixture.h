@@ -9,7 +9,7 @@
 
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/menuArt.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"

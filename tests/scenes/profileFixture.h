@@ -10,7 +10,7 @@
 #include "../../tools/demo/menuArt.h"
 #include "../../tools/demo/profileArt.h"
 #include "base/Settings.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"

@@ -15,7 +15,7 @@
 #include "../../tools/demo/racingArt.h"
 #include "../../tools/demo/serverTree.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"

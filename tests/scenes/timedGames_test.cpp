@@ -11,7 +11,7 @@
 
 #include "../../tools/demo/contentDb.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"

@@ -19,7 +19,7 @@
 #include "../../tools/demo/roomContent.h"
 #include "../../tools/demo/serverTree.h"
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"

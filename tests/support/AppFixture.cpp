@@ -1,7 +1,7 @@
 #include "support/AppFixture.h"
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/AudioHandler.h"
 #include "base/PersistentData.h"

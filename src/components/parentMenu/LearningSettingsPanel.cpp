@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
 #include "components/menuHelpers.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
 #include "base/PersistentData.h"

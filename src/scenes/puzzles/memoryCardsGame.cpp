@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "components/MemoryCardTile.h"

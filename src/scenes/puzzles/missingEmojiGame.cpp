@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/FancyAnimationHelper.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"

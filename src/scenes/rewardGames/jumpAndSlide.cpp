@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/UserDataService.h"
 #include "components/AnimatedSprite.h"
 #include "components/RepeatingImage.h"

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/constants.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "engine/Button.h"

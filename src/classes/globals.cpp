@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "classes/globals.h"
 
 #include <stdexcept>
 
