@@ -3,7 +3,8 @@
 // reader page and a one-page book of the documents folder. Three ways:
 // a host started for the page (cold, as every page had before), one started
 // ahead with `prepare` (as the book grid does), and the host kept from the
-// page before. Medians of 5; "name: value ms" lines.
+// page before. Medians of 5 (--brief: one of each, a quick check that it
+// runs); "name: value ms" lines.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +23,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-constexpr int runs = 5;
 
 // Frames (with real time passing) until `done` or the time is up.
 bool pump(eng::Engine& engine, int seconds, const std::function<bool()>& done) {
@@ -58,7 +57,8 @@ void report(const char* name, std::vector<double> times) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = argc > 1 && std::string(argv[1]) == "--brief" ? 1 : 5;
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "webview_bench needs an X display: run it under xvfb-run -a\n");
     return 1;
