@@ -58,6 +58,10 @@ inline void figure(const std::string& name, double value, const char* unit, int 
   std::fflush(stdout);
 }
 
+// Where a run's input walk is written: inside its documents folder, so the
+// walk goes when the folder's TempDir does.
+inline std::string walkFile(const std::string& documents) { return documents + "/walk.input"; }
+
 inline long long monotonicUs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -294,7 +298,7 @@ class Demo {
   // walk did not reach the menu.
   bool makeWarmDocuments(const std::string& documents) const {
     std::ifstream walk(std::string(WOBBET_SOURCE_DIR) + "/tools/demo/firstRun.input");
-    const std::string script = documents + ".input";
+    const std::string script = walkFile(documents);
     std::ofstream out(script);
     std::string line;
     long long menuTakesTaps = 0;

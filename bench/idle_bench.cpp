@@ -28,7 +28,7 @@ constexpr const char* openLiteracy = "3500 tap 98 576\n";
 Idle measure(const bench::Demo& demo, const std::string& documents, const std::string& screen,
              const std::string& script, int settleMs, double windowS) {
   std::vector<std::string> extra;
-  const std::string input = documents + ".input";
+  const std::string input = bench::walkFile(documents);
   if (!script.empty()) {
     std::ofstream(input) << script;
     extra = {"--input", input};

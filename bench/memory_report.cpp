@@ -72,8 +72,8 @@ std::unique_ptr<bench::Process> open(const bench::Demo& demo, const std::string&
   std::vector<std::string> extra;
   if (headless) extra = {"--headless"};
   if (!script.empty()) {
-    std::ofstream(documents + ".input") << script;
-    extra.insert(extra.end(), {"--input", documents + ".input"});
+    std::ofstream(bench::walkFile(documents)) << script;
+    extra.insert(extra.end(), {"--input", bench::walkFile(documents)});
   }
   auto app = demo.start(documents, extra);
   const char* kind = headless ? "scene" : "present";
