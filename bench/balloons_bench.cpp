@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/AppServices.h"
 #include "../tools/demo/componentArt.h"
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/rewardContentA.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         std::printf("balloons_caught: %zu balloons\n", g->caught().size());
     }
     e.exit();
-    resetGlobals();
+    endServices();
   }
   return status;
 }

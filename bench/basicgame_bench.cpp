@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "../tools/demo/basicGameArt.h"
 #include "../tools/demo/contentDb.h"
 #include "base/constants.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
       });
     }
     e.exit();
-    resetGlobals();
+    endServices();
   }
   return status;
 }

@@ -25,7 +25,7 @@
 #include "../tools/demo/contentDb.h"
 #include "appRun.h"
 #include "benchStats.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/GameAnswerService.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
@@ -231,7 +231,7 @@ class Bench {
   std::unique_ptr<eng::Engine> engine_;
   eng::FakeWallClock* clock_ = nullptr;
   RunState store_;
-  DataLinks links_;
+  AppContext links_;
   QuestionService questions_{links_};
   UserDataService users_{links_};
   GameResultService results_{links_};

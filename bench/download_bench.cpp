@@ -25,7 +25,7 @@
 
 #include "base/Settings.h"
 #include "base/constants.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
 #include "base/PersistentData.h"
@@ -134,7 +134,7 @@ class DelayLink {
 // The large file through a downloader of its own (its worker thread made in
 // the calling thread's namespace); the seconds, or a negative number when it
 // failed.
-double ourLargeDownload(eng::Engine& engine, DataLinks& links, const std::string& url, const std::string& rel,
+double ourLargeDownload(eng::Engine& engine, AppContext& links, const std::string& url, const std::string& rel,
                         int64_t bytes) {
   LFDownloader lf(engine, links);
   bool done = false, ok = false;
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   initConstants(s, engine);
   constants().limits.video = std::max<uint64_t>(constants().limits.video, uint64_t(largeBytes));
   RunState pd;
-  DataLinks links;
+  AppContext links;
   links.persistentData = &pd;
   links.usePlatformOf(engine);
   {

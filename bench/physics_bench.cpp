@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/snackCrunchArt.h"
 #include "base/constants.h"
@@ -115,7 +116,7 @@ int snackBench(int frames) {
       });
     }
     e.exit();
-    resetGlobals();
+    endServices();
   }
   return status;
 }

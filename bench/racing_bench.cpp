@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/racingArt.h"
 #include "base/constants.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
       });
     }
     e.exit();
-    resetGlobals();
+    endServices();
   }
   return status;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/rewardContentA.h"
 #include "../tools/demo/rewardContentB.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
       std::printf("jumpandslide_score: %lld points\n", static_cast<long long>(s.score));
     }
     e.exit();
-    resetGlobals();
+    endServices();
   }
   return status;
 }

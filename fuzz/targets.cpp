@@ -13,7 +13,7 @@
 #include "base/Settings.h"
 #include "base/constants.h"
 #include "classes/AdService.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
@@ -138,7 +138,7 @@ int loaderPaths(const uint8_t* data, size_t size) {
   eng::Engine& engine = engineForFuzzing();
   // Made per input: the seed test's engine is not the fuzzer's.
   eng::Http http(engine);
-  DataLinks links;
+  AppContext links;
   auto loader = std::make_unique<Loader>(engine, http, links);
   const auto kind = static_cast<Loader::AssetType>(kinds[data[0] % std::size(kinds)]);
   const auto parts = split(text(data + 1, size - 1), '\n');

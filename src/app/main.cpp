@@ -11,7 +11,7 @@
 
 #include "base/Settings.h"
 #include "base/appSettings.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "app/startUp.h"
 #include "engine/Engine.h"
 #include "engine/FolderLock.h"
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
       }
     }
     engine.exit();
-    resetGlobals();
+    endServices();
   }
   return status;
 }

@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include "base/appSettings.h"
-#include "app/componentWiring.h"
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/ApiService.h"
@@ -30,6 +29,7 @@
 #include "engine/Http.h"
 #include "lib/tileBG.h"
 #include "lib/utils.h"
+#include "scenes/app.h"
 #include "scenes/sceneRegistry.h"
 
 namespace {
@@ -49,7 +49,7 @@ bool storageDenied() {
 
 // The saved child's id, when the preference holds a whole number.
 std::optional<int64_t> savedChild() {
-  auto saved = userDataService().getDefaultUserId();
+  auto saved = app().userDataService->getDefaultUserId();
   if (!saved || saved->empty() || saved->size() > 18) return std::nullopt;
   for (char c : *saved)
     if (c < '0' || c > '9') return std::nullopt;
@@ -57,64 +57,62 @@ std::optional<int64_t> savedChild() {
 }
 
 void openFirstScene() {
-  RunState& pd = persistentData();
+  AppContext& ctx = app();
+  RunState& pd = *ctx.persistentData;
+  SceneManager& scenes = *ctx.sceneManager;
+  UserDataService& uds = *ctx.userDataService;
   // The parent hears once, on the first screen, when stored data went wrong.
-  const UserDataService& uds = userDataService();
   if (uds.storageProblem() != UserDataService::StorageProblem::None) {
-    sceneManager().onNextSceneShown = [problem = uds.storageProblem(), kept = uds.keptAs()](
+    scenes.onNextSceneShown = [problem = uds.storageProblem(), kept = uds.keptAs()](
                                           eng::Group& view) { storageNotice::show(view, problem, kept); };
-  } else if (loader().isOutOfSpace()) {
+  } else if (ctx.loader->isOutOfSpace()) {
     // A full disk (an unpacking refused for want of room, or next to nothing
     // free) would otherwise show only as downloads that fail.
     std::printf("[startUp] the device is out of storage space\n");
     eng::files::clearNoSpaceFailure();
-    sceneManager().onNextSceneShown = [](eng::Group& view) {
+    scenes.onNextSceneShown = [](eng::Group& view) {
       storageNotice::show(view, storageNotice::noSpace());
     };
   }
   auto saved = savedChild();
   // The saved child is gone: start as a first run. (A database that takes no
   // writes makes the child current but cannot remember it: the child stays.)
-  if (saved && userDataService().currentUser().userId == 0 && !userDataService().setUser(*saved) &&
-      userDataService().currentUser().userId != *saved)
+  if (saved && uds.currentUser().userId == 0 && !uds.setUser(*saved) && uds.currentUser().userId != *saved)
     saved.reset();
   if (!saved) {
     pd.set(state::shouldPlayTutorial, true);
     pd.sub(state::playerProfile).set("firstCreate", true);
     pd.sub(state::playerProfile).set("create", true);
-    sceneManager().gotoScene("scenes.setPlayerName");
+    scenes.gotoScene("scenes.setPlayerName");
     return;
   }
   pd.sub(state::playerProfile).set("create", false);
-  sceneManager().gotoScene("scenes.appIntro");
+  scenes.gotoScene("scenes.appIntro");
 }
 
 // The services made once the databases are open, in their fixed order.
 void makeLaterServices() {
-  AppGlobals& g = globals();
-  DataLinks& links = g.dataLinks;
-  g.manifestService = std::make_unique<ManifestService>(links);
-  links.manifestService = g.manifestService.get();
+  AppServices& g = appServices();
+  AppContext& links = g.ctx;
+  g.own(g.manifestService, links.manifestService, std::make_unique<ManifestService>(links));
   made("manifestService");
-  g.gameResultService = std::make_unique<GameResultService>(links);
-  links.gameResultService = g.gameResultService.get();
+  g.own(g.gameResultService, links.gameResultService, std::make_unique<GameResultService>(links));
   made("gameResultService");
   eng::Engine& e = eng::engine();
-  g.autopilotService = std::make_unique<AutopilotService>(links, g.loader.get(), e.random(), e.wallClock());
+  g.own(g.autopilotService, links.autopilotService,
+        std::make_unique<AutopilotService>(links, g.loader.get(), e.random(), e.wallClock()));
   links.learningPath = g.autopilotService.get();
   made("autopilotService");
-  g.inventoryService = std::make_unique<InventoryService>(links);
-  links.inventoryService = g.inventoryService.get();
+  g.own(g.inventoryService, links.inventoryService, std::make_unique<InventoryService>(links));
   made("inventoryService");
-  g.activityService =
-      std::make_unique<ActivityService>(links, *g.autopilotService, g.loader.get(), g.offlinePacks.get());
+  g.own(g.activityService, links.activityService,
+        std::make_unique<ActivityService>(links, *g.autopilotService, g.loader.get(), g.offlinePacks.get()));
   if (g.adService) {
     AdService* ads = g.adService.get();
     g.activityService->adServeConfig = [ads]() -> const AdServeConfig* { return &ads->adServeConfig(); };
   }
   made("activityService");
-  g.learningSettingService = std::make_unique<LearningSettingService>(links);
-  links.learningSettingService = g.learningSettingService.get();
+  g.own(g.learningSettingService, links.learningSettingService, std::make_unique<LearningSettingService>(links));
   made("learningSettingService");
   // Plays a full disk kept out of the database last time, now that it may take them.
   g.gameResultService->storeUnsaved();
@@ -130,30 +128,31 @@ void startProcedure() {
       if (ev.type == "applicationSuspend") eng::engine().exit();
     });
   }
-  AppGlobals& g = globals();
-  g.sceneManager = std::make_unique<SceneManager>();
+  AppServices& g = appServices();
+  AppContext& ctx = g.ctx;
+  g.own(g.sceneManager, ctx.sceneManager, std::make_unique<SceneManager>(ctx));
   made("sceneManager");
-  g.mainBG = tileBG(eng::engine().resourcePath(constants().assetsDir.general + "bg-tile.png"));
-  g.mainBG->addTapListener([](eng::TapEvent&) {
+  ctx.mainBG = tileBG(eng::engine().resourcePath(constants().assetsDir.general + "bg-tile.png"));
+  ctx.mainBG->addTapListener([](eng::TapEvent&) {
     eng::engine().input().setKeyboardFocus(nullptr);  // closes the on-screen keyboard
     return true;
   });
   // The window can be resized: the background follows at once; the screen's
   // measures are those of the scene shown, each built for the window it
   // opened in (the engine shows an older one whole).
-  e.addSystemListener([bg = g.mainBG, alive = g.mainBG->token()](const eng::SystemEvent& ev) {
+  e.addSystemListener([bg = ctx.mainBG, alive = ctx.mainBG->token()](const eng::SystemEvent& ev) {
     if (ev.type == "resize" && !alive.expired()) fitTileBG(*bg);
   });
   e.composer().setLayoutListener([](const eng::SceneLayout& l) { setScreenOrigin(l.originX, l.originY); });
-  g.persistentData = std::make_unique<RunState>();
+  g.own(g.persistentData, ctx.persistentData, std::make_unique<RunState>());
   made("persistentData");
-  g.http = std::make_unique<eng::Http>(e);
+  g.own(g.http, ctx.http, std::make_unique<eng::Http>(e));
   g.http->setDefaultMaxBytes(constants().limits.answer);
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
-  g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
+  g.own(g.lfDownloader, ctx.lfDownloader, std::make_unique<LFDownloader>(e, ctx));
   made("lfDownloader");
-  g.audioHandler = std::make_unique<AudioHandler>();
+  g.own(g.audioHandler, ctx.audioHandler, std::make_unique<AudioHandler>());
   made("audioHandler");
   if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
   if (device.platform == "ios") {
@@ -171,34 +170,33 @@ void startProcedure() {
 
   e.composer().loadScene("scenes.loading");
 
-  g.appVersion = device.appVersion.empty() ? "0" : device.appVersion;
-  g.appVersionNumber = appVersionNumberOf(g.appVersion);
+  ctx.appVersion = device.appVersion.empty() ? "0" : device.appVersion;
+  ctx.appVersionNumber = appVersionNumberOf(ctx.appVersion);
   {
     ApiService::Identity id;
     id.targetStore = device.targetStore;
     id.appName = device.appName;
-    id.appVersion = g.appVersion;
-    id.appVersionNumber = g.appVersionNumber;
+    id.appVersion = ctx.appVersion;
+    id.appVersionNumber = ctx.appVersionNumber;
     id.timeZone = device.timeZone;
-    g.apiService = std::make_unique<ApiService>(*g.http, g.dataLinks, std::move(id));
+    g.own(g.apiService, ctx.apiService, std::make_unique<ApiService>(*g.http, ctx, std::move(id)));
     made("apiService");
   }
-  g.isLowEndDevice = isLowEndDevice(device.architecture);
+  ctx.isLowEndDevice = isLowEndDevice(device.architecture);
 
   // The scene changer consults the loader's record; a stuck load ends as a download error.
-  g.sceneManager->hasCriticalDownloadError = [] { return loader().hasCriticalDownloadError(false).hasError; };
+  g.sceneManager->hasCriticalDownloadError = [] { return app().loader->hasCriticalDownloadError(false).hasError; };
   // Its downloads go with it, so opening the same screen again asks afresh.
   g.sceneManager->onLoadTimeout = [] {
-    loader().cancelDownloads();
-    loader().setCriticalDownloadError();
+    app().loader->cancelDownloads();
+    app().loader->setCriticalDownloadError();
   };
 
-  g.dataLinks.persistentData = g.persistentData.get();
-  g.dataLinks.usePlatformOf(e);
+  ctx.usePlatformOf(e);
   // The databases are closed when the app ends.
   e.addSystemListener([](const eng::SystemEvent& ev) {
     if (ev.type != "applicationExit") return;
-    AppGlobals& g = globals();
+    AppServices& g = appServices();
     if (g.userDataService) g.userDataService->closeAtExit();
     if (g.questionService) g.questionService->db().close();
   });
@@ -207,26 +205,25 @@ void startProcedure() {
   utils::async::series(
       {
           [](utils::async::Continuation next) {
-            AppGlobals& g = globals();
-            g.loader = std::make_unique<Loader>(eng::engine(), *g.http, g.dataLinks, g.lfDownloader.get());
-            g.offlinePacks =
-                std::make_unique<OfflinePacks>(g.dataLinks, *g.loader, *g.http, g.lfDownloader.get());
+            AppServices& g = appServices();
+            g.own(g.loader, g.ctx.loader,
+                  std::make_unique<Loader>(eng::engine(), *g.http, g.ctx, g.lfDownloader.get()));
+            g.own(g.offlinePacks, g.ctx.offlinePacks,
+                  std::make_unique<OfflinePacks>(g.ctx, *g.loader, *g.http, g.lfDownloader.get()));
             made("loader");
             g.loader->init(std::move(next));
           },
           [](utils::async::Continuation next) {
-            AppGlobals& g = globals();
-            g.userDataService = std::make_unique<UserDataService>(g.dataLinks);
-            g.dataLinks.userDataService = g.userDataService.get();
+            AppServices& g = appServices();
+            g.own(g.userDataService, g.ctx.userDataService, std::make_unique<UserDataService>(g.ctx));
             made("userDataService");
             g.userDataService->init(std::move(next));
           },
           [](utils::async::Continuation next) {
-            AppGlobals& g = globals();
-            g.questionService = std::make_unique<QuestionService>(g.dataLinks);
-            g.dataLinks.questionService = g.questionService.get();
+            AppServices& g = appServices();
+            g.own(g.questionService, g.ctx.questionService, std::make_unique<QuestionService>(g.ctx));
             g.questionService->setBackgroundCheck([] {
-              loader().stageUpdate("staticdb-version.txt", "static.db.zip",
+              app().loader->stageUpdate("staticdb-version.txt", "static.db.zip",
                                    constants().docPath.staticDBVersionFile);
             });
             made("questionService");
@@ -235,13 +232,13 @@ void startProcedure() {
       },
       [] {
         if (!appSettings::isProVersion) {
-          globals().adService = std::make_unique<AdService>(eng::engine(), loader(), adSettings);
+          AppServices& g = appServices();
+          g.own(g.adService, g.ctx.adService, std::make_unique<AdService>(eng::engine(), *g.loader, adSettings));
           made("adService");
         }
         makeLaterServices();
-        linkComponents();
-        persistentData().set(state::internetFailChecksRemaining, 2);
-        loader().startConnectivityLoop();
+        app().persistentData->set(state::internetFailChecksRemaining, 2);
+        app().loader->startConnectivityLoop();
         made("connectivity loop");
         eng::engine().platform().appEvent("app_start");
         openFirstScene();

@@ -5,8 +5,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
 #include "classes/OfflinePacks.h"
@@ -37,7 +36,7 @@ void readNumber(const PlainRecord& r, const char* key, std::optional<int64_t>& o
 
 }  // namespace
 
-ActivityService::ActivityService(DataLinks& links, AutopilotService& autopilot, Loader* loader, OfflinePacks* packs)
+ActivityService::ActivityService(AppContext& links, AutopilotService& autopilot, Loader* loader, OfflinePacks* packs)
     : links_(links), autopilot_(autopilot), loader_(loader), packs_(packs) {}
 
 std::shared_ptr<PlainRecord> ActivityService::toRecord(const Activity& a) {
@@ -121,14 +120,14 @@ bool ActivityService::checkCanAccessContent(const std::string& sceneToRemove) {
     pd.sub(state::criticalDownloadError).set("error", true);
     pd.sub(state::criticalDownloadError).set("errorType", type);
   }
-  sceneManager().gotoScene("scenes.mainMenu", sceneToRemove);
+  links_.sceneManager->gotoScene("scenes.mainMenu", sceneToRemove);
   return false;
 }
 
 bool ActivityService::tracingExists(const std::string& categoryCode) {
   if (!links_.questionService) return false;
   // Until this build has the tracing screen, the game itself is played.
-  if (!eng::engine().composer().isRegistered("scenes.letterTracing")) return false;
+  if (!links_.composer || !links_.composer->isRegistered("scenes.letterTracing")) return false;
   auto questions = links_.questionService->getQuestions(categoryCode);
   if (!questions || questions->empty()) return false;
   return utils::isLetterTracingAvailable(questions->front().answerText);
@@ -183,7 +182,7 @@ bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& scen
     const AdServeConfig* config = adServeConfig ? adServeConfig() : nullptr;
     if ((config ? *config : defaults).interstitialDue(static_cast<int64_t>(played))) {
       pd.sub(state::interstitialAd).set("activityOptions", toRecord(*d));
-      sceneManager().gotoScene("scenes.interstitialAd", sceneToRemove);
+      links_.sceneManager->gotoScene("scenes.interstitialAd", sceneToRemove);
       return true;
     }
   }
@@ -196,17 +195,17 @@ bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& scen
     fillSelection(state::selectedGame, *d, true);
   } else if (course == "en_video") {
     fillSelection(state::selectedVideo, *d, false);
-    eng::engine().webViews().prepare();  // started while the scene changer waits
+    if (links_.webViews) links_.webViews->prepare();  // started while the scene changer waits
   } else if (course == "en_book") {
     fillSelection(state::selectedBook, *d, false);
-    eng::engine().webViews().prepare();
+    if (links_.webViews) links_.webViews->prepare();
   } else {
     std::printf("[ActivityService] %s: no scene plays course \"%s\"\n", d->category.categoryCode.c_str(),
                 course.c_str());
     return true;
   }
   if (auto scene = sceneFor(*d))
-    sceneManager().gotoScene(*scene, sceneToRemove);
+    links_.sceneManager->gotoScene(*scene, sceneToRemove);
   else
     std::printf("[ActivityService] %s: no scene for template \"%s\"\n", d->category.categoryCode.c_str(),
                 d->category.templateCode.value_or("").c_str());
@@ -252,11 +251,11 @@ bool ActivityService::goToNextChallenge(const std::string& sceneToRemove, const 
   // Nothing left to give: no room of its own, so the pet chooser rather than
   // the room of whichever pet was chosen before.
   if (!d->item || !d->item->inventorySlot || d->item->inventorySlot->empty()) {
-    sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneToRemove);
+    links_.sceneManager->gotoScene("scenes.wobbetRoomSelect", sceneToRemove);
     return true;
   }
   links_.persistentData->sub(state::wobbetRoom).set("selectedWobbet", *d->item->inventorySlot);
-  sceneManager().gotoScene("scenes.wobbetRoom", sceneToRemove);
+  links_.sceneManager->gotoScene("scenes.wobbetRoom", sceneToRemove);
   return true;
 }
 
@@ -264,7 +263,7 @@ bool ActivityService::showChallengeResult(const std::string& sceneToRemove) {
   if (!checkCanAccessContent(sceneToRemove)) return false;
   autopilot_.downloadOnlineChallenges();
   if (packs_) packs_->resumeAnyPendingAssetPackDownloads();
-  sceneManager().gotoScene("scenes.challengeSegway", sceneToRemove);
+  links_.sceneManager->gotoScene("scenes.challengeSegway", sceneToRemove);
   return true;
 }
 

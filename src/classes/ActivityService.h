@@ -12,14 +12,14 @@
 #include "classes/AutopilotService.h"
 #include "base/PersistentData.h"
 
-struct DataLinks;
+struct AppContext;
 class Loader;
 class OfflinePacks;
 
 class ActivityService {
  public:
   // Scene changes go through the global scene changer.
-  ActivityService(DataLinks& links, AutopilotService& autopilot, Loader* loader = nullptr,
+  ActivityService(AppContext& links, AutopilotService& autopilot, Loader* loader = nullptr,
                   OfflinePacks* packs = nullptr);
 
   // The ad service's settings in use (its interstitial rule); nothing set or
@@ -51,7 +51,7 @@ class ActivityService {
   bool tracingExists(const std::string& categoryCode);
   void fillSelection(StateKey key, const Activity& a, bool withTemplate);
 
-  DataLinks& links_;
+  AppContext& links_;
   AutopilotService& autopilot_;
   Loader* loader_;
   OfflinePacks* packs_;

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "base/constants.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/GameResultService.h"
 #include "classes/UserDataService.h"
 #include "classes/records.h"
@@ -30,7 +30,7 @@ std::string systemTimeZone() {
 
 }  // namespace
 
-ApiService::ApiService(eng::Http& http, DataLinks& links, Identity identity)
+ApiService::ApiService(eng::Http& http, AppContext& links, Identity identity)
     : http_(http), links_(links), identity_(std::move(identity)) {
   if (identity_.timeZone.empty()) identity_.timeZone = systemTimeZone();
   query_ = "?platform=" + utils::urlEncode(identity_.targetStore) + "&app=" + utils::urlEncode(identity_.appName) +

@@ -22,7 +22,7 @@
 namespace eng {
 class Http;
 }
-struct DataLinks;
+struct AppContext;
 struct GameResultRecord;
 
 class ApiService {
@@ -39,7 +39,7 @@ class ApiService {
 
   static constexpr size_t resultsPerSync = 10;
 
-  ApiService(eng::Http& http, DataLinks& links, Identity identity);
+  ApiService(eng::Http& http, AppContext& links, Identity identity);
   ApiService(const ApiService&) = delete;
   ApiService& operator=(const ApiService&) = delete;
 
@@ -66,7 +66,7 @@ class ApiService {
   std::string installationId();
 
   eng::Http& http_;
-  DataLinks& links_;
+  AppContext& links_;
   Identity identity_;
   std::string query_;
 

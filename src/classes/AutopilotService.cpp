@@ -23,7 +23,7 @@ const char* const weekdayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", 
 
 }  // namespace
 
-AutopilotService::AutopilotService(DataLinks& links, Loader* loader, eng::Random& random, eng::WallClock& clock)
+AutopilotService::AutopilotService(AppContext& links, Loader* loader, eng::Random& random, eng::WallClock& clock)
     : links_(links), loader_(loader), random_(random), clock_(clock) {}
 
 AutopilotService::~AutopilotService() {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/records.h"
 
 namespace eng {
@@ -50,7 +50,7 @@ class AutopilotService : public LearningPathHooks {
 
   // `loader` may be nothing (no prefetch); the random source and the wall
   // clock are the engine's in the app and the test's own in tests.
-  AutopilotService(DataLinks& links, Loader* loader, eng::Random& random, eng::WallClock& clock);
+  AutopilotService(AppContext& links, Loader* loader, eng::Random& random, eng::WallClock& clock);
   ~AutopilotService() override;
   AutopilotService(const AutopilotService&) = delete;
   AutopilotService& operator=(const AutopilotService&) = delete;
@@ -105,7 +105,7 @@ class AutopilotService : public LearningPathHooks {
   std::vector<Category> candidates(const std::vector<std::string>& subjects, const std::vector<std::string>& exclude);
   ActivityPtr place(const Category& c);
 
-  DataLinks& links_;
+  AppContext& links_;
   Loader* loader_;
   eng::Random& random_;
   eng::WallClock& clock_;

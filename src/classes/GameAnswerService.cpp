@@ -2,21 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "classes/GameResultService.h"
 #include "base/PersistentData.h"
 #include "classes/UserDataService.h"
 #include "base/stateKeys.h"
-#include "engine/Engine.h"
+#include "engine/Timers.h"
 #include "lib/uuid.h"
 
 namespace {
-PersistentData* selectedGame(DataLinks& links) {
+PersistentData* selectedGame(AppContext& links) {
   return links.persistentData ? &links.persistentData->sub(state::selectedGame) : nullptr;
 }
 }  // namespace
 
-GameAnswerService::GameAnswerService(DataLinks& links, GameAnswerOptions options)
+GameAnswerService::GameAnswerService(AppContext& links, GameAnswerOptions options)
     : links_(links), gameId_(utils::uuid4(links.rng())), useAI_(options.useAI == true) {
   if (auto* g = selectedGame(links_)) {
     course_ = g->text("course");
@@ -26,12 +27,13 @@ GameAnswerService::GameAnswerService(DataLinks& links, GameAnswerOptions options
 
 GameAnswerService::~GameAnswerService() {
   // Its timers are its own: they go with it.
-  if (eng::Engine::exists()) eng::engine().timers().cancel(life_.token());
+  if (links_.timers) links_.timers->cancel(life_.token());
   life_.end();
 }
 
 eng::TimerId GameAnswerService::after(double ms, std::function<void()> fn) {
-  return eng::engine().timers().performWithDelay(ms, std::move(fn), 1, life_.token());
+  if (!links_.timers) throw std::logic_error("a game's answers set a timer without the engine's timers");
+  return links_.timers->performWithDelay(ms, std::move(fn), 1, life_.token());
 }
 
 void GameAnswerService::updateScore(bool isCorrect, int64_t points) {

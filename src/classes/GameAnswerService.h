@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/records.h"
 #include "engine/Lifetime.h"
 #include "engine/Timers.h"
@@ -33,7 +33,7 @@ class GameAnswerService {
   };
 
   // Takes course and category of `selectedGame` now.
-  GameAnswerService(DataLinks& links, GameAnswerOptions options = {});
+  GameAnswerService(AppContext& links, GameAnswerOptions options = {});
   ~GameAnswerService();
   GameAnswerService(const GameAnswerService&) = delete;
   GameAnswerService& operator=(const GameAnswerService&) = delete;
@@ -76,7 +76,7 @@ class GameAnswerService {
   void triggerAIAnswer();
   eng::TimerId after(double ms, std::function<void()> fn);
 
-  DataLinks& links_;
+  AppContext& links_;
   std::string gameId_, course_, category_;
   int64_t playerScore_ = 0, correctAnswers_ = 0, incorrectAnswers_ = 0, totalAnswers_ = 0;
   double playerAnsweringTimeMinMs_ = 999999;

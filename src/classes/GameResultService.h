@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/records.h"
 
 class GameResultService {
  public:
-  explicit GameResultService(DataLinks& links) : links_(links) {}
+  explicit GameResultService(AppContext& links) : links_(links) {}
 
   // Points per minute. A play shorter than a minute with three or more wrong
   // answers counts as a full minute; so does a play without a measured time
@@ -80,7 +80,7 @@ class GameResultService {
                                                const Category& cat);
   static void addPlay(StatisticRecord& s, const db::Row& r, bool first, const Category& cat);
 
-  DataLinks& links_;
+  AppContext& links_;
   std::vector<Play> unsaved_;
   bool journalLoaded_ = false;
   bool journalBlocked_ = false;  // an unreadable journal could not be moved aside: it is not overwritten

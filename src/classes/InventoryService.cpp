@@ -20,7 +20,7 @@ std::vector<Inventory> filtered(const std::vector<Inventory>& all, Pred pred) {
 }
 }  // namespace
 
-InventoryService::InventoryService(DataLinks& links) : links_(links) {
+InventoryService::InventoryService(AppContext& links) : links_(links) {
   links_.childCreated = [this] { initItems(); };
   links_.rewardCount = [this] { return static_cast<int64_t>(getUserRewards().size()); };
 }

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/records.h"
 
 class InventoryService {
  public:
   // Gives the user database its starter items and reward count while it lives.
-  explicit InventoryService(DataLinks& links);
+  explicit InventoryService(AppContext& links);
   ~InventoryService();
   InventoryService(const InventoryService&) = delete;
   InventoryService& operator=(const InventoryService&) = delete;
@@ -42,5 +42,5 @@ class InventoryService {
 
  private:
   int64_t current() const;
-  DataLinks& links_;
+  AppContext& links_;
 };

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "base/constants.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/ManifestService.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -95,7 +95,7 @@ bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const 
 
 }  // namespace
 
-LFDownloader::LFDownloader(eng::Engine& engine, DataLinks& links)
+LFDownloader::LFDownloader(eng::Engine& engine, AppContext& links)
     : engine_(engine), links_(links), worker_(std::make_unique<eng::Worker>(engine)) {}
 
 LFDownloader::~LFDownloader() {

@@ -17,7 +17,7 @@ class Engine;
 class Worker;
 class Http;
 }  // namespace eng
-struct DataLinks;
+struct AppContext;
 
 class LFDownloader {
  public:
@@ -34,7 +34,7 @@ class LFDownloader {
   };
   using DoneFn = std::function<void(bool ok, int64_t bytes)>;
 
-  LFDownloader(eng::Engine& engine, DataLinks& links);
+  LFDownloader(eng::Engine& engine, AppContext& links);
   ~LFDownloader();
   LFDownloader(const LFDownloader&) = delete;
   LFDownloader& operator=(const LFDownloader&) = delete;
@@ -57,7 +57,7 @@ class LFDownloader {
   std::string newPrefix();
 
   eng::Engine& engine_;
-  DataLinks& links_;
+  AppContext& links_;
   std::unique_ptr<eng::Worker> worker_;
   std::vector<std::shared_ptr<Job>> jobs_;  // not yet reported
   eng::Lifetime life_;

@@ -2,7 +2,7 @@
 
 #include "classes/UserDataService.h"
 
-LearningSettingService::LearningSettingService(DataLinks& links) : links_(links) {
+LearningSettingService::LearningSettingService(AppContext& links) : links_(links) {
   links_.furtherChildCreated = [this](int64_t firstChildId) { copySettings(firstChildId); };
 }
 

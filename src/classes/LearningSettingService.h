@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/records.h"
 
 class LearningSettingService {
  public:
   // Copies the first child's settings to each further child while it lives.
-  explicit LearningSettingService(DataLinks& links);
+  explicit LearningSettingService(AppContext& links);
   ~LearningSettingService();
   LearningSettingService(const LearningSettingService&) = delete;
   LearningSettingService& operator=(const LearningSettingService&) = delete;
@@ -31,5 +31,5 @@ class LearningSettingService {
 
  private:
   int64_t current() const;
-  DataLinks& links_;
+  AppContext& links_;
 };

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/constants.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/LFDownloader.h"
 #include "classes/ManifestService.h"
 #include "base/PersistentData.h"
@@ -143,7 +143,7 @@ bool finishAssetSwap(const std::string& staging, const std::string& root, const 
 
 }  // namespace
 
-Loader::Loader(eng::Engine& engine, eng::Http& http, DataLinks& links, LFDownloader* lfDownloader)
+Loader::Loader(eng::Engine& engine, eng::Http& http, AppContext& links, LFDownloader* lfDownloader)
     : engine_(engine), http_(http), links_(links), lf_(lfDownloader) {}
 
 Loader::~Loader() = default;

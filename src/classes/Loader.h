@@ -17,7 +17,7 @@
 namespace eng {
 class Engine;
 }
-struct DataLinks;
+struct AppContext;
 class LFDownloader;
 
 class Loader {
@@ -38,7 +38,7 @@ class Loader {
     std::string errorType = "download";
   };
 
-  Loader(eng::Engine& engine, eng::Http& http, DataLinks& links, LFDownloader* lfDownloader = nullptr);
+  Loader(eng::Engine& engine, eng::Http& http, AppContext& links, LFDownloader* lfDownloader = nullptr);
   ~Loader();
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
@@ -115,7 +115,7 @@ class Loader {
 
   eng::Engine& engine_;
   eng::Http& http_;
-  DataLinks& links_;
+  AppContext& links_;
   LFDownloader* lf_;
   // Removes what downloads and joins left half written in the documents
   // folder when the app was killed.

@@ -14,7 +14,7 @@ std::vector<ManifestRecord> records(const db::Rows& rows) {
 }
 }  // namespace
 
-ManifestService::ManifestService(DataLinks& links) : links_(links) {
+ManifestService::ManifestService(AppContext& links) : links_(links) {
   links_.offlinePackComplete = [this] { return hasDownloadedBooksAndVids(); };
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/records.h"
 
 class ManifestService {
@@ -24,7 +24,7 @@ class ManifestService {
   };
 
   // Tells the user database whether the offline pack is complete while it lives.
-  explicit ManifestService(DataLinks& links);
+  explicit ManifestService(AppContext& links);
   ~ManifestService();
   ManifestService(const ManifestService&) = delete;
   ManifestService& operator=(const ManifestService&) = delete;
@@ -49,5 +49,5 @@ class ManifestService {
 
  private:
   std::optional<std::string> randomIdOfType(int64_t type, const char* what);
-  DataLinks& links_;
+  AppContext& links_;
 };

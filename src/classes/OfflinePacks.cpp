@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
@@ -46,7 +46,7 @@ std::string courseName(const Category& c) {
 
 }  // namespace
 
-OfflinePacks::OfflinePacks(DataLinks& links, Loader& loader, eng::Http& http, LFDownloader* lfDownloader)
+OfflinePacks::OfflinePacks(AppContext& links, Loader& loader, eng::Http& http, LFDownloader* lfDownloader)
     : links_(links), loader_(loader), http_(http), lf_(lfDownloader) {}
 
 OfflinePacks::~OfflinePacks() = default;

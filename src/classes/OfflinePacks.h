@@ -12,13 +12,13 @@
 namespace eng {
 class Http;
 }
-struct DataLinks;
+struct AppContext;
 class Loader;
 class LFDownloader;
 
 class OfflinePacks {
  public:
-  OfflinePacks(DataLinks& links, Loader& loader, eng::Http& http, LFDownloader* lfDownloader = nullptr);
+  OfflinePacks(AppContext& links, Loader& loader, eng::Http& http, LFDownloader* lfDownloader = nullptr);
   ~OfflinePacks();
   OfflinePacks(const OfflinePacks&) = delete;
   OfflinePacks& operator=(const OfflinePacks&) = delete;
@@ -43,7 +43,7 @@ class OfflinePacks {
   void taskEnded(const std::shared_ptr<Run>& run, const std::string& text, bool ok, int64_t bytes);
   void pauseRun(const std::shared_ptr<Run>& run, bool interrupted);
 
-  DataLinks& links_;
+  AppContext& links_;
   Loader& loader_;
   eng::Http& http_;
   LFDownloader* lf_;

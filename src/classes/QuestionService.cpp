@@ -74,7 +74,7 @@ const std::map<std::string, std::string>& QuestionService::types() {
   return m;
 }
 
-QuestionService::QuestionService(DataLinks& links) : links_(links) {}
+QuestionService::QuestionService(AppContext& links) : links_(links) {}
 
 QuestionService::~QuestionService() = default;
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/records.h"
 #include "engine/Lifetime.h"
 #include "lib/sqliteDB.h"
@@ -36,7 +36,7 @@ class QuestionService {
   static const std::map<std::string, std::string>& subjects();  // key -> Subject text
   static const std::map<std::string, std::string>& types();     // key -> Type text
 
-  explicit QuestionService(DataLinks& links);
+  explicit QuestionService(AppContext& links);
   ~QuestionService();
   QuestionService(const QuestionService&) = delete;
   QuestionService& operator=(const QuestionService&) = delete;
@@ -84,7 +84,7 @@ class QuestionService {
   void installNext(std::vector<Source> plan, std::function<void()> then);
   static std::vector<Category> categories(const db::Rows& rows);
 
-  DataLinks& links_;
+  AppContext& links_;
   db::Database db_;
   std::function<void()> backgroundCheck_;
   std::optional<std::vector<Inventory>> catalogue_;

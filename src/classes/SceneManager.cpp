@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
@@ -51,10 +50,10 @@ void SceneManager::change(const std::string& target, const std::string& toRemove
   e.transitions().cancelAll();
   showScene(loadingName);
   if (!toRemove.empty()) e.composer().removeScene(toRemove);
-  audioHandler().clear();
+  if (app_.audioHandler) app_.audioHandler->clear();
   // Ownership frees objects; what stays cached is the decoded pictures.
   eng::releaseImageCaches();
-  const double wait = globals().isLowEndDevice ? 1000 : 100;
+  const double wait = app_.isLowEndDevice ? 1000 : 100;
   e.timers().performWithDelay(
       wait, [this, target, toRemove] { load(target, toRemove); }, 1, life_.token());
 }
@@ -117,7 +116,7 @@ void SceneManager::giveUp(const std::string& target, const std::string& toRemove
 
 void SceneManager::refreshScene(std::optional<double> delayMs) {
   const std::string current = eng::engine().composer().currentName();
-  PersistentData& interim = persistentData().sub(state::interim);
+  PersistentData& interim = app_.persistentData->sub(state::interim);
   interim.set("sceneName", current);
   interim.set("delayMS", delayMs ? PersistentData::Value(*delayMs) : PersistentData::Value());
   gotoScene(interimName, current);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/AppContext.h"
 #include "engine/Lifetime.h"
 #include "engine/Timers.h"
 
@@ -22,7 +23,7 @@ class SceneManager {
   // finish far sooner on any working connection.
   static constexpr double loadTimeoutMs = 120000;
 
-  SceneManager() = default;
+  explicit SceneManager(AppContext& app) : app_(app) {}
   ~SceneManager();
 
   // Optional arguments are empty strings. Dropped while another change runs.
@@ -55,6 +56,7 @@ class SceneManager {
   void giveUp(const std::string& target, const std::string& toRemove);
   void announce(eng::Scene* shown);
 
+  AppContext& app_;
   std::string loadingScene_;
   eng::Lifetime life_;
 };

@@ -123,7 +123,7 @@ bool UserDataService::canAccessContent(bool online, bool isPro, bool packComplet
   return isPro && packCompleted;
 }
 
-UserDataService::UserDataService(DataLinks& links) : links_(links) {}
+UserDataService::UserDataService(AppContext& links) : links_(links) {}
 
 UserDataService::~UserDataService() = default;
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/records.h"
 #include "engine/Lifetime.h"
 #include "lib/sqliteDB.h"
@@ -39,7 +39,7 @@ class UserDataService {
   // Content can be reached: online; offline only in the paid edition with a completed pack.
   static bool canAccessContent(bool online, bool isPro, bool packCompleted);
 
-  explicit UserDataService(DataLinks& links);
+  explicit UserDataService(AppContext& links);
   ~UserDataService();
   UserDataService(const UserDataService&) = delete;
   UserDataService& operator=(const UserDataService&) = delete;
@@ -121,7 +121,7 @@ class UserDataService {
   enum class LearningSum { stars, correctAnswers };
   int64_t sumOverLearningCourses(LearningSum what);
 
-  DataLinks& links_;
+  AppContext& links_;
   db::Database db_;
   CurrentUser currentUser_;
   StorageProblem storageProblem_ = StorageProblem::None;

@@ -1,7 +1,6 @@
 #include "components/AvatarOnPodium.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/UserDataService.h"
 #include "components/MenuAvatarSprite.h"
 #include "engine/Engine.h"
@@ -14,14 +13,14 @@ constexpr float stillSize = 250;
 constexpr float framePlaceholder = 258;  // an avatar frame, when its sheet is not on the device
 }  // namespace
 
-Parts create(const Options& o) {
+Parts create(AppContext& app, const Options& o) {
   eng::Engine& e = eng::engine();
   const Constants& c = constants();
   Parts parts;
   parts.group = std::make_unique<eng::Group>();
   eng::Group& g = *parts.group;
   g.name = "avatarOnPodium";
-  const std::string avatar = o.avatar.value_or(userDataService().currentUser().avatar);
+  const std::string avatar = o.avatar.value_or(app.userDataService->currentUser().avatar);
 
   // The avatar at the group's origin (moved to centre the whole at the end).
   float aw = 0, ah = 0;
@@ -30,7 +29,7 @@ Parts create(const Options& o) {
   if (o.character) {
     if (auto other = o.character()) av = g.insert(std::move(other));
   } else if (!still) {
-    if (auto sprite = MenuAvatarSprite::create(avatar)) {
+    if (auto sprite = MenuAvatarSprite::create(app, avatar)) {
       av = g.insert(std::move(sprite));
     } else {
       std::fprintf(stderr, "[AvatarOnPodium] no sprite sheet for avatar \"%s\"; showing its still\n",
@@ -64,7 +63,7 @@ Parts create(const Options& o) {
 
   auto* podium = g.add<eng::Group>();
   podium->name = "avatarOnPodium.podium";
-  const std::string number = o.platform.value_or(userDataService().getPlatformForUser());
+  const std::string number = o.platform.value_or(app.userDataService->getPlatformForUser());
   float ph = 0.3f * aw;
   if (auto img = eng::Image::load(e.resourcePath(c.assetsDir.menu + "platform" + number + ".png"))) {
     img->anchorY = 0;

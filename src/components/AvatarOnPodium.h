@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/AppContext.h"
 #include "engine/Display.h"
 
 namespace AvatarOnPodium {
@@ -28,6 +29,6 @@ struct Parts {
   eng::Text* nameText = nullptr;
 };
 
-Parts create(const Options& options);
+Parts create(AppContext& app, const Options& options);
 
 }  // namespace AvatarOnPodium

@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "components/componentLinks.h"
+#include "components/fetchFiles.h"
 #include "engine/Engine.h"
 
 namespace {
 constexpr float emptyScale = 0.0001f;
 }
 
-LoadingWindow::LoadingWindow() {
+LoadingWindow::LoadingWindow(AppContext& app) : app_(app) {
   eng::Engine& e = eng::engine();
   const auto& vp = constants().viewDefs.viewPort;
   const float W = static_cast<float>(vp.width * 0.8);
@@ -62,15 +62,9 @@ void LoadingWindow::downloadFiles(const std::string& code, AssetType kind,
                                   std::function<void(bool)> callback) {
   fill_->xScale = emptyScale;
   fileStatus = {};
-  auto& dl = componentLinks().downloadFiles;
-  if (!dl) {
-    std::fprintf(stderr, "[LoadingWindow] no downloader to fetch \"%s\"\n", code.c_str());
-    if (callback) callback(false);
-    return;
-  }
   const eng::LifeToken alive = token();
-  dl(
-      code, kind,
+  fetchFiles(
+      app_, code, kind,
       [this, alive, callback](bool ok) {
         if (alive.expired()) return;
         fileStatus.totalProgress = fileStatus.totalSize;

@@ -5,12 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "base/AppContext.h"
 #include "classes/AssetType.h"
 #include "engine/Display.h"
 
 class LoadingWindow : public eng::Group {
  public:
-  LoadingWindow();  // hidden
+  explicit LoadingWindow(AppContext& app);  // hidden
   // Empties the bar and asks the loader for the files of the code and kind.
   void downloadFiles(const std::string& code, AssetType kind, std::function<void(bool ok)> callback);
   void updateProgress();
@@ -21,5 +22,6 @@ class LoadingWindow : public eng::Group {
   eng::Rect* fillBar() const { return fill_; }
 
  private:
+  AppContext& app_;
   eng::Rect* fill_ = nullptr;
 };

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "components/componentLinks.h"
+#include "classes/UserDataService.h"
 #include "engine/Engine.h"
 
-std::unique_ptr<MenuAvatarSprite> MenuAvatarSprite::create(std::optional<std::string> avatarCode) {
-  if (!avatarCode && componentLinks().currentAvatar) avatarCode = componentLinks().currentAvatar();
+std::unique_ptr<MenuAvatarSprite> MenuAvatarSprite::create(AppContext& app, std::optional<std::string> avatarCode) {
+  if (!avatarCode && app.userDataService) avatarCode = app.userDataService->currentUser().avatar;
   if (!avatarCode || avatarCode->empty()) {
     std::fprintf(stderr, "[MenuAvatarSprite] no avatar to show\n");
     return nullptr;

@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "classes/ManifestService.h"
+#include "classes/QuestionService.h"
+#include "classes/UserDataService.h"
+#include "components/fetchFiles.h"
 #include "classes/AudioHandler.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
@@ -31,37 +34,47 @@ std::optional<std::string> TutorialMC::introClip(const IntroFacts& f, const std:
   return std::nullopt;
 }
 
-TutorialMC::IntroFacts TutorialMC::factsForSelectedGame() {
+TutorialMC::IntroFacts TutorialMC::factsForSelectedGame(AppContext& app) {
   IntroFacts f;
-  const ComponentLinks& links = componentLinks();
-  const std::string code = persistentData().sub(state::selectedGame).text("category");
+  if (!app.persistentData) return f;
+  const std::string code = app.persistentData->sub(state::selectedGame).text("category");
   if (code.empty()) return f;
-  if (links.getCategory) f.category = links.getCategory(code);
-  if (links.totalGames) f.totalGames = links.totalGames(code);
-  if (f.category && links.totalGames) {
-    std::vector<std::string> kind;
-    if (utils::isTemplateForRacingGame(f.category->templateName) && links.racingGameCategories)
-      kind = links.racingGameCategories();
-    else if (utils::isTemplateForBasicGame(f.category->templateName) && links.basicGameCategories)
-      kind = links.basicGameCategories();
-    for (const auto& k : kind) {
+  QuestionService* questions = app.questionService;
+  UserDataService* users = app.userDataService;
+  if (questions)
+    if (auto c = questions->getCategory(code)) f.category = IntroCategory{c->course, c->templateCode, c->postAudio};
+  auto totalGames = [users](const std::string& k) -> std::optional<int64_t> {
+    auto s = users->getStatisticCategory(k);
+    if (!s) return std::nullopt;
+    return s->totalGames;
+  };
+  if (users) f.totalGames = totalGames(code);
+  if (f.category && users && questions) {
+    // The categories of one kind, whose plays together decide the intro.
+    std::vector<Category> kind;
+    if (utils::isTemplateForRacingGame(f.category->templateName))
+      kind = questions->getRacingGameCategories();
+    else if (utils::isTemplateForBasicGame(f.category->templateName))
+      kind = questions->getBasicGameCategories();
+    for (const Category& k : kind) {
       if (f.kindTotalGames >= 10) break;
-      f.kindTotalGames += links.totalGames(k).value_or(0);
+      f.kindTotalGames += totalGames(k.categoryCode).value_or(0);
     }
   }
   return f;
 }
 
-bool TutorialMC::shouldSkipForLowerEndDevices() {
-  return globals().isLowEndDevice && sceneManager().loadingSceneName == "scenes.racingGame";
+bool TutorialMC::shouldSkipForLowerEndDevices(AppContext& app) {
+  return app.isLowEndDevice && app.sceneManager && app.sceneManager->loadingSceneName == "scenes.racingGame";
 }
 
-TutorialMC::TutorialMC(std::optional<std::string> pet, std::optional<std::string> clip, bool question)
-    : TutorialMC(std::move(pet), std::move(clip), question, factsForSelectedGame()) {}
+TutorialMC::TutorialMC(AppContext& app, std::optional<std::string> pet, std::optional<std::string> clip,
+                       bool question)
+    : TutorialMC(app, std::move(pet), std::move(clip), question, factsForSelectedGame(app)) {}
 
-TutorialMC::TutorialMC(std::optional<std::string> pet, std::optional<std::string> clip, bool question,
-                       const IntroFacts& facts)
-    : isQuestionClip(question), petId(std::move(pet)) {
+TutorialMC::TutorialMC(AppContext& app, std::optional<std::string> pet, std::optional<std::string> clip,
+                       bool question, const IntroFacts& facts)
+    : isQuestionClip(question), petId(std::move(pet)), app_(app) {
   clipCode = introClip(facts, clip);
   build();
 }
@@ -72,8 +85,8 @@ void TutorialMC::build() {
   if (!present(petId)) {
     petId.reset();
     std::vector<std::string> ids;
-    if (componentLinks().downloadedWobbetIds) ids = componentLinks().downloadedWobbetIds();
-    if (!ids.empty()) petId = ids[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(ids.size()) - 1))];
+    if (app_.manifestService) ids = app_.manifestService->getWobbetIDList();
+    if (!ids.empty()) petId = ids[static_cast<size_t>(app_.rng().range(0, static_cast<int64_t>(ids.size()) - 1))];
   }
   if (!petId) {
     // No pet on the device: the game goes on without its intro.
@@ -100,26 +113,21 @@ void TutorialMC::load(std::function<void()> callback) {
     if (callback) callback();
     return;
   }
-  auto& dl = componentLinks().downloadFiles;
-  if (!dl) {
-    if (callback) callback();
-    return;
-  }
   const std::string code = *clipCode;
   const bool question = isQuestionClip;
   const eng::LifeToken alive = life_.token();
-  dl(
-      code, question ? AssetType::questionAudio : AssetType::speechAudio,
+  fetchFiles(
+      app_, code, question ? AssetType::questionAudio : AssetType::speechAudio,
       [this, alive, code, question, callback](bool ok) {
         if (alive.expired()) return;
         if (ok) {
           const auto& dp = constants().docPath;
-          audioObj = audioHandler().loadSound(fillTemplate(question ? dp.audio : dp.speechAudio, code),
-                                              eng::engine().documentsDir());
+          if (app_.audioHandler)
+            audioObj = app_.audioHandler->loadSound(fillTemplate(question ? dp.audio : dp.speechAudio, code),
+                                                    app_.documentsDir);
         }
         if (callback) callback();
-      },
-      {});
+      });
 }
 
 void TutorialMC::run(std::function<void()> callback) {

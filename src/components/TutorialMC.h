@@ -8,10 +8,15 @@
 #include <string>
 
 #include "components/WobbetMC.h"
-#include "components/componentLinks.h"
+#include "base/AppContext.h"
 #include "engine/Audio.h"
 #include "engine/Display.h"
 #include "engine/Lifetime.h"
+
+// The fields of a category row that the intro rule reads.
+struct IntroCategory {
+  std::optional<std::string> course, templateName, postAudio;
+};
 
 class TutorialMC {
  public:
@@ -23,16 +28,17 @@ class TutorialMC {
   };
   // The clip to play, or nothing.
   static std::optional<std::string> introClip(const IntroFacts& facts, const std::optional<std::string>& clipCode);
-  // Gathers the facts for the selected game's category through the links.
-  static IntroFacts factsForSelectedGame();
+  // Gathers the facts for the selected game's category from the data services.
+  static IntroFacts factsForSelectedGame(AppContext& app);
   // True on a low-end device entering the racing game: no host is built.
-  static bool shouldSkipForLowerEndDevices();
+  static bool shouldSkipForLowerEndDevices(AppContext& app);
 
   // Without a pet id, one of the downloaded pets at random; when none is
   // downloaded there is no host and the intro is left out.
-  TutorialMC(std::optional<std::string> petId, std::optional<std::string> clipCode, bool isQuestionClip);
-  TutorialMC(std::optional<std::string> petId, std::optional<std::string> clipCode, bool isQuestionClip,
-             const IntroFacts& facts);
+  TutorialMC(AppContext& app, std::optional<std::string> petId, std::optional<std::string> clipCode,
+             bool isQuestionClip);
+  TutorialMC(AppContext& app, std::optional<std::string> petId, std::optional<std::string> clipCode,
+             bool isQuestionClip, const IntroFacts& facts);
   ~TutorialMC();
 
   // Moves the host into the view (above the game group); nothing without a host.
@@ -48,6 +54,7 @@ class TutorialMC {
 
  private:
   void build();
+  AppContext& app_;
   std::unique_ptr<WobbetMC> host_;
   eng::LifeToken hostAlive_;
   eng::Lifetime life_;

@@ -88,7 +88,7 @@ void GameFrame::create(eng::Group& view) {
     ready();
     return;
   }
-  intro_ = std::make_unique<TutorialMC>(std::nullopt, options.introClip, options.isQuestionClip);
+  intro_ = std::make_unique<TutorialMC>(app(), std::nullopt, options.introClip, options.isQuestionClip);
   intro_->insertHost(view);
   intro_->load(ready);
 }

@@ -75,7 +75,7 @@ class AvatarSelectScene : public eng::Scene {
       });
     }
 
-    loadingWindow_ = v.add<LoadingWindow>();
+    loadingWindow_ = v.add<LoadingWindow>(app());
     loadingWindow_->name = "avatarSelect.loadingWindow";
     PromptWindow::Options po;
     if (userDataService().storageProblem() == UserDataService::StorageProblem::NotWritable) {

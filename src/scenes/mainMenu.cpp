@@ -309,7 +309,7 @@ void MainMenuScene::createAvatarSprite() {
   }
   AvatarOnPodium::Options o;
   o.name = userDataService().currentUser().name;
-  AvatarOnPodium::Parts parts = AvatarOnPodium::create(o);
+  AvatarOnPodium::Parts parts = AvatarOnPodium::create(app(), o);
   eng::Group* group = root_->insert(std::move(parts.group));
   utils::scaleDispObjByHeight(*group, 0.9 * M, true);
   group->setPosition(colX, sc.originY + sc.height / 2);

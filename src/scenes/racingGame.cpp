@@ -206,8 +206,8 @@ void RacingGame::create(eng::Group& view) {
       loaded = true;
     }));
   });
-  if (!TutorialMC::shouldSkipForLowerEndDevices()) {
-    intro_ = std::make_unique<TutorialMC>(petId_, c.challenges.audios.leftRightAnswerGamesIntro, false);
+  if (!TutorialMC::shouldSkipForLowerEndDevices(app())) {
+    intro_ = std::make_unique<TutorialMC>(app(), petId_, c.challenges.audios.leftRightAnswerGamesIntro, false);
     intro_->insertHost(view);
     intro_->load(afterIntroLoad);
   } else {

@@ -215,7 +215,7 @@ void WobbetSnackScene::Impl::init(eng::Group& view) {
   intro = view.add<eng::Group>();
   intro->name = "wobbetSnack.intro";
   const bool questionClip = question->questionAudio && !question->questionAudio->empty();
-  host = std::make_unique<TutorialMC>(petId, question->questionAudio, questionClip);
+  host = std::make_unique<TutorialMC>(app(), petId, question->questionAudio, questionClip);
   if (WobbetMC* mc = host->insertHost(*intro)) mc->x -= mc->width() * mc->xScale / 2;
   {
     auto sample = makeItem(correct, textItems);

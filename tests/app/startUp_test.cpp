@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "app/startUp.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(StartUp, AndroidStoragePermissionGate) {
     app.advance(100);
     EXPECT_EQ(app.engine().exitRequested(), !grant);
     EXPECT_EQ(globals().sceneManager != nullptr, grant);
-    resetGlobals();
+    endServices();
   }
 }
 

@@ -10,7 +10,10 @@
 #include "components/ParticleEffect.h"
 #include "components/RepeatingImage.h"
 #include "components/TutorialMC.h"
+#include "app/AppServices.h"
+#include "classes/Loader.h"
 #include "engine/Files.h"
+#include "engine/Http.h"
 #include "support/AppFixture.h"
 
 using testsupport::AppFixture;
@@ -19,7 +22,15 @@ namespace {
 
 struct App : AppFixture {
   App() { writeComponentAssets(resources(), documents()); }
-  ~App() { componentLinks() = {}; }
+  AppContext& ctx = appServices().ctx;
+};
+
+// A loader on a server that is not there: it finds what is on disk, and nothing else.
+struct WithLoader : App {
+  WithLoader() { ctx.loader = &loader; }
+  ~WithLoader() { ctx.loader = nullptr; }
+  eng::Http http{engine()};
+  Loader loader{engine(), http, ctx};
 };
 
 TEST(TutorialMC, IntroRuleTable) {
@@ -49,9 +60,8 @@ TEST(TutorialMC, IntroRuleTable) {
 }
 
 TEST(TutorialMC, NoDownloadedPetMeansNoHostAndTheGameGoesOn) {
-  App app;
-  componentLinks().downloadedWobbetIds = [] { return std::vector<std::string>{}; };
-  TutorialMC mc(std::nullopt, "SAP92", false, {});
+  App app;  // no content manifest: no downloaded pet
+  TutorialMC mc(app.ctx, std::nullopt, "SAP92", false, {});
   EXPECT_EQ(mc.wobbetMC, nullptr);
   EXPECT_EQ(mc.insertHost(app.engine().stage()), nullptr);
   int loaded = 0, ran = 0;
@@ -62,22 +72,13 @@ TEST(TutorialMC, NoDownloadedPetMeansNoHostAndTheGameGoesOn) {
 }
 
 TEST(TutorialMC, ClipPlaysAndTheCallbackComesWhileTheHostShrinks) {
-  App app;
-  fixtures::writeWav(app.documents() + "/assets/audio/speech-audio/SAP92.mp3", 800);
-  std::optional<AssetType> askedKind;
-  componentLinks().downloadedWobbetIds = [] { return std::vector<std::string>{"WOBBET29"}; };
-  componentLinks().downloadFiles = [&](const std::string&, AssetType kind, ComponentLinks::DoneFn d,
-                                       ComponentLinks::ProgressFn) {
-    askedKind = kind;
-    d(true);
-  };
-  TutorialMC mc(std::nullopt, "SAP92", false, {});
+  WithLoader app;
+  fixtures::writeWav(app.documents() + "/assets/audio/speech-audio/SAP92.mp3", 800);  // the speech clip is there
+  TutorialMC mc(app.ctx, "WOBBET29", "SAP92", false, {});
   ASSERT_NE(mc.insertHost(app.engine().stage()), nullptr);
-  EXPECT_EQ(*mc.petId, "WOBBET29");
   bool loaded = false, done = false;
   mc.load([&] { loaded = true; });
-  EXPECT_TRUE(loaded);
-  EXPECT_EQ(askedKind, AssetType::speechAudio);
+  ASSERT_TRUE(app.runUntil([&] { return loaded; }, 5000));
   ASSERT_TRUE(mc.audioObj);
   mc.run([&] { done = true; });
   EXPECT_EQ(mc.wobbetMC->sequence(), "speaking");
@@ -91,13 +92,12 @@ TEST(TutorialMC, ClipPlaysAndTheCallbackComesWhileTheHostShrinks) {
 }
 
 TEST(TutorialMC, FailedDownloadLeavesNoIntro) {
-  App app;
-  componentLinks().downloadFiles = [](const std::string&, AssetType, ComponentLinks::DoneFn d,
-                                      ComponentLinks::ProgressFn) { d(false); };
-  TutorialMC mc("WOBBET29", "Q1", true, {});
+  WithLoader app;  // the question clip is not on disk and the server is not there
+  TutorialMC mc(app.ctx, "WOBBET29", "Q1", true, {});
   mc.insertHost(app.engine().stage());
   int calls = 0;
   mc.load([&] { ++calls; });
+  ASSERT_TRUE(app.runUntil([&] { return calls == 1; }, 10000));
   mc.run([&] { ++calls; });
   EXPECT_EQ(calls, 2);
   EXPECT_FALSE(mc.wobbetMC->isVisible);

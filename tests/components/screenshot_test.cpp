@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "componentTestSupport.h"
 #include "components/CountDownSprite.h"
 #include "components/CustomParticleEmitter.h"
@@ -102,7 +103,7 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
   mc->setScale(0.6f);
   mc->isVisible = true;
   mc->talk();
-  auto* avatar = stage.insert(MenuAvatarSprite::create("pig"));
+  auto* avatar = stage.insert(MenuAvatarSprite::create(appServices().ctx, "pig"));
   avatar->setPosition(480, 200);
   avatar->setScale(0.6f);
   avatar->grayscale = true;
@@ -135,7 +136,7 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
   auto* bar = stage.insert(std::make_unique<SlickProgressBar>(6));
   bar->setPosition(480, 600);
   bar->setProgress(4);
-  auto* lw = stage.insert(std::make_unique<LoadingWindow>());
+  auto* lw = stage.insert(std::make_unique<LoadingWindow>(appServices().ctx));
   lw->setScale(0.4f);
   lw->setPosition(760, 560);
   lw->isVisible = true;

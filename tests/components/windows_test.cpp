@@ -8,7 +8,9 @@
 #include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "components/SlickProgressBar.h"
-#include "components/componentLinks.h"
+#include "app/AppServices.h"
+#include "classes/Loader.h"
+#include "engine/Http.h"
 #include "support/AppFixture.h"
 
 using testsupport::AppFixture;
@@ -17,7 +19,7 @@ namespace {
 
 struct App : AppFixture {
   App() { writeComponentAssets(resources(), documents()); }
-  ~App() { componentLinks() = {}; }
+  AppContext& ctx = appServices().ctx;
 };
 
 TEST(PromptWindow, ButtonsAndCloseActionTable) {
@@ -314,29 +316,23 @@ TEST(SlickProgressBar, ClampsAndFillsTheGapExactly) {
 
 TEST(LoadingWindow, ProgressAndCompletion) {
   App app;
-  ComponentLinks::ProgressFn progress;
-  ComponentLinks::DoneFn done;
-  componentLinks().downloadFiles = [&](const std::string&, AssetType kind, ComponentLinks::DoneFn d,
-                                       ComponentLinks::ProgressFn p) {
-    EXPECT_EQ(kind, AssetType::avatarSprite);
-    done = d;
-    progress = p;
-  };
-  auto* w = app.engine().stage().insert(std::make_unique<LoadingWindow>());
+  auto* w = app.engine().stage().insert(std::make_unique<LoadingWindow>(app.ctx));
   EXPECT_FALSE(w->isVisible);
+  w->fileStatus = {200, 50};
+  w->updateProgress();
+  EXPECT_FLOAT_EQ(w->fillBar()->xScale, 0.25f);
+  w->fileStatus = {0, 10};  // no expected size: the bar stays
+  w->updateProgress();
+  EXPECT_FLOAT_EQ(w->fillBar()->xScale, 0.25f);
   int calls = 0;
-  bool okSeen = false;
+  bool okSeen = true;
   w->downloadFiles("pig", AssetType::avatarSprite, [&](bool ok) {
     ++calls;
     okSeen = ok;
   });
-  progress(200, 50);
-  EXPECT_FLOAT_EQ(w->fillBar()->xScale, 0.25f);
-  progress(0, 10);  // no expected size: the bar stays
-  EXPECT_FLOAT_EQ(w->fillBar()->xScale, 0.25f);
-  done(true);
+  // No loader: the download fails at once, and only once.
   EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(okSeen);
+  EXPECT_FALSE(okSeen);
   EXPECT_EQ(w->fileStatus.totalProgress, w->fileStatus.totalSize);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../../tools/demo/contentDb.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LearningSettingService.h"
@@ -57,7 +57,7 @@ struct DataFixture {
   eng::FakeWallClock clock;  // 2026-01-01 00:00 UTC
   eng::Random random{42};
   RunState store;
-  DataLinks links;
+  AppContext links;
   PathProbe path;
   bool online = true;
   QuestionService questions{links};

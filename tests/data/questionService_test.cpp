@@ -71,7 +71,7 @@ std::string contentArchive(const std::string& dir, const std::string& zipPath, c
 struct Install : ::testing::Test {
   testsupport::HeadlessApp app;
   testsupport::TempDir work;
-  DataLinks links;
+  AppContext links;
   std::unique_ptr<QuestionService> qs;
   Install() { links.usePlatformOf(app.engine()); }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
 #include "classes/globals.h"
 #include "app/startUp.h"
@@ -20,7 +21,7 @@ namespace {
 // Start-up on an engine whose folders the test has prepared.
 struct Started {
   testsupport::HeadlessApp app;
-  ~Started() { resetGlobals(); }
+  ~Started() { endServices(); }
   void start() {
     startApp(Settings{});
     ASSERT_TRUE(app.runUntil([] { return globals().learningSettingService != nullptr; }, 10000));

@@ -131,7 +131,7 @@ TEST(UserData, StarsBooksAndRewardGames) {
 TEST(UserData, InitMakesTheDatabaseOnlyWhenMissing) {
   testsupport::HeadlessApp app;
   ASSERT_TRUE(demo::writeResourceDatabases(app.resources(), 3));
-  DataLinks links;
+  AppContext links;
   links.usePlatformOf(app.engine());  // the shipped database is unpacked on the engine's worker
   {
     UserDataService uds(links);
@@ -158,7 +158,7 @@ TEST(UserData, AReadOnlyDocumentsFolderIsReadAndSaidToTakeNoWrites) {
   testsupport::TempDir docs;
   eng::FakeWallClock clock;
   eng::Random random;
-  DataLinks links;
+  AppContext links;
   links.clock = &clock;
   links.random = &random;
   links.documentsDir = docs.path();

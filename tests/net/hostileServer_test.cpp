@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
 #include "classes/globals.h"
 #include "app/startUp.h"
@@ -406,6 +407,6 @@ TEST(HostileStart, AFullDiskIsShownOnTheFirstScreen) {
     auto* window = dynamic_cast<PromptWindow*>(notice);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->heading()->text(), storageNotice::noSpace().heading);
-    resetGlobals();
+    endServices();
   }
 }

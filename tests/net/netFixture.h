@@ -6,7 +6,7 @@
 
 #include "base/Settings.h"
 #include "base/constants.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
@@ -26,7 +26,7 @@ struct NetFixture {
   testsupport::LoopbackServer server;
   eng::Http http{app.engine()};
   RunState pd;
-  DataLinks links;
+  AppContext links;
   std::unique_ptr<UserDataService> users;
   std::unique_ptr<ManifestService> manifest;
   std::unique_ptr<QuestionService> questions;

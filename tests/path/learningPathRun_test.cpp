@@ -3,6 +3,7 @@
 // child, its prefetch, and the first challenge reached by name.
 #include <gtest/gtest.h>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/bookMedia.h"
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/serverTree.h"
@@ -41,7 +42,7 @@ TEST(LearningPathRun, StartUpBuildsPrefetchesAndStartsTheFirstChallenge) {
   }
   startApp(pathtest::serverSettings(server));
   struct Reset {
-    ~Reset() { resetGlobals(); }
+    ~Reset() { endServices(); }
   } reset;
   ASSERT_TRUE(app.runUntil([] { return globals().learningSettingService != nullptr; }, 20000));
   auto& log = app.engine().platform().log;
@@ -66,7 +67,9 @@ TEST(LearningPathRun, StartUpBuildsPrefetchesAndStartsTheFirstChallenge) {
     }
   }
 
-  globals().sceneManager = std::make_unique<SceneManager>();  // the intro scene does not exist yet
+  // The intro scene does not exist yet.
+  AppServices& s = appServices();
+  s.own(s.sceneManager, s.ctx.sceneManager, std::make_unique<SceneManager>(s.ctx));
   const auto first = autopilotService().nextChallenge();
   ASSERT_TRUE(first);
   const auto scene = activityService().sceneFor(*first);

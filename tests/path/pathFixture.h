@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
 #include "base/Settings.h"
 #include "base/constants.h"
 #include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
@@ -54,6 +55,7 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
     testsupport::linkDataServices(links, persistentData(), {questions, users, results, inventory, settings, manifest},
                                   &autopilot, [this] { return online; });
     links.usePlatformOf(engine());
+    links.sceneManager = &sceneManager();
     testsupport::writeTestContent(documents() + "/static.db", content);
     questions.connectDB();
     users.connectDB();
@@ -83,11 +85,14 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
   }
   std::string doc(const std::string& rel) const { return documents() + "/" + rel; }
   // A fresh scene changer (a change to a missing scene holds the old one for long).
-  void freshScenes() { globals().sceneManager = std::make_unique<SceneManager>(); }
+  void freshScenes() {
+    AppServices& s = appServices();
+    links.sceneManager = &s.own(s.sceneManager, s.ctx.sceneManager, std::make_unique<SceneManager>(s.ctx));
+  }
   std::string target() { return sceneManager().loadingSceneName; }
 
   eng::Http http{engine()};
-  DataLinks links;
+  AppContext links;
   bool online = true;
   int games = 0;
   eng::Random random{7};

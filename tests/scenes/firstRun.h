@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/DemoContent.h"
 #include "../../tools/demo/basicGameArt.h"
 #include "../../tools/demo/componentArt.h"
@@ -102,7 +103,7 @@ class FirstRunApp : public testsupport::HeadlessApp {
     if (auto* fakes = dynamic_cast<eng::FakeWebViews*>(&engine().webViews())) fakes->pagesSayReady = true;
     startApp(s);
   }
-  ~FirstRunApp() { resetGlobals(); }
+  ~FirstRunApp() { endServices(); }
 
   // The seed of the scripted run of the program, so chance falls the same way.
   static testsupport::HeadlessOptions options() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
 #include "base/constants.h"
 #include "classes/globals.h"
@@ -94,7 +95,7 @@ class GameWorld {
     if (o.beforeOpen) o.beforeOpen(*this);
     if (o.open) open();
   }
-  ~GameWorld() { resetGlobals(); }
+  ~GameWorld() { endServices(); }
   GameWorld(const GameWorld&) = delete;
   GameWorld& operator=(const GameWorld&) = delete;
 

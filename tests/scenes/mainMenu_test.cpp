@@ -185,7 +185,7 @@ TEST(MainMenu, PlayWithNothingToStartSaysSoAndComesBackToLife) {
   testsupport::LoopbackServer server;  // online, so content may be opened
   server.addRoute("/", "ok", "text/plain");
   MenuApp app({}, testsupport::settingsFor(server));
-  ASSERT_TRUE(app.runUntil([] { return globals().dataLinks.online(); }, 10000));
+  ASSERT_TRUE(app.runUntil([] { return globals().online(); }, 10000));
   ASSERT_TRUE(app.open("scenes.mainMenu"));
   MainMenuScene* m = menu(app);
   ASSERT_NE(m, nullptr);
@@ -225,11 +225,11 @@ TEST(IntroHost, TenPlaysOfTheKindThroughTheStartUpLinksMeanNoIntro) {
         {child, code, n}));
   };
   plays(played, 6);
-  TutorialMC::IntroFacts f = TutorialMC::factsForSelectedGame();
+  TutorialMC::IntroFacts f = TutorialMC::factsForSelectedGame(globals());
   EXPECT_EQ(f.kindTotalGames, 6);
   EXPECT_TRUE(TutorialMC::introClip(f, "SAP92").has_value());
   plays(other, 4);
-  f = TutorialMC::factsForSelectedGame();
+  f = TutorialMC::factsForSelectedGame(globals());
   EXPECT_EQ(f.kindTotalGames, 10);
   EXPECT_FALSE(TutorialMC::introClip(f, "SAP92").has_value());
 }

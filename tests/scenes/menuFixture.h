@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/menuArt.h"
 #include "classes/globals.h"
@@ -71,7 +72,7 @@ class MenuApp : public testsupport::HeadlessApp {
         runUntil([] { return globals().activityService != nullptr && !sceneManager().inTransition; }, 20000));
     EXPECT_TRUE(userDataService().createUser(o.childName, o.avatar).has_value());
   }
-  ~MenuApp() { resetGlobals(); }
+  ~MenuApp() { endServices(); }
 
   // Screenshots draw the frame they are taken in; drawing every frame is for
   // the tests that ask for it.

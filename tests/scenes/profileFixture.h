@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/menuArt.h"
 #include "../../tools/demo/profileArt.h"
@@ -63,7 +64,7 @@ class MenuHeadless : public testsupport::HeadlessApp {
     learningSettingsTourFactory() = {};
     MainMenuScene::tourFactory() = {};
   }
-  ~MenuHeadless() { resetGlobals(); }
+  ~MenuHeadless() { endServices(); }
 };
 
 struct ProfileApp {

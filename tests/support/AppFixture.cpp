@@ -1,7 +1,7 @@
 #include "support/AppFixture.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "app/startUp.h"
 #include "classes/AudioHandler.h"
 #include "base/PersistentData.h"
@@ -13,21 +13,21 @@ namespace testsupport {
 AppFixture::AppFixture(HeadlessOptions opts, Settings s) : HeadlessApp(opts), settings(std::move(s)) {
   initConstants(settings, engine());
   registerScenes(engine().composer());
-  AppGlobals& g = globals();
-  g.sceneManager = std::make_unique<SceneManager>();
-  g.persistentData = std::make_unique<RunState>();
-  g.audioHandler = std::make_unique<AudioHandler>();
-  g.dataLinks.usePlatformOf(engine());
+  AppServices& a = appServices();
+  a.own(a.sceneManager, a.ctx.sceneManager, std::make_unique<SceneManager>(a.ctx));
+  a.own(a.persistentData, a.ctx.persistentData, std::make_unique<RunState>());
+  a.own(a.audioHandler, a.ctx.audioHandler, std::make_unique<AudioHandler>());
+  a.ctx.usePlatformOf(engine());
   engine().composer().loadScene("scenes.loading");
 }
 
-AppFixture::~AppFixture() { resetGlobals(); }
+AppFixture::~AppFixture() { endServices(); }
 
 StartedApp::StartedApp(HeadlessOptions opts, Settings s) : HeadlessApp(opts) {
   engine().platform().device = s.device;
   startApp(s);
 }
 
-StartedApp::~StartedApp() { resetGlobals(); }
+StartedApp::~StartedApp() { endServices(); }
 
 }  // namespace testsupport

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../../tools/demo/contentDb.h"
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LearningSettingService.h"
@@ -25,7 +25,7 @@ struct DataServiceRefs {
   ManifestService& manifest;
 };
 
-inline void linkDataServices(DataLinks& links, RunState& store, const DataServiceRefs& s,
+inline void linkDataServices(AppContext& links, RunState& store, const DataServiceRefs& s,
                              LearningPathHooks* path, std::function<bool()> isConnected) {
   links.persistentData = &store;
   links.questionService = &s.questions;

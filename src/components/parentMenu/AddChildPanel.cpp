@@ -67,7 +67,7 @@ void AddChildPanel::createChildrenGrp(float top) {
       po.useStillImg = true;
       po.platform = std::to_string(eng::engine().random().range(1, 5));
     }
-    AvatarOnPodium::Parts parts = AvatarOnPodium::create(po);
+    AvatarOnPodium::Parts parts = AvatarOnPodium::create(app(), po);
     eng::Group* slot = row_->content().insert(std::move(parts.group));
     // A little under the row's height, so the edit button fits under the podium's name.
     utils::scaleDispObjByMinSide(*slot, 0.65 * rowH, 0.2 * sw);

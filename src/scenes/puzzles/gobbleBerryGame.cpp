@@ -173,7 +173,7 @@ eng::Group* GobbleBerryGame::addSide(eng::Group& game, Side side) {
       return WobbetCheerleader::create(petId);
     };
   }
-  AvatarOnPodium::Parts parts = AvatarOnPodium::create(o);
+  AvatarOnPodium::Parts parts = AvatarOnPodium::create(app(), o);
   eng::Group* g = game.insert(std::move(parts.group));
   g->name = side == Side::Child ? "gobbleBerry.child" : "gobbleBerry.pet";
   eaters_[side == Side::Child ? 0 : 1] = dynamic_cast<AnimatedSprite*>(parts.avatar);

@@ -1,4 +1,4 @@
-#include "classes/DataLinks.h"
+#include "base/AppContext.h"
 
 #include <stdexcept>
 
@@ -7,26 +7,29 @@
 #include "base/stateKeys.h"
 #include "engine/Engine.h"
 
-bool DataLinks::online() const {
+bool AppContext::online() const {
   if (isConnected) return isConnected();
   return persistentData && persistentData->get(state::isInternetConnectionAvailable).isTrue();
 }
 
-bool DataLinks::pro() const { return isProVersion.value_or(appSettings::isProVersion); }
+bool AppContext::pro() const { return isProVersion.value_or(appSettings::isProVersion); }
 
-void DataLinks::usePlatformOf(eng::Engine& engine) {
+void AppContext::usePlatformOf(eng::Engine& engine) {
   clock = &engine.wallClock();
   random = &engine.random();
   documentsDir = engine.documentsDir();
   resourcesDir = engine.resourceDir();
+  timers = &engine.timers();
+  composer = &engine.composer();
+  webViews = &engine.webViews();
 }
 
-eng::WallClock& DataLinks::wallClock() const {
+eng::WallClock& AppContext::wallClock() const {
   if (!clock) throw std::logic_error("a data service read the clock before it was linked");
   return *clock;
 }
 
-eng::Random& DataLinks::rng() const {
+eng::Random& AppContext::rng() const {
   if (!random) throw std::logic_error("a data service drew a random number before the source was linked");
   return *random;
 }

@@ -1,6 +1,0 @@
-#include "components/componentLinks.h"
-
-ComponentLinks& componentLinks() {
-  static ComponentLinks links;
-  return links;
-}
