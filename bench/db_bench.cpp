@@ -31,9 +31,10 @@
 #include "classes/InventoryService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 
@@ -133,6 +134,7 @@ class Bench {
     content.extraCategories = 615;
     if (!demo::writeContentDatabase(engine_->documentsPath("static.db"), content)) return;
     links_.persistentData = &store_;
+    links_.usePlatformOf(*engine_);
     links_.questionService = &questions_;
     links_.userDataService = &users_;
     links_.gameResultService = &results_;
@@ -150,7 +152,7 @@ class Bench {
       return true;
     });
     users_.setUser(children_[0]);
-    store_.sub("selectedGame")
+    store_.sub(state::selectedGame)
         .set("course", "en_read")
         .set("category", category())
         .set("template", "R1")
@@ -228,7 +230,7 @@ class Bench {
   fs::path root_;
   std::unique_ptr<eng::Engine> engine_;
   eng::FakeWallClock* clock_ = nullptr;
-  PersistentData store_;
+  RunState store_;
   DataLinks links_;
   QuestionService questions_{links_};
   UserDataService users_{links_};

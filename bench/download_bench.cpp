@@ -23,12 +23,12 @@
 #include <memory>
 #include <string>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Http.h"
@@ -216,9 +216,10 @@ int main(int argc, char** argv) {
   s.videoServer = server.url("videos/");
   initConstants(s, engine);
   constants().limits.video = std::max<uint64_t>(constants().limits.video, uint64_t(largeBytes));
-  PersistentData pd;
+  RunState pd;
   DataLinks links;
   links.persistentData = &pd;
+  links.usePlatformOf(engine);
   {
     LFDownloader lf(engine, links);
     Loader loader(engine, http, links, &lf);

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "benchStats.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
@@ -181,7 +182,7 @@ inline bool openGame(eng::Engine& e, const std::string& scene, const std::string
                      const std::string& category, const std::string& templateCode) {
   userDataService().createUser("Ada", "pig");
   manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-  PersistentData& game = persistentData().sub("selectedGame");
+  PersistentData& game = persistentData().sub(state::selectedGame);
   game.set("course", course);
   game.set("category", category);
   game.set("template", templateCode);

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "classes/AdService.h"
 #include "classes/DataLinks.h"
 #include "classes/GameResultService.h"

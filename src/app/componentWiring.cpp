@@ -1,44 +1,25 @@
 #include "app/componentWiring.h"
 
 #include <cstdio>
-#include <map>
 
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "components/componentLinks.h"
 
-namespace {
-std::optional<Loader::AssetType> assetTypeOf(const std::string& kind) {
-  static const std::map<std::string, Loader::AssetType> kinds = {
-      {"speechAudio", Loader::AssetType::speechAudio},
-      {"questionAudio", Loader::AssetType::questionAudio},
-      {"avatarSprite", Loader::AssetType::avatarSprite},
-      {"wobbetSprite", Loader::AssetType::wobbetSprite},
-      {"turvelSprite", Loader::AssetType::turvelSprite},
-      {"questionGraphic", Loader::AssetType::questionGraphic},
-  };
-  auto it = kinds.find(kind);
-  if (it == kinds.end()) return std::nullopt;
-  return it->second;
-}
-}  // namespace
-
 void linkComponents() {
   ComponentLinks& l = componentLinks();
-  l.downloadFiles = [](const std::string& code, const std::string& kind, ComponentLinks::DoneFn done,
+  l.downloadFiles = [](const std::string& code, AssetType kind, ComponentLinks::DoneFn done,
                        ComponentLinks::ProgressFn progress) {
-    auto type = assetTypeOf(kind);
-    if (!type || !globals().loader) {
-      std::fprintf(stderr, "[components] cannot download \"%s\" of kind \"%s\"\n", code.c_str(),
-                   kind.c_str());
+    if (!globals().loader) {
+      std::fprintf(stderr, "[components] cannot download \"%s\": no loader\n", code.c_str());
       if (done) done(false);
       return;
     }
     loader().downloadFiles(
-        code, *type,
+        code, kind,
         [done](bool ok, int64_t) {
           if (done) done(ok);
         },

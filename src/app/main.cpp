@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <random>
 
-#include "app/Settings.h"
-#include "app/appSettings.h"
-#include "app/globals.h"
+#include "base/Settings.h"
+#include "base/appSettings.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "engine/Engine.h"
 #include "engine/FolderLock.h"

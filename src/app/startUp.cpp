@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/appSettings.h"
+#include "base/appSettings.h"
 #include "app/componentWiring.h"
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/ApiService.h"
@@ -19,10 +19,11 @@
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/StorageNotice.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -56,7 +57,7 @@ std::optional<int64_t> savedChild() {
 }
 
 void openFirstScene() {
-  PersistentData& pd = persistentData();
+  RunState& pd = persistentData();
   // The parent hears once, on the first screen, when stored data went wrong.
   const UserDataService& uds = userDataService();
   if (uds.storageProblem() != UserDataService::StorageProblem::None) {
@@ -78,13 +79,13 @@ void openFirstScene() {
       userDataService().currentUser().userId != *saved)
     saved.reset();
   if (!saved) {
-    pd.set("shouldPlayTutorial", true);
-    pd.sub("playerProfile").set("firstCreate", true);
-    pd.sub("playerProfile").set("create", true);
+    pd.set(state::shouldPlayTutorial, true);
+    pd.sub(state::playerProfile).set("firstCreate", true);
+    pd.sub(state::playerProfile).set("create", true);
     sceneManager().gotoScene("scenes.setPlayerName");
     return;
   }
-  pd.sub("playerProfile").set("create", false);
+  pd.sub(state::playerProfile).set("create", false);
   sceneManager().gotoScene("scenes.appIntro");
 }
 
@@ -132,7 +133,7 @@ void startProcedure() {
   AppGlobals& g = globals();
   g.sceneManager = std::make_unique<SceneManager>();
   made("sceneManager");
-  g.mainBG = tileBG();
+  g.mainBG = tileBG(eng::engine().resourcePath(constants().assetsDir.general + "bg-tile.png"));
   g.mainBG->addTapListener([](eng::TapEvent&) {
     eng::engine().input().setKeyboardFocus(nullptr);  // closes the on-screen keyboard
     return true;
@@ -144,7 +145,7 @@ void startProcedure() {
     if (ev.type == "resize" && !alive.expired()) fitTileBG(*bg);
   });
   e.composer().setLayoutListener([](const eng::SceneLayout& l) { setScreenOrigin(l.originX, l.originY); });
-  g.persistentData = std::make_unique<PersistentData>();
+  g.persistentData = std::make_unique<RunState>();
   made("persistentData");
   g.http = std::make_unique<eng::Http>(e);
   g.http->setDefaultMaxBytes(constants().limits.answer);
@@ -160,13 +161,13 @@ void startProcedure() {
     platform.deferSystemGestures("all");
   }
 
-  PersistentData& pd = *g.persistentData;
-  pd.set("activitiesPlayed", 0);
-  pd.set("isScreenShiftedUp", false);
+  RunState& pd = *g.persistentData;
+  pd.set(state::activitiesPlayed, 0);
+  pd.set(state::isScreenShiftedUp, false);
   // Without an on-screen keyboard nothing covers the form: no shift.
-  pd.set("screenShiftYForKeyboard", device.onScreenKeyboard ? device.keyboardHeight : 0);
-  pd.set("isLowAspectRatio", isLowAspectRatio(device.pixelWidth, device.pixelHeight));
-  pd.set("isTabletMode", isTabletMode(device));
+  pd.set(state::screenShiftYForKeyboard, device.onScreenKeyboard ? device.keyboardHeight : 0);
+  pd.set(state::isLowAspectRatio, isLowAspectRatio(device.pixelWidth, device.pixelHeight));
+  pd.set(state::isTabletMode, isTabletMode(device));
 
   e.composer().loadScene("scenes.loading");
 
@@ -193,6 +194,14 @@ void startProcedure() {
   };
 
   g.dataLinks.persistentData = g.persistentData.get();
+  g.dataLinks.usePlatformOf(e);
+  // The databases are closed when the app ends.
+  e.addSystemListener([](const eng::SystemEvent& ev) {
+    if (ev.type != "applicationExit") return;
+    AppGlobals& g = globals();
+    if (g.userDataService) g.userDataService->closeAtExit();
+    if (g.questionService) g.questionService->db().close();
+  });
   // The services that initialise one after another: loader, user database,
   // content database.
   utils::async::series(
@@ -231,7 +240,7 @@ void startProcedure() {
         }
         makeLaterServices();
         linkComponents();
-        persistentData().set("internetFailChecksRemaining", 2);
+        persistentData().set(state::internetFailChecksRemaining, 2);
         loader().startConnectivityLoop();
         made("connectivity loop");
         eng::engine().platform().appEvent("app_start");

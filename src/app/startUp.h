@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "engine/Platform.h"
 
 // Runs start-up on the current engine. The first scene opens once every

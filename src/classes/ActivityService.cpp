@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
@@ -13,6 +13,7 @@
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 #include "lib/uuid.h"
@@ -115,10 +116,10 @@ bool ActivityService::checkCanAccessContent(const std::string& sceneToRemove) {
   if (loader_) {
     loader_->setCriticalDownloadError(std::nullopt, std::nullopt, type);
   } else {
-    PersistentData& pd = *links_.persistentData;
-    pd.clear("criticalDownloadError");
-    pd.sub("criticalDownloadError").set("error", true);
-    pd.sub("criticalDownloadError").set("errorType", type);
+    RunState& pd = *links_.persistentData;
+    pd.clear(state::criticalDownloadError);
+    pd.sub(state::criticalDownloadError).set("error", true);
+    pd.sub(state::criticalDownloadError).set("errorType", type);
   }
   sceneManager().gotoScene("scenes.mainMenu", sceneToRemove);
   return false;
@@ -133,8 +134,8 @@ bool ActivityService::tracingExists(const std::string& categoryCode) {
   return utils::isLetterTracingAvailable(questions->front().answerText);
 }
 
-void ActivityService::fillSelection(const char* key, const Activity& a, bool withTemplate) {
-  PersistentData& pd = *links_.persistentData;
+void ActivityService::fillSelection(StateKey key, const Activity& a, bool withTemplate) {
+  RunState& pd = *links_.persistentData;
   pd.clear(key);
   PersistentData& sel = pd.sub(key);
   sel.set("course", a.category.course.value_or(""));
@@ -173,31 +174,31 @@ std::optional<std::string> ActivityService::sceneFor(const Activity& a) {
 bool ActivityService::goToActivity(const ActivityPtr& d, const std::string& sceneToRemove) {
   if (!checkCanAccessContent(sceneToRemove)) return false;
   if (!d) return true;
-  PersistentData& pd = *links_.persistentData;
-  const double played = pd.number("activitiesPlayed") + 1;
-  pd.set("activitiesPlayed", played);
+  RunState& pd = *links_.persistentData;
+  const double played = pd.number(state::activitiesPlayed) + 1;
+  pd.set(state::activitiesPlayed, played);
 
   if (!links_.pro()) {
     static const AdServeConfig defaults;
     const AdServeConfig* config = adServeConfig ? adServeConfig() : nullptr;
     if ((config ? *config : defaults).interstitialDue(static_cast<int64_t>(played))) {
-      pd.sub("interstitialAd").set("activityOptions", toRecord(*d));
+      pd.sub(state::interstitialAd).set("activityOptions", toRecord(*d));
       sceneManager().gotoScene("scenes.interstitialAd", sceneToRemove);
       return true;
     }
   }
   if (d->gameOverride && *d->gameOverride == constants().gameOverride.Quest)
-    pd.sub("challenges").set("isChallenge", true);
+    pd.sub(state::challenges).set("isChallenge", true);
 
   const std::string course = d->category.course.value_or("");
   if (course == "en_read" || course == "en_math" || course == "en_brn" || course == "en_rew") {
     cancelBGDownloads();
-    fillSelection("selectedGame", *d, true);
+    fillSelection(state::selectedGame, *d, true);
   } else if (course == "en_video") {
-    fillSelection("selectedVideo", *d, false);
+    fillSelection(state::selectedVideo, *d, false);
     eng::engine().webViews().prepare();  // started while the scene changer waits
   } else if (course == "en_book") {
-    fillSelection("selectedBook", *d, false);
+    fillSelection(state::selectedBook, *d, false);
     eng::engine().webViews().prepare();
   } else {
     std::printf("[ActivityService] %s: no scene plays course \"%s\"\n", d->category.categoryCode.c_str(),
@@ -228,7 +229,7 @@ bool ActivityService::goToNextChallenge(const std::string& sceneToRemove, const 
     return false;
   }
   d->gameOverride = override;
-  links_.persistentData->clear("selectedCategory");
+  links_.persistentData->clear(state::selectedCategory);
   if (extra) applyFields(*d, *extra);
 
   const std::string type = d->category.type.value_or("");
@@ -254,7 +255,7 @@ bool ActivityService::goToNextChallenge(const std::string& sceneToRemove, const 
     sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneToRemove);
     return true;
   }
-  links_.persistentData->sub("wobbetRoom").set("selectedWobbet", *d->item->inventorySlot);
+  links_.persistentData->sub(state::wobbetRoom).set("selectedWobbet", *d->item->inventorySlot);
   sceneManager().gotoScene("scenes.wobbetRoom", sceneToRemove);
   return true;
 }
@@ -269,7 +270,7 @@ bool ActivityService::showChallengeResult(const std::string& sceneToRemove) {
 
 void ActivityService::cancelBGDownloads() {
   if (packs_) packs_->interruptOfflineDownload();
-  PersistentData& pd = *links_.persistentData;
-  if (pd.contains("challengeDownloader") && !utils::isEmpty(pd.get("challengeDownloader")))
-    if (auto handle = pd.get("challengeDownloader").record()) handle->call("cancel");
+  RunState& pd = *links_.persistentData;
+  if (pd.contains(state::challengeDownloader) && !utils::isEmpty(pd.get(state::challengeDownloader)))
+    if (auto handle = pd.get(state::challengeDownloader).record()) handle->call("cancel");
 }

@@ -10,7 +10,7 @@
 
 #include "classes/AdService.h"
 #include "classes/AutopilotService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 
 struct DataLinks;
 class Loader;
@@ -49,7 +49,7 @@ class ActivityService {
 
  private:
   bool tracingExists(const std::string& categoryCode);
-  void fillSelection(const char* key, const Activity& a, bool withTemplate);
+  void fillSelection(StateKey key, const Activity& a, bool withTemplate);
 
   DataLinks& links_;
   AutopilotService& autopilot_;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/Loader.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"

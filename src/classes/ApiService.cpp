@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/GameResultService.h"
 #include "classes/UserDataService.h"

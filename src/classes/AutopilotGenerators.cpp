@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <set>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/AutopilotService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/Loader.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "components/StorluxFiles.h"
+#include "base/stateKeys.h"
+#include "components/StorluxFiles.h"  // layer-exception: whole books come through the reader's book files
 #include "engine/Random.h"
 #include "lib/utils.h"
 
@@ -177,10 +178,10 @@ void AutopilotService::nextChallengesPaidOffline(int size, std::vector<std::stri
 }
 
 void AutopilotService::downloadOnlineChallenges() {
-  PersistentData& pd = *links_.persistentData;
+  RunState& pd = *links_.persistentData;
   if (!loader_ || !isConnectedToInternet_) return;
   checkItemOwner();  // the pet sheets fetched are those of the current child's item
-  if (pd.contains("challengeDownloader") && !utils::isEmpty(pd.get("challengeDownloader"))) return;
+  if (pd.contains(state::challengeDownloader) && !utils::isEmpty(pd.get(state::challengeDownloader))) return;
 
   Loader* loader = loader_;
   std::vector<utils::async::Task> tasks;
@@ -216,11 +217,11 @@ void AutopilotService::downloadOnlineChallenges() {
   auto run = std::make_shared<Run>();
   auto handle = PlainRecord::make();
   std::weak_ptr<PlainRecord> weakHandle = handle;
-  PersistentData* store = &pd;
+  RunState* store = &pd;
   auto clearOwn = [store, weakHandle] {
     auto own = weakHandle.lock();
-    if (own && store->contains("challengeDownloader") && store->get("challengeDownloader").record() == own) {
-      store->clear("challengeDownloader");
+    if (own && store->contains(state::challengeDownloader) && store->get(state::challengeDownloader).record() == own) {
+      store->clear(state::challengeDownloader);
       std::printf("[AutopilotService] prefetch ended\n");
     }
   };
@@ -229,7 +230,7 @@ void AutopilotService::downloadOnlineChallenges() {
     clearOwn();
     if (run->series) run->series->cancel();
   }));
-  pd.set("challengeDownloader", handle);
+  pd.set(state::challengeDownloader, handle);
   std::printf("[AutopilotService] prefetch of %zu downloads started\n", tasks.size());
   for (auto& t : tasks)
     t = [run, inner = std::move(t)](utils::async::Continuation next) {

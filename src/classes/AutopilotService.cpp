@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/InventoryService.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"

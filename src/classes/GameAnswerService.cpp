@@ -4,19 +4,20 @@
 #include <cmath>
 
 #include "classes/GameResultService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 
 namespace {
 PersistentData* selectedGame(DataLinks& links) {
-  return links.persistentData ? &links.persistentData->sub("selectedGame") : nullptr;
+  return links.persistentData ? &links.persistentData->sub(state::selectedGame) : nullptr;
 }
 }  // namespace
 
 GameAnswerService::GameAnswerService(DataLinks& links, GameAnswerOptions options)
-    : links_(links), gameId_(utils::uuid4()), useAI_(options.useAI == true) {
+    : links_(links), gameId_(utils::uuid4(links.rng())), useAI_(options.useAI == true) {
   if (auto* g = selectedGame(links_)) {
     course_ = g->text("course");
     category_ = g->text("category");
@@ -63,7 +64,7 @@ GameAnswerService::ScoreRanks GameAnswerService::getScoreRanks() const {
 
 void GameAnswerService::queueAIAnswers() {
   if (isEnded_) return;
-  auto& rnd = eng::engine().random();
+  auto& rnd = links_.rng();
   const int64_t target = playerScore_ + rnd.range(-3, 1);
   if (target <= aiTargetScore_) return;  // the target never moves down
   const int64_t n = target - aiTargetScore_;

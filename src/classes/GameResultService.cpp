@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "base/constants.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/WallClock.h"
 #include "lib/jsonInput.h"
 
 namespace {
@@ -18,7 +19,6 @@ int64_t whole(double v) {
   return std::isfinite(v) && std::fabs(v) < 9e18 ? static_cast<int64_t>(std::trunc(v)) : 0;
 }
 
-constexpr int64_t kAutopilot = 0, kCustom = 2, kQuest = 7;
 // Far above any number of plays a child could make while the disk is full.
 constexpr uint64_t maxJournalBytes = 32u << 20;
 }  // namespace
@@ -179,12 +179,13 @@ std::optional<StatisticRecord> GameResultService::storeResult(const ResultRecord
                                                               const std::vector<AnswerRecord>& answers) {
   storeUnsaved();  // plays that could not be written before go first, in their order
 
-  Play play{r, answers, db::utcDateTime(eng::engine().wallClock().nowMs())};
+  Play play{r, answers, db::utcDateTime(links_.wallClock().nowMs())};
   std::optional<StatisticRecord> stats;
   const bool stored = writePlay(play, stats, false);
   // Once per play, stored now or later: a kept play stored afterwards must not move the path again.
-  if (r.gameOverride &&
-      (*r.gameOverride == kQuest || *r.gameOverride == kAutopilot || *r.gameOverride == kCustom) &&
+  const auto& how = constants().gameOverride;
+  if (r.gameOverride && (*r.gameOverride == how.Quest || *r.gameOverride == how.Autopilot ||
+                         *r.gameOverride == how.Custom) &&
       links_.learningPath)
     links_.learningPath->finishChallenge(r.category);
   lastStoreFailed_ = false;
@@ -209,7 +210,7 @@ std::optional<StatisticRecord> GameResultService::storeResult(const ResultRecord
   return stats;
 }
 
-std::string GameResultService::journalPath() const { return eng::engine().documentsPath(journalFile); }
+std::string GameResultService::journalPath() const { return links_.documentsPath(journalFile); }
 
 void GameResultService::storeUnsaved() {
   loadJournal();
@@ -239,7 +240,7 @@ void GameResultService::loadJournal() {
     why = "it cannot be read";
   if (!plays) {
     // Never thrown away, but moved aside so that a new journal can be written.
-    const std::string aside = path + ".unreadable-" + std::to_string(eng::engine().wallClock().nowMs());
+    const std::string aside = path + ".unreadable-" + std::to_string(links_.wallClock().nowMs());
     journalBlocked_ = !eng::files::move(path, aside);
     std::fprintf(stderr, "[GameResultService] the journal of unsaved plays is not used: %s; %s\n",
                  why.c_str(),

@@ -9,7 +9,7 @@
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "engine/Engine.h"
+#include "engine/Random.h"
 
 namespace {
 template <class Pred>
@@ -19,6 +19,16 @@ std::vector<Inventory> filtered(const std::vector<Inventory>& all, Pred pred) {
   return out;
 }
 }  // namespace
+
+InventoryService::InventoryService(DataLinks& links) : links_(links) {
+  links_.childCreated = [this] { initItems(); };
+  links_.rewardCount = [this] { return static_cast<int64_t>(getUserRewards().size()); };
+}
+
+InventoryService::~InventoryService() {
+  links_.childCreated = nullptr;
+  links_.rewardCount = nullptr;
+}
 
 int64_t InventoryService::current() const { return links_.userDataService->currentUser().userId; }
 
@@ -111,7 +121,7 @@ std::optional<Inventory> InventoryService::wobbetReward(std::optional<bool> onli
     if (c.order && *c.order >= 0 && !owned.count(c.inventoryId)) unownedByLevel[*c.order].push_back(&c);
   if (unownedByLevel.empty()) return std::nullopt;
   const auto& level = unownedByLevel.begin()->second;
-  return *level[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(level.size()) - 1))];
+  return *level[static_cast<size_t>(links_.rng().range(0, static_cast<int64_t>(level.size()) - 1))];
 }
 
 std::vector<std::string> InventoryService::getUnlockedWobbetIDList() {

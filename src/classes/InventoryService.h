@@ -12,7 +12,11 @@
 
 class InventoryService {
  public:
-  explicit InventoryService(DataLinks& links) : links_(links) {}
+  // Gives the user database its starter items and reward count while it lives.
+  explicit InventoryService(DataLinks& links);
+  ~InventoryService();
+  InventoryService(const InventoryService&) = delete;
+  InventoryService& operator=(const InventoryService&) = delete;
 
   std::vector<Inventory> getInventories(const std::optional<std::string>& inventoryCategory = std::nullopt);
   std::vector<Inventory> getInventoriesByOrder(int64_t order);

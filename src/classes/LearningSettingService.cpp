@@ -2,6 +2,12 @@
 
 #include "classes/UserDataService.h"
 
+LearningSettingService::LearningSettingService(DataLinks& links) : links_(links) {
+  links_.furtherChildCreated = [this](int64_t firstChildId) { copySettings(firstChildId); };
+}
+
+LearningSettingService::~LearningSettingService() { links_.furtherChildCreated = nullptr; }
+
 int64_t LearningSettingService::current() const { return links_.userDataService->currentUser().userId; }
 
 std::vector<LearningSetting> LearningSettingService::getAll(std::optional<int64_t> userId) {

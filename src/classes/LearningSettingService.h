@@ -11,7 +11,11 @@
 
 class LearningSettingService {
  public:
-  explicit LearningSettingService(DataLinks& links) : links_(links) {}
+  // Copies the first child's settings to each further child while it lives.
+  explicit LearningSettingService(DataLinks& links);
+  ~LearningSettingService();
+  LearningSettingService(const LearningSettingService&) = delete;
+  LearningSettingService& operator=(const LearningSettingService&) = delete;
 
   // userId nothing: the current child, read at the moment of the call.
   std::vector<LearningSetting> getAll(std::optional<int64_t> userId = std::nullopt);

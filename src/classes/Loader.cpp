@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/LFDownloader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/WholeFile.h"
@@ -329,9 +330,9 @@ void Loader::setCriticalDownloadError(std::optional<std::string> heading, std::o
     heading = noSpaceHeading;
     subheading = noSpaceText;
   }
-  PersistentData& pd = *links_.persistentData;
-  pd.clear("criticalDownloadError");
-  PersistentData& rec = pd.sub("criticalDownloadError");
+  RunState& pd = *links_.persistentData;
+  pd.clear(state::criticalDownloadError);
+  PersistentData& rec = pd.sub(state::criticalDownloadError);
   rec.set("error", true);
   if (heading) rec.set("heading", *heading);
   if (subheading) rec.set("subheading", *subheading);
@@ -339,10 +340,10 @@ void Loader::setCriticalDownloadError(std::optional<std::string> heading, std::o
 }
 
 Loader::CriticalDownloadError Loader::hasCriticalDownloadError(bool clear) {
-  PersistentData& pd = *links_.persistentData;
+  RunState& pd = *links_.persistentData;
   CriticalDownloadError out;
-  if (pd.contains("criticalDownloadError")) {
-    PersistentData& rec = pd.sub("criticalDownloadError");
+  if (pd.contains(state::criticalDownloadError)) {
+    PersistentData& rec = pd.sub(state::criticalDownloadError);
     out.hasError = rec.isTrue("error");
     auto textOf = [&](const char* key) -> std::optional<std::string> {
       if (!rec.contains(key)) return std::nullopt;
@@ -355,7 +356,7 @@ Loader::CriticalDownloadError Loader::hasCriticalDownloadError(bool clear) {
     if (auto t = textOf("errorType")) out.errorType = *t;
   }
   if (clear) {
-    pd.clear("criticalDownloadError");
+    pd.clear(state::criticalDownloadError);
     eng::files::clearNoSpaceFailure();  // told; a later failure is judged afresh
   }
   return out;
@@ -456,17 +457,16 @@ std::optional<std::vector<Loader::FileSpec>> Loader::filesFor(const std::string&
       out.push_back({fillTemplate(d.pending.path, *n), staticFileUrl(*n)});
       break;
     case Kind::bookImage:
-      if (!book(d.storlux.image, r.storlux.image)) return std::nullopt;
-      break;
     case Kind::bookAudio:
-      if (!book(d.storlux.audio, r.storlux.audio)) return std::nullopt;
-      break;
     case Kind::bookHighlight:
-      if (!book(d.storlux.highlight, r.storlux.highlight)) return std::nullopt;
+    case Kind::bookLipsync: {
+      const bool ok = kind == Kind::bookImage       ? book(d.storlux.image, r.storlux.image)
+                      : kind == Kind::bookAudio     ? book(d.storlux.audio, r.storlux.audio)
+                      : kind == Kind::bookHighlight ? book(d.storlux.highlight, r.storlux.highlight)
+                                                    : book(d.storlux.lipsync, r.storlux.lipsync);
+      if (!ok) return std::nullopt;
       break;
-    case Kind::bookLipsync:
-      if (!book(d.storlux.lipsync, r.storlux.lipsync)) return std::nullopt;
-      break;
+    }
     default: break;
   }
   return out;
@@ -618,6 +618,16 @@ void Loader::fileEnded(const std::shared_ptr<Request>& req) {
     if (cb) engine_.safeCall("download callback", [&] { cb(req->ok, req->bytes); });
 }
 
+namespace {
+// The files of one category or book fetched together: how many are still
+// out, whether all came, and their bytes.
+struct Tally {
+  size_t remaining = 0;
+  bool ok = true;
+  int64_t bytes = 0;
+};
+}  // namespace
+
 void Loader::downloadRequiredFilesForCategory(const std::string& categoryCode, DoneFn onDone, bool checkOnly,
                                               bool noCriticalError) {
   std::vector<std::pair<std::string, AssetType>> wanted;
@@ -634,12 +644,7 @@ void Loader::downloadRequiredFilesForCategory(const std::string& categoryCode, D
   }
   if (!readable) std::printf("[Loader] category %s: no questions could be read\n", categoryCode.c_str());
 
-  struct State {
-    size_t remaining = 0;
-    bool ok = true;
-    int64_t bytes = 0;
-  };
-  auto st = std::make_shared<State>();
+  auto st = std::make_shared<Tally>();
   st->remaining = wanted.size();
   st->ok = readable;
   const size_t count = wanted.size();
@@ -688,12 +693,7 @@ void Loader::downloadFilesforBooks(const BookFiles& bookFiles, const std::string
   for (const auto& pet : bookFiles.sprites)
     if (!skip(pet)) wanted.emplace_back(pet, AssetType::storluxWobbet);
 
-  struct State {
-    size_t remaining = 0;
-    bool ok = true;
-    int64_t bytes = 0;
-  };
-  auto st = std::make_shared<State>();
+  auto st = std::make_shared<Tally>();
   st->remaining = wanted.size();
   auto finish = [this, st, bookId, onDone, reportOnly] {
     if (!reportOnly && st->ok && links_.manifestService)
@@ -738,24 +738,24 @@ void Loader::downloadVideo(const std::string& fileName, DoneFn onDone) {
 // Connectivity.
 
 bool Loader::isConnectedToInternet() {
-  return links_.persistentData->contains("isInternetConnectionAvailable") &&
-         links_.persistentData->isTrue("isInternetConnectionAvailable");
+  return links_.persistentData->contains(state::isInternetConnectionAvailable) &&
+         links_.persistentData->isTrue(state::isInternetConnectionAvailable);
 }
 
 void Loader::updateCheckConnectionToInternet(std::function<void()> onDone) {
   http_.head(
       constants().remotePaths.connTestUrl.address(),
       [this, onDone](const eng::HttpResponse& res) {
-        PersistentData& pd = *links_.persistentData;
+        RunState& pd = *links_.persistentData;
         if (!res.transportError) {
-          pd.set("internetFailChecksRemaining", 2);
-          pd.set("isInternetConnectionAvailable", true);
+          pd.set(state::internetFailChecksRemaining, 2);
+          pd.set(state::isInternetConnectionAvailable, true);
         } else {
-          const StoreValue left = pd.contains("internetFailChecksRemaining") ? pd.get("internetFailChecksRemaining")
+          const StoreValue left = pd.contains(state::internetFailChecksRemaining) ? pd.get(state::internetFailChecksRemaining)
                                                                               : StoreValue(2);
           const double now = left.number(2) - 1;
-          pd.set("internetFailChecksRemaining", now);
-          if (now <= 0) pd.set("isInternetConnectionAvailable", false);
+          pd.set(state::internetFailChecksRemaining, now);
+          if (now <= 0) pd.set(state::isInternetConnectionAvailable, false);
         }
         if (onDone) onDone();
       },

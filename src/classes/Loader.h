@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/AssetType.h"
 #include "engine/Http.h"
 #include "engine/Lifetime.h"
 
@@ -21,26 +22,7 @@ class LFDownloader;
 
 class Loader {
  public:
-  // The download kinds (there is no 16).
-  enum class AssetType : int {
-    questionGraphic = 0,
-    wobbetSprite = 1,
-    questionAudio = 2,
-    general = 3,
-    avatarSprite = 4,
-    videoThumbnail = 5,
-    bookThumbnail = 6,
-    turvelSprite = 7,
-    wobbetRoomAssets = 8,
-    pendingStaticFiles = 9,
-    speechAudio = 10,
-    bookImage = 11,
-    bookAudio = 12,
-    bookHighlight = 13,
-    bookLipsync = 14,
-    storluxWobbet = 15,
-    bookThumbnailHD = 17,
-  };
+  using AssetType = ::AssetType;
   using DoneFn = std::function<void(bool ok, int64_t bytes)>;
   using ProgressFn = std::function<void(uint64_t bytesEstimated, uint64_t bytesTransferred)>;
   struct Extra {

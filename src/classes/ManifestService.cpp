@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "classes/UserDataService.h"
-#include "engine/Engine.h"
+#include "engine/Random.h"
 
 namespace {
 std::vector<ManifestRecord> records(const db::Rows& rows) {
@@ -13,6 +13,12 @@ std::vector<ManifestRecord> records(const db::Rows& rows) {
   return out;
 }
 }  // namespace
+
+ManifestService::ManifestService(DataLinks& links) : links_(links) {
+  links_.offlinePackComplete = [this] { return hasDownloadedBooksAndVids(); };
+}
+
+ManifestService::~ManifestService() { links_.offlinePackComplete = nullptr; }
 
 bool ManifestService::add(const std::string& id, int64_t type, std::optional<int64_t> bytes,
                           std::optional<int64_t> status, std::optional<std::string> data) {
@@ -70,7 +76,7 @@ std::optional<std::string> ManifestService::randomIdOfType(int64_t type, const c
     std::fprintf(stderr, "[ManifestService] no %s is on the device yet; none can be chosen\n", what);
     return std::nullopt;
   }
-  return rows[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(rows.size()) - 1))].id;
+  return rows[static_cast<size_t>(links_.rng().range(0, static_cast<int64_t>(rows.size()) - 1))].id;
 }
 
 std::optional<std::string> ManifestService::randomWobbetId() { return randomIdOfType(Types::wobbet, "pet sprite set"); }

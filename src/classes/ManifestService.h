@@ -23,7 +23,11 @@ class ManifestService {
     static constexpr const char* everything = "everything";
   };
 
-  explicit ManifestService(DataLinks& links) : links_(links) {}
+  // Tells the user database whether the offline pack is complete while it lives.
+  explicit ManifestService(DataLinks& links);
+  ~ManifestService();
+  ManifestService(const ManifestService&) = delete;
+  ManifestService& operator=(const ManifestService&) = delete;
 
   // A new (id, type) gets a completed row with Bytes 0 and Data ""; an existing
   // one is left alone when nothing else is given, else its Bytes, Status and

@@ -5,15 +5,16 @@
 #include <functional>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/InventoryService.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
-#include "components/StorluxFiles.h"
+#include "base/stateKeys.h"
+#include "components/StorluxFiles.h"  // layer-exception: whole books come through the reader's book files
 #include "engine/Http.h"
 #include "lib/stringAdditions.h"
 #include "lib/utils.h"
@@ -51,8 +52,8 @@ OfflinePacks::OfflinePacks(DataLinks& links, Loader& loader, eng::Http& http, LF
 OfflinePacks::~OfflinePacks() = default;
 
 bool OfflinePacks::isRunning() const {
-  PersistentData& pd = *links_.persistentData;
-  return pd.contains("offlineDownloader") && !utils::isEmpty(pd.get("offlineDownloader"));
+  RunState& pd = *links_.persistentData;
+  return pd.contains(state::offlineDownloader) && !utils::isEmpty(pd.get(state::offlineDownloader));
 }
 
 void OfflinePacks::downloadEverything(const std::string& packId) {
@@ -61,13 +62,13 @@ void OfflinePacks::downloadEverything(const std::string& packId) {
     std::printf("[OfflinePacks] no pack \"%s\"\n", packId.c_str());
     return;
   }
-  PersistentData& pd = *links_.persistentData;
+  RunState& pd = *links_.persistentData;
   ManifestService& manifest = *links_.manifestService;
   QuestionService& questions = *links_.questionService;
   const bool everything = packId == ManifestService::ConstIds::everything;
 
-  pd.clear("downloadLog");
-  PersistentData& log = pd.sub("downloadLog");
+  pd.clear(state::downloadLog);
+  PersistentData& log = pd.sub(state::downloadLog);
   log.set("downloading", "");
   log.set("completed", StoreValue::List{});
   log.set("totalTasks", 0);
@@ -147,7 +148,7 @@ void OfflinePacks::downloadEverything(const std::string& packId) {
     if (token.expired()) return;
     if (auto r = weak.lock()) pauseRun(r, interrupted);
   }));
-  pd.set("offlineDownloader", run->handle);
+  pd.set(state::offlineDownloader, run->handle);
   current_ = run;
   startNext(run);
 }
@@ -162,18 +163,18 @@ void OfflinePacks::startNext(const std::shared_ptr<Run>& run) {
   do {
     run->again = false;
     if (run->stopped || current_ != run) break;
-    PersistentData& pd = *links_.persistentData;
+    RunState& pd = *links_.persistentData;
     if (run->next >= run->tasks.size()) {
-      PersistentData& log = pd.sub("downloadLog");
+      PersistentData& log = pd.sub(state::downloadLog);
       log.set("downloading", "");
       links_.manifestService->add(run->packId, Types::everythingDL, run->bytes, Status::completed);
-      if (pd.contains("offlineDownloader") && pd.get("offlineDownloader").record() == run->handle)
-        pd.clear("offlineDownloader");
+      if (pd.contains(state::offlineDownloader) && pd.get(state::offlineDownloader).record() == run->handle)
+        pd.clear(state::offlineDownloader);
       run->stopped = true;
       break;
     }
     const Run::Task& task = run->tasks[run->next++];
-    pd.sub("downloadLog").set("downloading", task.text);
+    pd.sub(state::downloadLog).set("downloading", task.text);
     std::weak_ptr<Run> weak = run;
     const std::string text = task.text;
     task.start([this, weak, text, token = life_.token()](bool ok, int64_t bytes) {
@@ -187,7 +188,7 @@ void OfflinePacks::startNext(const std::shared_ptr<Run>& run) {
 void OfflinePacks::taskEnded(const std::shared_ptr<Run>& run, const std::string& text, bool ok, int64_t bytes) {
   // A run that a newer run has replaced writes nothing at all.
   if (current_ != run) return;
-  PersistentData& log = links_.persistentData->sub("downloadLog");
+  PersistentData& log = links_.persistentData->sub(state::downloadLog);
   if (ok) {
     if (StoreValue::List* list = log.list("completed"))
       list->push_back(text);
@@ -211,10 +212,10 @@ void OfflinePacks::taskEnded(const std::shared_ptr<Run>& run, const std::string&
 }
 
 void OfflinePacks::pauseRun(const std::shared_ptr<Run>& run, bool interrupted) {
-  PersistentData& pd = *links_.persistentData;
-  if (run->stopped || !pd.contains("offlineDownloader") || pd.get("offlineDownloader").record() != run->handle)
+  RunState& pd = *links_.persistentData;
+  if (run->stopped || !pd.contains(state::offlineDownloader) || pd.get(state::offlineDownloader).record() != run->handle)
     return;
-  pd.clear("offlineDownloader");
+  pd.clear(state::offlineDownloader);
   run->stopped = true;
   if (lf_) lf_->cancel();
   links_.manifestService->add(run->packId, Types::everythingDL, run->bytes,
@@ -231,9 +232,9 @@ void OfflinePacks::cancelOfflineDownload(const std::string& packId) {
 }
 
 void OfflinePacks::interruptOfflineDownload() {
-  PersistentData& pd = *links_.persistentData;
+  RunState& pd = *links_.persistentData;
   if (!isRunning()) return;
-  if (auto handle = pd.get("offlineDownloader").record()) handle->call("pause", true);
+  if (auto handle = pd.get(state::offlineDownloader).record()) handle->call("pause", true);
 }
 
 void OfflinePacks::resumeAnyPendingAssetPackDownloads() {

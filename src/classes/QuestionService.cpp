@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/constants.h"
-#include "engine/Engine.h"
+#include "base/constants.h"
+#include "engine/Random.h"
 #include "engine/Files.h"
 #include "engine/Zip.h"
 
@@ -76,23 +76,21 @@ const std::map<std::string, std::string>& QuestionService::types() {
 
 QuestionService::QuestionService(DataLinks& links) : links_(links) {}
 
-QuestionService::~QuestionService() {
-  if (exitListener_ && eng::Engine::exists()) eng::engine().removeSystemListener(exitListener_);
-}
+QuestionService::~QuestionService() = default;
 
-std::string QuestionService::installedDbPath() const { return eng::engine().documentsPath("static.db"); }
+std::string QuestionService::installedDbPath() const { return links_.documentsPath("static.db"); }
 std::string QuestionService::installedVersionPath() const {
-  return eng::engine().documentsPath("staticdb-version.txt");
+  return links_.documentsPath("staticdb-version.txt");
 }
 std::string QuestionService::shippedVersionPath() const {
-  return eng::engine().resourcePath("assets/staticdb-version.txt");
+  return links_.resourcePath("assets/staticdb-version.txt");
 }
 std::string QuestionService::pendingVersionPath() const {
-  return eng::engine().documentsPath("pending/staticdb-version.txt");
+  return links_.documentsPath("pending/staticdb-version.txt");
 }
-std::string QuestionService::shippedArchivePath() const { return eng::engine().resourcePath("static.db.zip"); }
+std::string QuestionService::shippedArchivePath() const { return links_.resourcePath("static.db.zip"); }
 std::string QuestionService::pendingArchivePath() const {
-  return eng::engine().documentsPath("pending/static.db.zip");
+  return links_.documentsPath("pending/static.db.zip");
 }
 
 QuestionService::Versions QuestionService::readVersions() const {
@@ -147,7 +145,7 @@ void QuestionService::copyAssets(std::function<void(bool)> onDone, bool fromPend
   const Source src = fromPending ? Source::Pending : Source::Shipped;
   const std::string archive = fromPending ? pendingArchivePath() : shippedArchivePath();
   const std::string versionFile = fromPending ? pendingVersionPath() : shippedVersionPath();
-  const std::string staging = eng::engine().documentsPath(".staging-static");
+  const std::string staging = links_.documentsPath(".staging-static");
   auto fail = [src, onDone](const std::string& why) {
     std::fprintf(stderr, "[QuestionService] %s was not installed (%s); the installed content database stays\n",
                  sourceName(src), why.c_str());
@@ -206,10 +204,6 @@ void QuestionService::copyAssets(std::function<void(bool)> onDone, bool fromPend
 }
 
 bool QuestionService::connectDB() {
-  if (!exitListener_)
-    exitListener_ = eng::engine().addSystemListener([this](const eng::SystemEvent& e) {
-      if (e.type == "applicationExit") db_.close();
-    });
   if (!db_.open(installedDbPath(), db::Database::Mode::ReadOnly)) {
     std::fprintf(stderr, "[QuestionService] the content database cannot be read; activities are unavailable\n");
     return false;
@@ -234,7 +228,7 @@ std::optional<std::vector<Question>> QuestionService::getQuestions(const std::st
   const size_t keep = static_cast<size_t>(std::clamp<int64_t>(cat->orderRules.value_or(0), 0,
                                                               static_cast<int64_t>(qs.size())));
   std::vector<Question> rest(qs.begin() + keep, qs.end());
-  eng::engine().random().shuffle(rest);
+  links_.rng().shuffle(rest);
   std::copy(rest.begin(), rest.end(), qs.begin() + keep);
   return qs;
 }

@@ -86,7 +86,6 @@ class QuestionService {
 
   DataLinks& links_;
   db::Database db_;
-  int exitListener_ = 0;
   std::function<void()> backgroundCheck_;
   std::optional<std::vector<Inventory>> catalogue_;
   eng::Lifetime life_;  // last: ends first, before what its callbacks use

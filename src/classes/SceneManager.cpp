@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "engine/ImageCache.h"
 
@@ -116,7 +117,7 @@ void SceneManager::giveUp(const std::string& target, const std::string& toRemove
 
 void SceneManager::refreshScene(std::optional<double> delayMs) {
   const std::string current = eng::engine().composer().currentName();
-  PersistentData& interim = persistentData().sub("interim");
+  PersistentData& interim = persistentData().sub(state::interim);
   interim.set("sceneName", current);
   interim.set("delayMS", delayMs ? PersistentData::Value(*delayMs) : PersistentData::Value());
   gotoScene(interimName, current);

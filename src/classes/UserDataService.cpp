@@ -6,11 +6,8 @@
 #include <ctime>
 #include <fstream>
 
-#include "classes/InventoryService.h"
-#include "classes/LearningSettingService.h"
-#include "classes/ManifestService.h"
-#include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/WallClock.h"
 #include "engine/Zip.h"
 #include "lib/utils.h"
 
@@ -128,12 +125,17 @@ bool UserDataService::canAccessContent(bool online, bool isPro, bool packComplet
 
 UserDataService::UserDataService(DataLinks& links) : links_(links) {}
 
-UserDataService::~UserDataService() {
-  if (exitListener_ && eng::Engine::exists()) eng::engine().removeSystemListener(exitListener_);
-}
+UserDataService::~UserDataService() = default;
 
-std::string UserDataService::dbPath() const { return eng::engine().documentsPath("user_data.db"); }
-std::string UserDataService::openMarkerPath() const { return eng::engine().documentsPath(openMarkerFile); }
+std::string UserDataService::dbPath() const { return links_.documentsPath("user_data.db"); }
+std::string UserDataService::openMarkerPath() const { return links_.documentsPath(openMarkerFile); }
+
+void UserDataService::closeAtExit() {
+  // Damage met while running is checked in full at the next start, as after an unclean end.
+  const bool damaged = db_.sawDamage();
+  db_.close();
+  if (!damaged) eng::files::remove(openMarkerPath());
+}
 
 void UserDataService::init(std::function<void()> onDone) {
   auto finish = [this, onDone = std::move(onDone)] {
@@ -144,8 +146,8 @@ void UserDataService::init(std::function<void()> onDone) {
     finish();
     return;
   }
-  const std::string archive = eng::engine().resourcePath("user_data.db.zip");
-  const std::string staging = eng::engine().documentsPath(".staging-user");
+  const std::string archive = links_.resourcePath("user_data.db.zip");
+  const std::string staging = links_.documentsPath(".staging-user");
   if (!eng::files::isFile(archive)) {
     finish();  // connectDB makes the tables
     return;
@@ -170,14 +172,6 @@ void UserDataService::init(std::function<void()> onDone) {
 }
 
 bool UserDataService::connectDB() {
-  if (!exitListener_)
-    exitListener_ = eng::engine().addSystemListener([this](const eng::SystemEvent& e) {
-      if (e.type != "applicationExit") return;
-      // Damage met while running is checked in full at the next start, as after an unclean end.
-      const bool damaged = db_.sawDamage();
-      db_.close();
-      if (!damaged) eng::files::remove(openMarkerPath());
-    });
   const bool uncleanEnd = eng::files::exists(openMarkerPath());
   if (!keepDamagedAside(uncleanEnd ? db::Database::Check::Full : db::Database::Check::Light)) {
     storageProblem_ = StorageProblem::NotWritable;
@@ -251,7 +245,7 @@ bool UserDataService::isDamagedDatabase(const std::string& path, db::Database::C
 bool UserDataService::keepDamagedAside(db::Database::Check check) {
   const std::string path = dbPath();
   if (!eng::files::isFile(path) || !isDamagedDatabase(path, check)) return true;
-  const std::time_t t = static_cast<std::time_t>(eng::engine().wallClock().nowMs() / 1000);
+  const std::time_t t = static_cast<std::time_t>(links_.wallClock().nowMs() / 1000);
   std::tm utc{};
   gmtime_r(&t, &utc);
   char stamp[32];
@@ -288,9 +282,9 @@ std::optional<int64_t> UserDataService::createUser(const std::string& name, cons
     if (!newest || !first) return false;
     const int64_t id = newest->integerOr("UserId", 0);
     if (!setUser(id)) return false;
-    if (links_.inventoryService) links_.inventoryService->initItems();
+    if (links_.childCreated) links_.childCreated();
     if (first->userId != id) {
-      if (links_.learningSettingService) links_.learningSettingService->copySettings(first->userId);
+      if (links_.furtherChildCreated) links_.furtherChildCreated(first->userId);
       // A further child starts with easy mode off; the first child's own choice stays.
       if (!setUserPref(childKey(prefs.easyMode, id), "0")) return false;
     }
@@ -363,8 +357,7 @@ std::string UserDataService::getPlatformForUser(const std::optional<std::string>
 }
 
 void UserDataService::updateRewards() {
-  currentUser_.rewardsUnlocked =
-      links_.inventoryService ? static_cast<int64_t>(links_.inventoryService->getUserRewards().size()) : 0;
+  currentUser_.rewardsUnlocked = links_.rewardCount ? links_.rewardCount() : 0;
 }
 
 std::vector<StatisticRecord> UserDataService::statistics(const db::Rows& rows) {
@@ -401,13 +394,17 @@ std::optional<StatisticRecord> UserDataService::getLatestStatisticCategory() {
   return StatisticRecord::fromRow(*row);
 }
 
-int64_t UserDataService::getStarsUnlocked() {
-  auto row = db_.queryOne(
-      "SELECT coalesce(sum(MasteryLevel / 30), 0) AS n FROM StatisticCategory WHERE UserId = ? AND "
-      "coalesce(Course, '') NOT IN (?, ?, ?)",
-      {currentUser_.userId, "en_rew", "en_video", "en_book"});
+int64_t UserDataService::sumOverLearningCourses(LearningSum what) {
+  // The two sums are fixed texts of this file: nothing from outside reaches the statement.
+  const char* sum = what == LearningSum::stars ? "sum(MasteryLevel / 30)" : "sum(CorrectAnswers)";
+  auto row = db_.queryOne(std::string("SELECT coalesce(") + sum +
+                              ", 0) AS n FROM StatisticCategory WHERE UserId = ? AND "
+                              "coalesce(Course, '') NOT IN (?, ?, ?)",
+                          {currentUser_.userId, "en_rew", "en_video", "en_book"});
   return row ? row->integerOr("n", 0) : 0;
 }
+
+int64_t UserDataService::getStarsUnlocked() { return sumOverLearningCourses(LearningSum::stars); }
 
 int64_t UserDataService::getBooksRead() {
   auto row = db_.queryOne("SELECT count(*) AS n FROM StatisticCategory WHERE UserId = ? AND Course = ?",
@@ -415,13 +412,7 @@ int64_t UserDataService::getBooksRead() {
   return row ? row->integerOr("n", 0) : 0;
 }
 
-int64_t UserDataService::getTotalCorrectAnswers() {
-  auto row = db_.queryOne(
-      "SELECT coalesce(sum(CorrectAnswers), 0) AS n FROM StatisticCategory WHERE UserId = ? AND "
-      "coalesce(Course, '') NOT IN (?, ?, ?)",
-      {currentUser_.userId, "en_rew", "en_video", "en_book"});
-  return row ? row->integerOr("n", 0) : 0;
-}
+int64_t UserDataService::getTotalCorrectAnswers() { return sumOverLearningCourses(LearningSum::correctAnswers); }
 
 int64_t UserDataService::getRewardGamesPlayed() {
   auto row = db_.queryOne(
@@ -464,7 +455,6 @@ bool UserDataService::isEasyModeEnabled() {
 
 bool UserDataService::canAccessContent() {
   const bool online = links_.online();
-  const bool packDone =
-      !online && links_.manifestService && links_.manifestService->hasDownloadedBooksAndVids();
+  const bool packDone = !online && links_.offlinePackComplete && links_.offlinePackComplete();
   return canAccessContent(online, links_.pro(), packDone);
 }

@@ -63,6 +63,8 @@ class UserDataService {
   // (a kill, a crash, a power cut) and the database gets the full check.
   // Otherwise only its header and schema are checked, in no time.
   static constexpr const char* openMarkerFile = "user_data.db.open";
+  // At the app's exit: the database closes and, unless it met damage, the marker goes.
+  void closeAtExit();
 
   db::Database& db() { return db_; }
   bool exec(std::string_view sql, const db::Params& params = {}) { return db_.exec(sql, params); }
@@ -114,11 +116,14 @@ class UserDataService {
  private:
   static std::string numberText(double v);
   std::vector<StatisticRecord> statistics(const db::Rows& rows);
+  // A sum over the current child's rows of the learning courses (reward
+  // games, videos and books left out).
+  enum class LearningSum { stars, correctAnswers };
+  int64_t sumOverLearningCourses(LearningSum what);
 
   DataLinks& links_;
   db::Database db_;
   CurrentUser currentUser_;
-  int exitListener_ = 0;
   StorageProblem storageProblem_ = StorageProblem::None;
   std::string keptAs_;
   bool keepDamagedAside(db::Database::Check check);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/FancyAnimationHelper.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"

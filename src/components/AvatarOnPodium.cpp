@@ -1,7 +1,7 @@
 #include "components/AvatarOnPodium.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/UserDataService.h"
 #include "components/MenuAvatarSprite.h"
 #include "engine/Engine.h"

@@ -1,6 +1,6 @@
 #include "components/CountDownSprite.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 
 CountDownSprite::CountDownSprite() {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 
 CustomParticleEmitter::CustomParticleEmitter(Options options) : opt_(std::move(options)) {

@@ -1,6 +1,6 @@
 #include "components/FinishGate.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 

@@ -1,7 +1,7 @@
 #include "components/HallOfFameCard.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"

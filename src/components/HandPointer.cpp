@@ -1,6 +1,6 @@
 #include "components/HandPointer.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 
 std::unique_ptr<HandPointer> HandPointer::create() {

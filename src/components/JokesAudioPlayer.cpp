@@ -1,6 +1,6 @@
 #include "components/JokesAudioPlayer.h"
 
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "components/RoomWobbet.h"
 #include "engine/Engine.h"

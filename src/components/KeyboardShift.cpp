@@ -1,12 +1,13 @@
 #include "components/KeyboardShift.h"
 
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 
 void KeyboardShift::up(eng::Group& view) {
   eng::Engine& e = eng::engine();
-  PersistentData& pd = persistentData();
+  RunState& pd = persistentData();
   if (shift_) e.transitions().cancel(shift_);
   if (!restKnown_ || view_ != &view) {
     view_ = &view;
@@ -14,16 +15,16 @@ void KeyboardShift::up(eng::Group& view) {
     restY_ = view.y;
     restKnown_ = true;
   }
-  const float by = static_cast<float>(pd.number("screenShiftYForKeyboard", 165));
+  const float by = static_cast<float>(pd.number(state::screenShiftYForKeyboard, 165));
   shift_ = e.transitions().to(&view, eng::TransitionParams().y(restY_ - by).ms(200));
   if (!keyListener_) {
     keyListener_ = e.input().pushKeyListener([](const eng::KeyEvent& k) {
-      if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue("isScreenShiftedUp"))
+      if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue(state::isScreenShiftedUp))
         eng::engine().input().setKeyboardFocus(nullptr);
       return true;
     });
   }
-  pd.set("isScreenShiftedUp", true);
+  pd.set(state::isScreenShiftedUp, true);
 }
 
 void KeyboardShift::down() {
@@ -35,7 +36,7 @@ void KeyboardShift::down() {
   if (keyListener_) {
     e.input().removeKeyListener(keyListener_);
     keyListener_ = 0;
-    persistentData().set("isScreenShiftedUp", false);
+    persistentData().set(state::isScreenShiftedUp, false);
   }
 }
 
@@ -57,6 +58,6 @@ void KeyboardShift::release() {
   if (keyListener_ && eng::Engine::exists()) {
     eng::engine().input().removeKeyListener(keyListener_);
     keyListener_ = 0;
-    if (globals().persistentData) persistentData().set("isScreenShiftedUp", false);
+    if (globals().persistentData) persistentData().set(state::isScreenShiftedUp, false);
   }
 }

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 
 std::string LevelBG::worldFolder(const std::string& world) {
@@ -17,7 +18,7 @@ LevelBG::LevelBG() {
   const auto& screen = c.viewDefs.screen;
   const auto& race = c.gameDefs.racingGame;
   std::string world;
-  if (auto rec = persistentData().record("racingGame")) world = rec->text("world");
+  if (auto rec = persistentData().record(state::racingGame)) world = rec->text("world");
   if (world.empty()) std::fprintf(stderr, "[LevelBG] no world is chosen: the track shows no pictures\n");
   const std::string folder = worldFolder(world);
   name = "levelBG";

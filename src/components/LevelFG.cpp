@@ -1,9 +1,10 @@
 #include "components/LevelFG.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -18,7 +19,7 @@ LevelFG::LevelFG(double gameDuration) {
   const auto& race = constants().gameDefs.racingGame;
   name = "levelFG";
   std::string petId;
-  if (auto rec = persistentData().record("racingGame")) petId = rec->text("selectedWobbet");
+  if (auto rec = persistentData().record(state::racingGame)) petId = rec->text("selectedWobbet");
   gate = std::make_unique<FinishGate>(gameDuration);
   insert(gate->takeBack());
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "components/componentLinks.h"
 #include "engine/Engine.h"
 
@@ -58,7 +58,7 @@ void LoadingWindow::updateProgress() {
                                                             static_cast<double>(fileStatus.totalSize)));
 }
 
-void LoadingWindow::downloadFiles(const std::string& code, const std::string& kind,
+void LoadingWindow::downloadFiles(const std::string& code, AssetType kind,
                                   std::function<void(bool)> callback) {
   fill_->xScale = emptyScale;
   fileStatus = {};

@@ -5,13 +5,14 @@
 #include <functional>
 #include <string>
 
+#include "classes/AssetType.h"
 #include "engine/Display.h"
 
 class LoadingWindow : public eng::Group {
  public:
   LoadingWindow();  // hidden
   // Empties the bar and asks the loader for the files of the code and kind.
-  void downloadFiles(const std::string& code, const std::string& kind, std::function<void(bool ok)> callback);
+  void downloadFiles(const std::string& code, AssetType kind, std::function<void(bool ok)> callback);
   void updateProgress();
 
   struct FileStatus {

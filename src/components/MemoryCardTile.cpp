@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 #include "engine/Lifetime.h"
 

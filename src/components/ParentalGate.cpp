@@ -1,8 +1,9 @@
 #include "components/ParentalGate.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
 #include "engine/Engine.h"
 
@@ -123,7 +124,7 @@ void ParentalGate::setQuestion(int index) {
 }
 
 void ParentalGate::shiftUp() {
-  PersistentData& pd = persistentData();
+  RunState& pd = persistentData();
   eng::Engine& e = eng::engine();
   if (!parentAlive_.expired()) {
     if (shift_) e.transitions().cancel(shift_);
@@ -131,7 +132,7 @@ void ParentalGate::shiftUp() {
       savedY_ = parentView_->y;
       savedYKnown_ = true;
     }
-    const float by = static_cast<float>(pd.number("screenShiftYForKeyboard", 165));
+    const float by = static_cast<float>(pd.number(state::screenShiftYForKeyboard, 165));
     shift_ = e.transitions().to(parentView_, eng::TransitionParams().y(savedY_ - by).ms(200));
   }
   // One listener of our own however often the keyboard opens; it takes every key.
@@ -139,12 +140,12 @@ void ParentalGate::shiftUp() {
     const eng::LifeToken alive = token();
     keyListener_ = e.input().pushKeyListener([alive](const eng::KeyEvent& k) {
       if (alive.expired()) return false;
-      if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue("isScreenShiftedUp"))
+      if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue(state::isScreenShiftedUp))
         eng::engine().input().setKeyboardFocus(nullptr);
       return true;
     });
   }
-  pd.set("isScreenShiftedUp", true);
+  pd.set(state::isScreenShiftedUp, true);
 }
 
 void ParentalGate::shiftBack() {
@@ -156,7 +157,7 @@ void ParentalGate::shiftBack() {
     e.input().removeKeyListener(keyListener_);
     keyListener_ = 0;
   }
-  if (globals().persistentData) persistentData().set("isScreenShiftedUp", false);
+  if (globals().persistentData) persistentData().set(state::isScreenShiftedUp, false);
 }
 
 void ParentalGate::onFieldEvent(const eng::TextFieldEvent& ev) {

@@ -1,6 +1,6 @@
 #include "components/PromptWindow.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "components/MenuButton.h"
 #include "engine/Engine.h"
 

@@ -3,7 +3,7 @@
 // moved to the left never runs out. The owner calls update every frame.
 #include <string>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Display.h"
 
 class RepeatingImage : public eng::Group {

@@ -1,6 +1,6 @@
 #include "components/RoomWobbet.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 
 std::unique_ptr<RoomWobbet> RoomWobbet::create(const std::string& petId) {

@@ -3,7 +3,7 @@
 // calls update every frame.
 #include <string>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Display.h"
 
 class RotatingImage : public eng::Group {

@@ -1,6 +1,6 @@
 #include "components/RunningSprite.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 
 namespace {

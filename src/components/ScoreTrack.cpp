@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "components/ParticleEffect.h"
 #include "engine/Particles.h"
 #include "engine/Engine.h"

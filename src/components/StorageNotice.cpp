@@ -1,6 +1,6 @@
 #include "components/StorageNotice.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "components/PromptWindow.h"
 #include "engine/Engine.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Http.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/FancyAnimationHelper.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"

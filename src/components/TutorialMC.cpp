@@ -3,11 +3,12 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 
@@ -33,7 +34,7 @@ std::optional<std::string> TutorialMC::introClip(const IntroFacts& f, const std:
 TutorialMC::IntroFacts TutorialMC::factsForSelectedGame() {
   IntroFacts f;
   const ComponentLinks& links = componentLinks();
-  const std::string code = persistentData().sub("selectedGame").text("category");
+  const std::string code = persistentData().sub(state::selectedGame).text("category");
   if (code.empty()) return f;
   if (links.getCategory) f.category = links.getCategory(code);
   if (links.totalGames) f.totalGames = links.totalGames(code);
@@ -108,7 +109,7 @@ void TutorialMC::load(std::function<void()> callback) {
   const bool question = isQuestionClip;
   const eng::LifeToken alive = life_.token();
   dl(
-      code, question ? "questionAudio" : "speechAudio",
+      code, question ? AssetType::questionAudio : AssetType::speechAudio,
       [this, alive, code, question, callback](bool ok) {
         if (alive.expired()) return;
         if (ok) {

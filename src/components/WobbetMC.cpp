@@ -1,6 +1,6 @@
 #include "components/WobbetMC.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 
 std::unique_ptr<WobbetMC> WobbetMC::create(const std::string& petId) {

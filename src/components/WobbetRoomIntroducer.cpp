@@ -1,7 +1,7 @@
 #include "components/WobbetRoomIntroducer.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "components/ParticleEffect.h"
 #include "components/RoomWobbet.h"

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/InventoryService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "engine/Sprite.h"
 
@@ -58,7 +59,7 @@ int WobbetRoomItem::variantNumber(const std::string& fileName) {
 WobbetRoomItem::WobbetRoomItem(std::string folder, const std::string& currentFile,
                                const std::vector<std::string>& files, float anchorX, float anchorY)
     : folderName(std::move(folder)), ax_(anchorX), ay_(anchorY) {
-  petId = persistentData().sub("wobbetRoom").text("selectedWobbet");
+  petId = persistentData().sub(state::wobbetRoom).text("selectedWobbet");
   name = "wobbetRoom.item." + folderName;
   for (const std::string& f : files) {
     Variant v;

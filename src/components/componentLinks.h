@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "classes/AssetType.h"
+
 // The fields of a category row that the intro rule reads.
 struct IntroCategory {
   std::optional<std::string> course, templateName, postAudio;
 };
 
 struct ComponentLinks {
-  // The loader's downloadFiles for one code and kind ("speechAudio",
-  // "questionAudio", "avatarSprite", "wobbetSprite", "turvelSprite").
+  // The loader's downloadFiles for one code and kind.
   using DoneFn = std::function<void(bool ok)>;
   using ProgressFn = std::function<void(uint64_t expected, uint64_t received)>;
-  std::function<void(const std::string& code, const std::string& kind, DoneFn done, ProgressFn progress)>
+  std::function<void(const std::string& code, AssetType kind, DoneFn done, ProgressFn progress)>
       downloadFiles;
   // The pet ids that the content manifest records as downloaded.
   std::function<std::vector<std::string>()> downloadedWobbetIds;

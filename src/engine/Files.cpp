@@ -28,20 +28,20 @@ std::string tempBeside(const std::string& path) {
   return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-bool writeAll(const std::string& path, const char* data, size_t len) {
+// 0, or the system's error number of the first step that failed.
+int writeAll(const std::string& path, const char* data, size_t len) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    noteWriteError(errno);
-    return false;
+    const int err = errno;
+    noteWriteError(err);
+    return err;
   }
-  bool ok = len == 0 || std::fwrite(data, 1, len, f) == len;
-  ok = std::fflush(f) == 0 && ok;
-  if (!ok) noteWriteError(errno);
-  if (std::fclose(f) != 0) {
-    noteWriteError(errno);
-    ok = false;
-  }
-  return ok;
+  int err = 0;
+  if (len != 0 && std::fwrite(data, 1, len, f) != len) err = errno ? errno : EIO;
+  if (std::fflush(f) != 0 && !err) err = errno;
+  if (std::fclose(f) != 0 && !err) err = errno;
+  if (err) noteWriteError(err);
+  return err;
 }
 
 std::atomic<bool> noSpaceSeen{false};
@@ -117,16 +117,36 @@ std::optional<std::string> readFile(const std::string& path) {
   return out;
 }
 
-bool writeFile(const std::string& path, const std::string& data) {
-  if (path.empty()) return false;
-  std::string tmp = tempBeside(path);
-  if (!writeAll(tmp, data.data(), data.size())) {
-    std::fprintf(stderr, "[files] cannot write '%s': %s\n", path.c_str(), std::strerror(errno));
-    std::error_code ec;
+bool writeFile(const std::string& path, std::string_view data, std::string& error) {
+  if (path.empty()) {
+    error = "no path";
+    return false;
+  }
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = "'" + path + "' is a folder";
+    return false;
+  }
+  const std::string tmp = tempBeside(path);
+  if (const int err = writeAll(tmp, data.data(), data.size())) {
+    error = std::strerror(err);
     fs::remove(tmp, ec);
     return false;
   }
-  return commit(tmp, path);
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    error = ec.message();
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool writeFile(const std::string& path, std::string_view data) {
+  std::string why;
+  if (writeFile(path, data, why)) return true;
+  std::fprintf(stderr, "[files] cannot write '%s': %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 bool copy(const std::string& from, const std::string& to) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng::files {
@@ -17,8 +18,12 @@ bool isFolder(const std::string& path);
 std::optional<uint64_t> size(const std::string& path);
 
 std::optional<std::string> readFile(const std::string& path);
-// Replaces the file at once or not at all; the folder must exist.
-bool writeFile(const std::string& path, const std::string& data);
+// Replaces the file at once or not at all, through a temporary file beside it
+// (every write checked, then renamed into place); the folder must exist. A
+// failure prints one console line with the path and the system's message.
+bool writeFile(const std::string& path, std::string_view data);
+// The same, printing nothing: `error` says why it failed.
+bool writeFile(const std::string& path, std::string_view data, std::string& error);
 
 // Rename, else (another file system) a verified copy and then the source is
 // deleted. Files only; an existing destination file is replaced.

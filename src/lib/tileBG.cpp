@@ -1,9 +1,8 @@
 #include "lib/tileBG.h"
 
-#include "app/constants.h"
 #include "engine/Engine.h"
 
-eng::Group* tileBG() {
+eng::Group* tileBG(const std::string& tilePath) {
   eng::Engine& e = eng::engine();
   auto* group = e.stage().add<eng::Group>();
   group->name = "mainBG";
@@ -13,8 +12,7 @@ eng::Group* tileBG() {
   rect->anchorY = 0;
   fitTileBG(*group);
   // Repeat wrapping holds for this fill only; every other fill clamps to its edge.
-  rect->fill = eng::Fill::image(e.resourcePath(constants().assetsDir.general + "bg-tile.png"), eng::Wrap::Repeat,
-                                eng::Wrap::Repeat);
+  rect->fill = eng::Fill::image(tilePath, eng::Wrap::Repeat, eng::Wrap::Repeat);
   rect->fill.scaleX = 0.05f;
   rect->fill.scaleY = 0.1f;
   group->toBack();

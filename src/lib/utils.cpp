@@ -1,6 +1,5 @@
 #include "lib/utils.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <sstream>
 
 #include "engine/Display.h"
@@ -54,65 +51,6 @@ std::optional<std::string> readFile(const std::optional<std::string>& path) {
   return eng::files::readFile(*path);
 }
 
-namespace {
-
-std::string systemMessage(int err) { return std::strerror(err); }
-
-// A new file beside `destination`, named "bf-" with the time in seconds and a
-// random fraction; created exclusively so two writers never share one.
-struct TempFile {
-  std::string path;
-  std::FILE* file = nullptr;
-};
-
-std::optional<TempFile> openTempBeside(const std::string& destination, std::string& error) {
-  // Its own generator: the app's seeded random source must not be disturbed.
-  static std::mt19937_64 gen{std::random_device{}()};
-  fs::path dir = fs::path(destination).parent_path();
-  if (dir.empty()) dir = ".";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const double fraction = std::uniform_real_distribution<double>(0.0, 1.0)(gen);
-    std::ostringstream name;
-    name.precision(12);
-    name << "bf-" << static_cast<long long>(std::time(nullptr)) << std::fixed << fraction;
-    const std::string path = (dir / name.str()).string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      error = systemMessage(errno);
-      return std::nullopt;
-    }
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-      error = systemMessage(errno);
-      ::close(fd);
-      ::unlink(path.c_str());
-      return std::nullopt;
-    }
-    return TempFile{path, f};
-  }
-  error = "no free temporary file name";
-  return std::nullopt;
-}
-
-// Closes the temporary file (every buffered byte must reach the system) and
-// renames it onto the destination; on any failure the temporary file goes.
-bool finishTemp(TempFile& tmp, const std::string& destination, bool writeFailed, std::string& error) {
-  int err = writeFailed ? (errno ? errno : EIO) : 0;
-  if (!err && std::fflush(tmp.file) != 0) err = errno;
-  if (std::fclose(tmp.file) != 0 && !err) err = errno;
-  tmp.file = nullptr;
-  if (!err && std::rename(tmp.path.c_str(), destination.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.path.c_str());
-    error = systemMessage(err);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // The engine's file operations write through a temporary file, check every
 // write and rename into place; moving renames or makes a verified copy.
 bool copyFile(const std::string& source, const std::string& destination) {
@@ -128,18 +66,9 @@ bool moveFile(const std::string& source, const std::string& destination) {
 
 bool createFile(const std::string& path, std::string_view content) {
   std::string error;
-  auto tmp = openTempBeside(path, error);
-  if (!tmp) {
-    std::cerr << "[utils.createFile] File error: " << error << "\n";
-    return false;
-  }
-  errno = 0;
-  const bool failed = std::fwrite(content.data(), 1, content.size(), tmp->file) != content.size();
-  if (!finishTemp(*tmp, path, failed, error)) {
-    std::cerr << "[utils.createFile] File error: " << error << "\n";
-    return false;
-  }
-  return true;
+  if (eng::files::writeFile(path, content, error)) return true;
+  std::cerr << "[utils.createFile] File error: " << error << "\n";
+  return false;
 }
 
 bool createFolder(const std::string& path) { return eng::files::createFolders(path); }
@@ -494,20 +423,6 @@ std::optional<std::string> getFilenameFromUrl(const std::optional<std::string>& 
   return parts.back();
 }
 
-bool isEmpty(const PersistentData& store) { return store.empty(); }
-bool isEmpty(const PlainRecord& record) { return record.empty(); }
-
-bool isEmpty(const StoreValue& value) {
-  if (value.isNothing()) return true;
-  if (value.isBool()) return false;
-  if (value.isNumber()) return value.number() == 0;
-  if (value.isText()) return value.text().empty();
-  if (const auto* l = value.list()) return l->empty();
-  if (auto r = value.record()) return r->empty();
-  if (auto s = value.store()) return s->empty();
-  return false;
-}
-
 // Timers and diagnostics. ---------------------------------------------------------
 
 eng::TimerId setInterval(double ms, std::function<void()> listener) {
@@ -523,62 +438,6 @@ void clearInterval(std::optional<eng::TimerId> timer) {
   eng::engine().timers().cancel(*timer);
 }
 
-namespace {
-constexpr int kMaxDumpDepth = 16;  // a store may hold itself
-
-std::string pad(int indent) { return std::string(static_cast<size_t>(indent) * 2, ' '); }
-
-std::string dumpEntries(const std::map<std::string, StoreValue>& fields,
-                        const std::vector<std::string>& calls, int indent, const char* open,
-                        const char* close);
-}  // namespace
-
-std::string dumpText(const StoreValue& v, int indent) {
-  if (indent > kMaxDumpDepth) return "...";
-  if (v.isNothing()) return "nil";
-  if (v.isBool()) return v.isTrue() ? "true" : "false";
-  if (v.isNumber()) {
-    std::ostringstream o;
-    o.precision(15);
-    o << v.number();
-    return o.str();
-  }
-  if (v.isText()) return nlohmann::json(v.text()).dump();
-  if (const auto* l = v.list()) {
-    if (l->empty()) return "[]";
-    std::string out = "[\n";
-    for (size_t i = 0; i < l->size(); ++i)
-      out += pad(indent + 1) + dumpText((*l)[i], indent + 1) + (i + 1 < l->size() ? ",\n" : "\n");
-    return out + pad(indent) + "]";
-  }
-  if (auto r = v.record()) {
-    std::vector<std::string> calls;
-    for (const auto& [k, fn] : r->calls) calls.push_back(k);
-    return dumpEntries(r->fields, calls, indent, "{", "}");
-  }
-  if (auto s = v.store()) return dumpText(*s, indent);
-  return "?";
-}
-
-std::string dumpText(const PersistentData& store, int indent) {
-  if (indent > kMaxDumpDepth) return "...";
-  return dumpEntries(store.entries(), {}, indent, "PersistentData {", "}");
-}
-
-namespace {
-std::string dumpEntries(const std::map<std::string, StoreValue>& fields,
-                        const std::vector<std::string>& calls, int indent, const char* open,
-                        const char* close) {
-  if (fields.empty() && calls.empty()) return std::string(open) + close;
-  std::string out = std::string(open) + "\n";
-  for (const auto& [k, v] : fields) out += pad(indent + 1) + k + " = " + dumpText(v, indent + 1) + "\n";
-  for (const auto& k : calls) out += pad(indent + 1) + k + " = <function>\n";
-  return out + pad(indent) + close;
-}
-}  // namespace
-
 void var_dump(const nlohmann::json& value) { std::cout << value.dump(2) << "\n"; }
-void var_dump(const StoreValue& value) { std::cout << dumpText(value) << "\n"; }
-void var_dump(const PersistentData& store) { std::cout << dumpText(store) << "\n"; }
 
 }  // namespace utils

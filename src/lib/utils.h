@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "classes/PersistentData.h"
 #include "engine/Timers.h"
 
 namespace eng {
@@ -46,8 +45,7 @@ bool copyFile(const std::string& source, const std::string& destination);
 // system) or copies as above; the source is removed only after a verified copy.
 // On failure the source stays and the destination keeps what it had.
 bool moveFile(const std::string& source, const std::string& destination);
-// Writes the content to a temporary "bf-<seconds><fraction>" file beside the
-// path, then moves it there. When that fails it prints
+// The engine's atomic write (eng::files::writeFile). When that fails it prints
 // "[utils.createFile] File error: " and the system's message, and the path is
 // not written.
 bool createFile(const std::string& path, std::string_view content);
@@ -144,11 +142,8 @@ std::string urlEncode(std::string_view text);
 // The last non-empty run between "/" characters; nothing for nothing or "".
 std::optional<std::string> getFilenameFromUrl(const std::optional<std::string>& address);
 
-// True for nothing, the empty text, the number 0 and a table without entries
-// (an unset key of the store); false for everything else, false included.
-bool isEmpty(const StoreValue& value);
-bool isEmpty(const PersistentData& store);
-bool isEmpty(const PlainRecord& record);
+// True for nothing, the empty text and the number 0; false for everything
+// else, false included (the store's values have theirs in PersistentData.h).
 inline bool isEmpty(bool) { return false; }
 template <class N>
 requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>) bool isEmpty(N n) { return n == 0; }
@@ -176,10 +171,5 @@ eng::TimerId setInterval(double ms, std::function<void()> listener);
 void clearInterval(std::optional<eng::TimerId> timer);
 // Prints a value readably to the console (diagnostics only).
 void var_dump(const nlohmann::json& value);
-void var_dump(const StoreValue& value);
-void var_dump(const PersistentData& store);
-// The text var_dump prints.
-std::string dumpText(const StoreValue& value, int indent = 0);
-std::string dumpText(const PersistentData& store, int indent = 0);
 
 }  // namespace utils

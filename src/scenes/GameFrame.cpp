@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/UserDataService.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/LearningSettingService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"

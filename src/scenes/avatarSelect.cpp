@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/LoadingWindow.h"
 #include "components/MenuButton.h"
 #include "components/PromptWindow.h"
 #include "components/StorageNotice.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ class AvatarSelectScene : public eng::Scene {
     loadingWindow_->toFront();
     loadingWindow_->isVisible = true;
     eng::LifeToken alive = token();
-    loadingWindow_->downloadFiles(id, "avatarSprite", [this, alive](bool ok) {
+    loadingWindow_->downloadFiles(id, AssetType::avatarSprite, [this, alive](bool ok) {
       if (alive.expired()) return;
       if (ok)
         downloaded();
@@ -152,7 +153,7 @@ class AvatarSelectScene : public eng::Scene {
   }
 
   void downloaded() {
-    PersistentData& profile = persistentData().sub("playerProfile");
+    PersistentData& profile = persistentData().sub(state::playerProfile);
     UserDataService& users = userDataService();
     if (profile.isTrue("create")) {
       if (!users.createUser(profile.text("name"), chosen_))
@@ -179,7 +180,7 @@ class AvatarSelectScene : public eng::Scene {
       sm.gotoScene("scenes.appIntro", sceneName_);
       return;
     }
-    if (way == "scenes.parentMenu") persistentData().sub("parentMenu").set("goToLearningSettings", true);
+    if (way == "scenes.parentMenu") persistentData().sub(state::parentMenu).set("goToLearningSettings", true);
     sm.gotoScene(way, sceneName_);
   }
 
@@ -203,7 +204,7 @@ class AvatarSelectScene : public eng::Scene {
     leaving_ = true;
     backKey_.stop();
     SceneManager& sm = sceneManager();
-    PersistentData& profile = persistentData().sub("playerProfile");
+    PersistentData& profile = persistentData().sub(state::playerProfile);
     if (profile.isTrue("firstCreate")) {
       sm.gotoScene(nameForm, sceneName_);
       return;

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/AnswerPanel.h"
 #include "components/ScoreTrack.h"
 #include "components/WobbetCheerleader.h"
@@ -106,7 +107,7 @@ void BasicGame::buildGame(eng::Group& game) {
   media_ = gameGroup_->add<eng::Group>();
   media_->isVisible = false;
   const std::vector<std::string> pets = manifestService().getWobbetIDList();
-  category_ = persistentData().sub("selectedGame").text("category");
+  category_ = persistentData().sub(state::selectedGame).text("category");
   if (auto qs = questionService().getQuestions(category_)) loop_.questions = std::move(*qs);
   if (!loop_.questions.empty()) {
     const Question& q = loop_.questions.front();

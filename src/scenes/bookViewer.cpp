@@ -1,9 +1,10 @@
 #include "scenes/bookViewer.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "scenes/mediaViewer.h"
 
@@ -13,7 +14,7 @@ const char* const sceneName_ = "scenes.bookViewer";
 
 class BookViewerScene : public MediaViewerScene {
  public:
-  BookViewerScene() : MediaViewerScene(sceneName_, "selectedBook") {}
+  BookViewerScene() : MediaViewerScene(sceneName_, state::selectedBook) {}
 
   void create(eng::Group&) override {
     const std::string code = record_.category;

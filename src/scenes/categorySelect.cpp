@@ -3,21 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
 #include "components/PromptWindow.h"
 #include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
-#include "scenes/menuHelpers.h"
+#include "components/menuHelpers.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::unique_ptr<eng::Image> menuPicture(const std::string& file) {
 
 void CategorySelectScene::create(eng::Group& view) {
   const auto& sc = constants().viewDefs.screen;
-  PersistentData& sel = persistentData().sub("selectedCategory");
+  PersistentData& sel = persistentData().sub(state::selectedCategory);
   course_ = sel.text("course");
   kind_ = course_ == "en_video" ? Kind::Video : course_ == "en_book" ? Kind::Book : Kind::Game;
   // A book or a video is likely next: its web view starts now, hidden.
@@ -84,7 +85,7 @@ void CategorySelectScene::createTopPanel() {
       bar->setPosition(sx, sy);
       topPanel_->insert(std::move(bar));
     }
-    auto* title = topPanel_->add<eng::Text>(persistentData().sub("selectedCategory").text("courseTitle"),
+    auto* title = topPanel_->add<eng::Text>(persistentData().sub(state::selectedCategory).text("courseTitle"),
                                             menu::boldStyle(60));
     title->setPosition(sx + static_cast<float>(sc.width) / 2, sy + H / 2);
     title->name = "categorySelect.title";
@@ -265,7 +266,7 @@ float CategorySelectScene::addBookFace(Tile& tile) {
   if (tileH_ == 0) tileH_ = picH;
   const std::string code = row.categoryCode;
   eng::Group* group = g;
-  const bool hd = persistentData().isTrue("isTabletMode");
+  const bool hd = persistentData().isTrue(state::isTabletMode);
   thumbTasks_.push_back([this, code, group, hd, alive = token()](utils::async::Continuation next) {
     loader().downloadFiles(code, hd ? Loader::AssetType::bookThumbnailHD : Loader::AssetType::bookThumbnail,
                            [this, code, group, hd, alive, next](bool ok, int64_t) {
@@ -375,7 +376,7 @@ void CategorySelectScene::show(eng::Phase phase) {
   if (!keyListener_)
     keyListener_ = eng::engine().input().pushKeyListener([this, alive = token()](const eng::KeyEvent& k) {
       if (alive.expired() || k.keyName != "back") return false;
-      if (persistentData().isTrue("isScreenShiftedUp")) return false;
+      if (persistentData().isTrue(state::isScreenShiftedUp)) return false;
       if (k.phase == "down") goBack();
       return true;
     });

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/ApiService.h"
 #include "classes/AudioHandler.h"
@@ -13,22 +13,23 @@
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/GuideSpeech.h"
 #include "components/ParticleEffect.h"
 #include "components/PetRewardPanel.h"
 #include "components/WobbetMC.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Particles.h"
 #include "lib/stringAdditions.h"
 #include "lib/utils.h"
 #include "lib/uuid.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class ChallengeSegwayScene : public eng::Scene {
     } else {
       loaded = true;
     }
-    persistentData().clear("challengesSegway");
+    persistentData().clear(state::challengesSegway);
   }
 
   void show(eng::Phase p) override {
@@ -134,7 +135,7 @@ class ChallengeSegwayScene : public eng::Scene {
   // ---- the result ---------------------------------------------------------
 
   void readLastResult() {
-    if (!persistentData().sub("challengesSegway").isTrue("noLastResult")) {
+    if (!persistentData().sub(state::challengesSegway).isTrue("noLastResult")) {
       lastResult_ = userDataService().getLatestStatisticCategory();
       if (lastResult_) lastCategory_ = questionService().getCategory(lastResult_->category);
     }
@@ -263,7 +264,7 @@ class ChallengeSegwayScene : public eng::Scene {
   void replayTapped() {
     if (leaving_ || !lastCategory_) return;
     leaving_ = true;
-    persistentData().sub("challenges").set("isChallenge", true);
+    persistentData().sub(state::challenges).set("isChallenge", true);
     auto activity = std::make_shared<Activity>();
     activity->category = *lastCategory_;
     activity->gameOverride = constants().gameOverride.Replay;
@@ -420,7 +421,7 @@ class ChallengeSegwayScene : public eng::Scene {
         sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneName_);
         return;
       }
-      persistentData().sub("wobbetRoom").set("selectedWobbet", pet);
+      persistentData().sub(state::wobbetRoom).set("selectedWobbet", pet);
       sceneManager().gotoScene("scenes.wobbetRoom", sceneName_);
     };
     auto onClose = [this] {
@@ -459,8 +460,8 @@ class ChallengeSegwayScene : public eng::Scene {
     if (leaving_) return;
     leaving_ = true;
     backKey_.stop();
-    PersistentData& pd = persistentData();
-    const bool toMenu = pd.sub("challenges").isTrue("isChallenge") || pd.sub("selectedCategory").text("course").empty();
+    RunState& pd = persistentData();
+    const bool toMenu = pd.sub(state::challenges).isTrue("isChallenge") || pd.sub(state::selectedCategory).text("course").empty();
     sceneManager().gotoScene(toMenu ? "scenes.mainMenu" : "scenes.categorySelect", sceneName_);
   }
 
@@ -511,8 +512,8 @@ class ChallengeSegwayScene : public eng::Scene {
 
   std::string guideOfTheDay(const std::vector<std::string>& downloaded) {
     auto has = [&](const std::string& id) { return std::find(downloaded.begin(), downloaded.end(), id) != downloaded.end(); };
-    PersistentData& pd = persistentData();
-    std::string stored = pd.text("wobbetOfTheDay");
+    RunState& pd = persistentData();
+    std::string stored = pd.text(state::wobbetOfTheDay);
     if (stored.empty()) {
       std::vector<std::string> pool;
       for (const std::string& id : inventoryService().getUnlockedWobbetIDList())
@@ -522,7 +523,7 @@ class ChallengeSegwayScene : public eng::Scene {
       if (pool.empty()) pool = inventoryService().getUnlockedWobbetIDList();
       if (pool.empty()) pool.push_back(constants().wobbetList.front());
       stored = pool[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pool.size()) - 1))];
-      pd.set("wobbetOfTheDay", stored);
+      pd.set(state::wobbetOfTheDay, stored);
     }
     return stored;
   }

@@ -1,13 +1,14 @@
 #include "scenes/demoSelect.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void DemoSelectScene::create(eng::Group& v) {
   createDemoLink("Dragon Balloons", left, top + 3 * step,
                  [this] { rewardGame("REWARD04", "scenes.rewardGames.dragonBalloons"); });
   createDemoLink("Menu Tutorial", right, top, [this] {
-    persistentData().set("shouldPlayTutorial", true);
+    persistentData().set(state::shouldPlayTutorial, true);
     go("scenes.mainMenu");
   });
   createDemoLink("Letter Tracing Maker", right, top + step, [this] { go("scenes.letterTracingMaker"); });
@@ -114,9 +115,9 @@ void DemoSelectScene::go(const std::string& scene) {
 
 void DemoSelectScene::rewardGame(const std::string& category, const std::string& scene) {
   if (leaving_) return;
-  PersistentData& pd = persistentData();
-  pd.clear("selectedGame");
-  PersistentData& g = pd.sub("selectedGame");
+  RunState& pd = persistentData();
+  pd.clear(state::selectedGame);
+  PersistentData& g = pd.sub(state::selectedGame);
   g.set("course", "en_rew");
   g.set("category", category);
   g.set("gameOverride", constants().gameOverride.Custom);

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
 #include "components/ParentalGate.h"
 #include "components/SlickProgressBar.h"
 #include "components/WobbetMC.h"
+#include "components/menuHelpers.h"
 #include "components/parentMenu/LearningSettingsPanel.h"
 #include "engine/Engine.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "components/dragons.h"
@@ -99,7 +100,7 @@ void LetterTracingScene::create(eng::Group& view) {
   Impl& m = *impl_;
   eng::Engine& e = eng::engine();
   const Constants& c = constants();
-  const std::string category = persistentData().sub("selectedGame").text("category");
+  const std::string category = persistentData().sub(state::selectedGame).text("category");
   const auto question = timedGame::firstQuestion("letterTracing", category);
   if (!question || !utils::isLetterTracingAvailable(question->answerText)) {
     std::fprintf(stderr, "[letterTracing] \"%s\" has no letter to trace; on to the snack game\n",

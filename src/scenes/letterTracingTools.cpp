@@ -5,8 +5,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"

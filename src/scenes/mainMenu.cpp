@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/ApiService.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
 #include "classes/OfflinePacks.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/AvatarOnPodium.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"
@@ -21,7 +22,7 @@
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
+#include "components/menuHelpers.h"
 
 namespace {
 
@@ -218,9 +219,9 @@ void MainMenuScene::tapCourse(const CourseEntry& entry) {
     sceneManager().gotoScene("scenes.wobbetRoomSelect", self);
     return;
   }
-  PersistentData& pd = persistentData();
-  pd.clear("selectedCategory");
-  PersistentData& sel = pd.sub("selectedCategory");
+  RunState& pd = persistentData();
+  pd.clear(state::selectedCategory);
+  PersistentData& sel = pd.sub(state::selectedCategory);
   sel.set("course", entry.course);
   sel.set("courseTitle", entry.courseTitle);
   if (entry.subject) sel.set("subject", entry.subject);
@@ -280,7 +281,7 @@ void MainMenuScene::tapPlay() {
   isInteractionEnabled = false;
   AutopilotService& ap = autopilotService();
   if (ap.isNextChallengeDaySong() || ap.isNextChallengeRewardGame()) {
-    persistentData().sub("challengesSegway").set("noLastResult", true);
+    persistentData().sub(state::challengesSegway).set("noLastResult", true);
     sceneManager().gotoScene("scenes.challengeSegway", self);
     return;
   }
@@ -339,7 +340,7 @@ void MainMenuScene::createPrompts() {
             "For offline access, please make sure that you have downloaded the content for offline play.\n"
             "Tap the Downloads button to view your download options.",
             "Downloads", [] {
-              persistentData().sub("parentMenu").set("goToDownloadOptions", true);
+              persistentData().sub(state::parentMenu).set("goToDownloadOptions", true);
               sceneManager().gotoScene("scenes.parentMenu", self);
             });
   // The free edition's prompt when an activity needs the internet and the
@@ -409,12 +410,12 @@ void MainMenuScene::showParentGate(std::function<void()> onNotPassed) {
 }
 
 void MainMenuScene::goToNameSelect() {
-  persistentData().sub("playerProfile").set("create", false);
+  persistentData().sub(state::playerProfile).set("create", false);
   sceneManager().gotoScene("scenes.setPlayerName", self);
 }
 
 void MainMenuScene::goToAvatarSelect() {
-  persistentData().sub("playerProfile").set("create", false);
+  persistentData().sub(state::playerProfile).set("create", false);
   sceneManager().gotoScene("scenes.avatarSelect", self);
 }
 
@@ -422,9 +423,9 @@ void MainMenuScene::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
   offlinePacks().resumeAnyPendingAssetPackDownloads();
   apiService().syncAll();  // not awaited
-  PersistentData& pd = persistentData();
-  pd.clear("challenges");
-  pd.clear("selectedCategory");
+  RunState& pd = persistentData();
+  pd.clear(state::challenges);
+  pd.clear(state::selectedCategory);
   isInteractionEnabled = true;
   const Loader::CriticalDownloadError err = loader().hasCriticalDownloadError(true);
   if (err.hasError) {

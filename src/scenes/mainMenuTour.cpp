@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/FancyAnimationHelper.h"
 #include "classes/LearningSettingService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameCard.h"
 #include "components/HallOfFameViewer.h"
 #include "components/WobbetMC.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/ScrollView.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ double MainTutorializer::holdAfterClip(double clipMs) {
 }
 
 MainTutorializer::MainTutorializer(MainMenuScene& menu) : menu_(menu) {
-  PersistentData& pd = persistentData();
-  active_ = pd.isTrue("shouldPlayTutorial") || learningSettingService().areSettingsEmpty();
-  pd.set("shouldPlayTutorial", false);
+  RunState& pd = persistentData();
+  active_ = pd.isTrue(state::shouldPlayTutorial) || learningSettingService().areSettingsEmpty();
+  pd.set(state::shouldPlayTutorial, false);
   if (active_) prepare();
 }
 

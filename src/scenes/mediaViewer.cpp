@@ -3,15 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/AutopilotService.h"
 #include "classes/GameResultService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/uuid.h"
 
@@ -20,8 +21,8 @@ constexpr double aDay = 24 * 60 * 60;
 constexpr double readyWaitMs = 4000;
 }  // namespace
 
-MediaViewerScene::MediaViewerScene(std::string sceneName, const char* selectionKey) : name_(std::move(sceneName)) {
-  PersistentData& pd = persistentData();
+MediaViewerScene::MediaViewerScene(std::string sceneName, StateKey selectionKey) : name_(std::move(sceneName)) {
+  RunState& pd = persistentData();
   PersistentData& sel = pd.sub(selectionKey);
   record_.userId = userDataService().currentUser().userId;
   record_.gameId = utils::uuid4();
@@ -32,7 +33,7 @@ MediaViewerScene::MediaViewerScene(std::string sceneName, const char* selectionK
   const auto override = sel.get("gameOverride");
   if (override.isNumber()) record_.gameOverride = static_cast<int64_t>(override.number());
   record_.position = 0;
-  isChallenge_ = pd.sub("challenges").isTrue("isChallenge");
+  isChallenge_ = pd.sub(state::challenges).isTrue("isChallenge");
 }
 
 void MediaViewerScene::applyProgress(ResultRecord& record, const StorluxFiles::PageSignal& s) {
@@ -113,7 +114,7 @@ void MediaViewerScene::leave() {
   incomplete_ = record_.gameOverride && *record_.gameOverride == go.Incomplete;
   if (!gameResultService().storeResult(record_))
     std::printf("[viewer] the result of %s could not be stored\n", record_.category.c_str());
-  isChallenge_ = persistentData().sub("challenges").isTrue("isChallenge");
+  isChallenge_ = persistentData().sub(state::challenges).isTrue("isChallenge");
 
   // Left before the scene changer has shown this scene (an early "exit"): it
   // is ready now, and the move waits for its show.

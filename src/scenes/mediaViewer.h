@@ -7,10 +7,11 @@
 #include <string>
 
 #include "classes/records.h"
+#include "base/stateKeys.h"
 #include "components/StorluxFiles.h"
+#include "components/menuHelpers.h"
 #include "engine/Scenes.h"
 #include "engine/WebView.h"
-#include "scenes/menuHelpers.h"
 
 class MediaViewerScene : public eng::Scene {
  public:
@@ -23,8 +24,8 @@ class MediaViewerScene : public eng::Scene {
   static void applyProgress(ResultRecord& record, const StorluxFiles::PageSignal& s);
 
  protected:
-  // `selectionKey`: "selectedBook" or "selectedVideo".
-  MediaViewerScene(std::string sceneName, const char* selectionKey);
+  // `selectionKey`: state::selectedBook or state::selectedVideo.
+  MediaViewerScene(std::string sceneName, StateKey selectionKey);
 
   // Makes the hidden web view over `frame` and opens `address` in it.
   void openPage(const eng::WebFrame& frame, const std::string& address, bool inlineMedia);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "base/stateKeys.h"
 #include "components/PromptWindow.h"
 #include "components/parentMenu/AddChildPanel.h"
 #include "components/parentMenu/LearningSettingsPanel.h"
@@ -174,7 +175,12 @@ void ParentMenuScene::createAddChildPanel() {
 
 void ParentMenuScene::createOfflinePanel() {
   const auto& sc = constants().viewDefs.screen;
-  offline_ = root_->add<OfflinePanel>(*this);
+  OfflinePanel::Host host;
+  host.view = view;
+  host.interactive = [this] { return isInteractionEnabled; };
+  host.blockInteraction = [this] { isInteractionEnabled = false; };
+  host.enableInteractionLater = [this] { enableInteractionLater(); };
+  offline_ = root_->add<OfflinePanel>(std::move(host));
   offline_->setPosition(static_cast<float>(sc.originX + sc.width / 2),
                         static_cast<float>(sc.originY) + band_ + 20);
   offline_->isVisible = false;
@@ -280,14 +286,14 @@ void ParentMenuScene::show(eng::Phase phase) {
   backKey_.leaveOnRelease([this] { exit(); });
   if (constants().isProVersion) {
     offline_->run();
-    PersistentData& keys = persistentData().sub("parentMenu");
+    PersistentData& keys = persistentData().sub(state::parentMenu);
     if (keys.isTrue("goToLearningSettings"))
       enableTab("Settings");
     else if (keys.isTrue("goToDownloadOptions"))
       enableTab("Offline");
     else
       enableTab("Settings");
-    persistentData().clear("parentMenu");
+    persistentData().clear(state::parentMenu);
   } else {
     enableTab("Settings");
   }

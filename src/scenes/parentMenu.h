@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "components/menuHelpers.h"
 #include "engine/Scenes.h"
-#include "scenes/menuHelpers.h"
 
 class LearningSettingsPanel;
 class ReportsPanel;

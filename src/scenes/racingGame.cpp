@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/AnswerPanel.h"
 #include "components/CountDownSprite.h"
 #include "components/LevelBG.h"
@@ -142,7 +143,7 @@ void RacingGame::create(eng::Group& view) {
   }
   race_ = PlainRecord::make();
   race_->set("world", worlds[e.random().range(0, 6)]).set("selectedWobbet", petId_);
-  persistentData().set("racingGame", race_);
+  persistentData().set(state::racingGame, race_);
 
   AudioHandler& ah = audioHandler();
   if (!c.musicFiles.racing_tracks.empty())
@@ -151,7 +152,7 @@ void RacingGame::create(eng::Group& view) {
   incorrectSnd_ = ah.loadSound("assets/audio/game/incorrect.mp3");
   go321_ = ah.loadSound("assets/audio/game/go321.mp3");
 
-  category_ = persistentData().sub("selectedGame").text("category");
+  category_ = persistentData().sub(state::selectedGame).text("category");
   if (auto qs = questionService().getQuestions(category_)) loop_.questions = std::move(*qs);
   configureTemplate();
 

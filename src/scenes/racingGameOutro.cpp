@@ -6,11 +6,12 @@
 #include <tuple>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "engine/Engine.h"
@@ -65,7 +66,7 @@ void RacingGameOutro::create(eng::Group& view) {
   chars_ = root_->add<eng::Group>();
 
   std::shared_ptr<PlainRecord> outro;
-  if (auto race = persistentData().record("racingGame")) outro = race->record("outro");
+  if (auto race = persistentData().record(state::racingGame)) outro = race->record("outro");
   if (!outro) {
     std::fprintf(stderr, "[racingGameOutro] no race result: both runners show 0\n");
     outro = PlainRecord::make();

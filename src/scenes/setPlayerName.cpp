@@ -1,16 +1,17 @@
 #include "scenes/setPlayerName.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/RichText.h"
 #include "engine/TextField.h"
 #include "lib/stringAdditions.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ class SetPlayerNameScene : public eng::Scene {
 
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
-    PersistentData& profile = persistentData().sub("playerProfile");
+    PersistentData& profile = persistentData().sub(state::playerProfile);
     leaving_ = false;
     field_->isVisible = false;
     back_->isVisible = !profile.isTrue("firstCreate");
@@ -141,7 +142,7 @@ class SetPlayerNameScene : public eng::Scene {
  private:
   void setupChildAccount() {
     field_->isVisible = true;
-    if (persistentData().sub("playerProfile").isTrue("create")) {
+    if (persistentData().sub(state::playerProfile).isTrue("create")) {
       field_->setText("");
       title_->isVisible = true;
     } else {
@@ -183,8 +184,8 @@ class SetPlayerNameScene : public eng::Scene {
     field_->isVisible = false;
     backKey_.stop();
     SceneManager& sm = sceneManager();
-    if (persistentData().sub("playerProfile").isTrue("create")) {
-      persistentData().sub("playerProfile").set("name", name);
+    if (persistentData().sub(state::playerProfile).isTrue("create")) {
+      persistentData().sub(state::playerProfile).set("name", name);
       sm.gotoScene("scenes.avatarSelect", sceneName_, returnScene());
     } else {
       userDataService().updateUser(name, userDataService().currentUser().avatar);
@@ -209,15 +210,15 @@ class SetPlayerNameScene : public eng::Scene {
 
   bool onBackKey(const eng::KeyEvent& ev) {
     if (ev.keyName != "back") return false;
-    if (persistentData().isTrue("isScreenShiftedUp")) return false;
-    if (ev.phase == "up" && !persistentData().sub("playerProfile").isTrue("firstCreate")) exit();
+    if (persistentData().isTrue(state::isScreenShiftedUp)) return false;
+    if (ev.phase == "up" && !persistentData().sub(state::playerProfile).isTrue("firstCreate")) exit();
     return true;
   }
 
   // The keyboard's phases move the whole view out of its way.
   void userInput(const eng::TextFieldEvent& ev) {
     eng::Engine& e = eng::engine();
-    PersistentData& pd = persistentData();
+    RunState& pd = persistentData();
     if (!e.platform().device.onScreenKeyboard) {
       // A physical keyboard covers nothing and leaves Escape to the screen.
       if (ev.phase == "submitted") submitForm();
@@ -225,22 +226,22 @@ class SetPlayerNameScene : public eng::Scene {
     }
     if (ev.phase == "began") {
       if (shift_) e.transitions().cancel(shift_);
-      const float dy = static_cast<float>(pd.number("screenShiftYForKeyboard", 165));
+      const float dy = static_cast<float>(pd.number(state::screenShiftYForKeyboard, 165));
       shift_ = e.transitions().to(view, eng::TransitionParams().y(restY_ - dy).ms(200));
-      if (!pd.isTrue("isScreenShiftedUp")) {
+      if (!pd.isTrue(state::isScreenShiftedUp)) {
         keyboardBack_ = e.input().pushKeyListener([](const eng::KeyEvent& k) {
-          if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue("isScreenShiftedUp"))
+          if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue(state::isScreenShiftedUp))
             eng::engine().input().setKeyboardFocus(nullptr);
           return true;
         });
       }
-      pd.set("isScreenShiftedUp", true);
+      pd.set(state::isScreenShiftedUp, true);
     } else if (ev.phase == "ended" || ev.phase == "submitted") {
       if (shift_) e.transitions().cancel(shift_);
       shift_ = 0;
       view->y = restY_;
-      if (pd.isTrue("isScreenShiftedUp")) removeKeyboardBack();
-      pd.set("isScreenShiftedUp", false);
+      if (pd.isTrue(state::isScreenShiftedUp)) removeKeyboardBack();
+      pd.set(state::isScreenShiftedUp, false);
       if (ev.phase == "submitted") submitForm();
     }
   }
@@ -254,7 +255,7 @@ class SetPlayerNameScene : public eng::Scene {
     backKey_.stop();
     if (keyboardBack_) {
       removeKeyboardBack();
-      if (globals().persistentData) persistentData().set("isScreenShiftedUp", false);
+      if (globals().persistentData) persistentData().set(state::isScreenShiftedUp, false);
     }
   }
 

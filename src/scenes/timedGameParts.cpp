@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/FancyAnimationHelper.h"
 #include "classes/ManifestService.h"

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 
@@ -63,10 +64,10 @@ class InterimScene : public PulsingWordScene {
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
     startPulse();
-    PersistentData& interim = persistentData().sub("interim");
+    PersistentData& interim = persistentData().sub(state::interim);
     const std::string target = interim.get("sceneName").text();
     const PersistentData::Value delay = interim.get("delayMS");
-    persistentData().clear("interim");
+    persistentData().clear(state::interim);
     if (!utils::isEmpty(delay)) {
       after(delay.number(), [target] { reopen(target); });
     } else {
@@ -108,7 +109,7 @@ class InterstitialAdScene : public PulsingWordScene {
 
  private:
   static void startActivity() {
-    auto rec = persistentData().sub("interstitialAd").get("activityOptions").record();
+    auto rec = persistentData().sub(state::interstitialAd).get("activityOptions").record();
     if (!rec) {
       std::fprintf(stderr, "[interstitialAd] no activity was parked behind the ad\n");
       sceneManager().gotoScene("scenes.mainMenu", "scenes.interstitialAd");

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/safeNames.h"
 #include "lib/utils.h"
@@ -19,7 +20,7 @@ constexpr double watchEveryMs = 5000;
 
 class VideoViewerScene : public MediaViewerScene {
  public:
-  VideoViewerScene() : MediaViewerScene(sceneName_, "selectedVideo") {}
+  VideoViewerScene() : MediaViewerScene(sceneName_, state::selectedVideo) {}
 
   void create(eng::Group&) override {
     const auto category = questionService().getCategory(record_.category);

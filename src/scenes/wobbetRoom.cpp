@@ -5,13 +5,14 @@
 #include <set>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/JokesAudioPlayer.h"
 #include "components/MenuButton.h"
@@ -20,10 +21,10 @@
 #include "components/WobbetRoomIconsDialog.h"
 #include "components/WobbetRoomIntroducer.h"
 #include "components/WobbetRoomItem.h"
+#include "components/menuHelpers.h"
 #include "components/roomKinds.h"
 #include "engine/Engine.h"
 #include "engine/Particles.h"
-#include "scenes/menuHelpers.h"
 
 namespace wobbetRoom {
 
@@ -155,7 +156,7 @@ class WobbetRoomScene : public eng::Scene {
 };
 
 void WobbetRoomScene::create(eng::Group&) {
-  petId_ = persistentData().sub("wobbetRoom").text("selectedWobbet");
+  petId_ = persistentData().sub(state::wobbetRoom).text("selectedWobbet");
   if (petId_.empty()) petId_ = constants().wobbetList.front();
   turvelId_ = replaced(petId_, "WOBBET", "TURVEL");
   jokes_ = wobbetRoom::jokeNumbers(petId_);
@@ -716,7 +717,7 @@ void WobbetRoomScene::destroy() {
   ending_ = true;
   backKey_.stop();
   // The app may be shutting down, its state store already gone.
-  if (globals().persistentData) persistentData().clear("wobbetRoom");
+  if (globals().persistentData) persistentData().clear(state::wobbetRoom);
   if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
   if (!built_) return;

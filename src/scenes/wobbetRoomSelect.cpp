@@ -4,12 +4,13 @@
 #include <cmath>
 #include <map>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/InventoryService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/MenuButton.h"
 #include "engine/Button.h"
 #include "engine/Easing.h"
@@ -144,7 +145,7 @@ void WobbetRoomSelectScene::destroy() { backKey_.stop(); }
 void WobbetRoomSelectScene::enter(const std::string& pet) {
   if (leaving_) return;
   leaving_ = true;
-  persistentData().sub("wobbetRoom").set("selectedWobbet", pet);
+  persistentData().sub(state::wobbetRoom).set("selectedWobbet", pet);
   backKey_.stop();
   sceneManager().gotoScene("scenes.wobbetRoom", sceneName);
 }

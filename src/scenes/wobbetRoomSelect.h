@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "components/menuHelpers.h"
 #include "engine/Scenes.h"
-#include "scenes/menuHelpers.h"
 
 namespace eng {
 class Group;

@@ -4,13 +4,14 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/AnimatedSprite.h"
 #include "components/TutorialMC.h"
 #include "engine/Engine.h"
@@ -111,7 +112,7 @@ bool WobbetSnackScene::playing() const { return impl_->started && !impl_->over; 
 
 void WobbetSnackScene::create(eng::Group&) {
   Impl& m = *impl_;
-  const std::string category = persistentData().sub("selectedGame").text("category");
+  const std::string category = persistentData().sub(state::selectedGame).text("category");
   m.question = timedGame::firstQuestion("wobbetSnack", category);
   if (!m.question) return m.fail();  // nothing to ask: as a failed download
   const Question& q = *m.question;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/appSettings.h"
-#include "app/globals.h"
+#include "base/appSettings.h"
+#include "classes/globals.h"
 #include "support/AppFixture.h"
 
 // The paid edition reports under its own name.

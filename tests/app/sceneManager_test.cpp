@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "support/AppFixture.h"
 
 using testsupport::AppFixture;
@@ -177,7 +178,7 @@ TEST_F(SceneManagerTest, RefreshRebuildsTheSceneAndKeepsItsWayBack) {
   EXPECT_EQ(builds, 2);  // rebuilt from scratch
   EXPECT_EQ(sm.sceneToReturn["scenes.a"], "scenes.mainMenu");
   EXPECT_EQ(app.engine().composer().getScene("scenes.interim"), nullptr);
-  EXPECT_FALSE(persistentData().contains("interim") && !persistentData().sub("interim").empty());
+  EXPECT_FALSE(persistentData().contains(state::interim) && !persistentData().sub(state::interim).empty());
 }
 
 TEST_F(SceneManagerTest, RefreshWithADelayPulsesTheWordFirst) {

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-#include "app/appSettings.h"
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/appSettings.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
+#include "base/stateKeys.h"
 #include "scenes/appIntro.h"
 #include "scenes/mainMenu.h"
 #include "support/AppFixture.h"
@@ -52,14 +53,14 @@ TEST(StartUp, FirstRunGoesToTheNameFormWithTheFirstRunKeys) {
   Settings s = testsupport::unreachableServerSettings();
   s.device.appVersion = "1.0.1";
   testsupport::StartedApp app({}, s);
-  PersistentData& pd = persistentData();
-  EXPECT_TRUE(pd.isTrue("shouldPlayTutorial"));
-  EXPECT_TRUE(pd.sub("playerProfile").isTrue("firstCreate"));
-  EXPECT_TRUE(pd.sub("playerProfile").isTrue("create"));
-  EXPECT_EQ(pd.number("activitiesPlayed", -1), 0);
-  EXPECT_EQ(pd.number("screenShiftYForKeyboard"), 165);
-  EXPECT_EQ(pd.number("internetFailChecksRemaining"), 2);
-  EXPECT_TRUE(pd.isTrue("isLowAspectRatio"));
+  RunState& pd = persistentData();
+  EXPECT_TRUE(pd.isTrue(state::shouldPlayTutorial));
+  EXPECT_TRUE(pd.sub(state::playerProfile).isTrue("firstCreate"));
+  EXPECT_TRUE(pd.sub(state::playerProfile).isTrue("create"));
+  EXPECT_EQ(pd.number(state::activitiesPlayed, -1), 0);
+  EXPECT_EQ(pd.number(state::screenShiftYForKeyboard), 165);
+  EXPECT_EQ(pd.number(state::internetFailChecksRemaining), 2);
+  EXPECT_TRUE(pd.isTrue(state::isLowAspectRatio));
   EXPECT_EQ(globals().appVersionNumber, 101);
   EXPECT_NE(globals().apiService, nullptr);
   EXPECT_NE(globals().adService, nullptr);  // the free edition

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 #include "support/AppFixture.h"
 #include "support/fixtures.h"

@@ -7,7 +7,7 @@
 
 #include "../../tools/demo/componentArt.h"
 #include "../../tools/demo/serverTree.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Display.h"
 #include "engine/Files.h"
 #include "engine/Particles.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../../tools/demo/componentArt.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "support/fixtures.h"
 
 inline void writeComponentAssets(const std::string& res, const std::string& docs) {

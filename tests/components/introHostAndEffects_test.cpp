@@ -64,9 +64,9 @@ TEST(TutorialMC, NoDownloadedPetMeansNoHostAndTheGameGoesOn) {
 TEST(TutorialMC, ClipPlaysAndTheCallbackComesWhileTheHostShrinks) {
   App app;
   fixtures::writeWav(app.documents() + "/assets/audio/speech-audio/SAP92.mp3", 800);
-  std::string askedKind;
+  std::optional<AssetType> askedKind;
   componentLinks().downloadedWobbetIds = [] { return std::vector<std::string>{"WOBBET29"}; };
-  componentLinks().downloadFiles = [&](const std::string&, const std::string& kind, ComponentLinks::DoneFn d,
+  componentLinks().downloadFiles = [&](const std::string&, AssetType kind, ComponentLinks::DoneFn d,
                                        ComponentLinks::ProgressFn) {
     askedKind = kind;
     d(true);
@@ -77,7 +77,7 @@ TEST(TutorialMC, ClipPlaysAndTheCallbackComesWhileTheHostShrinks) {
   bool loaded = false, done = false;
   mc.load([&] { loaded = true; });
   EXPECT_TRUE(loaded);
-  EXPECT_EQ(askedKind, "speechAudio");
+  EXPECT_EQ(askedKind, AssetType::speechAudio);
   ASSERT_TRUE(mc.audioObj);
   mc.run([&] { done = true; });
   EXPECT_EQ(mc.wobbetMC->sequence(), "speaking");
@@ -92,7 +92,7 @@ TEST(TutorialMC, ClipPlaysAndTheCallbackComesWhileTheHostShrinks) {
 
 TEST(TutorialMC, FailedDownloadLeavesNoIntro) {
   App app;
-  componentLinks().downloadFiles = [](const std::string&, const std::string&, ComponentLinks::DoneFn d,
+  componentLinks().downloadFiles = [](const std::string&, AssetType, ComponentLinks::DoneFn d,
                                       ComponentLinks::ProgressFn) { d(false); };
   TutorialMC mc("WOBBET29", "Q1", true, {});
   mc.insertHost(app.engine().stage());

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "componentTestSupport.h"
 #include "components/LoadingWindow.h"
 #include "components/ParentalGate.h"
@@ -142,7 +143,7 @@ TEST(ParentalGate, AnswerTable) {
       EXPECT_EQ(g->field()->text(), c.typed) << "the typed text stays";
       EXPECT_TRUE(g->isVisible);
     }
-    EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+    EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
     EXPECT_FLOAT_EQ(view->y, 0);
   }
 }
@@ -164,7 +165,7 @@ TEST(ParentalGate, KeyboardShiftAndTheBackKey) {
   EXPECT_EQ(app.engine().input().keyListenerCount(), listenersBefore + 1);
   app.advance(250);
   EXPECT_FLOAT_EQ(view->y, 10 - 165);
-  EXPECT_TRUE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_TRUE(persistentData().isTrue(state::isScreenShiftedUp));
   app.key("back");  // closes the keyboard only
   EXPECT_EQ(wentBack, 0);
   EXPECT_FALSE(g->field()->isFocused());
@@ -187,7 +188,7 @@ TEST(ParentalGate, ClosingWhileTheKeyboardIsUpGivesTheBackKeyBack) {
   app.tap(*g->closeButton()->face());
   EXPECT_EQ(run.calls, 1);
   EXPECT_FALSE(run.result);
-  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
   EXPECT_FALSE(g->hasKeyListener());
   app.key("back");
   EXPECT_EQ(wentBack, 1);
@@ -208,7 +209,7 @@ TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
     app.tap(*g->field());
     app.advance(250);
     EXPECT_FLOAT_EQ(view->y, 0);
-    EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+    EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
     EXPECT_FALSE(g->hasKeyListener());
     app.typeText("56");
     if (viaReturn)
@@ -282,9 +283,9 @@ TEST(ParentalGate, EveryEndedClearsTheShiftMark) {
   GateRun run;
   auto* g = openGate(*view, run, true);
   app.tap(*g->field());
-  persistentData().set("isScreenShiftedUp", true);  // as another field left it
+  persistentData().set(state::isScreenShiftedUp, true);  // as another field left it
   app.engine().input().setKeyboardFocus(nullptr);
-  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
 }
 
 TEST(SlickProgressBar, ClampsAndFillsTheGapExactly) {
@@ -315,9 +316,9 @@ TEST(LoadingWindow, ProgressAndCompletion) {
   App app;
   ComponentLinks::ProgressFn progress;
   ComponentLinks::DoneFn done;
-  componentLinks().downloadFiles = [&](const std::string&, const std::string& kind, ComponentLinks::DoneFn d,
+  componentLinks().downloadFiles = [&](const std::string&, AssetType kind, ComponentLinks::DoneFn d,
                                        ComponentLinks::ProgressFn p) {
-    EXPECT_EQ(kind, "avatarSprite");
+    EXPECT_EQ(kind, AssetType::avatarSprite);
     done = d;
     progress = p;
   };
@@ -325,7 +326,7 @@ TEST(LoadingWindow, ProgressAndCompletion) {
   EXPECT_FALSE(w->isVisible);
   int calls = 0;
   bool okSeen = false;
-  w->downloadFiles("pig", "avatarSprite", [&](bool ok) {
+  w->downloadFiles("pig", AssetType::avatarSprite, [&](bool ok) {
     ++calls;
     okSeen = ok;
   });

@@ -6,20 +6,29 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/stateKeys.h"
 #include "dataFixture.h"
-
-using datatest::DataFixture;
+#include "support/HeadlessApp.h"
 
 namespace {
+// The answer service paces the computer's answers with the engine's timers,
+// so its data services run on a headless engine's platform.
+struct AppHolder {
+  testsupport::HeadlessApp app;
+};
+struct EngineDataFixture : AppHolder, datatest::DataFixture {
+  EngineDataFixture() : datatest::DataFixture({}, &app.engine()) {}
+};
+
 struct Play : ::testing::Test {
-  DataFixture f;
+  EngineDataFixture f;
   int64_t child = 0;
   void SetUp() override {
     child = *f.users.createUser("A", "pig");
     select("R1");
   }
   void select(const std::string& tmpl) {
-    f.store.sub("selectedGame").set("course", "en_read").set("category", "10984").set("template", tmpl).set(
+    f.store.sub(state::selectedGame).set("course", "en_read").set("category", "10984").set("template", tmpl).set(
         "gameOverride", 2);
   }
   int64_t count(const std::string& sql, const db::Params& p = {}) {

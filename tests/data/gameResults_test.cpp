@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "classes/GameAnswerService.h"
+#include "base/stateKeys.h"
 #include "dataFixture.h"
 #include "lib/uuid.h"
 
@@ -34,9 +35,10 @@ TEST(Scores, MasteryTable) {
 namespace {
 ResultRecord result(int64_t user, const std::string& cat, int64_t score, double seconds, int64_t wrong = 0,
                     int64_t override = 2) {
+  static eng::Random ids{5};  // no engine here: the ids come from a source of their own
   ResultRecord r;
   r.userId = user;
-  r.gameId = utils::uuid4();
+  r.gameId = utils::uuid4(ids);
   r.course = "en_read";
   r.category = cat;
   r.playerScore = score;
@@ -98,7 +100,7 @@ TEST(Results, StatisticsUpdatedInPlaceEqualTheWalkOverEveryPlay) {
     ResultRecord r = result(id, "10984", score, seconds, (i * 5) % 6);
     if (i == 40) again = r;
     if (i == 90) r.gameId = again.gameId;  // replaces a stored play
-    f.app.clock().advance(i % 4 == 0 ? 0 : i == 70 ? -3600000 : 45000);
+    f.clock.advance(i % 4 == 0 ? 0 : i == 70 ? -3600000 : 45000);
     auto stored = f.results.storeResult(r);
     ASSERT_TRUE(stored);
     const std::string inPlace = statisticRow(f, "10984");
@@ -112,7 +114,7 @@ TEST(Results, StatisticsUpdatedInPlaceEqualTheWalkOverEveryPlay) {
   // The row is updated, not rebuilt: a sum set by hand stays off by as much.
   ASSERT_TRUE(f.users.exec("UPDATE StatisticCategory SET TotalScore = TotalScore + 1000"));
   const int64_t before = f.users.getStatisticCategory("10984")->totalScore;
-  f.app.clock().advance(7200000);  // past the plays made before the clock was set back
+  f.clock.advance(7200000);  // past the plays made before the clock was set back
   ASSERT_TRUE(f.results.storeResult(result(id, "10984", 1, 600)));
   EXPECT_EQ(f.users.getStatisticCategory("10984")->totalScore, before + 1);
 }
@@ -148,7 +150,7 @@ TEST(Results, OnlyCountedPlaysFinishAChallenge) {
 TEST(Results, MarkingSyncedCoversResultsAndAnswers) {
   DataFixture f;
   ASSERT_TRUE(f.users.createUser("A", "pig"));
-  f.store.sub("selectedGame").set("course", "en_read").set("category", "10984").set("template", "R1");
+  f.store.sub(state::selectedGame).set("course", "en_read").set("category", "10984").set("template", "R1");
   std::vector<std::string> ids;
   for (int g = 0; g < 3; ++g) {
     GameAnswerService play(f.links);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dataFixture.h"
+#include "support/HeadlessApp.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +73,7 @@ struct Install : ::testing::Test {
   testsupport::TempDir work;
   DataLinks links;
   std::unique_ptr<QuestionService> qs;
+  Install() { links.usePlatformOf(app.engine()); }
 
   std::string doc(const std::string& rel) { return app.documents() + "/" + rel; }
   std::string res(const std::string& rel) { return app.resources() + "/" + rel; }

@@ -3,13 +3,14 @@
 #include <filesystem>
 
 #include "../../tools/demo/contentDb.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/GameResultService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/PromptWindow.h"
 #include "components/StorageNotice.h"
 #include "support/HeadlessApp.h"
@@ -52,8 +53,8 @@ TEST(StartUpData, SavedChildIsChosenAndTheEntryScreenOpens) {
   s.saveChildren("('A', 'pig'), ('B', 'cow')", "2");
   s.start();
   EXPECT_EQ(userDataService().currentUser().name, "B");
-  EXPECT_FALSE(persistentData().sub("playerProfile").isTrue("create"));
-  EXPECT_FALSE(persistentData().isTrue("shouldPlayTutorial"));
+  EXPECT_FALSE(persistentData().sub(state::playerProfile).isTrue("create"));
+  EXPECT_FALSE(persistentData().isTrue(state::shouldPlayTutorial));
   EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
   EXPECT_EQ(userDataService().getAllUsers().size(), 2u);  // the existing file was kept
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dataFixture.h"
+#include "support/HeadlessApp.h"
 #include "support/unprivileged.h"
 
 using datatest::DataFixture;
@@ -131,6 +132,7 @@ TEST(UserData, InitMakesTheDatabaseOnlyWhenMissing) {
   testsupport::HeadlessApp app;
   ASSERT_TRUE(demo::writeResourceDatabases(app.resources(), 3));
   DataLinks links;
+  links.usePlatformOf(app.engine());  // the shipped database is unpacked on the engine's worker
   {
     UserDataService uds(links);
     bool done = false;
@@ -153,15 +155,20 @@ TEST(UserData, InitMakesTheDatabaseOnlyWhenMissing) {
 // are still read, nothing can be saved, and the console and the notice say so.
 TEST(UserData, AReadOnlyDocumentsFolderIsReadAndSaidToTakeNoWrites) {
   namespace fs = std::filesystem;
-  testsupport::HeadlessApp app;
+  testsupport::TempDir docs;
+  eng::FakeWallClock clock;
+  eng::Random random;
   DataLinks links;
+  links.clock = &clock;
+  links.random = &random;
+  links.documentsDir = docs.path();
   {
     UserDataService uds(links);
     ASSERT_TRUE(uds.connectDB());
     ASSERT_TRUE(uds.createUser("Kept", "pig"));
   }  // closed: the log is folded into the file and removed
-  for (const auto& e : fs::directory_iterator(app.documents())) ::chmod(e.path().c_str(), 0644);
-  ::chmod(app.documents().c_str(), 0555);
+  for (const auto& e : fs::directory_iterator(docs.path())) ::chmod(e.path().c_str(), 0644);
+  ::chmod(docs.path().c_str(), 0555);
   const std::string report = testsupport::runUnprivileged([&] {
     testing::internal::CaptureStderr();
     UserDataService uds(links);
@@ -176,6 +183,6 @@ TEST(UserData, AReadOnlyDocumentsFolderIsReadAndSaidToTakeNoWrites) {
     if (console.find("cannot be written") != std::string::npos) r += ", said";
     return r;
   });
-  ::chmod(app.documents().c_str(), 0755);
+  ::chmod(docs.path().c_str(), 0755);
   EXPECT_EQ(report, "not writable, notice, children 1, not created, said");
 }

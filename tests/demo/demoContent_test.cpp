@@ -16,7 +16,7 @@
 #include "../../tools/demo/music.h"
 #include "../../tools/demo/rewardContentA.h"
 #include "../../tools/demo/speech.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "support/AppFixture.h"

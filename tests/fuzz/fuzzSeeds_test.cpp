@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "../../fuzz/targets.h"
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "support/HeadlessApp.h"
 #include "support/TempDir.h"
 

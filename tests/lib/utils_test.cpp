@@ -1,3 +1,4 @@
+#include "base/stateKeys.h"
 #include "lib/utils.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PersistentData.h"
 #include "engine/Display.h"
 #include "lib/stringAdditions.h"
 #include "support/HeadlessApp.h"
@@ -350,11 +352,11 @@ TEST(UtilsText, ColoursPathsAndDistance) {
 }
 
 TEST(UtilsDump, ShowsNestedValuesAndCallables) {
-  PersistentData store;
-  store.sub("challenges").set("isChallenge", true);
+  RunState store;
+  store.sub(state::challenges).set("isChallenge", true);
   auto race = PlainRecord::make();
   race->set("world", "forest").on("cancel", [] {});
-  store.set("racingGame", race);
+  store.set(state::racingGame, race);
   const std::string text = utils::dumpText(store);
   EXPECT_NE(text.find("isChallenge = true"), std::string::npos) << text;
   EXPECT_NE(text.find("world = \"forest\""), std::string::npos) << text;

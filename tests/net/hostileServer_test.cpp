@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "../../tools/demo/contentDb.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ApiService.h"
 #include "classes/SceneManager.h"

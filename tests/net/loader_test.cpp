@@ -1,6 +1,7 @@
 // Downloads by asset type, the critical download error and the connectivity
 // check, against the loopback server.
 #include "classes/Loader.h"
+#include "base/stateKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +301,7 @@ TEST_F(LoaderTest, CriticalDownloadErrorRecord) {
 
 TEST_F(LoaderTest, ConnectivitySequence) {
   server.addRoute("/assets/", "");
-  pd.set("internetFailChecksRemaining", 2);
+  pd.set(state::internetFailChecksRemaining, 2);
   EXPECT_FALSE(loader->isConnectedToInternet());
   auto check = [&] {
     bool done = false;
@@ -331,7 +332,7 @@ TEST_F(LoaderTest, ConnectivitySequence) {
     }
     check();
     EXPECT_EQ(loader->isConnectedToInternet(), s.online);
-    EXPECT_EQ(pd.number("internetFailChecksRemaining"), s.left);
+    EXPECT_EQ(pd.number(state::internetFailChecksRemaining), s.left);
     if (s.fault.drop) {
       Settings st;
       st.assetServer = server.url("assets/");

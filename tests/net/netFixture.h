@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "classes/DataLinks.h"
 #include "classes/LFDownloader.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "engine/Files.h"
@@ -25,7 +25,7 @@ struct NetFixture {
   testsupport::HeadlessApp app;
   testsupport::LoopbackServer server;
   eng::Http http{app.engine()};
-  PersistentData pd;
+  RunState pd;
   DataLinks links;
   std::unique_ptr<UserDataService> users;
   std::unique_ptr<ManifestService> manifest;
@@ -41,6 +41,7 @@ struct NetFixture {
     t.lowSpeedSeconds = 1;
     http.setDefaultTimeouts(t);
     links.persistentData = &pd;
+    links.usePlatformOf(app.engine());
     users = std::make_unique<UserDataService>(links);
     links.userDataService = users.get();
     bool ready = false;

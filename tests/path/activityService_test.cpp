@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/stateKeys.h"
 #include "pathFixture.h"
 
 using namespace pathtest;
@@ -36,11 +37,11 @@ ActivityPtr descriptor(QuestionService& qs, const std::string& code, int64_t ove
 }
 
 // A stand-in prefetch handle that counts its cancels.
-std::shared_ptr<int> fakePrefetch(PersistentData& pd) {
+std::shared_ptr<int> fakePrefetch(RunState& pd) {
   auto count = std::make_shared<int>(0);
   auto h = PlainRecord::make();
   h->on("cancel", std::function<void()>([count] { ++*count; }));
-  pd.set("challengeDownloader", h);
+  pd.set(state::challengeDownloader, h);
   return count;
 }
 
@@ -52,33 +53,33 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
   struct Case {
     const char* code;
     const char* scene;  // "" for none
-    const char* selection;
+    StateKey selection;
     bool stopsDownloads;
     bool startsWebView = false;
   };
   const Case cases[] = {
-      {"R1", "scenes.racingGame", "selectedGame", true},
-      {"P1", "scenes.basicGame", "selectedGame", true},
-      {"E1", "scenes.letterTracing", "selectedGame", true},  // first answer "B"
-      {"E2", "scenes.wobbetSnack", "selectedGame", true},    // first answer "cat"
-      {"E3", "scenes.wobbetSnack", "selectedGame", true},    // no questions: no tracing
-      {"K1", "scenes.letterTracing", "selectedGame", true},
-      {"K2", "scenes.turvelCrunch", "selectedGame", true},
-      {"X1", "", "selectedGame", true},  // another letter: nothing starts
-      {"BM1", "scenes.puzzles.memoryCardsGame", "selectedGame", true},
-      {"BZZ", "scenes.puzzles.patternBlitzGame", "selectedGame", true},
-      {"REWARD02", "scenes.rewardGames.jumpAndSlide", "selectedGame", true},
-      {"REWARD99", "scenes.rewardGames.hideAndSeekGame", "selectedGame", true},
-      {"V1", "scenes.videoViewer", "selectedVideo", false, true},
-      {"book7", "scenes.bookViewer", "selectedBook", false, true},
+      {"R1", "scenes.racingGame", state::selectedGame, true},
+      {"P1", "scenes.basicGame", state::selectedGame, true},
+      {"E1", "scenes.letterTracing", state::selectedGame, true},  // first answer "B"
+      {"E2", "scenes.wobbetSnack", state::selectedGame, true},    // first answer "cat"
+      {"E3", "scenes.wobbetSnack", state::selectedGame, true},    // no questions: no tracing
+      {"K1", "scenes.letterTracing", state::selectedGame, true},
+      {"K2", "scenes.turvelCrunch", state::selectedGame, true},
+      {"X1", "", state::selectedGame, true},  // another letter: nothing starts
+      {"BM1", "scenes.puzzles.memoryCardsGame", state::selectedGame, true},
+      {"BZZ", "scenes.puzzles.patternBlitzGame", state::selectedGame, true},
+      {"REWARD02", "scenes.rewardGames.jumpAndSlide", state::selectedGame, true},
+      {"REWARD99", "scenes.rewardGames.hideAndSeekGame", state::selectedGame, true},
+      {"V1", "scenes.videoViewer", state::selectedVideo, false, true},
+      {"book7", "scenes.bookViewer", state::selectedBook, false, true},
   };
   auto& webViews = dynamic_cast<eng::FakeWebViews&>(eng::engine().webViews());
-  PersistentData& pd = persistentData();
+  RunState& pd = persistentData();
   // The build has the tracing screen, so letters and digits are traced before the snack game.
   ASSERT_TRUE(eng::engine().composer().isRegistered("scenes.letterTracing"));
   for (const Case& c : cases) {
     f.freshScenes();
-    pd.clear("selectedGame");
+    pd.clear(state::selectedGame);
     auto cancels = fakePrefetch(pd);
     const int prepared = webViews.prepared;
     EXPECT_TRUE(f.activities.goToActivity(descriptor(f.questions, c.code), "scenes.categoryGrid")) << c.code;
@@ -88,13 +89,13 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
     EXPECT_EQ(sel.text("category"), c.code) << c.code;
     EXPECT_EQ(sel.number("gameOverride", -1), 2) << c.code;
     EXPECT_EQ(*cancels, c.stopsDownloads ? 1 : 0) << c.code;
-    EXPECT_FALSE(pd.sub("challenges").isTrue("isChallenge"));
+    EXPECT_FALSE(pd.sub(state::challenges).isTrue("isChallenge"));
   }
-  EXPECT_EQ(pd.sub("selectedGame").text("template"), "");  // the last game, a reward, has no template
+  EXPECT_EQ(pd.sub(state::selectedGame).text("template"), "");  // the last game, a reward, has no template
   f.freshScenes();
   f.activities.goToActivity(descriptor(f.questions, "P1", 7), "");
-  EXPECT_EQ(pd.sub("selectedGame").text("template"), "p2");
-  EXPECT_TRUE(pd.sub("challenges").isTrue("isChallenge"));  // a Quest start
+  EXPECT_EQ(pd.sub(state::selectedGame).text("template"), "p2");
+  EXPECT_TRUE(pd.sub(state::challenges).isTrue("isChallenge"));  // a Quest start
 }
 
 TEST(ActivityInterstitial, CountedOverRealStartsInBothEditions) {
@@ -105,14 +106,14 @@ TEST(ActivityInterstitial, CountedOverRealStartsInBothEditions) {
     config.showInterstitial = show;
     config.interstitialFrequency = frequency;
     f.activities.adServeConfig = [&config]() -> const AdServeConfig* { return &config; };
-    persistentData().set("activitiesPlayed", 0);
+    persistentData().set(state::activitiesPlayed, 0);
     std::vector<int> ads;
     for (int n = 1; n <= activities; ++n) {
       f.freshScenes();
       f.activities.goToActivity(descriptor(f.questions, "V1"), "scenes.categoryGrid");
       if (f.target() == "scenes.interstitialAd") {
         ads.push_back(n);
-        auto parked = persistentData().sub("interstitialAd").record("activityOptions");
+        auto parked = persistentData().sub(state::interstitialAd).record("activityOptions");
         EXPECT_TRUE(parked && parked->text("CategoryCode") == "V1");
         // What the ad scene does once the ad has closed.
         f.freshScenes();
@@ -132,7 +133,7 @@ TEST(ActivityInterstitial, CountedOverRealStartsInBothEditions) {
   // Without an ad service: the defaults.
   f.activities.adServeConfig = nullptr;
   f.links.isProVersion = false;
-  persistentData().set("activitiesPlayed", 5);
+  persistentData().set(state::activitiesPlayed, 5);
   f.freshScenes();
   f.activities.goToActivity(descriptor(f.questions, "V1"), "");
   EXPECT_EQ(f.target(), "scenes.interstitialAd");
@@ -150,7 +151,7 @@ TEST(ActivityAccess, OfflineEndsOnTheMainMenuWithTheEditionsError) {
     EXPECT_TRUE(err.hasError);
     EXPECT_EQ(err.errorType, pro ? "downloadOffline" : "onlineRequired");
     EXPECT_FALSE(err.heading);
-    EXPECT_EQ(persistentData().number("activitiesPlayed"), 0);
+    EXPECT_EQ(persistentData().number(state::activitiesPlayed), 0);
   }
 }
 
@@ -178,9 +179,9 @@ TEST(ActivityNextChallenge, EmptyListStartsAnAutopilotGame) {
   EXPECT_TRUE(f.autopilot.nextChallenges().empty());
   EXPECT_TRUE(f.activities.goToNextChallenge("scenes.mainMenu"));
   EXPECT_EQ(f.target(), "scenes.racingGame");
-  EXPECT_EQ(persistentData().sub("selectedGame").text("category"), "L1");
-  EXPECT_EQ(persistentData().sub("selectedGame").number("gameOverride", -1), 0);
-  EXPECT_FALSE(persistentData().sub("challenges").isTrue("isChallenge"));
+  EXPECT_EQ(persistentData().sub(state::selectedGame).text("category"), "L1");
+  EXPECT_EQ(persistentData().sub(state::selectedGame).number("gameOverride", -1), 0);
+  EXPECT_FALSE(persistentData().sub(state::challenges).isTrue("isChallenge"));
 }
 
 TEST(ActivityNextChallenge, ChosenRewardGameReplacesTheCodeAndFinishesTheRound) {
@@ -191,13 +192,13 @@ TEST(ActivityNextChallenge, ChosenRewardGameReplacesTheCodeAndFinishesTheRound) 
   ASSERT_EQ(list.back()->category.type, "Reward");
   for (int i = 0; i < 5; ++i) f.play("N3", "en_math", 2);  // free plays move the round on
   ASSERT_EQ(f.autopilot.challenges().size(), 1u);
-  persistentData().sub("selectedCategory").set("course", "en_read");
+  persistentData().sub(state::selectedCategory).set("course", "en_read");
   auto extra = PlainRecord::make();
   extra->set("CategoryCode", "REWARD02");
   EXPECT_TRUE(f.activities.goToNextChallenge("scenes.challengeSegway", extra));
   EXPECT_EQ(f.target(), "scenes.rewardGames.jumpAndSlide");
-  EXPECT_TRUE(persistentData().sub("challenges").isTrue("isChallenge"));
-  EXPECT_FALSE(persistentData().sub("selectedCategory").contains("course"));
+  EXPECT_TRUE(persistentData().sub(state::challenges).isTrue("isChallenge"));
+  EXPECT_FALSE(persistentData().sub(state::selectedCategory).contains("course"));
   EXPECT_EQ(f.autopilot.challenges().front()->category.categoryCode, "REWARD02");  // the list's own record
   f.play("REWARD02", "en_rew", 7);
   EXPECT_TRUE(f.autopilot.challenges().empty());
@@ -215,13 +216,13 @@ TEST(ActivityNextChallenge, PetRewardIsStoredBeforeTheRoomOpens) {
   auto item = f.autopilot.nextWobbetItem();
   ASSERT_TRUE(item);
   for (int i = 0; i < 5; ++i) f.play("N3", "en_math", 2);
-  const double played = persistentData().number("activitiesPlayed");
+  const double played = persistentData().number(state::activitiesPlayed);
   EXPECT_TRUE(f.activities.goToNextChallenge("scenes.challengeSegway"));
   EXPECT_EQ(f.target(), "scenes.wobbetRoom");
-  EXPECT_EQ(persistentData().sub("wobbetRoom").text("selectedWobbet"), item->inventorySlot.value_or("?"));
+  EXPECT_EQ(persistentData().sub(state::wobbetRoom).text("selectedWobbet"), item->inventorySlot.value_or("?"));
   EXPECT_FALSE(f.inventory.getUserInventories(item->inventorySlot, item->inventoryId).empty());
   EXPECT_FALSE(f.autopilot.nextWobbetItem() && f.autopilot.nextWobbetItem()->inventoryId == item->inventoryId);
-  EXPECT_EQ(persistentData().number("activitiesPlayed"), played);  // not counted
+  EXPECT_EQ(persistentData().number(state::activitiesPlayed), played);  // not counted
   auto last = f.results.getLastResult();
   ASSERT_TRUE(last);
   EXPECT_EQ(last->category, "WOBBETREWARD");

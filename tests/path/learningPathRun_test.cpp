@@ -6,13 +6,14 @@
 #include "../../tools/demo/bookMedia.h"
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/serverTree.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/StorluxFiles.h"
 #include "lib/utils.h"
 #include "pathFixture.h"
@@ -51,8 +52,8 @@ TEST(LearningPathRun, StartUpBuildsPrefetchesAndStartsTheFirstChallenge) {
   auto list = autopilotService().nextChallenges();
   ASSERT_EQ(list.size(), 6u);
   EXPECT_EQ(autopilotService().getPendingChallengeIndex(), 1);
-  PersistentData& pd = persistentData();
-  auto running = [&] { return pd.contains("challengeDownloader") && !utils::isEmpty(pd.get("challengeDownloader")); };
+  RunState& pd = persistentData();
+  auto running = [&] { return pd.contains(state::challengeDownloader) && !utils::isEmpty(pd.get(state::challengeDownloader)); };
   ASSERT_TRUE(app.runUntil([&] { return !running(); }, 60000));
   for (const auto& a : list) {
     if (a->category.course == "en_read" || a->category.course == "en_math") {

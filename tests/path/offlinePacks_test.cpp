@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/stateKeys.h"
 #include "pathFixture.h"
 
 using namespace pathtest;
@@ -41,7 +42,7 @@ struct PackFixture : PathFixture {
     manifest.add("5", Types::book, 100, Status::completed);
     for (int i = 1; i <= 3; ++i) server.addRoute(img(i), "picture-" + std::to_string(i));
   }
-  PersistentData& log() { return persistentData().sub("downloadLog"); }
+  PersistentData& log() { return persistentData().sub(state::downloadLog); }
   std::optional<ManifestRecord> pack(const std::string& id) { return manifest.get(id, Types::everythingDL); }
   std::vector<std::string> completed() {
     std::vector<std::string> out;

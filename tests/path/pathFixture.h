@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../../tools/demo/contentDb.h"
-#include "app/Settings.h"
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/Settings.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "classes/DataLinks.h"
@@ -22,7 +22,7 @@
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
@@ -53,6 +53,7 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
     http.setDefaultTimeouts(t);
     testsupport::linkDataServices(links, persistentData(), {questions, users, results, inventory, settings, manifest},
                                   &autopilot, [this] { return online; });
+    links.usePlatformOf(engine());
     testsupport::writeTestContent(documents() + "/static.db", content);
     questions.connectDB();
     users.connectDB();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/stateKeys.h"
 #include "lib/utils.h"
 #include "pathFixture.h"
 
@@ -30,8 +31,8 @@ void serve(PathFixture& f, int count) {
 size_t requests(PathFixture& f, int i) { return f.server.countFor(imgPath + ("L" + std::to_string(i)) + "img.jpg"); }
 
 bool running() {
-  PersistentData& pd = persistentData();
-  return pd.contains("challengeDownloader") && !utils::isEmpty(pd.get("challengeDownloader"));
+  RunState& pd = persistentData();
+  return pd.contains(state::challengeDownloader) && !utils::isEmpty(pd.get(state::challengeDownloader));
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ TEST(Prefetch, PuzzlesRewardsAndVideosWithoutAPetHaveNoTask) {
   ASSERT_FALSE(list.empty());
   EXPECT_FALSE(f.autopilot.nextWobbetItem());
   EXPECT_FALSE(running());
-  EXPECT_FALSE(persistentData().contains("challengeDownloader"));
+  EXPECT_FALSE(persistentData().contains(state::challengeDownloader));
 }
 
 TEST(Prefetch, CancelDuringTheSecondTaskStartsNoThird) {
@@ -122,11 +123,11 @@ TEST(Prefetch, ACancelledRunEndingLateKeepsTheNewRunsHandle) {
   f.autopilot.nextChallenges();
   ASSERT_EQ(f.codes().size(), 4u);
   ASSERT_TRUE(running());
-  auto newHandle = persistentData().get("challengeDownloader").record();
+  auto newHandle = persistentData().get(state::challengeDownloader).record();
   // L1 ends for both runs; the new one goes on to L2 and still holds its handle.
   ASSERT_TRUE(f.runUntil([&] { return requests(f, 2) == 1; }));
   EXPECT_TRUE(running());
-  EXPECT_EQ(persistentData().get("challengeDownloader").record(), newHandle);
+  EXPECT_EQ(persistentData().get(state::challengeDownloader).record(), newHandle);
   ASSERT_TRUE(f.runUntil([&] { return !running(); }));
   EXPECT_EQ(requests(f, 4), 1u);
   EXPECT_EQ(requests(f, 1), 1u);  // one download served both runs

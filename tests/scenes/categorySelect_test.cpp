@@ -1,10 +1,11 @@
+#include "base/stateKeys.h"
 #include "scenes/categorySelect.h"
 
 #include <algorithm>
 
 #include "../../tools/demo/demoSet.h"
-#include "app/constants.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "components/PromptWindow.h"
 #include "engine/Files.h"
@@ -23,8 +24,8 @@ CategorySelectScene* grid(MenuApp& app) {
 }
 
 void select(const std::string& course, const std::string& title, const std::string& subject = {}) {
-  persistentData().clear("selectedCategory");
-  PersistentData& sel = persistentData().sub("selectedCategory");
+  persistentData().clear(state::selectedCategory);
+  PersistentData& sel = persistentData().sub(state::selectedCategory);
   sel.set("course", course);
   sel.set("courseTitle", title);
   if (!subject.empty()) sel.set("subject", subject);

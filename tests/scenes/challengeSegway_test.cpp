@@ -1,3 +1,4 @@
+#include "base/stateKeys.h"
 #include "scenes/challengeSegway.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 
 #include "../../tools/demo/basicGameArt.h"
 #include "../../tools/demo/chooserContent.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "classes/GameResultService.h"
@@ -37,8 +38,8 @@ struct ResultScreen : ProfileApp {
       engine().composer().registerScene(name, [] { return std::make_unique<profiletest::StandInScene>(); });
   }
   void profileDone() {
-    persistentData().sub("playerProfile").set("firstCreate", false);
-    persistentData().sub("playerProfile").set("create", false);
+    persistentData().sub(state::playerProfile).set("firstCreate", false);
+    persistentData().sub(state::playerProfile).set("create", false);
   }
   // One reward game played today (plays come after the day's start): the
   // next round ends in the pet reward.
@@ -167,13 +168,13 @@ TEST(GuidePlaylist, PraiseIntroCountdownAndItem) {
 
 TEST(ChallengeSegway, FromTheMenuWithoutLastResult) {
   ResultScreen m;
-  persistentData().sub("challengesSegway").set("noLastResult", true);
+  persistentData().sub(state::challengesSegway).set("noLastResult", true);
   ASSERT_TRUE(m.nextIs("Activity"));
   m.open();
   EXPECT_FALSE(m.find("challengeSegway.banner")->isVisible);
   EXPECT_FALSE(m.find("challengeSegway.stars")->isVisible);
   EXPECT_EQ(m.find("challengeSegway.replay"), nullptr);
-  EXPECT_FALSE(persistentData().contains("challengesSegway"));
+  EXPECT_FALSE(persistentData().contains(state::challengesSegway));
   m.screenshot("challengeSegway");
   // Home leaves for the main menu (no category was chosen).
   m.tap("challengeSegway.home");
@@ -216,7 +217,7 @@ TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
   m.key("back");
   EXPECT_TRUE(m.reach("scenes.mainMenu"));
   EXPECT_EQ(m.rewardResults("WOBBETREWARD"), before + 1);
-  EXPECT_FALSE(persistentData().sub("wobbetRoom").contains("selectedWobbet")) << "no room was asked for";
+  EXPECT_FALSE(persistentData().sub(state::wobbetRoom).contains("selectedWobbet")) << "no room was asked for";
   EXPECT_EQ(inventoryService().getUserInventories(pet, itemId).size(), 1u) << "the item is the child's";
 }
 
@@ -257,10 +258,10 @@ TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
   EXPECT_EQ(stored->integerOr("Score", 0), annsItem->inventoryCategory.value_or("") == "wobbet" ? 3 : 2);
   EXPECT_EQ(inventoryService().getUserInventories(pet, annsItem->inventoryId).size(), 1u);
   // The guide of the day is drawn and kept even on a visit that the pet guides.
-  EXPECT_FALSE(persistentData().text("wobbetOfTheDay").empty());
+  EXPECT_FALSE(persistentData().text(state::wobbetOfTheDay).empty());
 
   m.tap("challengeSegway.petReward.play");
-  EXPECT_EQ(persistentData().sub("wobbetRoom").text("selectedWobbet"), pet);
+  EXPECT_EQ(persistentData().sub(state::wobbetRoom).text("selectedWobbet"), pet);
   EXPECT_TRUE(m.reach("scenes.wobbetRoom"));
 
   // The chooser counts it in the pet's gauge, and the pet is open.
@@ -292,7 +293,7 @@ static void nothingLeftToGive(bool fromTheMenu) {
     for (const Inventory& i : inventoryService().getInventories())
       inventoryService().addUserInventory(i.inventorySlot.value_or(""), i.inventoryId);
     EXPECT_FALSE(autopilotService().nextWobbetItem().has_value());
-    persistentData().sub("wobbetRoom").set("selectedWobbet", "WOBBET29");  // a visit before
+    persistentData().sub(state::wobbetRoom).set("selectedWobbet", "WOBBET29");  // a visit before
 
     if (fromTheMenu) {
       ASSERT_TRUE(activityService().goToNextChallenge("scenes.mainMenu"));
@@ -366,16 +367,16 @@ TEST(ChallengeSegway, BannerStarsAndReplayByTheLastResult) {
   m.open();
   m.tap("challengeSegway.replay");
   EXPECT_TRUE(sceneManager().inTransition);
-  PersistentData& pd = persistentData();
-  EXPECT_TRUE(pd.sub("challenges").isTrue("isChallenge"));
+  RunState& pd = persistentData();
+  EXPECT_TRUE(pd.sub(state::challenges).isTrue("isChallenge"));
   // The free edition may show an interstitial first; the activity waits there.
   std::shared_ptr<PlainRecord> parked =
-      pd.contains("interstitialAd") ? pd.sub("interstitialAd").get("activityOptions").record() : nullptr;
+      pd.contains(state::interstitialAd) ? pd.sub(state::interstitialAd).get("activityOptions").record() : nullptr;
   if (parked) {
     EXPECT_EQ(parked->get("gameOverride").number(), constants().gameOverride.Replay);
   } else {
-    EXPECT_EQ(pd.sub("selectedGame").text("category"), game.categoryCode);
-    EXPECT_EQ(pd.sub("selectedGame").number("gameOverride"), constants().gameOverride.Replay);
+    EXPECT_EQ(pd.sub(state::selectedGame).text("category"), game.categoryCode);
+    EXPECT_EQ(pd.sub(state::selectedGame).number("gameOverride"), constants().gameOverride.Replay);
   }
 }
 
@@ -410,7 +411,7 @@ TEST(InterstitialAd, TheParkedActivityStartsOnceTheAdHasGone) {
   ASSERT_TRUE(cat.has_value());
   Activity a;
   a.category = *cat;
-  persistentData().sub("interstitialAd").set("activityOptions", ActivityService::toRecord(a));
+  persistentData().sub(state::interstitialAd).set("activityOptions", ActivityService::toRecord(a));
   sceneManager().gotoScene("scenes.interstitialAd");
   ASSERT_TRUE(m.reach("scenes.interstitialAd"));
   m.screenshot("interstitialAd");

@@ -2,9 +2,10 @@
 // mode (a settings key or --dev-mode), its links, and the two empty screens.
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "classes/LearningSettingService.h"
+#include "base/stateKeys.h"
 #include "scenes/demoSelect.h"
 #include "scenes/mainMenuTour.h"
 #include "scenes/menuFixture.h"
@@ -42,7 +43,7 @@ TEST(DeveloperMenu, OnlyTheFirstLinkTappedActs) {
     app.engine().composer().registerScene(s, [] { return std::make_unique<menutest::StandIn>(); });
   ASSERT_TRUE(app.open("scenes.demoSelect"));
   const std::string pool = constants().lettersPool;
-  persistentData().sub("selectedGame").set("template", 3);
+  persistentData().sub(state::selectedGame).set("template", 3);
   eng::DisplayObject* first = app.find("demoSelect.link.Dragon Chase");
   eng::DisplayObject* second = app.find("demoSelect.link.Letter Tracing (Alphabets - Caps)");
   ASSERT_TRUE(first && second);
@@ -61,7 +62,7 @@ TEST(DeveloperMenu, OnlyTheFirstLinkTappedActs) {
     in.touch(eng::TouchPhase::Ended, ++id, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, now + 20);
   }
   ASSERT_TRUE(app.settle("scenes.rewardGames.dragonChase"));
-  PersistentData& g = persistentData().sub("selectedGame");
+  PersistentData& g = persistentData().sub(state::selectedGame);
   EXPECT_EQ(g.text("course"), "en_rew");
   EXPECT_EQ(g.text("category"), "REWARD03");
   EXPECT_EQ(g.number("gameOverride", -1), constants().gameOverride.Custom);
@@ -74,7 +75,7 @@ TEST(DeveloperMenu, MenuTutorialPlaysTheTourEvenWithSettings) {
   o.tours = true;
   MenuApp app(o);
   ASSERT_TRUE(learningSettingService().set("Literacy", "Activity", 2));
-  persistentData().set("shouldPlayTutorial", false);
+  persistentData().set(state::shouldPlayTutorial, false);
   ASSERT_TRUE(app.open("scenes.demoSelect"));
   app.tap(*app.find("demoSelect.link.Menu Tutorial"));
   ASSERT_TRUE(app.settle("scenes.mainMenu"));

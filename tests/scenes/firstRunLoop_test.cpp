@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
 #include "components/parentMenu/LearningSettingsPanel.h"

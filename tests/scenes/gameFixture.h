@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "../../tools/demo/contentDb.h"
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "engine/Engine.h"
 #include "lib/sqliteDB.h"
 #include "lib/stringAdditions.h"
@@ -85,7 +86,7 @@ class GameWorld {
         userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.easyMode, *id), "1");
     }
     manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    PersistentData& game = persistentData().sub("selectedGame");
+    PersistentData& game = persistentData().sub(state::selectedGame);
     game.set("course", o.course);
     game.set("category", o.category);
     game.set("template", o.templateCode);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../../tools/demo/contentDb.h"
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "components/dragons.h"

@@ -1,6 +1,7 @@
+#include "base/stateKeys.h"
 #include "scenes/mainMenu.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
@@ -53,7 +54,7 @@ TEST(MainMenu, ShowsTheDayAndTakesTheChildToACourse) {
 
   // A tap on the numbers icon fills the selection and opens the grid.
   app.tap(*m->tutorialElems.categoryBtns[1]);
-  PersistentData& sel = persistentData().sub("selectedCategory");
+  PersistentData& sel = persistentData().sub(state::selectedCategory);
   EXPECT_EQ(sel.text("course"), "en_math");
   EXPECT_EQ(sel.text("courseTitle"), "Numeracy");
   EXPECT_TRUE(app.settle("scenes.categorySelect"));
@@ -126,7 +127,7 @@ TEST(MainMenu, AvatarAndPodiumOpenTheChildsOwnScreensWithoutAWayBack) {
   ASSERT_TRUE(app.settle("scenes.avatarSelect"));
   // ...the main menu's way there has no return scene: the back key cannot reach the parent area.
   EXPECT_EQ(sceneManager().sceneToReturn["scenes.avatarSelect"], "");
-  EXPECT_FALSE(persistentData().sub("playerProfile").isTrue("create"));
+  EXPECT_FALSE(persistentData().sub(state::playerProfile).isTrue("create"));
   ASSERT_TRUE(app.open("scenes.mainMenu", "scenes.avatarSelect"));
   app.tap(*app.find("mainMenu.podium.tap"));
   ASSERT_TRUE(app.settle("scenes.setPlayerName"));
@@ -216,7 +217,7 @@ TEST(IntroHost, TenPlaysOfTheKindThroughTheStartUpLinksMeanNoIntro) {
   const auto basic = questionService().getBasicGameCategories();
   ASSERT_GE(basic.size(), 3u);
   const std::string played = basic[0].categoryCode, other = basic[1].categoryCode;
-  persistentData().sub("selectedGame").set("category", basic[2].categoryCode);
+  persistentData().sub(state::selectedGame).set("category", basic[2].categoryCode);
   const int64_t child = userDataService().currentUser().userId;
   auto plays = [&](const std::string& code, int n) {
     ASSERT_TRUE(userDataService().exec(

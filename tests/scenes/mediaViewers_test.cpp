@@ -5,14 +5,15 @@
 #include <cmath>
 #include <limits>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AdService.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
 #include "classes/AutopilotService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
+#include "base/stateKeys.h"
 #include "lib/utils.h"
 #include "engine/Files.h"
 #include "menuFixture.h"
@@ -38,13 +39,13 @@ std::vector<GameResultRecord> results() {
   return out;
 }
 
-void select(const char* key, const std::string& course, const std::string& code, std::optional<int> override,
+void select(StateKey key, const std::string& course, const std::string& code, std::optional<int> override,
             bool challenge) {
   auto& sel = persistentData().sub(key);
   sel.set("course", course);
   sel.set("category", code);
   sel.set("gameOverride", override ? StoreValue(*override) : StoreValue());
-  persistentData().sub("challenges").set("isChallenge", challenge);
+  persistentData().sub(state::challenges).set("isChallenge", challenge);
 }
 
 TEST(MediaViewer, ProgressKeepsTheBestScoreTakesDecimalSecondsAndRefusesOddPlayingTimes) {
@@ -106,7 +107,7 @@ class OfflineVideo : public ::testing::Test {
   }
   // Opens the viewer and lets the page say it is ready.
   bool play(std::optional<int> override, bool challenge) {
-    select("selectedVideo", "en_video", code, override, challenge);
+    select(state::selectedVideo, "en_video", code, override, challenge);
     sceneManager().gotoScene("scenes.videoViewer");
     if (!app.runUntil([&] { return page(app) != nullptr; }, 5000)) return false;
     page(app)->signal("ready");
@@ -195,7 +196,7 @@ TEST_F(OfflineVideo, LeavingMatrix) {
 }
 
 TEST_F(OfflineVideo, AnExitBeforeTheViewerIsShownStillLeaves) {
-  select("selectedVideo", "en_video", code, constants().gameOverride.Custom, false);
+  select(state::selectedVideo, "en_video", code, constants().gameOverride.Custom, false);
   sceneManager().gotoScene("scenes.videoViewer");
   ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
   page(app)->signal("exit");
@@ -205,7 +206,7 @@ TEST_F(OfflineVideo, AnExitBeforeTheViewerIsShownStillLeaves) {
 
 TEST(OnlineVideo, StreamsWithTheQueryKeysAndLeavesWhenTheConnectionGoes) {
   MenuApp app;
-  select("selectedVideo", "en_video", "vid51", constants().gameOverride.Quest, true);
+  select(state::selectedVideo, "en_video", "vid51", constants().gameOverride.Quest, true);
   sceneManager().gotoScene("scenes.videoViewer");
   ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
   const std::string address = page(app)->address();
@@ -236,7 +237,7 @@ TEST(OnlineVideo, APlainPlayCarriesPlayTypeZeroAndTheVideoAdType) {
                         R"("},"book":{"show":true},"showInterstitial":true,"interstitialFrequency":5})"));
     ASSERT_TRUE(adService().loadAdServeConfig().value_or(false));
     ASSERT_EQ(adService().adServeConfig().videoType, type);
-    select("selectedVideo", "en_video", "vid51", constants().gameOverride.Custom, false);
+    select(state::selectedVideo, "en_video", "vid51", constants().gameOverride.Custom, false);
     sceneManager().gotoScene("scenes.videoViewer");
     ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
     const std::string address = page(app)->address();
@@ -262,7 +263,7 @@ eng::FakeWebView* openBook(MenuApp& app, int override, bool challenge) {
       !put(dir + "audio/p1.mp3", "sound") || !put(dir + "highlight/p1.hi", "0.0 0.5 Hi\n") ||
       !put(dir + "lipsync/p1.sil", "0.0 A\n"))
     return nullptr;
-  select("selectedBook", "en_book", "book1810", override, challenge);
+  select(state::selectedBook, "en_book", "book1810", override, challenge);
   return app.open("scenes.bookViewer") ? page(app) : nullptr;
 }
 
@@ -305,7 +306,7 @@ TEST(BookViewer, APageThatNeverSaysItIsReadyShowsAfterAWhile) {
 
 TEST(BookViewer, WithoutThePageListTheMainMenuExplains) {
   MenuApp app;
-  select("selectedBook", "en_book", "book1811", constants().gameOverride.Custom, false);
+  select(state::selectedBook, "en_book", "book1811", constants().gameOverride.Custom, false);
   sceneManager().gotoScene("scenes.bookViewer");
   ASSERT_TRUE(app.settle("scenes.mainMenu")) << app.current();
   EXPECT_EQ(page(app), nullptr);

@@ -9,9 +9,9 @@
 
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/menuArt.h"
-#include "app/globals.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"

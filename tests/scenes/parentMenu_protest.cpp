@@ -6,6 +6,7 @@
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "engine/Http.h"
@@ -38,13 +39,13 @@ TEST(ParentAreaPaid, TabsAndTheTabOpenedOnArrival) {
     SCOPED_TRACE(c.opened);
     // Each visit builds the parent area afresh.
     ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));
-    if (c.learning) persistentData().sub("parentMenu").set("goToLearningSettings", true);
-    if (c.downloads) persistentData().sub("parentMenu").set("goToDownloadOptions", true);
+    if (c.learning) persistentData().sub(state::parentMenu).set("goToLearningSettings", true);
+    if (c.downloads) persistentData().sub(state::parentMenu).set("goToDownloadOptions", true);
     ParentMenuScene* s = app.enter();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->tabLabels(), (std::vector<std::string>{"Reports", "Settings", "Add-Child", "Offline"}));
     EXPECT_EQ(s->activeTab(), c.opened);
-    EXPECT_FALSE(persistentData().contains("parentMenu")) << "the keys are cleared";
+    EXPECT_FALSE(persistentData().contains(state::parentMenu)) << "the keys are cleared";
     app.tapTab("Add-Child");
     EXPECT_EQ(s->visiblePanel(), s->addChildPanel());
     EXPECT_FALSE(s->settingsPanel()->isVisible);
@@ -64,7 +65,7 @@ TEST(ParentAreaPaid, TabsAndTheTabOpenedOnArrival) {
 // and the back key there belongs to the name form, not to the parent area left behind.
 TEST(ParentAreaPaid, ChildrenPanelSlotsAndItsWaysOut) {
   ParentApp app;
-  persistentData().sub("playerProfile").set("firstCreate", false);  // the fixture's child is made
+  persistentData().sub(state::playerProfile).set("firstCreate", false);  // the fixture's child is made
   {
     ParentMenuScene* s = app.enter();
     ASSERT_NE(s, nullptr);
@@ -74,7 +75,7 @@ TEST(ParentAreaPaid, ChildrenPanelSlotsAndItsWaysOut) {
     app.tapOn("addChild.add2");
     ASSERT_TRUE(app.settle("scenes.setPlayerName"));
   }
-  EXPECT_TRUE(persistentData().sub("playerProfile").isTrue("create"));
+  EXPECT_TRUE(persistentData().sub(state::playerProfile).isTrue("create"));
   EXPECT_EQ(sceneManager().sceneToReturn["scenes.setPlayerName"], ParentMenuScene::sceneName);
   app.key("back");
   ASSERT_TRUE(app.settle(ParentMenuScene::sceneName))
@@ -97,7 +98,7 @@ TEST(ParentAreaPaid, ChildrenPanelSlotsAndItsWaysOut) {
   app.tapOn("addChild.edit2");
   ASSERT_TRUE(app.settle("scenes.avatarSelect"));
   EXPECT_EQ(userDataService().currentUser().userId, kim);
-  EXPECT_FALSE(persistentData().sub("playerProfile").isTrue("create"));
+  EXPECT_FALSE(persistentData().sub(state::playerProfile).isTrue("create"));
 }
 
 TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
@@ -132,8 +133,8 @@ TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
        "Downloading e"},
   };
   for (const auto& l : logs) {
-    persistentData().clear("downloadLog");
-    PersistentData& log = persistentData().sub("downloadLog");
+    persistentData().clear(state::downloadLog);
+    PersistentData& log = persistentData().sub(state::downloadLog);
     if (l.completed) log.set("completedTasks", *l.completed);
     if (l.totalTasks) log.set("totalTasks", *l.totalTasks);
     StoreValue::List list;
@@ -182,7 +183,7 @@ TEST(ParentAreaPaid, OfflinePercentageAgreesWithTheCount) {
   app.tapTab("Offline");
   ASSERT_EQ(p->activeOption(), p->essentials());
   EXPECT_EQ(p->percentShown(), 0);
-  PersistentData& log = persistentData().sub("downloadLog");
+  PersistentData& log = persistentData().sub(state::downloadLog);
   const struct {
     double done, total;
     int percent;

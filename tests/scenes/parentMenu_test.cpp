@@ -3,6 +3,7 @@
 #include "classes/ApiService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "engine/TextField.h"
@@ -44,14 +45,14 @@ TEST(ParentArea, FreeEditionHasSettingsAndReportsAndKeepsTheTypedAddress) {
   app.tap(*field);
   app.typeText("mum@example.com");
   app.advance(300);
-  EXPECT_TRUE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_TRUE(persistentData().isTrue(state::isScreenShiftedUp));
   EXPECT_LT(s->view->y, 0) << "the view moves out of the keyboard's way";
   app.shot("parentMenu.reports");
   // A tap on nothing closes the keyboard: the view is back at once and nothing is stored.
   app.tapAt(900, 420);
   app.advance(50);
   EXPECT_FALSE(field->isFocused());
-  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
   EXPECT_FLOAT_EQ(s->view->y, 0);
   // With the keyboard up the back key only closes it.
   app.tap(*field);
@@ -67,7 +68,7 @@ TEST(ParentArea, FreeEditionHasSettingsAndReportsAndKeepsTheTypedAddress) {
   app.tapTab("Settings");
   EXPECT_FALSE(field->isVisible);
   EXPECT_FALSE(field->isFocused());
-  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
   EXPECT_FLOAT_EQ(s->view->y, 0);
   app.tapTab("Reports");
   EXPECT_TRUE(field->isVisible);
@@ -112,7 +113,7 @@ TEST(ParentArea, EmailPanelStoresOneWholeAddress) {
   app.advance(50);
   EXPECT_EQ(pref("parentEmail"), "mum@example.com");
   EXPECT_EQ(panel->caption()->text(), "Parent Email Updated");
-  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
   apiService().syncAll();
   ASSERT_TRUE(app.runUntil(
       [&] {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "engine/Files.h"
@@ -12,7 +13,7 @@ using profiletest::ProfileApp;
 
 namespace {
 
-PersistentData& profile() { return persistentData().sub("playerProfile"); }
+PersistentData& profile() { return persistentData().sub(state::playerProfile); }
 
 // Types into the name form's field as a child would: tap, clear, type, submit.
 void typeName(ProfileApp& m, const std::string& text) {
@@ -87,10 +88,10 @@ TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
   eng::Group* view = eng::engine().composer().current()->view;
   m.tap("setPlayerName.field");
   m.app->advance(300);
-  EXPECT_TRUE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_TRUE(persistentData().isTrue(state::isScreenShiftedUp));
   EXPECT_FLOAT_EQ(view->y, -165);
   m.key("back");
-  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
   EXPECT_FLOAT_EQ(view->y, 0);
   EXPECT_EQ(m.current(), "scenes.setPlayerName");
 }
@@ -106,7 +107,7 @@ static void submitWithKeyboard(bool onScreenKeyboard, bool viaReturn) {
   m.tap("setPlayerName.field");
   m.app->advance(300);
   EXPECT_FLOAT_EQ(view->y, onScreenKeyboard ? -165 : 0);
-  EXPECT_EQ(persistentData().isTrue("isScreenShiftedUp"), onScreenKeyboard);
+  EXPECT_EQ(persistentData().isTrue(state::isScreenShiftedUp), onScreenKeyboard);
   m.app->typeText("Sam");
   if (viaReturn)
     m.key("enter");
@@ -114,7 +115,7 @@ static void submitWithKeyboard(bool onScreenKeyboard, bool viaReturn) {
     m.tap("setPlayerName.submit.face");
   EXPECT_EQ(profile().text("name"), "Sam");
   EXPECT_EQ(sceneManager().loadingSceneName, "scenes.avatarSelect");
-  EXPECT_FALSE(persistentData().isTrue("isScreenShiftedUp"));
+  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
 }
 
 TEST(NameForm, SubmitWithAnOnScreenKeyboard) {
@@ -226,7 +227,7 @@ TEST(AvatarChooser, ChangeAfterAParentAreaCreationDoesNotReachTheParentArea) {
   ASSERT_TRUE(m.reach("scenes.avatarSelect"));
   tapAvatar(m, "cow");
   ASSERT_TRUE(m.reach("scenes.parentMenu", 60000));
-  EXPECT_TRUE(persistentData().sub("parentMenu").isTrue("goToLearningSettings"));
+  EXPECT_TRUE(persistentData().sub(state::parentMenu).isTrue("goToLearningSettings"));
 
   // Later the child changes its avatar from the main menu and goes back.
   sceneManager().gotoScene("scenes.mainMenu", "scenes.parentMenu");

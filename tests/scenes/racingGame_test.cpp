@@ -14,15 +14,16 @@
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/racingArt.h"
 #include "../../tools/demo/serverTree.h"
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/AnswerPanel.h"
 #include "components/LevelBG.h"
 #include "components/LevelFG.h"
@@ -119,7 +120,7 @@ class RaceWorld : public gametest::GameWorld {
   std::string label(const char* name) { return dynamic_cast<eng::Text*>(app().find(name))->text(); }
   LevelFG* fg() { return dynamic_cast<LevelFG*>(app().find("levelFG")); }
   std::shared_ptr<PlainRecord> outro() {
-    auto race = persistentData().record("racingGame");
+    auto race = persistentData().record(state::racingGame);
     return race ? race->record("outro") : nullptr;
   }
 
@@ -460,7 +461,7 @@ TEST(RaceResult, WinnersDropInWithStarsAndBadges) {
         .set("selectedWobbet", "WOBBET29");
     auto race = PlainRecord::make();
     race->set("outro", outro);
-    persistentData().set("racingGame", race);
+    persistentData().set(state::racingGame, race);
     sceneManager().gotoScene("scenes.racingGameOutro", "scenes.setPlayerName");
     ASSERT_TRUE(w.app().runUntil([&] { return w.scene() == "scenes.racingGameOutro"; }, 5000));
     const double shown = w.app().engine().nowMs();

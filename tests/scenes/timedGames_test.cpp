@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "../../tools/demo/contentDb.h"
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"

@@ -14,6 +14,7 @@
 #include "classes/LearningSettingService.h"
 #include "classes/Loader.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/ChallengeProgressIndicator.h"
 #include "components/HallOfFameViewer.h"
 #include "components/ParentalGate.h"
@@ -280,7 +281,7 @@ TEST(LearningSettingsTour, TheEntryScreenRunsItOnlyForEmptySettings) {
     if (!empty) {
       ASSERT_TRUE(learningSettingService().set("Literacy", "Activity", 1));
     }
-    persistentData().set("shouldPlayTutorial", false);
+    persistentData().set(state::shouldPlayTutorial, false);
     sceneManager().gotoScene("scenes.appIntro");
     EXPECT_TRUE(app.settle(empty ? "scenes.appIntro" : "scenes.mainMenu"));
     app.advance(1500);
@@ -356,7 +357,7 @@ TEST(MainMenuTour, PlaysTheStepsAndGivesTheMenuBack) {
   MenuTourRun r;
   ASSERT_NE(r.tour, nullptr);
   ASSERT_TRUE(r.tour->isActive());
-  EXPECT_FALSE(persistentData().isTrue("shouldPlayTutorial"));
+  EXPECT_FALSE(persistentData().isTrue(state::shouldPlayTutorial));
   MainMenuScene::TutorialElems& t = r.menu->tutorialElems;
   EXPECT_FALSE(t.avatarGroup->isVisible);
   EXPECT_FALSE(t.playGroup->isVisible);
@@ -440,7 +441,7 @@ TEST(MainMenuTour, LeavingMidwayStopsItAndAQuietVisitHasNone) {
   // No first run, and settings: the menu is as it is, and no host.
   MenuApp app(withTours());
   ASSERT_TRUE(learningSettingService().set(learningAreas()[0].pairs[0].first, learningAreas()[0].pairs[0].second, 2));
-  persistentData().set("shouldPlayTutorial", false);
+  persistentData().set(state::shouldPlayTutorial, false);
   ASSERT_TRUE(app.open("scenes.mainMenu"));
   auto* menu = dynamic_cast<MainMenuScene*>(app.engine().composer().getScene("scenes.mainMenu"));
   auto* tour = dynamic_cast<MainTutorializer*>(menu->tour());

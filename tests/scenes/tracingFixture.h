@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "components/TraceLetter.h"
 #include "engine/Files.h"
 #include "support/fixtures.h"

@@ -1,3 +1,4 @@
+#include "base/stateKeys.h"
 #include "scenes/wobbetRoomSelect.h"
 
 #include "../../tools/demo/chooserContent.h"
@@ -81,12 +82,12 @@ TEST(PetChooser, GaugesByOwnedItemsAndGreyedPetsTakeNoTaps) {
   app.advance(300);
   EXPECT_EQ(app.current(), WobbetRoomSelectScene::sceneName);
   EXPECT_FALSE(sceneManager().inTransition);
-  EXPECT_FALSE(persistentData().sub("wobbetRoom").contains("selectedWobbet"));
+  EXPECT_FALSE(persistentData().sub(state::wobbetRoom).contains("selectedWobbet"));
 
   // An open one leads into its room.
   app.tap(*full->group);
   EXPECT_TRUE(app.settle("scenes.wobbetRoom"));
-  EXPECT_EQ(persistentData().sub("wobbetRoom").text("selectedWobbet"), "WOBBET66");
+  EXPECT_EQ(persistentData().sub(state::wobbetRoom).text("selectedWobbet"), "WOBBET66");
 }
 
 TEST(PetChooser, BackTwiceLeavesOnceForTheMainMenu) {

@@ -18,14 +18,15 @@
 #include "../../tools/demo/menuArt.h"
 #include "../../tools/demo/roomContent.h"
 #include "../../tools/demo/serverTree.h"
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/JokesAudioPlayer.h"
 #include "components/RoomWobbet.h"
 #include "components/WobbetRoomIconsDialog.h"
@@ -140,7 +141,7 @@ gametest::GameOptions roomOptions(const RoomOptions& o) {
     for (const auto& [kind, variant] : o.chosen) inv.updateUserInventory(o.pet, o.pet + "_" + kind, variant);
     w.app().engine().audio().keepPlayLog = true;
     globals().isLowEndDevice = o.lowEnd;
-    persistentData().sub("wobbetRoom").set("selectedWobbet", o.pet);
+    persistentData().sub(state::wobbetRoom).set("selectedWobbet", o.pet);
   };
   return g;
 }
@@ -688,7 +689,7 @@ TEST(WobbetRoom, LeavingEarlyStopsTheIntroAndTheMusic) {
   EXPECT_EQ(w.heard(left), std::vector<std::string>{});
   EXPECT_FALSE(w.audio().isPlaying(5));
   EXPECT_FLOAT_EQ(w.audio().volume(5), 1.f);
-  EXPECT_FALSE(persistentData().contains("wobbetRoom"));
+  EXPECT_FALSE(persistentData().contains(state::wobbetRoom));
 }
 
 // A track that starts after the music's fade-out plays at full volume.

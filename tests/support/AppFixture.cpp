@@ -1,10 +1,10 @@
 #include "support/AppFixture.h"
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/AudioHandler.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "scenes/sceneRegistry.h"
 
@@ -15,8 +15,9 @@ AppFixture::AppFixture(HeadlessOptions opts, Settings s) : HeadlessApp(opts), se
   registerScenes(engine().composer());
   AppGlobals& g = globals();
   g.sceneManager = std::make_unique<SceneManager>();
-  g.persistentData = std::make_unique<PersistentData>();
+  g.persistentData = std::make_unique<RunState>();
   g.audioHandler = std::make_unique<AudioHandler>();
+  g.dataLinks.usePlatformOf(engine());
   engine().composer().loadScene("scenes.loading");
 }
 

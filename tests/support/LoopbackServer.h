@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace testsupport {
 

@@ -10,7 +10,7 @@
 #include "classes/InventoryService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 
@@ -25,7 +25,7 @@ struct DataServiceRefs {
   ManifestService& manifest;
 };
 
-inline void linkDataServices(DataLinks& links, PersistentData& store, const DataServiceRefs& s,
+inline void linkDataServices(DataLinks& links, RunState& store, const DataServiceRefs& s,
                              LearningPathHooks* path, std::function<bool()> isConnected) {
   links.persistentData = &store;
   links.questionService = &s.questions;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Display.h"
 
 namespace pixels {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 
 namespace demo {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <numbers>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Zip.h"
 
 namespace demo {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Files.h"
 #include "music.h"
 

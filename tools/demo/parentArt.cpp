@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 
 namespace demo {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Files.h"
 #include "music.h"
 

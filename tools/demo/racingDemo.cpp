@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "music.h"
 
 namespace demo {

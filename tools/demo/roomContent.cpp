@@ -12,7 +12,7 @@
 #include <numbers>
 #include <utility>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "components/roomKinds.h"
 #include "engine/Zip.h"
 #include "music.h"

@@ -10,8 +10,8 @@
 #include <set>
 #include <utility>
 
-#include "app/Settings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/constants.h"
 #include "engine/Files.h"
 #include "engine/Zip.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Files.h"
 #include "music.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Zip.h"
 
 namespace demo {

@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Files.h"
 
 namespace demo::tracing {

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
+#include "base/stateKeys.h"
 #include "components/AvatarOnPodium.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
 
 namespace {
 const char* const parentArea = "scenes.parentMenu";
@@ -117,12 +118,12 @@ void AddChildPanel::createChildrenGrp(float top) {
 void AddChildPanel::editAvatar(int64_t userId) {
   if (sceneManager().inTransition) return;
   if (!userDataService().setUser(userId)) return;
-  persistentData().sub("playerProfile").set("create", false);
+  persistentData().sub(state::playerProfile).set("create", false);
   sceneManager().gotoScene("scenes.avatarSelect", parentArea, parentArea);
 }
 
 void AddChildPanel::addChild() {
   if (sceneManager().inTransition) return;
-  persistentData().sub("playerProfile").set("create", true);
+  persistentData().sub(state::playerProfile).set("create", true);
   sceneManager().gotoScene("scenes.setPlayerName", parentArea, parentArea);
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
+#include "components/menuHelpers.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
 
 const std::vector<LearningArea>& learningAreas() {
   static const std::vector<LearningArea> areas = {

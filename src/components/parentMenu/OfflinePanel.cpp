@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "components/PromptWindow.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "engine/Http.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
-#include "scenes/parentMenu.h"
 
 using Types = ManifestService::Types;
 using Status = ManifestService::Status;
@@ -59,7 +59,7 @@ OfflinePanel::Option::Option(OfflinePanel& panel, const std::string& picture, st
   label_->name = name + ".label";
   const eng::LifeToken alive = token();
   picture_->addTapListener([this, alive](eng::TapEvent&) {
-    if (!alive.expired() && panel_.scene_.isInteractionEnabled) enable(false);
+    if (!alive.expired() && panel_.host_.interactive()) enable(false);
     return true;
   });
 }
@@ -112,7 +112,7 @@ void OfflinePanel::Option::reset() {
 
 // Panel ----------------------------------------------------------------------
 
-OfflinePanel::OfflinePanel(ParentMenuScene& scene) : scene_(scene) {
+OfflinePanel::OfflinePanel(Host host) : host_(std::move(host)) {
   name = "offline";
   const auto& vp = constants().viewDefs.viewPort;
   const auto& sc = constants().viewDefs.screen;
@@ -162,10 +162,10 @@ OfflinePanel::OfflinePanel(ParentMenuScene& scene) : scene_(scene) {
   po.yesBtnCB = [this, alive] {
     if (alive.expired() || !wifi_->isVisible) return;
     wifi_->isVisible = false;
-    scene_.enableInteractionLater();
+    host_.enableInteractionLater();
   };
   po.closeBtnCB = po.yesBtnCB;
-  wifi_ = scene.view->insert(std::make_unique<PromptWindow>(po));
+  wifi_ = host_.view->insert(std::make_unique<PromptWindow>(po));
   wifi_->name = "offline.wifiWindow";
 }
 
@@ -176,7 +176,7 @@ bool OfflinePanel::onMobileData() const {
 void OfflinePanel::showWifiWindow() {
   wifi_->toFront();
   wifi_->isVisible = true;
-  scene_.isInteractionEnabled = false;
+  host_.blockInteraction();
 }
 
 int64_t OfflinePanel::totalSize(const std::string& packId) const {
@@ -191,7 +191,7 @@ int OfflinePanel::percentFor(int64_t bytes, int64_t total) {
 }
 
 std::pair<int64_t, int64_t> OfflinePanel::logCount() {
-  PersistentData& log = persistentData().sub("downloadLog");
+  PersistentData& log = persistentData().sub(state::downloadLog);
   const int64_t c = static_cast<int64_t>(numberOr(log, "completedTasks", 0));
   int64_t t = static_cast<int64_t>(numberOr(log, "totalTasks", 1));
   if (t < c) t = c + 1;
@@ -199,7 +199,7 @@ std::pair<int64_t, int64_t> OfflinePanel::logCount() {
 }
 
 std::string OfflinePanel::logText() {
-  PersistentData& log = persistentData().sub("downloadLog");
+  PersistentData& log = persistentData().sub(state::downloadLog);
   const auto [c, t] = logCount();
   std::string text = "Downloaded " + std::to_string(c) + " of " + std::to_string(t) + " files\n";
   if (const StoreValue::List* done = log.list("completed")) {

@@ -13,7 +13,6 @@
 #include "engine/Timers.h"
 
 class PromptWindow;
-class ParentMenuScene;
 
 class OfflinePanel : public eng::Group {
  public:
@@ -49,7 +48,15 @@ class OfflinePanel : public eng::Group {
     float labelWidth_ = 0;
   };
 
-  explicit OfflinePanel(ParentMenuScene& scene);
+  // What the panel asks of the screen that holds it: the screen's view (the
+  // Wi-Fi window goes above every tab) and its interaction flag.
+  struct Host {
+    eng::Group* view = nullptr;
+    std::function<bool()> interactive;
+    std::function<void()> blockInteraction;
+    std::function<void()> enableInteractionLater;
+  };
+  explicit OfflinePanel(Host host);
 
   // Shows a pending pack again; the parent area calls it each time it is shown.
   void run();
@@ -93,7 +100,7 @@ class OfflinePanel : public eng::Group {
   void showBothOptions();
   int64_t totalSize(const std::string& packId) const;
 
-  ParentMenuScene& scene_;
+  Host host_;
   Option* essentials_ = nullptr;
   Option* everything_ = nullptr;
   Option* active_ = nullptr;

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/UserDataService.h"
+#include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
-#include "scenes/menuHelpers.h"
 
 ReportsPanel::ReportsPanel(eng::Group& parentView)
     : parentView_(&parentView), parentAlive_(parentView.token()) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 #include "scenes/GameFrame.h"

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "components/MemoryCardTile.h"
 #include "engine/Engine.h"
 #include "scenes/GameFrame.h"
@@ -81,7 +82,7 @@ std::vector<std::string> MemoryCardsGame::drawDeck(int pairs) {
 }
 
 void MemoryCardsGame::buildGame(eng::Group& game) {
-  const std::string tmpl = persistentData().sub("selectedGame").text("template");
+  const std::string tmpl = persistentData().sub(state::selectedGame).text("template");
   level_ = tmpl.size() > 1 ? std::clamp(tmpl[1] - '0', 1, 3) : 1;
   static constexpr Level levels[] = {{4, 2}, {5, 2}, {4, 3}};
   const Level lv = levels[level_ - 1];

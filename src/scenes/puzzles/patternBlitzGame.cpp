@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "engine/Engine.h"
 #include "scenes/GameFrame.h"
 #include "scenes/puzzles/puzzleKit.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "classes/records.h"
 #include "engine/Display.h"
 #include "scenes/GameFrame.h"

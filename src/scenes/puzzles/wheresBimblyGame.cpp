@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "components/HandPointer.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"

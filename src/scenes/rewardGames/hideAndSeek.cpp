@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "components/ParticleEffect.h"
 #include "engine/Engine.h"
 #include "scenes/puzzles/puzzleKit.h"

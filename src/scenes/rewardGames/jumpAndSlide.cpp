@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "classes/UserDataService.h"
 #include "components/AnimatedSprite.h"
 #include "components/RepeatingImage.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/constants.h"
-#include "app/globals.h"
+#include "base/constants.h"
+#include "classes/globals.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "engine/Button.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/DownloadLimits.h"
+#include "base/DownloadLimits.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
 

@@ -1,11 +1,11 @@
-#include "app/constants.h"
+#include "base/constants.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "engine/Engine.h"
 #include "support/AppFixture.h"
 #include "support/HeadlessApp.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
-#include "app/appSettings.h"
-#include "app/constants.h"
+#include "base/Settings.h"
+#include "base/appSettings.h"
+#include "base/constants.h"
 
 TEST(ProEdition, FlagAndAnalyticsIdentity) {
   Settings s;

@@ -9,7 +9,7 @@
 #include "engine/Display.h"
 
 class SceneManager;
-class PersistentData;
+class RunState;
 class AudioHandler;
 class UserDataService;
 class QuestionService;
@@ -31,7 +31,7 @@ class Http;
 struct AppGlobals {
   std::unique_ptr<SceneManager> sceneManager;
   eng::Group* mainBG = nullptr;
-  std::unique_ptr<PersistentData> persistentData;
+  std::unique_ptr<RunState> persistentData;
   std::unique_ptr<AudioHandler> audioHandler;
   std::string appVersion = "0";
   std::optional<long long> appVersionNumber;
@@ -61,7 +61,7 @@ AppGlobals& globals();
 void resetGlobals();
 
 SceneManager& sceneManager();
-PersistentData& persistentData();
+RunState& persistentData();
 AudioHandler& audioHandler();
 UserDataService& userDataService();
 QuestionService& questionService();

@@ -143,3 +143,44 @@ class PersistentData {
  private:
   std::map<std::string, Value> entries_;
 };
+
+// A name of the run-time state's top level. Every name is listed once in
+// stateKeys.h; the top-level store takes nothing else, so a misspelt key does
+// not compile (nested keys of a sub-store stay texts).
+struct StateKey {
+  explicit constexpr StateKey(const char* n) : name(n) {}
+  const char* name;
+};
+
+// The top level of the run-time state: the store read and written by StateKey.
+class RunState : public PersistentData {
+ public:
+  Value get(StateKey k) { return PersistentData::get(k.name); }
+  PersistentData& sub(StateKey k) { return PersistentData::sub(k.name); }
+  std::shared_ptr<PersistentData> subPtr(StateKey k) { return PersistentData::subPtr(k.name); }
+  RunState& set(StateKey k, Value v) {
+    PersistentData::set(k.name, std::move(v));
+    return *this;
+  }
+  void clear(StateKey k) { PersistentData::clear(k.name); }
+  bool isTrue(StateKey k) { return get(k).isTrue(); }
+  double number(StateKey k, double def = 0) { return get(k).number(def); }
+  std::string text(StateKey k, const std::string& def = "") { return get(k).text(def); }
+  std::shared_ptr<PlainRecord> record(StateKey k) { return get(k).record(); }
+  List* list(StateKey k) { return PersistentData::list(k.name); }
+  bool contains(StateKey k) const { return PersistentData::contains(k.name); }
+};
+
+namespace utils {
+// True for nothing, the empty text, the number 0 and a table without entries
+// (an unset key of the store); false for everything else, false included.
+bool isEmpty(const StoreValue& value);
+bool isEmpty(const PersistentData& store);
+bool isEmpty(const PlainRecord& record);
+// Prints a value readably to the console (diagnostics only).
+void var_dump(const StoreValue& value);
+void var_dump(const PersistentData& store);
+// The text var_dump prints.
+std::string dumpText(const StoreValue& value, int indent = 0);
+std::string dumpText(const PersistentData& store, int indent = 0);
+}  // namespace utils

@@ -1,11 +1,11 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/appSettings.h"
+#include "base/appSettings.h"
 #include "support/TempDir.h"
 
 namespace {

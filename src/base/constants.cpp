@@ -1,9 +1,9 @@
-#include "app/constants.h"
+#include "base/constants.h"
 
 #include <cmath>
 
-#include "app/Settings.h"
-#include "app/appSettings.h"
+#include "base/Settings.h"
+#include "base/appSettings.h"
 #include "engine/Engine.h"
 
 std::string fillTemplate(std::string_view tmpl, std::initializer_list<std::string_view> values) {

@@ -1,7 +1,7 @@
 #pragma once
 // Edition settings. Only the flag is compiled in (appSettings.cpp is built once
 // per edition); the analytics identity is a setting of the settings file.
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace appSettings {
 

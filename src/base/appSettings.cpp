@@ -1,4 +1,4 @@
-#include "app/appSettings.h"
+#include "base/appSettings.h"
 
 #ifndef WOBBET_PRO
 #error "appSettings.cpp is built once per edition with WOBBET_PRO=0 or 1"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/DownloadLimits.h"
+#include "base/DownloadLimits.h"
 
 struct Settings;
 namespace eng {

@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/constants.h"
-#include "app/globals.h"
-#include "classes/PersistentData.h"
+#include "base/constants.h"
+#include "classes/globals.h"
+#include "base/PersistentData.h"
+#include "base/stateKeys.h"
 #include "engine/Display.h"
 #include "engine/Engine.h"
 
@@ -60,7 +61,7 @@ class BackKey {
   void leaveOnRelease(std::function<void()> leave, Shifted shifted = Shifted::PassOn) {
     listen([leave = std::move(leave), shifted](const eng::KeyEvent& e) {
       if (e.keyName != "back") return false;
-      const bool up = persistentData().isTrue("isScreenShiftedUp");
+      const bool up = persistentData().isTrue(state::isScreenShiftedUp);
       if (up && shifted == Shifted::PassOn) return false;
       if (!up && e.phase == "up") leave();
       return true;

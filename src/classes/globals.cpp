@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "classes/globals.h"
 
 #include <stdexcept>
 
@@ -16,7 +16,7 @@
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "engine/Http.h"
 
@@ -49,7 +49,7 @@ void resetGlobals() {
 }
 
 SceneManager& sceneManager() { return need(g_globals.sceneManager, "sceneManager"); }
-PersistentData& persistentData() { return need(g_globals.persistentData, "persistentData"); }
+RunState& persistentData() { return need(g_globals.persistentData, "persistentData"); }
 AudioHandler& audioHandler() { return need(g_globals.audioHandler, "audioHandler"); }
 UserDataService& userDataService() { return need(g_globals.userDataService, "userDataService"); }
 QuestionService& questionService() { return need(g_globals.questionService, "questionService"); }

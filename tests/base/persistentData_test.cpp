@@ -1,4 +1,4 @@
-#include "classes/PersistentData.h"
+#include "base/PersistentData.h"
 
 #include <gtest/gtest.h>
 
