@@ -16,7 +16,6 @@
 #include "../tools/demo/componentArt.h"
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/rewardContentA.h"
-#include "classes/globals.h"
 #include "engine/Engine.h"
 #include "engine/Zip.h"
 #include "frameLoop.h"

@@ -15,7 +15,6 @@
 #include "../tools/demo/basicGameArt.h"
 #include "../tools/demo/contentDb.h"
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ManifestService.h"
 #include "base/PersistentData.h"

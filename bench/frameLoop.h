@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "base/constants.h"
 #include "benchStats.h"
 #include "classes/ManifestService.h"
@@ -180,14 +181,14 @@ inline bool startAgainst(eng::Engine& e, const testsupport::LoopbackServer& serv
 // challenge; false when it does not open.
 inline bool openGame(eng::Engine& e, const std::string& scene, const std::string& course,
                      const std::string& category, const std::string& templateCode) {
-  userDataService().createUser("Ada", "pig");
-  manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-  PersistentData& game = persistentData().sub(state::selectedGame);
+  appServices().ctx.userDataService->createUser("Ada", "pig");
+  appServices().ctx.manifestService->add("WOBBET29", ManifestService::Types::wobbet, 100);
+  PersistentData& game = appServices().ctx.persistentData->sub(state::selectedGame);
   game.set("course", course);
   game.set("category", category);
   game.set("template", templateCode);
   game.set("gameOverride", constants().gameOverride.Quest);
-  sceneManager().gotoScene(scene, "scenes.setPlayerName");
+  appServices().ctx.sceneManager->gotoScene(scene, "scenes.setPlayerName");
   return runUntil(
       e, [&] { return e.composer().currentName() == scene; }, 20000);
 }

@@ -17,7 +17,6 @@
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/snackCrunchArt.h"
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ManifestService.h"
 #include "base/PersistentData.h"

@@ -19,7 +19,6 @@
 #include "../tools/demo/contentDb.h"
 #include "../tools/demo/racingArt.h"
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "frameLoop.h"
 #include "gameSounds.h"
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
     eng::Engine e(bench::engineConfig(res.path(), docs.path()));
     bench::startAgainst(e, server);
     // The category's question sounds, where the loader fetches them.
-    for (const Question& q : questionService().getQuestions("10984").value_or(std::vector<Question>{}))
+    for (const Question& q : appServices().ctx.questionService->getQuestions("10984").value_or(std::vector<Question>{}))
       if (q.questionAudio) {
         const std::string url = constants().remotePaths.audio.fill(*q.questionAudio);
         demo::writeWav(serverRoot.path() + "/" + url.substr(server.url("").size()), {demo::Note{330, 800}});

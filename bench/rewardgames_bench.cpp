@@ -15,7 +15,6 @@
 #include "../tools/demo/rewardContentA.h"
 #include "../tools/demo/rewardContentB.h"
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "engine/Engine.h"
 #include "frameLoop.h"
 #include "ownDisplay.h"

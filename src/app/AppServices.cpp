@@ -1,6 +1,10 @@
 #include "app/AppServices.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "base/PersistentData.h"
+#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/ApiService.h"
@@ -44,9 +48,7 @@ void endServices() {
   s = AppServices{};
 }
 
-// Interim: the old short names, until their callers take the context.
-#include <stdexcept>
-#include "classes/globals.h"
+// The short ways of the components not yet handed the context.
 namespace {
 template <class T>
 T& need(T* p, const char* name) {
@@ -55,7 +57,6 @@ T& need(T* p, const char* name) {
 }
 }  // namespace
 AppContext& globals() { return g_services.ctx; }
-AppContext& dataLinks() { return g_services.ctx; }
 #define WOBBET_NEED(name) \
   decltype(*AppContext{}.name)& name() { return need(g_services.ctx.name, #name); }
 WOBBET_NEED(sceneManager)

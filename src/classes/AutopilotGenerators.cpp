@@ -194,8 +194,8 @@ void AutopilotService::downloadOnlineChallenges() {
         loader->downloadRequiredFilesForCategory(code, [next](bool, int64_t) { next(); }, false, true);
       });
     else if (course == "en_book")
-      tasks.push_back([loader, code](utils::async::Continuation next) {
-        StorluxFiles::downloadFullBook(*loader, code, [next](bool, int64_t) { next(); }, false, true);
+      tasks.push_back([loader, http = links_.http, code](utils::async::Continuation next) {
+        StorluxFiles::downloadFullBook(*loader, http, code, [next](bool, int64_t) { next(); }, false, true);
       });
     if (i == 0 && wobbetItem_ && wobbetItem_->inventorySlot && !wobbetItem_->inventorySlot->empty()) {
       const std::string pet = *wobbetItem_->inventorySlot;

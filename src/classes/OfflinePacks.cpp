@@ -126,8 +126,8 @@ void OfflinePacks::downloadEverything(const std::string& packId) {
     if (isDone(Types::book, c.categoryCode)) continue;
     const std::string code = c.categoryCode;
     run->tasks.push_back({"contents for " + courseName(c) + " : " + c.title.value_or(""),
-                          [loader, code](Loader::DoneFn cb) {
-                            StorluxFiles::downloadFullBook(*loader, code, std::move(cb), false, true);
+                          [loader, http = &http_, code](Loader::DoneFn cb) {
+                            StorluxFiles::downloadFullBook(*loader, http, code, std::move(cb), false, true);
                           }});
   }
   if (everything)

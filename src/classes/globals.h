@@ -1,9 +1,9 @@
 #pragma once
-// Short ways to the services of the context start-up filled.
+// Short ways to the services for the components that are not yet handed the
+// context (the rest take an `AppContext&` from the scene that makes them).
 #include "base/AppContext.h"
 
 AppContext& globals();
-AppContext& dataLinks();
 SceneManager& sceneManager();
 RunState& persistentData();
 AudioHandler& audioHandler();
@@ -20,4 +20,3 @@ ActivityService& activityService();
 LFDownloader& lfDownloader();
 ApiService& apiService();
 AdService& adService();
-AppContext& app();

@@ -1,6 +1,5 @@
 #include "components/JokesAudioPlayer.h"
 
-#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "components/RoomWobbet.h"
 #include "engine/Engine.h"
@@ -10,13 +9,13 @@ constexpr const char* jokesFolder = "assets/audio/jokes-split/";
 constexpr double betweenPassMs = 1200, pauseMs = 1500;
 }  // namespace
 
-JokesAudioPlayer::JokesAudioPlayer(RoomWobbet* pet) : wobbet(pet) {}
+JokesAudioPlayer::JokesAudioPlayer(AppContext& app, RoomWobbet* pet) : wobbet(pet), app_(app) {}
 
 JokesAudioPlayer::~JokesAudioPlayer() { destroy(); }
 
 void JokesAudioPlayer::play(int n, Options options) {
-  AudioHandler& ah = audioHandler();
-  eng::Random& rnd = eng::engine().random();
+  AudioHandler& ah = *app_.audioHandler;
+  eng::Random& rnd = app_.rng();
   const std::string num = std::to_string(n);
   seq = {{Step::Intro,
           ah.loadSound(std::string(jokesFolder) + "SAP" + std::to_string(70 + jokesIntroId) + ".mp3")},

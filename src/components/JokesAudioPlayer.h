@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "engine/Audio.h"
 #include "engine/Lifetime.h"
 #include "engine/Timers.h"
@@ -19,7 +20,7 @@ class JokesAudioPlayer : public eng::TimerOwner {
     // A clip was stopped before its end (the joke is over without onComplete).
     std::function<void()> onStopped;
   };
-  explicit JokesAudioPlayer(RoomWobbet* wobbet);
+  JokesAudioPlayer(AppContext& app, RoomWobbet* wobbet);
   ~JokesAudioPlayer();
 
   void play(int jokeNumber, Options options);
@@ -41,6 +42,7 @@ class JokesAudioPlayer : public eng::TimerOwner {
   int betweenChannel = 0;  // the fast giggle's clip, which overlaps the next step
 
  private:
+  AppContext& app_;
   void runStep();
   void next();
   // Plays the clip; `then` when it has played to its end, or at once when it

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "engine/Engine.h"
@@ -12,13 +11,13 @@ std::string LevelBG::worldFolder(const std::string& world) {
   return constants().assetsDir.game + "level/" + world + "/";
 }
 
-LevelBG::LevelBG() {
+LevelBG::LevelBG(AppContext& app) {
   eng::Engine& e = eng::engine();
   const Constants& c = constants();
   const auto& screen = c.viewDefs.screen;
   const auto& race = c.gameDefs.racingGame;
   std::string world;
-  if (auto rec = persistentData().record(state::racingGame)) world = rec->text("world");
+  if (auto rec = app.persistentData->record(state::racingGame)) world = rec->text("world");
   if (world.empty()) std::fprintf(stderr, "[LevelBG] no world is chosen: the track shows no pictures\n");
   const std::string folder = worldFolder(world);
   name = "levelBG";

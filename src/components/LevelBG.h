@@ -6,13 +6,14 @@
 
 #include "components/RepeatingImage.h"
 #include "components/RotatingImage.h"
+#include "base/AppContext.h"
 #include "engine/Display.h"
 
 class LevelBG : public eng::Group {
  public:
   // Reads `world` of the run-time record "racingGame"; the world's pictures
   // come from the documents folder, the start line from the resource folder.
-  LevelBG();
+  explicit LevelBG(AppContext& app);
   // One frame of scrolling, in fixed steps.
   void update();
 

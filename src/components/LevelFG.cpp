@@ -1,7 +1,6 @@
 #include "components/LevelFG.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "classes/UserDataService.h"
 #include "base/stateKeys.h"
@@ -15,11 +14,11 @@ void fitRunner(RunningSprite& r, float y) {
 }
 }  // namespace
 
-LevelFG::LevelFG(double gameDuration) {
+LevelFG::LevelFG(AppContext& app, double gameDuration) {
   const auto& race = constants().gameDefs.racingGame;
   name = "levelFG";
   std::string petId;
-  if (auto rec = persistentData().record(state::racingGame)) petId = rec->text("selectedWobbet");
+  if (auto rec = app.persistentData->record(state::racingGame)) petId = rec->text("selectedWobbet");
   gate = std::make_unique<FinishGate>(gameDuration);
   insert(gate->takeBack());
 
@@ -28,7 +27,7 @@ LevelFG::LevelFG(double gameDuration) {
   pet->name = "levelFG.pet";
   fitRunner(*pet, static_cast<float>(race.trackYPos - 0.2 * race.trackHeight));
 
-  avatar = insert(RunningSprite::create(userDataService().currentUser().avatar, false,
+  avatar = insert(RunningSprite::create(app.userDataService->currentUser().avatar, false,
                                         petBase - static_cast<float>(0.4 * race.spriteXPerRank)));
   avatar->name = "levelFG.avatar";
   fitRunner(*avatar, static_cast<float>(race.trackYPos + 0.25 * race.trackHeight));

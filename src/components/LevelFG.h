@@ -6,6 +6,7 @@
 
 #include "components/FinishGate.h"
 #include "components/RunningSprite.h"
+#include "base/AppContext.h"
 #include "engine/Display.h"
 
 class LevelFG : public eng::Group {
@@ -15,7 +16,7 @@ class LevelFG : public eng::Group {
   };
   // Reads `selectedWobbet` of the run-time record "racingGame" and the
   // current child's avatar.
-  explicit LevelFG(double gameDurationSeconds);
+  LevelFG(AppContext& app, double gameDurationSeconds);
   void update();
   void start();
   void stop();

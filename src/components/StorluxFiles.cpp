@@ -152,9 +152,9 @@ bool processContent(int64_t n, const std::string& text) {
   return processContent(n, std::move(*v));
 }
 
-void getBookContent(int64_t n, std::function<void(bool)> callback) {
+void getBookContent(eng::Http* http, int64_t n, std::function<void(bool)> callback) {
   const std::string url = constants().remotePaths.storlux.pages.fill(std::to_string(n));
-  if (!eng::Http::exists()) {
+  if (!http) {
     std::printf("[StorluxFiles] book %lld: no HTTP client\n", static_cast<long long>(n));
     if (callback) callback(false);
     return;
@@ -163,7 +163,7 @@ void getBookContent(int64_t n, std::function<void(bool)> callback) {
   req.url = url;
   req.redirects = eng::HttpRedirects::contentHosts;
   req.maxBytes = constants().limits.answer;
-  eng::Http::current().request(std::move(req), [n, callback](const eng::HttpResponse& res) {
+  http->request(std::move(req), [n, callback](const eng::HttpResponse& res) {
     bool ok = false;
     if (res.tooLarge) {
       std::printf("[StorluxFiles] book %lld: the page list is refused: %s\n", static_cast<long long>(n),
@@ -234,7 +234,8 @@ bool processLipsync(int64_t n) {
   return processTimings(n, "lipsync", ".sil", "lipsync.js", "var _b_lipsync = ", ";", false);
 }
 
-void downloadFullBook(Loader& loader, const std::string& code, Loader::DoneFn callback, bool reportOnly, bool quiet) {
+void downloadFullBook(Loader& loader, eng::Http* http, const std::string& code, Loader::DoneFn callback, bool reportOnly,
+                      bool quiet) {
   auto n = bookNumber(code);
   if (!n) {
     std::printf("[StorluxFiles] \"%s\" is not a book code\n", code.c_str());
@@ -257,7 +258,7 @@ void downloadFullBook(Loader& loader, const std::string& code, Loader::DoneFn ca
     withFiles(*files);
     return;
   }
-  getBookContent(*n, [&loader, n = *n, callback, quiet, withFiles](bool ok) {
+  getBookContent(http, *n, [&loader, n = *n, callback, quiet, withFiles](bool ok) {
     std::optional<Loader::BookFiles> files;
     if (ok) files = getManifest(n);
     if (!files) {

@@ -12,6 +12,10 @@
 
 #include "classes/Loader.h"
 
+namespace eng {
+class Http;
+}
+
 namespace StorluxFiles {
 
 // The book number of a code "book" + digits; nothing for anything else.
@@ -22,12 +26,12 @@ std::string bookFolder(int64_t n);
 // Makes the whole book present: the page list when it is missing, then every
 // file of the book, then the joined timings. callback(ok, bytes) runs once.
 // quiet: no critical download error on a failure.
-void downloadFullBook(Loader& loader, const std::string& code, Loader::DoneFn callback, bool reportOnly = false,
+void downloadFullBook(Loader& loader, eng::Http* http, const std::string& code, Loader::DoneFn callback, bool reportOnly = false,
                       bool quiet = false);
 // Fetches the page list and writes "content.js"; callback(false) with a
 // console line, and nothing written, for a transport error, a status outside
 // 200..299 or an answer that is not a JSON object.
-void getBookContent(int64_t n, std::function<void(bool ok)> callback);
+void getBookContent(eng::Http* http, int64_t n, std::function<void(bool ok)> callback);
 // Writes "content.js" from a page list text; false (nothing written) when the
 // text is not a JSON object.
 bool processContent(int64_t n, const std::string& text);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/UserDataService.h"
@@ -24,7 +24,7 @@ std::unique_ptr<eng::DisplayObject> gameImage(const std::string& file) {
 
 GameFrame::GameFrame(GameFrameOptions o) : options(std::move(o)) {
   // One answer service per visit: its game id is fresh for every play.
-  answers_ = std::make_unique<GameAnswerService>(dataLinks(), options.answerOptions);
+  answers_ = std::make_unique<GameAnswerService>(app(), options.answerOptions);
 }
 
 GameFrame::~GameFrame() = default;
@@ -37,7 +37,7 @@ void GameFrame::create(eng::Group& view) {
   gameGroup_->name = options.namePrefix + ".game";
   buildGame(*gameGroup_);
 
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   correctSnd = ah.loadSound("assets/audio/game/correct.mp3");
   incorrectSnd = ah.loadSound("assets/audio/game/incorrect.mp3");
   go321Snd = ah.loadSound("assets/audio/game/go321.mp3");
@@ -114,7 +114,7 @@ void GameFrame::beginPlay() {
   if (playing_ || ended_) return;
   playing_ = true;
   playStart_ = now();
-  if (options.musicAlways || userDataService().isMusicAllowed()) {
+  if (options.musicAlways || app().userDataService->isMusicAllowed()) {
     eng::PlayOptions o;
     o.loops = options.musicLoops;
     o.channel = options.musicOnChannel;
@@ -191,7 +191,7 @@ std::optional<StatisticRecord> GameFrame::endGame(double playingSeconds, std::op
     animateNotice(*notice_);
   }
   const std::string name = options.sceneName;
-  eng::Scene::after(options.resultAfterMs, [name] { activityService().showChallengeResult(name); });
+  eng::Scene::after(options.resultAfterMs, [name] { app().activityService->showChallengeResult(name); });
   return stats;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/LearningSettingService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
@@ -19,14 +19,14 @@ class AppIntroScene : public eng::Scene {
  public:
   void create(eng::Group& v) override {
     // A tap on the background closes the keyboard: the tap reaches the start-up's mainBG.
-    settingsEmpty_ = learningSettingService().areSettingsEmpty();
+    settingsEmpty_ = app().learningSettingService->areSettingsEmpty();
     if (settingsEmpty_ && learningSettingsTourFactory()) tour_ = learningSettingsTourFactory()(v);
     loaded = true;
   }
 
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
-    if (constants().isProVersion || userDataService().hasUserAgreedToAds()) {
+    if (constants().isProVersion || app().userDataService->hasUserAgreedToAds()) {
       tutorialHandler();
       return;
     }
@@ -40,11 +40,11 @@ class AppIntroScene : public eng::Scene {
     if (tour_) {
       eng::LifeToken alive = token();
       tour_->run([alive] {
-        if (!alive.expired()) sceneManager().gotoScene("scenes.mainMenu", sceneName_);
+        if (!alive.expired()) app().sceneManager->gotoScene("scenes.mainMenu", sceneName_);
       });
       return;
     }
-    sceneManager().gotoScene("scenes.mainMenu", sceneName_);
+    app().sceneManager->gotoScene("scenes.mainMenu", sceneName_);
   }
 
   void showConsent() {
@@ -89,7 +89,7 @@ class AppIntroScene : public eng::Scene {
         showConsent();
         return;
       }
-      if (!userDataService().setUserPref(UserDataService::prefs.agreedToAds, 1, true))
+      if (!app().userDataService->setUserPref(UserDataService::prefs.agreedToAds, 1, true))
         std::fprintf(stderr, "[appIntro] the ad consent could not be stored\n");
       tutorialHandler();
     });

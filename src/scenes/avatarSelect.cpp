@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
@@ -23,7 +23,7 @@ const char* const sceneName_ = "scenes.avatarSelect";
 const char* const nameForm = "scenes.setPlayerName";
 
 std::string returnOf(const std::string& scene) {
-  const auto& way = sceneManager().sceneToReturn;
+  const auto& way = app().sceneManager->sceneToReturn;
   auto it = way.find(scene);
   return it == way.end() ? std::string() : it->second;
 }
@@ -78,7 +78,7 @@ class AvatarSelectScene : public eng::Scene {
     loadingWindow_ = v.add<LoadingWindow>(app());
     loadingWindow_->name = "avatarSelect.loadingWindow";
     PromptWindow::Options po;
-    if (userDataService().storageProblem() == UserDataService::StorageProblem::NotWritable) {
+    if (app().userDataService->storageProblem() == UserDataService::StorageProblem::NotWritable) {
       // The download came, but it has nowhere to go: no network message.
       const auto t = storageNotice::textFor(UserDataService::StorageProblem::NotWritable, "");
       po.headingText = t.heading;
@@ -153,8 +153,8 @@ class AvatarSelectScene : public eng::Scene {
   }
 
   void downloaded() {
-    PersistentData& profile = persistentData().sub(state::playerProfile);
-    UserDataService& users = userDataService();
+    PersistentData& profile = app().persistentData->sub(state::playerProfile);
+    UserDataService& users = *app().userDataService;
     if (profile.isTrue("create")) {
       if (!users.createUser(profile.text("name"), chosen_))
         std::fprintf(stderr, "[avatarSelect] the child \"%s\" could not be created\n",
@@ -165,7 +165,7 @@ class AvatarSelectScene : public eng::Scene {
     }
     backKey_.stop();
     leaving_ = true;
-    SceneManager& sm = sceneManager();
+    SceneManager& sm = *app().sceneManager;
     const std::string way = returnOf(sceneName_);
     // The profile is made: the ways back of this creation must not be taken
     // by a later visit (one of them may lead into the parent area).
@@ -180,7 +180,7 @@ class AvatarSelectScene : public eng::Scene {
       sm.gotoScene("scenes.appIntro", sceneName_);
       return;
     }
-    if (way == "scenes.parentMenu") persistentData().sub(state::parentMenu).set("goToLearningSettings", true);
+    if (way == "scenes.parentMenu") app().persistentData->sub(state::parentMenu).set("goToLearningSettings", true);
     sm.gotoScene(way, sceneName_);
   }
 
@@ -203,8 +203,8 @@ class AvatarSelectScene : public eng::Scene {
     if (!interactionEnabled_ || leaving_) return;
     leaving_ = true;
     backKey_.stop();
-    SceneManager& sm = sceneManager();
-    PersistentData& profile = persistentData().sub(state::playerProfile);
+    SceneManager& sm = *app().sceneManager;
+    PersistentData& profile = app().persistentData->sub(state::playerProfile);
     if (profile.isTrue("firstCreate")) {
       sm.gotoScene(nameForm, sceneName_);
       return;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
@@ -106,9 +106,9 @@ void BasicGame::buildGame(eng::Group& game) {
   gameGroup_->alpha = 0;
   media_ = gameGroup_->add<eng::Group>();
   media_->isVisible = false;
-  const std::vector<std::string> pets = manifestService().getWobbetIDList();
-  category_ = persistentData().sub(state::selectedGame).text("category");
-  if (auto qs = questionService().getQuestions(category_)) loop_.questions = std::move(*qs);
+  const std::vector<std::string> pets = app().manifestService->getWobbetIDList();
+  category_ = app().persistentData->sub(state::selectedGame).text("category");
+  if (auto qs = app().questionService->getQuestions(category_)) loop_.questions = std::move(*qs);
   if (!loop_.questions.empty()) {
     const Question& q = loop_.questions.front();
     if (q.questionGraphic && !q.questionGraphic->empty()) {
@@ -197,7 +197,7 @@ void BasicGame::buildGame(eng::Group& game) {
 
 void BasicGame::prepare(std::function<void()> done) {
   loadQuestionMedia(eng::guarded(token(), [this, done] {
-    if (!loader().hasCriticalDownloadError().hasError && !loop_.questions.empty()) nextQuestion(true, true);
+    if (!app().loader->hasCriticalDownloadError().hasError && !loop_.questions.empty()) nextQuestion(true, true);
     done();
   }));
 }
@@ -206,12 +206,12 @@ void BasicGame::loadQuestionMedia(std::function<void()> then) {
   if (loop_.questions.empty()) {
     // Nothing to ask: the change lands on the main menu with the download error.
     std::fprintf(stderr, "[basicGame] the category \"%s\" has no questions\n", category_.c_str());
-    loader().setCriticalDownloadError();
+    app().loader->setCriticalDownloadError();
     then();
     return;
   }
-  loader().downloadRequiredFilesForCategory(category_, eng::guarded(token(), [this, then](bool, int64_t) {
-                                              if (!loader().hasCriticalDownloadError().hasError) buildMedia();
+  app().loader->downloadRequiredFilesForCategory(category_, eng::guarded(token(), [this, then](bool, int64_t) {
+                                              if (!app().loader->hasCriticalDownloadError().hasError) buildMedia();
                                               then();
                                             }));
 }
@@ -259,7 +259,7 @@ void BasicGame::buildMedia() {
     }
     if (q.questionAudio && !q.questionAudio->empty() && !loop_.clips.count(*q.questionAudio))
       loop_.clips[*q.questionAudio] =
-          audioHandler().loadSound(fillTemplate(c.docPath.audio, *q.questionAudio), e.documentsDir());
+          app().audioHandler->loadSound(fillTemplate(c.docPath.audio, *q.questionAudio), e.documentsDir());
   }
 }
 

@@ -1,7 +1,7 @@
 #include "scenes/bookViewer.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
 #include "base/stateKeys.h"
@@ -21,7 +21,7 @@ class BookViewerScene : public MediaViewerScene {
     // The web view's start overlaps the book's download.
     eng::engine().webViews().prepare();
     StorluxFiles::downloadFullBook(
-        loader(), code,
+        *app().loader, app().http, code,
         [this, alive = token(), code](bool ok, int64_t) {
           if (alive.expired()) return;
           const auto n = StorluxFiles::bookNumber(code);
@@ -44,7 +44,7 @@ class BookViewerScene : public MediaViewerScene {
 
  protected:
   void showAd() override {
-    if (globals().adService && adService().adServeConfig().bookShow) adService().showKidozPanel("top", "right");
+    if (app().adService && app().adService->adServeConfig().bookShow) app().adService->showKidozPanel("top", "right");
   }
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "classes/Loader.h"
@@ -34,7 +34,7 @@ std::unique_ptr<eng::Image> menuPicture(const std::string& file) {
 
 void CategorySelectScene::create(eng::Group& view) {
   const auto& sc = constants().viewDefs.screen;
-  PersistentData& sel = persistentData().sub(state::selectedCategory);
+  PersistentData& sel = app().persistentData->sub(state::selectedCategory);
   course_ = sel.text("course");
   kind_ = course_ == "en_video" ? Kind::Video : course_ == "en_book" ? Kind::Book : Kind::Game;
   // A book or a video is likely next: its web view starts now, hidden.
@@ -45,8 +45,8 @@ void CategorySelectScene::create(eng::Group& view) {
 
   std::optional<std::string> subject;
   if (kind_ != Kind::Game) subject = sel.text("subject");
-  rows_ = questionService().getCourseCategories(course_, subject);
-  for (const StatisticRecord& s : userDataService().getStatisticCourse(course_)) mastery_[s.category] = s;
+  rows_ = app().questionService->getCourseCategories(course_, subject);
+  for (const StatisticRecord& s : app().userDataService->getStatisticCourse(course_)) mastery_[s.category] = s;
 
   const float W = 0.9f * static_cast<float>(sc.width);
   gap_ = 0.05f * static_cast<float>(sc.height);
@@ -85,7 +85,7 @@ void CategorySelectScene::createTopPanel() {
       bar->setPosition(sx, sy);
       topPanel_->insert(std::move(bar));
     }
-    auto* title = topPanel_->add<eng::Text>(persistentData().sub(state::selectedCategory).text("courseTitle"),
+    auto* title = topPanel_->add<eng::Text>(app().persistentData->sub(state::selectedCategory).text("courseTitle"),
                                             menu::boldStyle(60));
     title->setPosition(sx + static_cast<float>(sc.width) / 2, sy + H / 2);
     title->name = "categorySelect.title";
@@ -231,7 +231,7 @@ float CategorySelectScene::addVideoFace(Tile& tile) {
     thumbTasks_.push_back([this, code, address, group, alive = token()](utils::async::Continuation next) {
       Loader::Extra extra;
       extra.categoryCode = code;
-      loader().downloadFiles(
+      app().loader->downloadFiles(
           address, Loader::AssetType::videoThumbnail,
           [this, code, group, alive, next](bool ok, int64_t) {
             if (ok && !alive.expired() && !leaving_) {
@@ -266,9 +266,9 @@ float CategorySelectScene::addBookFace(Tile& tile) {
   if (tileH_ == 0) tileH_ = picH;
   const std::string code = row.categoryCode;
   eng::Group* group = g;
-  const bool hd = persistentData().isTrue(state::isTabletMode);
+  const bool hd = app().persistentData->isTrue(state::isTabletMode);
   thumbTasks_.push_back([this, code, group, hd, alive = token()](utils::async::Continuation next) {
-    loader().downloadFiles(code, hd ? Loader::AssetType::bookThumbnailHD : Loader::AssetType::bookThumbnail,
+    app().loader->downloadFiles(code, hd ? Loader::AssetType::bookThumbnailHD : Loader::AssetType::bookThumbnail,
                            [this, code, group, hd, alive, next](bool ok, int64_t) {
                              if (ok && !alive.expired() && !leaving_) {
                                const Constants::DocPath& d = constants().docPath;
@@ -355,7 +355,7 @@ void CategorySelectScene::tapTile(const Category& row) {
   a->category = row;
   a->gameOverride = constants().gameOverride.Custom;
   leave();
-  activityService().goToActivity(a, self);
+  app().activityService->goToActivity(a, self);
 }
 
 void CategorySelectScene::leave() {
@@ -368,7 +368,7 @@ void CategorySelectScene::leave() {
 void CategorySelectScene::goBack() {
   if (leaving_) return;
   leave();
-  sceneManager().gotoScene("scenes.mainMenu", self);
+  app().sceneManager->gotoScene("scenes.mainMenu", self);
 }
 
 void CategorySelectScene::show(eng::Phase phase) {
@@ -376,7 +376,7 @@ void CategorySelectScene::show(eng::Phase phase) {
   if (!keyListener_)
     keyListener_ = eng::engine().input().pushKeyListener([this, alive = token()](const eng::KeyEvent& k) {
       if (alive.expired() || k.keyName != "back") return false;
-      if (persistentData().isTrue(state::isScreenShiftedUp)) return false;
+      if (app().persistentData->isTrue(state::isScreenShiftedUp)) return false;
       if (k.phase == "down") goBack();
       return true;
     });

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "classes/ApiService.h"
 #include "classes/AudioHandler.h"
@@ -53,7 +53,7 @@ class ChallengeSegwayScene : public eng::Scene {
     sw_ = static_cast<float>(screen.width);
     sh_ = static_cast<float>(screen.height);
 
-    list_ = autopilotService().nextChallenges();
+    list_ = app().autopilotService->nextChallenges();
     if (list_.empty()) {
       loaded = true;
       return;
@@ -69,10 +69,10 @@ class ChallengeSegwayScene : public eng::Scene {
     addBanner(v);
     addStars(v);
     addButtons(v);
-    if (gameResultService().lastStoreFailed())
+    if (app().gameResultService->lastStoreFailed())
       addNotSavedNote(v);  // the play is kept and saved with the next one
-    pendingIndex_ = autopilotService().getPendingChallengeIndex();
-    petItem_ = autopilotService().nextWobbetItem();
+    pendingIndex_ = app().autopilotService->getPendingChallengeIndex();
+    petItem_ = app().autopilotService->nextWobbetItem();
     addNextButton(v);
     addBoard(v);
 
@@ -90,16 +90,16 @@ class ChallengeSegwayScene : public eng::Scene {
     } else {
       loaded = true;
     }
-    persistentData().clear(state::challengesSegway);
+    app().persistentData->clear(state::challengesSegway);
   }
 
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
-    if (globals().apiService) apiService().syncAll();
+    if (app().apiService) app().apiService->syncAll();
     backKey_.leaveOnRelease([this] { exit(); });
     if (list_.empty()) {
       backKey_.stop();
-      sceneManager().gotoScene("scenes.mainMenu", sceneName_);
+      app().sceneManager->gotoScene("scenes.mainMenu", sceneName_);
       return;
     }
     wobble();
@@ -135,9 +135,9 @@ class ChallengeSegwayScene : public eng::Scene {
   // ---- the result ---------------------------------------------------------
 
   void readLastResult() {
-    if (!persistentData().sub(state::challengesSegway).isTrue("noLastResult")) {
-      lastResult_ = userDataService().getLatestStatisticCategory();
-      if (lastResult_) lastCategory_ = questionService().getCategory(lastResult_->category);
+    if (!app().persistentData->sub(state::challengesSegway).isTrue("noLastResult")) {
+      lastResult_ = app().userDataService->getLatestStatisticCategory();
+      if (lastResult_) lastCategory_ = app().questionService->getCategory(lastResult_->category);
     }
     const std::string type = lastCategory_ ? lastCategory_->type.value_or("") : "";
     showResult_ = lastResult_ && lastResult_->course != "en_rew" && type != "Video" && type != "Book";
@@ -264,12 +264,12 @@ class ChallengeSegwayScene : public eng::Scene {
   void replayTapped() {
     if (leaving_ || !lastCategory_) return;
     leaving_ = true;
-    persistentData().sub(state::challenges).set("isChallenge", true);
+    app().persistentData->sub(state::challenges).set("isChallenge", true);
     auto activity = std::make_shared<Activity>();
     activity->category = *lastCategory_;
     activity->gameOverride = constants().gameOverride.Replay;
     backKey_.stop();
-    if (!activityService().goToActivity(activity, sceneName_)) leaving_ = false;
+    if (!app().activityService->goToActivity(activity, sceneName_)) leaving_ = false;
   }
 
   void addNextButton(eng::Group& v) {
@@ -280,7 +280,7 @@ class ChallengeSegwayScene : public eng::Scene {
       if (interactionEnabled_ && !leaving_) {
         leaving_ = true;
         backKey_.stop();
-        if (!activityService().goToNextChallenge(sceneName_)) leaving_ = false;
+        if (!app().activityService->goToNextChallenge(sceneName_)) leaving_ = false;
       }
       return true;
     });
@@ -369,8 +369,8 @@ class ChallengeSegwayScene : public eng::Scene {
     done_ = true;
     stopSpeech();
     if (guide_) guide_->idle();
-    auto stat = userDataService().getStatisticCategory(code);
-    auto cat = questionService().getCategory(code);
+    auto stat = app().userDataService->getStatisticCategory(code);
+    auto cat = app().questionService->getCategory(code);
     const bool speaks = (!stat || stat->totalGames < 2) && cat && cat->postAudio && !cat->postAudio->empty();
     if (!speaks) {
       startRewardGame(code);
@@ -381,13 +381,13 @@ class ChallengeSegwayScene : public eng::Scene {
         if (auto* img = dynamic_cast<eng::Image*>(pic)) img->grayscale = true;
     const std::string speech = *cat->postAudio;
     eng::LifeToken alive = token();
-    loader().downloadFiles(speech, Loader::AssetType::speechAudio, [this, alive, code, speech](bool ok, int64_t) {
+    app().loader->downloadFiles(speech, Loader::AssetType::speechAudio, [this, alive, code, speech](bool ok, int64_t) {
       if (alive.expired()) return;
       if (!ok) {
         startRewardGame(code);
         return;
       }
-      eng::Sound sound = audioHandler().loadSound(fillTemplate(constants().docPath.speechAudio, speech),
+      eng::Sound sound = app().audioHandler->loadSound(fillTemplate(constants().docPath.speechAudio, speech),
                                                   eng::engine().documentsDir());
       if (guide_) guide_->talk();
       speech_.say(sound, [this, code] {
@@ -403,7 +403,7 @@ class ChallengeSegwayScene : public eng::Scene {
     backKey_.stop();
     auto extra = PlainRecord::make();
     extra->set("CategoryCode", code);
-    if (!activityService().goToNextChallenge(sceneName_, extra)) leaving_ = false;
+    if (!app().activityService->goToNextChallenge(sceneName_, extra)) leaving_ = false;
   }
 
   void createWobbetRewardNotif(eng::Group& v, const std::optional<Inventory>& item) {
@@ -418,11 +418,11 @@ class ChallengeSegwayScene : public eng::Scene {
       leaving_ = true;
       backKey_.stop();
       if (pet.empty()) {
-        sceneManager().gotoScene("scenes.wobbetRoomSelect", sceneName_);
+        app().sceneManager->gotoScene("scenes.wobbetRoomSelect", sceneName_);
         return;
       }
-      persistentData().sub(state::wobbetRoom).set("selectedWobbet", pet);
-      sceneManager().gotoScene("scenes.wobbetRoom", sceneName_);
+      app().persistentData->sub(state::wobbetRoom).set("selectedWobbet", pet);
+      app().sceneManager->gotoScene("scenes.wobbetRoom", sceneName_);
     };
     auto onClose = [this] {
       panelGroup_->isVisible = false;
@@ -443,7 +443,7 @@ class ChallengeSegwayScene : public eng::Scene {
     if (petStored_) return;
     petStored_ = true;
     ResultRecord r;
-    r.userId = userDataService().currentUser().userId;
+    r.userId = app().userDataService->currentUser().userId;
     r.gameId = utils::uuid4();
     r.course = next_->category.course.value_or("");
     r.category = next_->category.categoryCode;
@@ -453,16 +453,16 @@ class ChallengeSegwayScene : public eng::Scene {
     r.playingTime = 1;
     r.gameOverride = constants().gameOverride.Quest;
     r.position = 0;
-    if (!gameResultService().storeResult(r)) std::fprintf(stderr, "[challengeSegway] the pet reward was not stored\n");
+    if (!app().gameResultService->storeResult(r)) std::fprintf(stderr, "[challengeSegway] the pet reward was not stored\n");
   }
 
   void exit() {
     if (leaving_) return;
     leaving_ = true;
     backKey_.stop();
-    RunState& pd = persistentData();
+    RunState& pd = *app().persistentData;
     const bool toMenu = pd.sub(state::challenges).isTrue("isChallenge") || pd.sub(state::selectedCategory).text("course").empty();
-    sceneManager().gotoScene(toMenu ? "scenes.mainMenu" : "scenes.categorySelect", sceneName_);
+    app().sceneManager->gotoScene(toMenu ? "scenes.mainMenu" : "scenes.categorySelect", sceneName_);
   }
 
   // ---- the guide and its speech -------------------------------------------
@@ -486,7 +486,7 @@ class ChallengeSegwayScene : public eng::Scene {
     std::vector<utils::async::Task> tasks;
     if (pet) {
       tasks.push_back([this, alive, pet](utils::async::Continuation next) {
-        loader().downloadFiles(*pet, Loader::AssetType::wobbetSprite, [this, alive, pet, next](bool ok, int64_t) {
+        app().loader->downloadFiles(*pet, Loader::AssetType::wobbetSprite, [this, alive, pet, next](bool ok, int64_t) {
           if (!alive.expired() && ok && !done_) makeGuide(*pet);
           next();
         });
@@ -501,7 +501,7 @@ class ChallengeSegwayScene : public eng::Scene {
   // The run's pet (drawn once, on the first visit, whatever comes next), or
   // for this visit the pet whose reward is next.
   std::optional<std::string> chooseGuide() {
-    const std::vector<std::string> downloaded = manifestService().getWobbetIDList();
+    const std::vector<std::string> downloaded = app().manifestService->getWobbetIDList();
     auto has = [&](const std::string& id) { return std::find(downloaded.begin(), downloaded.end(), id) != downloaded.end(); };
     const std::string ofTheDay = guideOfTheDay(downloaded);
     if (next_->category.type.value_or("") == "Wobbet Reward" && petItem_ && petItem_->inventorySlot &&
@@ -512,15 +512,15 @@ class ChallengeSegwayScene : public eng::Scene {
 
   std::string guideOfTheDay(const std::vector<std::string>& downloaded) {
     auto has = [&](const std::string& id) { return std::find(downloaded.begin(), downloaded.end(), id) != downloaded.end(); };
-    RunState& pd = persistentData();
+    RunState& pd = *app().persistentData;
     std::string stored = pd.text(state::wobbetOfTheDay);
     if (stored.empty()) {
       std::vector<std::string> pool;
-      for (const std::string& id : inventoryService().getUnlockedWobbetIDList())
+      for (const std::string& id : app().inventoryService->getUnlockedWobbetIDList())
         if (has(id)) pool.push_back(id);
       // None on the device yet: draw among the child's pets (the download
       // below fetches the sheets), or take the first pet.
-      if (pool.empty()) pool = inventoryService().getUnlockedWobbetIDList();
+      if (pool.empty()) pool = app().inventoryService->getUnlockedWobbetIDList();
       if (pool.empty()) pool.push_back(constants().wobbetList.front());
       stored = pool[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pool.size()) - 1))];
       pd.set(state::wobbetOfTheDay, stored);
@@ -609,7 +609,7 @@ class ChallengeSegwayScene : public eng::Scene {
       const std::string rel = fillTemplate(constants().docPath.speechAudio, code);
       // Expected with the installed content; a missing file means no reminder.
       if (!eng::files::isFile(eng::engine().documentsPath(rel))) return;
-      eng::Sound s = audioHandler().loadSound(rel, eng::engine().documentsDir());
+      eng::Sound s = app().audioHandler->loadSound(rel, eng::engine().documentsDir());
       if (done_ || !guide_) return;
       guide_->talk();
       speech_.say(s, [this] {

@@ -1,7 +1,7 @@
 #include "scenes/demoSelect.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "base/stateKeys.h"
@@ -75,7 +75,7 @@ void DemoSelectScene::create(eng::Group& v) {
   createDemoLink("Dragon Balloons", left, top + 3 * step,
                  [this] { rewardGame("REWARD04", "scenes.rewardGames.dragonBalloons"); });
   createDemoLink("Menu Tutorial", right, top, [this] {
-    persistentData().set(state::shouldPlayTutorial, true);
+    app().persistentData->set(state::shouldPlayTutorial, true);
     go("scenes.mainMenu");
   });
   createDemoLink("Letter Tracing Maker", right, top + step, [this] { go("scenes.letterTracingMaker"); });
@@ -110,12 +110,12 @@ eng::DisplayObject* DemoSelectScene::createDemoLink(const std::string& text, flo
 void DemoSelectScene::go(const std::string& scene) {
   if (leaving_) return;
   leaving_ = true;
-  sceneManager().gotoScene(scene, self);
+  app().sceneManager->gotoScene(scene, self);
 }
 
 void DemoSelectScene::rewardGame(const std::string& category, const std::string& scene) {
   if (leaving_) return;
-  RunState& pd = persistentData();
+  RunState& pd = *app().persistentData;
   pd.clear(state::selectedGame);
   PersistentData& g = pd.sub(state::selectedGame);
   g.set("course", "en_rew");

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
@@ -53,7 +53,7 @@ eng::TextStyle labelStyle(float size) {
 LearningSettingsTutorializer::LearningSettingsTutorializer(eng::Group& parentView)
     : parentView_(&parentView), parentAlive_(parentView.token()) {
   buildElements();
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   const std::string docs = eng::engine().documentsDir();
   for (int k = 1; k <= scenarioCount; ++k)
     clips_.push_back(
@@ -443,7 +443,7 @@ void LearningSettingsTutorializer::finishScenario(bool answered, utils::async::C
 void LearningSettingsTutorializer::judgeEnd() {
   // The stored answers decide: an area answered Yes and then No after a
   // back step leaves the flag set with nothing enabled.
-  if (!learningSettingService().areSettingsEmpty()) {
+  if (!app().learningSettingService->areSettingsEmpty()) {
     group_->isVisible = false;
     for (eng::DisplayObject* a : answers_) a->isVisible = false;
     field_->isVisible = false;
@@ -469,14 +469,14 @@ void LearningSettingsTutorializer::answerTapped(int value) {
 void LearningSettingsTutorializer::setLearningSettings(
     const std::vector<std::pair<std::string, std::string>>& pairs, int64_t value) {
   for (const auto& [subject, type] : pairs)
-    if (!learningSettingService().set(subject, type, value))
+    if (!app().learningSettingService->set(subject, type, value))
       std::fprintf(stderr, "[learningSettingsTour] a learning setting could not be stored\n");
 }
 
 void LearningSettingsTutorializer::submitEmail() {
   if (field_->isFocused()) eng::engine().input().setKeyboardFocus(nullptr);
   const std::optional<std::string> address = utils::checkedEmail(field_->text());
-  if (address && userDataService().setUserPref(UserDataService::prefs.parentEmail, *address)) {
+  if (address && app().userDataService->setUserPref(UserDataService::prefs.parentEmail, *address)) {
     endAnswered();
     return;
   }

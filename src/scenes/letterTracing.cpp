@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
@@ -63,7 +63,7 @@ struct LetterTracingScene::Impl {
   }
   void leave() {
     touches.stop();
-    sceneManager().gotoScene(nextScene_, sceneName_);
+    app().sceneManager->gotoScene(nextScene_, sceneName_);
   }
   void showHost();
   void completed();
@@ -96,7 +96,7 @@ void LetterTracingScene::create(eng::Group& view) {
   Impl& m = *impl_;
   eng::Engine& e = eng::engine();
   const Constants& c = constants();
-  const std::string category = persistentData().sub(state::selectedGame).text("category");
+  const std::string category = app().persistentData->sub(state::selectedGame).text("category");
   const auto question = timedGame::firstQuestion("letterTracing", category);
   if (!question || !utils::isLetterTracingAvailable(question->answerText)) {
     std::fprintf(stderr, "[letterTracing] \"%s\" has no letter to trace; on to the snack game\n",
@@ -107,10 +107,10 @@ void LetterTracingScene::create(eng::Group& view) {
   }
   m.key = TraceLetter::keyFor(*question->answerText);
 
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   m.sounds.complete = ah.loadSound("assets/audio/magic-bell-sfx.mp3");
   const auto& tracks = c.musicFiles.racing_tracks;
-  if (userDataService().isMusicAllowed()) {
+  if (app().userDataService->isMusicAllowed()) {
     m.music = ah.loadSound(
         "assets/audio/racing-tracks/" +
         tracks[static_cast<size_t>(e.random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
@@ -39,7 +39,7 @@ void addBack(eng::Group& view, const std::string& scene, bool& leaving, std::fun
     if (leaving) return true;
     leaving = true;
     beforeLeaving();
-    sceneManager().gotoScene(demoSelect_, scene);
+    app().sceneManager->gotoScene(demoSelect_, scene);
     return true;
   });
 }
@@ -118,7 +118,7 @@ void LetterTracingDemoScene::create(eng::Group& view) {
   m.keys = poolKeys(constants().lettersPool);
   if (m.keys.empty())
     std::fprintf(stderr, "[letterTracingDemo] unknown pool \"%s\"\n", constants().lettersPool.c_str());
-  m.sounds.complete = audioHandler().loadSound("assets/audio/magic-bell-sfx.mp3");
+  m.sounds.complete = app().audioHandler->loadSound("assets/audio/magic-bell-sfx.mp3");
   m.makeLetter();
   addBack(view, "scenes.letterTracingDemo", m.leaving, [this] { impl_->touches.stop(); });
   m.route();

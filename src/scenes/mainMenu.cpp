@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "classes/ApiService.h"
 #include "classes/AutopilotService.h"
@@ -112,7 +112,7 @@ void MainMenuScene::createTopPanel() {
     }
     eng::Image* b = topBar_->insert(std::move(banner));
     b->addTapListener([this](eng::TapEvent&) {
-      if (acceptsTaps() && constants().DEV_MODE) sceneManager().gotoScene("scenes.demoSelect", self);
+      if (acceptsTaps() && constants().DEV_MODE) app().sceneManager->gotoScene("scenes.demoSelect", self);
       return true;
     });
   }
@@ -153,10 +153,10 @@ void MainMenuScene::createTopPanel() {
     isInteractionEnabled = false;
     showParentGate();
   });
-  if (userDataService().canSwitchChild()) {
+  if (app().userDataService->canSwitchChild()) {
     addButton("switch-child.png", "Switch Child", 32, 105, 5, "mainMenu.switchChild", [] {
-      userDataService().switchChild();
-      sceneManager().refreshScene();
+      app().userDataService->switchChild();
+      app().sceneManager->refreshScene();
     });
   }
   utils::scaleDispObjByMinSide(*buttons, 0.8 * T, 0.3 * sw, true);
@@ -207,7 +207,7 @@ void MainMenuScene::createBottomPanel() {
   vs.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
   vs.fontSize = 20;
   vs.color = eng::Color::rgb(0.36f, 0.3f, 0.22f);  // reads on the pale background
-  auto* version = root_->add<eng::Text>(globals().appVersion, vs);
+  auto* version = root_->add<eng::Text>(app().appVersion, vs);
   version->anchorX = 1;
   version->anchorY = 1;
   version->setPosition(sx + sw - 5, sy + sh - B - 5);
@@ -216,16 +216,16 @@ void MainMenuScene::createBottomPanel() {
 
 void MainMenuScene::tapCourse(const CourseEntry& entry) {
   if (!entry.course) {
-    sceneManager().gotoScene("scenes.wobbetRoomSelect", self);
+    app().sceneManager->gotoScene("scenes.wobbetRoomSelect", self);
     return;
   }
-  RunState& pd = persistentData();
+  RunState& pd = *app().persistentData;
   pd.clear(state::selectedCategory);
   PersistentData& sel = pd.sub(state::selectedCategory);
   sel.set("course", entry.course);
   sel.set("courseTitle", entry.courseTitle);
   if (entry.subject) sel.set("subject", entry.subject);
-  sceneManager().gotoScene("scenes.categorySelect", self);
+  app().sceneManager->gotoScene("scenes.categorySelect", self);
 }
 
 void MainMenuScene::createHoF() {
@@ -245,7 +245,7 @@ void MainMenuScene::createPlayBlock() {
   auto* block = root_->add<eng::Group>();
   block->name = "mainMenu.playBlock";
   tutorialElems.playGroup = block;
-  const bool first = autopilotService().getPendingChallengeIndex() == 1;
+  const bool first = app().autopilotService->getPendingChallengeIndex() == 1;
   auto play = picture(constants().assetsDir.challenges, first ? "Start.png" : "Next.png");
   auto board = ChallengeProgressIndicator::create();
   float h1 = 0, h2 = 0;
@@ -279,13 +279,13 @@ void MainMenuScene::createPlayBlock() {
 
 void MainMenuScene::tapPlay() {
   isInteractionEnabled = false;
-  AutopilotService& ap = autopilotService();
+  AutopilotService& ap = *app().autopilotService;
   if (ap.isNextChallengeDaySong() || ap.isNextChallengeRewardGame()) {
-    persistentData().sub(state::challengesSegway).set("noLastResult", true);
-    sceneManager().gotoScene("scenes.challengeSegway", self);
+    app().persistentData->sub(state::challengesSegway).set("noLastResult", true);
+    app().sceneManager->gotoScene("scenes.challengeSegway", self);
     return;
   }
-  if (activityService().goToNextChallenge(self) || sceneManager().inTransition) return;
+  if (app().activityService->goToNextChallenge(self) || app().sceneManager->inTransition) return;
   // Nothing could be started and no screen is coming: the menu must not stay dead.
   if (!nothingPrompt_)
     addPrompt(
@@ -308,7 +308,7 @@ void MainMenuScene::createAvatarSprite() {
     tutorialElems.logo = root_->insert(std::move(logo));
   }
   AvatarOnPodium::Options o;
-  o.name = userDataService().currentUser().name;
+  o.name = app().userDataService->currentUser().name;
   AvatarOnPodium::Parts parts = AvatarOnPodium::create(app(), o);
   eng::Group* group = root_->insert(std::move(parts.group));
   utils::scaleDispObjByHeight(*group, 0.9 * M, true);
@@ -340,8 +340,8 @@ void MainMenuScene::createPrompts() {
             "For offline access, please make sure that you have downloaded the content for offline play.\n"
             "Tap the Downloads button to view your download options.",
             "Downloads", [] {
-              persistentData().sub(state::parentMenu).set("goToDownloadOptions", true);
-              sceneManager().gotoScene("scenes.parentMenu", self);
+              app().persistentData->sub(state::parentMenu).set("goToDownloadOptions", true);
+              app().sceneManager->gotoScene("scenes.parentMenu", self);
             });
   // The free edition's prompt when an activity needs the internet and the
   // paid edition would have played it offline.
@@ -406,28 +406,28 @@ void MainMenuScene::gateThen(std::function<void()> onPassed, std::function<void(
 }
 
 void MainMenuScene::showParentGate(std::function<void()> onNotPassed) {
-  gateThen([] { sceneManager().gotoScene("scenes.parentMenu", self); }, std::move(onNotPassed));
+  gateThen([] { app().sceneManager->gotoScene("scenes.parentMenu", self); }, std::move(onNotPassed));
 }
 
 void MainMenuScene::goToNameSelect() {
-  persistentData().sub(state::playerProfile).set("create", false);
-  sceneManager().gotoScene("scenes.setPlayerName", self);
+  app().persistentData->sub(state::playerProfile).set("create", false);
+  app().sceneManager->gotoScene("scenes.setPlayerName", self);
 }
 
 void MainMenuScene::goToAvatarSelect() {
-  persistentData().sub(state::playerProfile).set("create", false);
-  sceneManager().gotoScene("scenes.avatarSelect", self);
+  app().persistentData->sub(state::playerProfile).set("create", false);
+  app().sceneManager->gotoScene("scenes.avatarSelect", self);
 }
 
 void MainMenuScene::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
-  offlinePacks().resumeAnyPendingAssetPackDownloads();
-  apiService().syncAll();  // not awaited
-  RunState& pd = persistentData();
+  app().offlinePacks->resumeAnyPendingAssetPackDownloads();
+  app().apiService->syncAll();  // not awaited
+  RunState& pd = *app().persistentData;
   pd.clear(state::challenges);
   pd.clear(state::selectedCategory);
   isInteractionEnabled = true;
-  const Loader::CriticalDownloadError err = loader().hasCriticalDownloadError(true);
+  const Loader::CriticalDownloadError err = app().loader->hasCriticalDownloadError(true);
   if (err.hasError) {
     isInteractionEnabled = false;
     const Constants::ErrorTypes& types = constants().errorTypes;

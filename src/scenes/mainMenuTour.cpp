@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "classes/FancyAnimationHelper.h"
 #include "classes/LearningSettingService.h"
@@ -44,8 +44,8 @@ double MainTutorializer::holdAfterClip(double clipMs) {
 }
 
 MainTutorializer::MainTutorializer(MainMenuScene& menu) : menu_(menu) {
-  RunState& pd = persistentData();
-  active_ = pd.isTrue(state::shouldPlayTutorial) || learningSettingService().areSettingsEmpty();
+  RunState& pd = *app().persistentData;
+  active_ = pd.isTrue(state::shouldPlayTutorial) || app().learningSettingService->areSettingsEmpty();
   pd.set(state::shouldPlayTutorial, false);
   if (active_) prepare();
 }
@@ -129,7 +129,7 @@ void MainTutorializer::prepare() {
   mc->name = "mainMenu.tour.host";
   host_ = root.insert(std::move(mc));
 
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   const std::string docs = eng::engine().documentsDir();
   for (const std::string& id : clipIds())
     clips_.push_back(ah.loadSound(fillTemplate(c.docPath.speechAudio, id), docs));

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "classes/AutopilotService.h"
@@ -22,9 +22,9 @@ constexpr double readyWaitMs = 4000;
 }  // namespace
 
 MediaViewerScene::MediaViewerScene(std::string sceneName, StateKey selectionKey) : name_(std::move(sceneName)) {
-  RunState& pd = persistentData();
+  RunState& pd = *app().persistentData;
   PersistentData& sel = pd.sub(selectionKey);
-  record_.userId = userDataService().currentUser().userId;
+  record_.userId = app().userDataService->currentUser().userId;
   record_.gameId = utils::uuid4();
   record_.course = sel.text("course");
   record_.category = sel.text("category");
@@ -85,7 +85,7 @@ void MediaViewerScene::show(eng::Phase phase) {
     return;
   }
   if (!page_) {
-    if (!exited_) sceneManager().gotoScene("scenes.mainMenu", name_);
+    if (!exited_) app().sceneManager->gotoScene("scenes.mainMenu", name_);
     return;
   }
   // The page shows once it has drawn itself (it says "ready"); one that
@@ -112,9 +112,9 @@ void MediaViewerScene::leave() {
   replay_ = record_.gameOverride && *record_.gameOverride == go.Replay;
   if (record_.playerScore < 75 && !keepsOverride()) record_.gameOverride = go.Incomplete;
   incomplete_ = record_.gameOverride && *record_.gameOverride == go.Incomplete;
-  if (!gameResultService().storeResult(record_))
+  if (!app().gameResultService->storeResult(record_))
     std::printf("[viewer] the result of %s could not be stored\n", record_.category.c_str());
-  isChallenge_ = persistentData().sub(state::challenges).isTrue("isChallenge");
+  isChallenge_ = app().persistentData->sub(state::challenges).isTrue("isChallenge");
 
   // Left before the scene changer has shown this scene (an early "exit"): it
   // is ready now, and the move waits for its show.
@@ -128,12 +128,12 @@ void MediaViewerScene::leave() {
 void MediaViewerScene::moveOn() {
   moveWaits_ = false;
   if (!isChallenge_) {
-    sceneManager().gotoScene("scenes.categorySelect", name_);
+    app().sceneManager->gotoScene("scenes.categorySelect", name_);
   } else if (incomplete_) {
-    if (!replay_) autopilotService().skipChallenge();
-    sceneManager().gotoScene("scenes.mainMenu", name_);
+    if (!replay_) app().autopilotService->skipChallenge();
+    app().sceneManager->gotoScene("scenes.mainMenu", name_);
   } else {
-    activityService().showChallengeResult(name_);
+    app().activityService->showChallengeResult(name_);
   }
 }
 
@@ -143,5 +143,5 @@ void MediaViewerScene::destroy() {
   stopWatching();
   page_.reset();
   backKey_.stop();
-  if (globals().adService) adService().removeCurAd();
+  if (app().adService) app().adService->removeCurAd();
 }

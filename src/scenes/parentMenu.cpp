@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "base/stateKeys.h"
@@ -168,7 +168,7 @@ void ParentMenuScene::createLearningSettingsPanel() {
 }
 
 void ParentMenuScene::createAddChildPanel() {
-  addChild_ = root_->add<AddChildPanel>();
+  addChild_ = root_->add<AddChildPanel>(app());
   placeCentred(*addChild_);
   addChild_->isVisible = false;
 }
@@ -180,7 +180,7 @@ void ParentMenuScene::createOfflinePanel() {
   host.interactive = [this] { return isInteractionEnabled; };
   host.blockInteraction = [this] { isInteractionEnabled = false; };
   host.enableInteractionLater = [this] { enableInteractionLater(); };
-  offline_ = root_->add<OfflinePanel>(std::move(host));
+  offline_ = root_->add<OfflinePanel>(app(), std::move(host));
   offline_->setPosition(static_cast<float>(sc.originX + sc.width / 2),
                         static_cast<float>(sc.originY) + band_ + 20);
   offline_->isVisible = false;
@@ -286,14 +286,14 @@ void ParentMenuScene::show(eng::Phase phase) {
   backKey_.leaveOnRelease([this] { exit(); });
   if (constants().isProVersion) {
     offline_->run();
-    PersistentData& keys = persistentData().sub(state::parentMenu);
+    PersistentData& keys = app().persistentData->sub(state::parentMenu);
     if (keys.isTrue("goToLearningSettings"))
       enableTab("Settings");
     else if (keys.isTrue("goToDownloadOptions"))
       enableTab("Offline");
     else
       enableTab("Settings");
-    persistentData().clear(state::parentMenu);
+    app().persistentData->clear(state::parentMenu);
   } else {
     enableTab("Settings");
   }
@@ -307,7 +307,7 @@ void ParentMenuScene::exit() {
   if (leaving_) return;
   leaving_ = true;
   backKey_.stop();
-  SceneManager& sm = sceneManager();
+  SceneManager& sm = *app().sceneManager;
   // Only the gate leads back in: no child's screen may return here later.
   for (auto it = sm.sceneToReturn.begin(); it != sm.sceneToReturn.end();)
     it = it->second == sceneName ? sm.sceneToReturn.erase(it) : std::next(it);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/Loader.h"
@@ -126,15 +126,15 @@ void RacingGame::create(eng::Group& view) {
   const auto& vp = c.viewDefs.viewPort;
   const auto& race = c.gameDefs.racingGame;
 
-  const bool easy = userDataService().isEasyModeEnabled();
+  const bool easy = app().userDataService->isEasyModeEnabled();
   gameDuration_ = easy ? 120 : 60;
   GameAnswerOptions ao;
   ao.useAI = true;
   ao.gameDuration = gameDuration_;
-  answers_ = std::make_unique<GameAnswerService>(dataLinks(), ao);
+  answers_ = std::make_unique<GameAnswerService>(app(), ao);
 
   // 1. The opponent, the world, the sounds and the questions.
-  const std::vector<std::string> pets = manifestService().getWobbetIDList();
+  const std::vector<std::string> pets = app().manifestService->getWobbetIDList();
   if (!pets.empty()) {
     petId_ = pick(pets);
   } else {
@@ -143,25 +143,25 @@ void RacingGame::create(eng::Group& view) {
   }
   race_ = PlainRecord::make();
   race_->set("world", worlds[e.random().range(0, 6)]).set("selectedWobbet", petId_);
-  persistentData().set(state::racingGame, race_);
+  app().persistentData->set(state::racingGame, race_);
 
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   if (!c.musicFiles.racing_tracks.empty())
     music_ = ah.loadSound("assets/audio/racing-tracks/" + pick(c.musicFiles.racing_tracks));
   correctSnd_ = ah.loadSound("assets/audio/game/correct.mp3");
   incorrectSnd_ = ah.loadSound("assets/audio/game/incorrect.mp3");
   go321_ = ah.loadSound("assets/audio/game/go321.mp3");
 
-  category_ = persistentData().sub(state::selectedGame).text("category");
-  if (auto qs = questionService().getQuestions(category_)) loop_.questions = std::move(*qs);
+  category_ = app().persistentData->sub(state::selectedGame).text("category");
+  if (auto qs = app().questionService->getQuestions(category_)) loop_.questions = std::move(*qs);
   configureTemplate();
 
   // 2. The track, the runners, the answer panel, the labels and the countdown.
   root_ = view.add<eng::Group>();
   root_->name = "racingGame.root";
   root_->alpha = 0;
-  levelBG_ = root_->insert(std::make_unique<LevelBG>());
-  levelFG_ = root_->insert(std::make_unique<LevelFG>(gameDuration_));
+  levelBG_ = root_->insert(std::make_unique<LevelBG>(app()));
+  levelFG_ = root_->insert(std::make_unique<LevelFG>(app(), gameDuration_));
   levelBG_->startingLine->x = 1.2f * levelFG_->midSpriteX;
 
   panel_ = loop_.makePanel(*root_, ts_, objects_, c.templateTypes.bottom,
@@ -195,7 +195,7 @@ void RacingGame::create(eng::Group& view) {
   // 3. The intro host, unless a slow device is loading this scene.
   auto afterIntroLoad = eng::guarded(token(), [this] {
     loadFiles(eng::guarded(token(), [this] {
-      if (!loader().hasCriticalDownloadError().hasError && !loop_.questions.empty()) nextQuestion(true, true);
+      if (!app().loader->hasCriticalDownloadError().hasError && !loop_.questions.empty()) nextQuestion(true, true);
       loaded = true;
     }));
   });
@@ -229,13 +229,13 @@ void RacingGame::loadFiles(std::function<void()> then) {
   if (loop_.questions.empty()) {
     // Nothing to ask: the change lands on the main menu with the download error.
     std::fprintf(stderr, "[racingGame] the category \"%s\" has no questions\n", category_.c_str());
-    loader().setCriticalDownloadError();
+    app().loader->setCriticalDownloadError();
     then();
     return;
   }
-  loader().downloadRequiredFilesForCategory(
+  app().loader->downloadRequiredFilesForCategory(
       category_, eng::guarded(token(), [this, then](bool, int64_t) {
-        if (!loader().hasCriticalDownloadError().hasError) {
+        if (!app().loader->hasCriticalDownloadError().hasError) {
           eng::Engine& e = eng::engine();
           const Constants& c = constants();
           eng::RichTextOptions ro;
@@ -252,7 +252,7 @@ void RacingGame::loadFiles(std::function<void()> then) {
             }
             if (present(q.questionAudio) && !loop_.clips.count(*q.questionAudio))
               loop_.clips[*q.questionAudio] =
-                  audioHandler().loadSound(fillTemplate(c.docPath.audio, *q.questionAudio), e.documentsDir());
+                  app().audioHandler->loadSound(fillTemplate(c.docPath.audio, *q.questionAudio), e.documentsDir());
             if (!ts_.coloredAnswers) continue;
             for (const auto& t : {q.answerText, q.distractorText}) {
               if (!present(t) || objects_->renderedTexts.count(*t)) continue;
@@ -317,7 +317,7 @@ void RacingGame::beginPlay() {
     aiLabel_->setText(std::to_string(answers_->ai1Score()));
     levelFG_->changeRank({ranks.opponent, ranks.player});
   });
-  if (userDataService().isMusicAllowed()) {
+  if (app().userDataService->isMusicAllowed()) {
     eng::PlayOptions o;
     o.loops = -1;
     musicChannel_ = e.audio().play(music_, o);
@@ -379,7 +379,7 @@ void RacingGame::leave() {
       .set("playerScore", answers_->playerScore())
       .set("selectedWobbet", petId_);
   race_->set("outro", outro);
-  sceneManager().gotoScene(outroScene, sceneName_);
+  app().sceneManager->gotoScene(outroScene, sceneName_);
 }
 
 }  // namespace

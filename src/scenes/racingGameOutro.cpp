@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "base/PersistentData.h"
 #include "classes/UserDataService.h"
@@ -66,7 +66,7 @@ void RacingGameOutro::create(eng::Group& view) {
   chars_ = root_->add<eng::Group>();
 
   std::shared_ptr<PlainRecord> outro;
-  if (auto race = persistentData().record(state::racingGame)) outro = race->record("outro");
+  if (auto race = app().persistentData->record(state::racingGame)) outro = race->record("outro");
   if (!outro) {
     std::fprintf(stderr, "[racingGameOutro] no race result: both runners show 0\n");
     outro = PlainRecord::make();
@@ -80,7 +80,7 @@ void RacingGameOutro::create(eng::Group& view) {
 
   stars_ = std::make_unique<ParticleEffect>("star.json");
   const float y = static_cast<float>(vp.height / 2);
-  avatar_ = createAnimChar(userDataService().currentUser().avatar, false, playerScore == top,
+  avatar_ = createAnimChar(app().userDataService->currentUser().avatar, false, playerScore == top,
                            static_cast<float>(vp.width / 4), y);
   pet_ = createAnimChar(petId, true, aiScore == top, static_cast<float>(3 * vp.width / 4), y);
 
@@ -170,7 +170,7 @@ void RacingGameOutro::show(eng::Phase phase) {
   after(handOverMs, [this] {
     eng::engine().transitions().to(
         root_, eng::TransitionParams().alpha(0).ms(fadeMs).then(
-                   eng::guarded(token(), [] { activityService().showChallengeResult(sceneName_); })));
+                   eng::guarded(token(), [] { app().activityService->showChallengeResult(sceneName_); })));
   });
 }
 

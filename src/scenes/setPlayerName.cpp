@@ -1,7 +1,7 @@
 #include "scenes/setPlayerName.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
@@ -125,7 +125,7 @@ class SetPlayerNameScene : public eng::Scene {
 
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
-    PersistentData& profile = persistentData().sub(state::playerProfile);
+    PersistentData& profile = app().persistentData->sub(state::playerProfile);
     leaving_ = false;
     field_->isVisible = false;
     back_->isVisible = !profile.isTrue("firstCreate");
@@ -142,11 +142,11 @@ class SetPlayerNameScene : public eng::Scene {
  private:
   void setupChildAccount() {
     field_->isVisible = true;
-    if (persistentData().sub(state::playerProfile).isTrue("create")) {
+    if (app().persistentData->sub(state::playerProfile).isTrue("create")) {
       field_->setText("");
       title_->isVisible = true;
     } else {
-      field_->setText(userDataService().currentUser().name);
+      field_->setText(app().userDataService->currentUser().name);
       title_->isVisible = false;
     }
     showHint(0);
@@ -183,18 +183,18 @@ class SetPlayerNameScene : public eng::Scene {
     leaving_ = true;
     field_->isVisible = false;
     backKey_.stop();
-    SceneManager& sm = sceneManager();
-    if (persistentData().sub(state::playerProfile).isTrue("create")) {
-      persistentData().sub(state::playerProfile).set("name", name);
+    SceneManager& sm = *app().sceneManager;
+    if (app().persistentData->sub(state::playerProfile).isTrue("create")) {
+      app().persistentData->sub(state::playerProfile).set("name", name);
       sm.gotoScene("scenes.avatarSelect", sceneName_, returnScene());
     } else {
-      userDataService().updateUser(name, userDataService().currentUser().avatar);
+      app().userDataService->updateUser(name, app().userDataService->currentUser().avatar);
       sm.gotoScene("scenes.mainMenu", sceneName_);
     }
   }
 
   std::string returnScene() const {
-    const auto& way = sceneManager().sceneToReturn;
+    const auto& way = app().sceneManager->sceneToReturn;
     auto it = way.find(sceneName_);
     return it == way.end() ? std::string() : it->second;
   }
@@ -205,20 +205,20 @@ class SetPlayerNameScene : public eng::Scene {
     field_->isVisible = false;
     backKey_.stop();
     const std::string way = returnScene();
-    sceneManager().gotoScene(way.empty() ? "scenes.mainMenu" : way, sceneName_);
+    app().sceneManager->gotoScene(way.empty() ? "scenes.mainMenu" : way, sceneName_);
   }
 
   bool onBackKey(const eng::KeyEvent& ev) {
     if (ev.keyName != "back") return false;
-    if (persistentData().isTrue(state::isScreenShiftedUp)) return false;
-    if (ev.phase == "up" && !persistentData().sub(state::playerProfile).isTrue("firstCreate")) exit();
+    if (app().persistentData->isTrue(state::isScreenShiftedUp)) return false;
+    if (ev.phase == "up" && !app().persistentData->sub(state::playerProfile).isTrue("firstCreate")) exit();
     return true;
   }
 
   // The keyboard's phases move the whole view out of its way.
   void userInput(const eng::TextFieldEvent& ev) {
     eng::Engine& e = eng::engine();
-    RunState& pd = persistentData();
+    RunState& pd = *app().persistentData;
     if (!e.platform().device.onScreenKeyboard) {
       // A physical keyboard covers nothing and leaves Escape to the screen.
       if (ev.phase == "submitted") submitForm();
@@ -230,7 +230,7 @@ class SetPlayerNameScene : public eng::Scene {
       shift_ = e.transitions().to(view, eng::TransitionParams().y(restY_ - dy).ms(200));
       if (!pd.isTrue(state::isScreenShiftedUp)) {
         keyboardBack_ = e.input().pushKeyListener([](const eng::KeyEvent& k) {
-          if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue(state::isScreenShiftedUp))
+          if (k.keyName == "back" && k.phase == "up" && app().persistentData->isTrue(state::isScreenShiftedUp))
             eng::engine().input().setKeyboardFocus(nullptr);
           return true;
         });
@@ -255,7 +255,7 @@ class SetPlayerNameScene : public eng::Scene {
     backKey_.stop();
     if (keyboardBack_) {
       removeKeyboardBack();
-      if (globals().persistentData) persistentData().set(state::isScreenShiftedUp, false);
+      if (app().persistentData) app().persistentData->set(state::isScreenShiftedUp, false);
     }
   }
 

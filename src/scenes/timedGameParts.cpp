@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "classes/FancyAnimationHelper.h"
 #include "classes/ManifestService.h"
@@ -17,7 +17,7 @@
 namespace timedGame {
 
 std::optional<Question> firstQuestion(const char* game, const std::string& category) {
-  auto qs = questionService().getQuestions(category);
+  auto qs = app().questionService->getQuestions(category);
   if (!qs || qs->empty()) {
     std::fprintf(stderr, "[%s] the category \"%s\" has no questions\n", game, category.c_str());
     return std::nullopt;
@@ -41,7 +41,7 @@ std::vector<std::string> splitValues(const std::optional<std::string>& list) {
 }
 
 std::string drawSpriteSet(int64_t manifestType, const std::string& fallback, const char* game) {
-  const auto rows = manifestService().getAllOfType(manifestType);
+  const auto rows = app().manifestService->getAllOfType(manifestType);
   if (!rows.empty())
     return rows[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(rows.size()) - 1))]
         .id;
@@ -58,13 +58,13 @@ void downloadBeforePlay(const std::optional<std::string>& questionAudio, const s
   const std::string clip = questionAudio.value_or("");
   steps.push_back([clip, ok](utils::async::Continuation next) {
     if (clip.empty()) return next();
-    loader().downloadFiles(clip, Loader::AssetType::questionAudio, [ok, next](bool good, int64_t) {
+    app().loader->downloadFiles(clip, Loader::AssetType::questionAudio, [ok, next](bool good, int64_t) {
       *ok = *ok && good;
       next();
     });
   });
   steps.push_back([spriteId, spriteKind, ok](utils::async::Continuation next) {
-    loader().downloadFiles(spriteId, spriteKind, [ok, next](bool good, int64_t) {
+    app().loader->downloadFiles(spriteId, spriteKind, [ok, next](bool good, int64_t) {
       *ok = *ok && good;
       next();
     });
@@ -130,7 +130,7 @@ void showEndNotice(eng::Group& layer, const std::optional<StatisticRecord>& stat
   scene.after(leaveMs, [notice, alive, sceneName] {
     if (!alive.expired())
       if (auto* a = FancyAnimationHelper::of(*notice); a && a->yoyo) a->yoyo->stop(false);
-    activityService().showChallengeResult(sceneName);
+    app().activityService->showChallengeResult(sceneName);
   });
 }
 

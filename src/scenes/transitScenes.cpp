@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/ActivityService.h"
 #include "classes/AdService.h"
 #include "base/PersistentData.h"
@@ -64,10 +64,10 @@ class InterimScene : public PulsingWordScene {
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
     startPulse();
-    PersistentData& interim = persistentData().sub(state::interim);
+    PersistentData& interim = app().persistentData->sub(state::interim);
     const std::string target = interim.get("sceneName").text();
     const PersistentData::Value delay = interim.get("delayMS");
-    persistentData().clear(state::interim);
+    app().persistentData->clear(state::interim);
     if (!utils::isEmpty(delay)) {
       after(delay.number(), [target] { reopen(target); });
     } else {
@@ -78,7 +78,7 @@ class InterimScene : public PulsingWordScene {
 
  private:
   static void reopen(const std::string& target) {
-    SceneManager& sm = sceneManager();
+    SceneManager& sm = *app().sceneManager;
     const std::string way = sm.sceneToReturn.count(target) ? sm.sceneToReturn[target] : std::string();
     sm.gotoScene(target, "scenes.interim", way);
   }
@@ -97,25 +97,25 @@ class InterstitialAdScene : public PulsingWordScene {
       closed_ = true;
       after(100, [] { startActivity(); });
     };
-    if (globals().adService)
-      adService().showAdmobInterstitial(closed);
+    if (app().adService)
+      app().adService->showAdmobInterstitial(closed);
     else
       closed();
   }
   void destroy() override {
     stopPulse();
-    if (globals().adService) adService().removeCurAd();
+    if (app().adService) app().adService->removeCurAd();
   }
 
  private:
   static void startActivity() {
-    auto rec = persistentData().sub(state::interstitialAd).get("activityOptions").record();
+    auto rec = app().persistentData->sub(state::interstitialAd).get("activityOptions").record();
     if (!rec) {
       std::fprintf(stderr, "[interstitialAd] no activity was parked behind the ad\n");
-      sceneManager().gotoScene("scenes.mainMenu", "scenes.interstitialAd");
+      app().sceneManager->gotoScene("scenes.mainMenu", "scenes.interstitialAd");
       return;
     }
-    activityService().goToActivity(ActivityService::fromRecord(*rec), "scenes.interstitialAd");
+    app().activityService->goToActivity(ActivityService::fromRecord(*rec), "scenes.interstitialAd");
   }
   bool closed_ = false;
 };

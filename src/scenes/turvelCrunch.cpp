@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/ManifestService.h"
@@ -77,7 +77,7 @@ void TurvelCrunchCookie::kill() { cancelTimers(); }
 // The scene ------------------------------------------------------------------
 
 struct TurvelCrunchScene::Impl {
-  explicit Impl(TurvelCrunchScene& s) : scene(s), answers(dataLinks()) {}
+  explicit Impl(TurvelCrunchScene& s) : scene(s), answers(app()) {}
   TurvelCrunchScene& scene;
   GameAnswerService answers;
   std::optional<Question> question;
@@ -108,7 +108,7 @@ struct TurvelCrunchScene::Impl {
     return static_cast<float>(vp.originY + vp.height / 2);
   }
   void fail() {
-    loader().setCriticalDownloadError();
+    app().loader->setCriticalDownloadError();
     scene.loaded = true;
   }
   void init();
@@ -151,7 +151,7 @@ const std::vector<TurvelCrunchCookie*>& TurvelCrunchScene::cookies() const { ret
 
 void TurvelCrunchScene::create(eng::Group&) {
   Impl& m = *impl_;
-  const std::string category = persistentData().sub(state::selectedGame).text("category");
+  const std::string category = app().persistentData->sub(state::selectedGame).text("category");
   m.question = timedGame::firstQuestion("turvelCrunch", category);
   if (!m.question) return m.fail();  // nothing to ask: as a failed download
   m.entries = makeEntries(timedGame::splitValues(m.question->answerText),
@@ -167,7 +167,7 @@ void TurvelCrunchScene::create(eng::Group&) {
                                                    constants().wobbetList.front(), "turvelCrunch");
   m.turvelId = timedGame::drawSpriteSet(ManifestService::Types::turvel, turvelOf(pet), "turvelCrunch");
   // The host's pet first; without it the game goes on without its intro.
-  loader().downloadFiles(
+  app().loader->downloadFiles(
       pet, Loader::AssetType::wobbetSprite, eng::guarded(token(), [this, pet](bool ok, int64_t) {
         Impl& m = *impl_;
         if (ok) m.petId = pet;
@@ -243,11 +243,11 @@ void TurvelCrunchScene::Impl::init() {
     cookies.push_back(cookie);
   }
 
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   eat = ah.loadSound("assets/audio/wobbet-snack/eat.mp3");
   loop = ah.loadSound("assets/audio/wobbet-snack/bgloop.mp3");
   incorrect = ah.loadSound("assets/audio/game/incorrect.mp3");
-  if (userDataService().isMusicAllowed()) {
+  if (app().userDataService->isMusicAllowed()) {
     eng::PlayOptions o;
     o.loops = -1;
     musicChannel = e.audio().play(loop, o);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AdService.h"
 #include "classes/Loader.h"
 #include "classes/QuestionService.h"
@@ -23,7 +23,7 @@ class VideoViewerScene : public MediaViewerScene {
   VideoViewerScene() : MediaViewerScene(sceneName_, state::selectedVideo) {}
 
   void create(eng::Group&) override {
-    const auto category = questionService().getCategory(record_.category);
+    const auto category = app().questionService->getCategory(record_.category);
     if (category && category->video) {
       if (auto leaf = utils::getFilenameFromUrl(*category->video))
         if (auto safe = safeNames::checkedSegment(*leaf, "video file")) fileName_ = *safe;
@@ -57,9 +57,9 @@ class VideoViewerScene : public MediaViewerScene {
     const AdServeConfig* ads = videoAds();
     if (!ads) return;
     if (ads->videoType == "panel")
-      adService().showKidozPanel("top", "right");
+      app().adService->showKidozPanel("top", "right");
     else
-      adService().showAdmobBanner(0);
+      app().adService->showAdmobBanner(0);
   }
 
   void onProgress(const StorluxFiles::PageSignal& s) override {
@@ -77,8 +77,8 @@ class VideoViewerScene : public MediaViewerScene {
  private:
   // The free edition's video ads, when the ad settings show them.
   static const AdServeConfig* videoAds() {
-    if (!globals().adService) return nullptr;
-    const AdServeConfig& c = adService().adServeConfig();
+    if (!app().adService) return nullptr;
+    const AdServeConfig& c = app().adService->adServeConfig();
     return c.videoShow ? &c : nullptr;
   }
 
@@ -86,8 +86,8 @@ class VideoViewerScene : public MediaViewerScene {
   // why); while playing, it ends the video.
   void watch(bool playing) {
     every("watch", watchEveryMs, [this, playing] {
-      if (hasLeft() || loader().isConnectedToInternet()) return;
-      loader().setCriticalDownloadError(
+      if (hasLeft() || app().loader->isConnectedToInternet()) return;
+      app().loader->setCriticalDownloadError(
           "Internet Error",
           "To continue with this activity, please make sure you have a stable internet connection.");
       if (playing) {

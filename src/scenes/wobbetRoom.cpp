@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"
@@ -156,7 +156,7 @@ class WobbetRoomScene : public eng::Scene {
 };
 
 void WobbetRoomScene::create(eng::Group&) {
-  petId_ = persistentData().sub(state::wobbetRoom).text("selectedWobbet");
+  petId_ = app().persistentData->sub(state::wobbetRoom).text("selectedWobbet");
   if (petId_.empty()) petId_ = constants().wobbetList.front();
   turvelId_ = replaced(petId_, "WOBBET", "TURVEL");
   jokes_ = wobbetRoom::jokeNumbers(petId_);
@@ -165,13 +165,13 @@ void WobbetRoomScene::create(eng::Group&) {
   // The Turvel's set is fetched also when the pet's failed; either failure
   // sends the child to the main menu, which explains it.
   const eng::LifeToken alive = token();
-  loader().downloadFiles(petId_, Loader::AssetType::wobbetSprite, [this, alive](bool petOk, int64_t) {
+  app().loader->downloadFiles(petId_, Loader::AssetType::wobbetSprite, [this, alive](bool petOk, int64_t) {
     if (alive.expired()) return;
-    loader().downloadFiles(turvelId_, Loader::AssetType::turvelSprite,
+    app().loader->downloadFiles(turvelId_, Loader::AssetType::turvelSprite,
                            [this, alive, petOk](bool turvelOk, int64_t) {
                              if (alive.expired()) return;
                              if (!petOk || !turvelOk) {
-                               loader().setCriticalDownloadError();
+                               app().loader->setCriticalDownloadError();
                                loaded = true;
                                return;
                              }
@@ -181,7 +181,7 @@ void WobbetRoomScene::create(eng::Group&) {
 }
 
 void WobbetRoomScene::readItems() {
-  InventoryService& inv = inventoryService();
+  InventoryService& inv = *app().inventoryService;
   if (auto row = inv.getInventoryById(petId_)) displayName_ = row->displayName.value_or("");
   items_["daysetting"] = "day";
   items_["wall"] = "walls20.jpg";
@@ -244,7 +244,7 @@ void WobbetRoomScene::build() {
   applyMode(false);
   buildDialog(*s.dialog, f);
   buildControls(f);
-  jokePlayer_ = std::make_unique<JokesAudioPlayer>(wobbet_);
+  jokePlayer_ = std::make_unique<JokesAudioPlayer>(app(), wobbet_);
   buildIntro(*s.intro);
   wander();
   built_ = true;
@@ -252,7 +252,7 @@ void WobbetRoomScene::build() {
 }
 
 void WobbetRoomScene::loadSounds() {
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   const auto& tracks = constants().musicFiles.racing_tracks;
   dayTrack_ = ah.loadSound(
       "assets/audio/racing-tracks/" +
@@ -710,14 +710,14 @@ void WobbetRoomScene::goBack() {
   if (leaving_) return;
   leaving_ = true;
   backKey_.stop();
-  sceneManager().gotoScene("scenes.mainMenu", thisScene);
+  app().sceneManager->gotoScene("scenes.mainMenu", thisScene);
 }
 
 void WobbetRoomScene::destroy() {
   ending_ = true;
   backKey_.stop();
   // The app may be shutting down, its state store already gone.
-  if (globals().persistentData) persistentData().clear(state::wobbetRoom);
+  if (app().persistentData) app().persistentData->clear(state::wobbetRoom);
   if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
   if (!built_) return;

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/InventoryService.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
@@ -43,8 +43,8 @@ void WobbetRoomSelectScene::create(eng::Group& view) {
 
   // Counts per pet and the pets the child has entered, as they stand now.
   std::map<std::string, int> counts;
-  for (const UserInventory& row : inventoryService().getUserRewards(0)) ++counts[row.slot];
-  const std::vector<std::string> entered = inventoryService().getUnlockedWobbetIDList();
+  for (const UserInventory& row : app().inventoryService->getUserRewards(0)) ++counts[row.slot];
+  const std::vector<std::string> entered = app().inventoryService->getUnlockedWobbetIDList();
 
   MenuButton::Options b;
   b.clickCB = [this, alive = token()] {
@@ -112,7 +112,7 @@ void WobbetRoomSelectScene::create(eng::Group& view) {
   grid->x += sx + sw / 2 - (gb.xMin + gb.xMax) / 2;
   grid->y += sy + sh / 2 - (gb.yMin + gb.yMax) / 2;
 
-  const std::string line = std::to_string(userDataService().currentUser().rewardsUnlocked) + " of " +
+  const std::string line = std::to_string(app().userDataService->currentUser().rewardsUnlocked) + " of " +
                            std::to_string(c.rewards.maxRewards) + " rewards unlocked";
   eng::TextStyle style;
   style.font = eng::engine().resourcePath(c.fonts.BPReplayBold);
@@ -145,16 +145,16 @@ void WobbetRoomSelectScene::destroy() { backKey_.stop(); }
 void WobbetRoomSelectScene::enter(const std::string& pet) {
   if (leaving_) return;
   leaving_ = true;
-  persistentData().sub(state::wobbetRoom).set("selectedWobbet", pet);
+  app().persistentData->sub(state::wobbetRoom).set("selectedWobbet", pet);
   backKey_.stop();
-  sceneManager().gotoScene("scenes.wobbetRoom", sceneName);
+  app().sceneManager->gotoScene("scenes.wobbetRoom", sceneName);
 }
 
 void WobbetRoomSelectScene::exit() {
   if (leaving_) return;
   leaving_ = true;
   backKey_.stop();
-  sceneManager().gotoScene("scenes.mainMenu", sceneName);
+  app().sceneManager->gotoScene("scenes.mainMenu", sceneName);
 }
 
 std::unique_ptr<eng::Scene> makeWobbetRoomSelectScene() { return std::make_unique<WobbetRoomSelectScene>(); }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "classes/GameAnswerService.h"
 #include "classes/ManifestService.h"
@@ -44,7 +44,7 @@ std::unique_ptr<eng::Group> makeItem(const std::string& value, bool text) {
 }  // namespace
 
 struct WobbetSnackScene::Impl {
-  explicit Impl(WobbetSnackScene& s) : scene(s), answers(dataLinks()) {}
+  explicit Impl(WobbetSnackScene& s) : scene(s), answers(app()) {}
   WobbetSnackScene& scene;
   GameAnswerService answers;
   std::optional<Question> question;
@@ -79,7 +79,7 @@ struct WobbetSnackScene::Impl {
   }
 
   void fail() {
-    loader().setCriticalDownloadError();
+    app().loader->setCriticalDownloadError();
     scene.loaded = true;
   }
   void init(eng::Group& view);
@@ -112,7 +112,7 @@ bool WobbetSnackScene::playing() const { return impl_->started && !impl_->over; 
 
 void WobbetSnackScene::create(eng::Group&) {
   Impl& m = *impl_;
-  const std::string category = persistentData().sub(state::selectedGame).text("category");
+  const std::string category = app().persistentData->sub(state::selectedGame).text("category");
   m.question = timedGame::firstQuestion("wobbetSnack", category);
   if (!m.question) return m.fail();  // nothing to ask: as a failed download
   const Question& q = *m.question;
@@ -204,7 +204,7 @@ void WobbetSnackScene::Impl::init(eng::Group& view) {
     arrows[i] = game->insert(std::move(img));
   }
 
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   eat = ah.loadSound("assets/audio/wobbet-snack/eat.mp3");
   incorrect = ah.loadSound("assets/audio/game/incorrect.mp3");
   const auto& tracks = c.musicFiles.racing_tracks;
@@ -247,7 +247,7 @@ void WobbetSnackScene::Impl::startPlay() {
   physics.addBody(*lowerBar, bar);
   physics.addCollisionListener([this](const eng::Collision& c) { onCollision(c); });
   startSpawning();
-  if (userDataService().isMusicAllowed()) {
+  if (app().userDataService->isMusicAllowed()) {
     eng::PlayOptions o;
     o.loops = -1;
     musicChannel = e.audio().play(music, o);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/appSettings.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "support/AppFixture.h"
 
 // The paid edition reports under its own name.
@@ -19,6 +19,6 @@ TEST(Edition, PaidBuild) {
 
 TEST(Edition, PaidBuildHasNoAdService) {
   testsupport::StartedApp app;
-  EXPECT_NE(globals().apiService, nullptr);
-  EXPECT_EQ(globals().adService, nullptr);
+  EXPECT_NE(appServices().ctx.apiService, nullptr);
+  EXPECT_EQ(appServices().ctx.adService, nullptr);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "classes/AudioHandler.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
@@ -34,13 +34,13 @@ class MovesOnScene : public eng::Scene {
  public:
   void create(eng::Group&) override { loaded = true; }
   void show(eng::Phase p) override {
-    if (p == eng::Phase::Did) sceneManager().gotoScene("scenes.b", sceneName());
+    if (p == eng::Phase::Did) appServices().ctx.sceneManager->gotoScene("scenes.b", sceneName());
   }
 };
 
 struct SceneManagerTest : ::testing::Test {
   AppFixture app;
-  SceneManager& sm = sceneManager();
+  SceneManager& sm = *appServices().ctx.sceneManager;
   void SetUp() override {
     builds = 0;
     for (const char* n : {"scenes.mainMenu", "scenes.categoryGrid", "scenes.a", "scenes.b"})
@@ -111,10 +111,10 @@ TEST_F(SceneManagerTest, PendingCriticalErrorLandsOnTheMainMenuAndDropsTheTarget
 
 TEST_F(SceneManagerTest, SoundsAreReleasedAtEveryChangeAlsoWhenTheSceneIsKept) {
   go("scenes.a");
-  audioHandler().loadSound("missing.mp3");
-  ASSERT_EQ(audioHandler().audioHandles.size(), 1u);
+  appServices().ctx.audioHandler->loadSound("missing.mp3");
+  ASSERT_EQ(appServices().ctx.audioHandler->audioHandles.size(), 1u);
   go("scenes.b");  // a is kept, its sounds go all the same
-  EXPECT_TRUE(audioHandler().audioHandles.empty());
+  EXPECT_TRUE(appServices().ctx.audioHandler->audioHandles.empty());
 }
 
 TEST_F(SceneManagerTest, LoadingStaysUpUntilATargetSetsLoadedLater) {
@@ -153,7 +153,7 @@ TEST_F(SceneManagerTest, ASceneThisBuildDoesNotHaveLandsOnTheMainMenuAtOnce) {
 }
 
 TEST_F(SceneManagerTest, LowEndDeviceWaitsASecondBeforeLoading) {
-  globals().isLowEndDevice = true;
+  appServices().ctx.isLowEndDevice = true;
   sm.gotoScene("scenes.a");
   app.advance(900);
   EXPECT_EQ(current(), "scenes.loading");
@@ -178,7 +178,7 @@ TEST_F(SceneManagerTest, RefreshRebuildsTheSceneAndKeepsItsWayBack) {
   EXPECT_EQ(builds, 2);  // rebuilt from scratch
   EXPECT_EQ(sm.sceneToReturn["scenes.a"], "scenes.mainMenu");
   EXPECT_EQ(app.engine().composer().getScene("scenes.interim"), nullptr);
-  EXPECT_FALSE(persistentData().contains(state::interim) && !persistentData().sub(state::interim).empty());
+  EXPECT_FALSE(appServices().ctx.persistentData->contains(state::interim) && !appServices().ctx.persistentData->sub(state::interim).empty());
 }
 
 TEST_F(SceneManagerTest, RefreshWithADelayPulsesTheWordFirst) {

@@ -7,7 +7,6 @@
 
 #include "base/appSettings.h"
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "base/stateKeys.h"
@@ -54,7 +53,7 @@ TEST(StartUp, FirstRunGoesToTheNameFormWithTheFirstRunKeys) {
   Settings s = testsupport::unreachableServerSettings();
   s.device.appVersion = "1.0.1";
   testsupport::StartedApp app({}, s);
-  RunState& pd = persistentData();
+  RunState& pd = *appServices().ctx.persistentData;
   EXPECT_TRUE(pd.isTrue(state::shouldPlayTutorial));
   EXPECT_TRUE(pd.sub(state::playerProfile).isTrue("firstCreate"));
   EXPECT_TRUE(pd.sub(state::playerProfile).isTrue("create"));
@@ -62,17 +61,17 @@ TEST(StartUp, FirstRunGoesToTheNameFormWithTheFirstRunKeys) {
   EXPECT_EQ(pd.number(state::screenShiftYForKeyboard), 165);
   EXPECT_EQ(pd.number(state::internetFailChecksRemaining), 2);
   EXPECT_TRUE(pd.isTrue(state::isLowAspectRatio));
-  EXPECT_EQ(globals().appVersionNumber, 101);
-  EXPECT_NE(globals().apiService, nullptr);
-  EXPECT_NE(globals().adService, nullptr);  // the free edition
-  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.setPlayerName");
+  EXPECT_EQ(appServices().ctx.appVersionNumber, 101);
+  EXPECT_NE(appServices().ctx.apiService, nullptr);
+  EXPECT_NE(appServices().ctx.adService, nullptr);  // the free edition
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, "scenes.setPlayerName");
   EXPECT_TRUE(std::filesystem::is_directory(app.documents() + "/pending"));
   auto& log = app.engine().platform().log;
   EXPECT_NE(std::find(log.begin(), log.end(), "appEvent app_start"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "idleTimer off"), log.end());
   // The background lies behind everything.
-  ASSERT_NE(globals().mainBG, nullptr);
-  EXPECT_EQ(app.engine().stage().indexOf(globals().mainBG), 0);
+  ASSERT_NE(appServices().ctx.mainBG, nullptr);
+  EXPECT_EQ(app.engine().stage().indexOf(appServices().ctx.mainBG), 0);
   app.advance(500);
   EXPECT_EQ(app.engine().composer().currentName(), "scenes.setPlayerName");
 }
@@ -99,10 +98,10 @@ TEST(StartUp, AndroidStoragePermissionGate) {
     app.engine().platform().device = s.device;
     app.engine().platform().grantPermissionRequests = grant;
     startApp(s);
-    EXPECT_EQ(globals().sceneManager, nullptr);  // nothing before the request ends
+    EXPECT_EQ(appServices().ctx.sceneManager, nullptr);  // nothing before the request ends
     app.advance(100);
     EXPECT_EQ(app.engine().exitRequested(), !grant);
-    EXPECT_EQ(globals().sceneManager != nullptr, grant);
+    EXPECT_EQ(appServices().ctx.sceneManager != nullptr, grant);
     endServices();
   }
 }
@@ -113,7 +112,7 @@ TEST(StartUp, AndroidSuspendExits) {
   s.device.apiLevel = 22;
   s.device.deniedPermissions = {"android.permission.WRITE_EXTERNAL_STORAGE"};  // below 23: no gate
   testsupport::StartedApp app({}, s);
-  ASSERT_NE(globals().sceneManager, nullptr);
+  ASSERT_NE(appServices().ctx.sceneManager, nullptr);
   app.engine().dispatchSystemEvent("applicationSuspend");
   EXPECT_TRUE(app.engine().exitRequested());
 }
@@ -124,7 +123,7 @@ TEST(Edition, FreeBuild) {
   s.analytics.free = {"Free name", "free-id"};
   s.analytics.pro = {"Pro name", "pro-id"};
   testsupport::StartedApp app({}, s);
-  EXPECT_NE(globals().adService, nullptr);
+  EXPECT_NE(appServices().ctx.adService, nullptr);
   const auto& log = app.engine().platform().log;
   EXPECT_NE(std::find(log.begin(), log.end(), "analytics started for Free name"), log.end());
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "componentTestSupport.h"
@@ -8,7 +8,6 @@
 #include "components/ParentalGate.h"
 #include "components/PromptWindow.h"
 #include "components/SlickProgressBar.h"
-#include "app/AppServices.h"
 #include "classes/Loader.h"
 #include "engine/Http.h"
 #include "support/AppFixture.h"
@@ -145,7 +144,7 @@ TEST(ParentalGate, AnswerTable) {
       EXPECT_EQ(g->field()->text(), c.typed) << "the typed text stays";
       EXPECT_TRUE(g->isVisible);
     }
-    EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
+    EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
     EXPECT_FLOAT_EQ(view->y, 0);
   }
 }
@@ -167,7 +166,7 @@ TEST(ParentalGate, KeyboardShiftAndTheBackKey) {
   EXPECT_EQ(app.engine().input().keyListenerCount(), listenersBefore + 1);
   app.advance(250);
   EXPECT_FLOAT_EQ(view->y, 10 - 165);
-  EXPECT_TRUE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_TRUE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
   app.key("back");  // closes the keyboard only
   EXPECT_EQ(wentBack, 0);
   EXPECT_FALSE(g->field()->isFocused());
@@ -190,7 +189,7 @@ TEST(ParentalGate, ClosingWhileTheKeyboardIsUpGivesTheBackKeyBack) {
   app.tap(*g->closeButton()->face());
   EXPECT_EQ(run.calls, 1);
   EXPECT_FALSE(run.result);
-  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
   EXPECT_FALSE(g->hasKeyListener());
   app.key("back");
   EXPECT_EQ(wentBack, 1);
@@ -211,7 +210,7 @@ TEST(ParentalGate, WithAPhysicalKeyboardNothingMovesAndOneTapOrReturnAnswers) {
     app.tap(*g->field());
     app.advance(250);
     EXPECT_FLOAT_EQ(view->y, 0);
-    EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
+    EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
     EXPECT_FALSE(g->hasKeyListener());
     app.typeText("56");
     if (viaReturn)
@@ -285,9 +284,9 @@ TEST(ParentalGate, EveryEndedClearsTheShiftMark) {
   GateRun run;
   auto* g = openGate(*view, run, true);
   app.tap(*g->field());
-  persistentData().set(state::isScreenShiftedUp, true);  // as another field left it
+  appServices().ctx.persistentData->set(state::isScreenShiftedUp, true);  // as another field left it
   app.engine().input().setKeyboardFocus(nullptr);
-  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
 }
 
 TEST(SlickProgressBar, ClampsAndFillsTheGapExactly) {

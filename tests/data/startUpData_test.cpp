@@ -4,7 +4,6 @@
 
 #include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/GameResultService.h"
 #include "base/PersistentData.h"
@@ -24,7 +23,7 @@ struct Started {
   ~Started() { endServices(); }
   void start() {
     startApp(Settings{});
-    ASSERT_TRUE(app.runUntil([] { return globals().learningSettingService != nullptr; }, 10000));
+    ASSERT_TRUE(app.runUntil([] { return appServices().ctx.learningSettingService != nullptr; }, 10000));
   }
   // The shipped databases, and a user database of these children (SQL
   // values) with the saved current child.
@@ -44,20 +43,20 @@ TEST(StartUpData, ShippedDatabasesAreInstalledOnTheFirstRun) {
   ASSERT_TRUE(demo::writeResourceDatabases(s.app.resources(), 4));
   s.start();
   EXPECT_EQ(QuestionService::readVersionFile(s.app.documents() + "/staticdb-version.txt"), 4);
-  EXPECT_TRUE(questionService().getCategory("10984"));
-  EXPECT_TRUE(userDataService().getAllUsers().empty());
-  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.setPlayerName");
+  EXPECT_TRUE(appServices().ctx.questionService->getCategory("10984"));
+  EXPECT_TRUE(appServices().ctx.userDataService->getAllUsers().empty());
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, "scenes.setPlayerName");
 }
 
 TEST(StartUpData, SavedChildIsChosenAndTheEntryScreenOpens) {
   Started s;
   s.saveChildren("('A', 'pig'), ('B', 'cow')", "2");
   s.start();
-  EXPECT_EQ(userDataService().currentUser().name, "B");
-  EXPECT_FALSE(persistentData().sub(state::playerProfile).isTrue("create"));
-  EXPECT_FALSE(persistentData().isTrue(state::shouldPlayTutorial));
-  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
-  EXPECT_EQ(userDataService().getAllUsers().size(), 2u);  // the existing file was kept
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().name, "B");
+  EXPECT_FALSE(appServices().ctx.persistentData->sub(state::playerProfile).isTrue("create"));
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::shouldPlayTutorial));
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, "scenes.appIntro");
+  EXPECT_EQ(appServices().ctx.userDataService->getAllUsers().size(), 2u);  // the existing file was kept
 }
 
 // A play the disk could not take last time is stored at the next start.
@@ -76,13 +75,13 @@ TEST(StartUpData, KeptPlaysAreStoredAtStart) {
   testsupport::writeFile(s.app.documents() + "/" + GameResultService::journalFile,
                          GameResultService::journalText({play}));
   s.start();
-  auto last = gameResultService().getLastResult();
+  auto last = appServices().ctx.gameResultService->getLastResult();
   ASSERT_TRUE(last);
   EXPECT_EQ(last->gameId, "G-kept");
   EXPECT_EQ(last->createdDate, "2025-12-31 23:00:00");
-  EXPECT_EQ(gameResultService().getAnswersForGame("G-kept").size(), 2u);
+  EXPECT_EQ(appServices().ctx.gameResultService->getAnswersForGame("G-kept").size(), 2u);
   auto stat =
-      userDataService().db().queryOne("SELECT TotalGames FROM StatisticCategory WHERE UserId = 1 LIMIT 1");
+      appServices().ctx.userDataService->db().queryOne("SELECT TotalGames FROM StatisticCategory WHERE UserId = 1 LIMIT 1");
   ASSERT_TRUE(stat);
   EXPECT_EQ(stat->integerOr("TotalGames", 0), 1);
   EXPECT_FALSE(std::filesystem::exists(s.app.documents() + "/" + GameResultService::journalFile));
@@ -114,12 +113,12 @@ TEST(StartUpData, AnUnusableUserDatabaseIsKeptAsideOrReportedOnScreen) {
     else
       testsupport::writeFile(path, c.content);
     s.start();
-    EXPECT_EQ(userDataService().storageProblem(), c.problem);
+    EXPECT_EQ(appServices().ctx.userDataService->storageProblem(), c.problem);
     const std::string kept = path + ".damaged-20260101-000000";
     if (c.problem == P::DamagedAndKept) {
-      EXPECT_EQ(userDataService().keptAs(), "user_data.db.damaged-20260101-000000");
+      EXPECT_EQ(appServices().ctx.userDataService->keptAs(), "user_data.db.damaged-20260101-000000");
       EXPECT_EQ(testsupport::readFile(kept), c.content);
-      EXPECT_TRUE(userDataService().createUser("Sam", "pig").has_value())
+      EXPECT_TRUE(appServices().ctx.userDataService->createUser("Sam", "pig").has_value())
           << "the fresh database takes a child";
     } else {
       EXPECT_FALSE(fs::exists(kept));
@@ -131,7 +130,7 @@ TEST(StartUpData, AnUnusableUserDatabaseIsKeptAsideOrReportedOnScreen) {
     auto* window = dynamic_cast<PromptWindow*>(notice);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->heading()->text(),
-              storageNotice::textFor(c.problem, userDataService().keptAs()).heading);
+              storageNotice::textFor(c.problem, appServices().ctx.userDataService->keptAs()).heading);
     EXPECT_EQ(s.app.engine().composer().currentName(), "scenes.setPlayerName");
     s.app.tap(*window->yesButton()->face());
     s.app.advance(50);
@@ -174,14 +173,14 @@ TEST(StartUpData, TheFullCheckFollowsAnUncleanEnd) {
     testsupport::writeFile(path, bytes);
     if (c.markerLeft) testsupport::writeFile(marker, "");
     s.start();
-    EXPECT_EQ(userDataService().storageProblem(), c.keptAside
+    EXPECT_EQ(appServices().ctx.userDataService->storageProblem(), c.keptAside
                                                       ? UserDataService::StorageProblem::DamagedAndKept
                                                       : UserDataService::StorageProblem::None);
     EXPECT_EQ(fs::exists(path + ".damaged-20260101-000000"), c.keptAside);
-    EXPECT_EQ(userDataService().getAllUsers().size(), c.keptAside ? 0u : 1u);
+    EXPECT_EQ(appServices().ctx.userDataService->getAllUsers().size(), c.keptAside ? 0u : 1u);
     EXPECT_TRUE(fs::exists(marker)) << "the marker stands while the app runs";
     if (c.readDamage) {
-      EXPECT_TRUE(userDataService().query("SELECT count(v) AS n FROM Filler").empty());
+      EXPECT_TRUE(appServices().ctx.userDataService->query("SELECT count(v) AS n FROM Filler").empty());
     }
     s.app.engine().exit();
     EXPECT_EQ(fs::exists(marker), c.markerAfterExit);
@@ -201,6 +200,6 @@ TEST(StartUpData, ASavedChildThatCannotBeRememberedAnewIsStillChosen) {
         "CREATE TRIGGER refuse BEFORE INSERT ON UserPrefs BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
   }
   s.start();
-  EXPECT_EQ(userDataService().currentUser().name, "A");
-  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().name, "A");
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, "scenes.appIntro");
 }

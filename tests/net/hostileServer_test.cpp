@@ -9,7 +9,6 @@
 
 #include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ApiService.h"
 #include "classes/SceneManager.h"
@@ -185,7 +184,7 @@ TEST_F(HostileTest, EndlessBodiesStopAtTheirCapAndLeaveNothing) {
   server.addRoute("/book-service/api/v1/books/7/versions/3/pages", "{\"pages\":[]}", "application/json");
   server.setFault("/book-service/api/v1/books/7/versions/3/pages", {.endless = true});
   std::optional<bool> got;
-  StorluxFiles::getBookContent(7, [&](bool ok) { got = ok; });
+  StorluxFiles::getBookContent(&http, 7, [&](bool ok) { got = ok; });
   ASSERT_TRUE(waitFor([&] { return got.has_value(); }, 20000));
   EXPECT_FALSE(*got);
   EXPECT_FALSE(present("assets/books/downloads/b7/content.js"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/AppServices.h"
 #include "base/stateKeys.h"
 #include "pathFixture.h"
 
@@ -74,7 +75,7 @@ TEST(ActivityRouting, ByCourseTemplateAndTracing) {
       {"book7", "scenes.bookViewer", state::selectedBook, false, true},
   };
   auto& webViews = dynamic_cast<eng::FakeWebViews&>(eng::engine().webViews());
-  RunState& pd = persistentData();
+  RunState& pd = *appServices().ctx.persistentData;
   // The build has the tracing screen, so letters and digits are traced before the snack game.
   ASSERT_TRUE(eng::engine().composer().isRegistered("scenes.letterTracing"));
   for (const Case& c : cases) {
@@ -106,14 +107,14 @@ TEST(ActivityInterstitial, CountedOverRealStartsInBothEditions) {
     config.showInterstitial = show;
     config.interstitialFrequency = frequency;
     f.activities.adServeConfig = [&config]() -> const AdServeConfig* { return &config; };
-    persistentData().set(state::activitiesPlayed, 0);
+    appServices().ctx.persistentData->set(state::activitiesPlayed, 0);
     std::vector<int> ads;
     for (int n = 1; n <= activities; ++n) {
       f.freshScenes();
       f.activities.goToActivity(descriptor(f.questions, "V1"), "scenes.categoryGrid");
       if (f.target() == "scenes.interstitialAd") {
         ads.push_back(n);
-        auto parked = persistentData().sub(state::interstitialAd).record("activityOptions");
+        auto parked = appServices().ctx.persistentData->sub(state::interstitialAd).record("activityOptions");
         EXPECT_TRUE(parked && parked->text("CategoryCode") == "V1");
         // What the ad scene does once the ad has closed.
         f.freshScenes();
@@ -133,7 +134,7 @@ TEST(ActivityInterstitial, CountedOverRealStartsInBothEditions) {
   // Without an ad service: the defaults.
   f.activities.adServeConfig = nullptr;
   f.links.isProVersion = false;
-  persistentData().set(state::activitiesPlayed, 5);
+  appServices().ctx.persistentData->set(state::activitiesPlayed, 5);
   f.freshScenes();
   f.activities.goToActivity(descriptor(f.questions, "V1"), "");
   EXPECT_EQ(f.target(), "scenes.interstitialAd");
@@ -146,12 +147,12 @@ TEST(ActivityAccess, OfflineEndsOnTheMainMenuWithTheEditionsError) {
     f.online = false;
     EXPECT_FALSE(f.activities.showChallengeResult("scenes.racingGame"));
     EXPECT_EQ(f.target(), "scenes.mainMenu");
-    EXPECT_EQ(sceneManager().sceneToRemove, "scenes.racingGame");
+    EXPECT_EQ(appServices().ctx.sceneManager->sceneToRemove, "scenes.racingGame");
     auto err = f.loader.hasCriticalDownloadError();
     EXPECT_TRUE(err.hasError);
     EXPECT_EQ(err.errorType, pro ? "downloadOffline" : "onlineRequired");
     EXPECT_FALSE(err.heading);
-    EXPECT_EQ(persistentData().number(state::activitiesPlayed), 0);
+    EXPECT_EQ(appServices().ctx.persistentData->number(state::activitiesPlayed), 0);
   }
 }
 
@@ -179,9 +180,9 @@ TEST(ActivityNextChallenge, EmptyListStartsAnAutopilotGame) {
   EXPECT_TRUE(f.autopilot.nextChallenges().empty());
   EXPECT_TRUE(f.activities.goToNextChallenge("scenes.mainMenu"));
   EXPECT_EQ(f.target(), "scenes.racingGame");
-  EXPECT_EQ(persistentData().sub(state::selectedGame).text("category"), "L1");
-  EXPECT_EQ(persistentData().sub(state::selectedGame).number("gameOverride", -1), 0);
-  EXPECT_FALSE(persistentData().sub(state::challenges).isTrue("isChallenge"));
+  EXPECT_EQ(appServices().ctx.persistentData->sub(state::selectedGame).text("category"), "L1");
+  EXPECT_EQ(appServices().ctx.persistentData->sub(state::selectedGame).number("gameOverride", -1), 0);
+  EXPECT_FALSE(appServices().ctx.persistentData->sub(state::challenges).isTrue("isChallenge"));
 }
 
 TEST(ActivityNextChallenge, ChosenRewardGameReplacesTheCodeAndFinishesTheRound) {
@@ -192,13 +193,13 @@ TEST(ActivityNextChallenge, ChosenRewardGameReplacesTheCodeAndFinishesTheRound) 
   ASSERT_EQ(list.back()->category.type, "Reward");
   for (int i = 0; i < 5; ++i) f.play("N3", "en_math", 2);  // free plays move the round on
   ASSERT_EQ(f.autopilot.challenges().size(), 1u);
-  persistentData().sub(state::selectedCategory).set("course", "en_read");
+  appServices().ctx.persistentData->sub(state::selectedCategory).set("course", "en_read");
   auto extra = PlainRecord::make();
   extra->set("CategoryCode", "REWARD02");
   EXPECT_TRUE(f.activities.goToNextChallenge("scenes.challengeSegway", extra));
   EXPECT_EQ(f.target(), "scenes.rewardGames.jumpAndSlide");
-  EXPECT_TRUE(persistentData().sub(state::challenges).isTrue("isChallenge"));
-  EXPECT_FALSE(persistentData().sub(state::selectedCategory).contains("course"));
+  EXPECT_TRUE(appServices().ctx.persistentData->sub(state::challenges).isTrue("isChallenge"));
+  EXPECT_FALSE(appServices().ctx.persistentData->sub(state::selectedCategory).contains("course"));
   EXPECT_EQ(f.autopilot.challenges().front()->category.categoryCode, "REWARD02");  // the list's own record
   f.play("REWARD02", "en_rew", 7);
   EXPECT_TRUE(f.autopilot.challenges().empty());
@@ -216,13 +217,13 @@ TEST(ActivityNextChallenge, PetRewardIsStoredBeforeTheRoomOpens) {
   auto item = f.autopilot.nextWobbetItem();
   ASSERT_TRUE(item);
   for (int i = 0; i < 5; ++i) f.play("N3", "en_math", 2);
-  const double played = persistentData().number(state::activitiesPlayed);
+  const double played = appServices().ctx.persistentData->number(state::activitiesPlayed);
   EXPECT_TRUE(f.activities.goToNextChallenge("scenes.challengeSegway"));
   EXPECT_EQ(f.target(), "scenes.wobbetRoom");
-  EXPECT_EQ(persistentData().sub(state::wobbetRoom).text("selectedWobbet"), item->inventorySlot.value_or("?"));
+  EXPECT_EQ(appServices().ctx.persistentData->sub(state::wobbetRoom).text("selectedWobbet"), item->inventorySlot.value_or("?"));
   EXPECT_FALSE(f.inventory.getUserInventories(item->inventorySlot, item->inventoryId).empty());
   EXPECT_FALSE(f.autopilot.nextWobbetItem() && f.autopilot.nextWobbetItem()->inventoryId == item->inventoryId);
-  EXPECT_EQ(persistentData().number(state::activitiesPlayed), played);  // not counted
+  EXPECT_EQ(appServices().ctx.persistentData->number(state::activitiesPlayed), played);  // not counted
   auto last = f.results.getLastResult();
   ASSERT_TRUE(last);
   EXPECT_EQ(last->category, "WOBBETREWARD");

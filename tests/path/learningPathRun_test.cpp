@@ -7,7 +7,6 @@
 #include "../../tools/demo/bookMedia.h"
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/serverTree.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
@@ -44,21 +43,21 @@ TEST(LearningPathRun, StartUpBuildsPrefetchesAndStartsTheFirstChallenge) {
   struct Reset {
     ~Reset() { endServices(); }
   } reset;
-  ASSERT_TRUE(app.runUntil([] { return globals().learningSettingService != nullptr; }, 20000));
+  ASSERT_TRUE(app.runUntil([] { return appServices().ctx.learningSettingService != nullptr; }, 20000));
   auto& log = app.engine().platform().log;
   EXPECT_NE(std::find(log.begin(), log.end(), "appEvent app_start"), log.end());
-  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.appIntro");
-  ASSERT_TRUE(app.runUntil([] { return loader().isConnectedToInternet(); }, 20000));
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, "scenes.appIntro");
+  ASSERT_TRUE(app.runUntil([] { return appServices().ctx.loader->isConnectedToInternet(); }, 20000));
 
-  auto list = autopilotService().nextChallenges();
+  auto list = appServices().ctx.autopilotService->nextChallenges();
   ASSERT_EQ(list.size(), 6u);
-  EXPECT_EQ(autopilotService().getPendingChallengeIndex(), 1);
-  RunState& pd = persistentData();
+  EXPECT_EQ(appServices().ctx.autopilotService->getPendingChallengeIndex(), 1);
+  RunState& pd = *appServices().ctx.persistentData;
   auto running = [&] { return pd.contains(state::challengeDownloader) && !utils::isEmpty(pd.get(state::challengeDownloader)); };
   ASSERT_TRUE(app.runUntil([&] { return !running(); }, 60000));
   for (const auto& a : list) {
     if (a->category.course == "en_read" || a->category.course == "en_math") {
-      EXPECT_TRUE(manifestService().get(a->category.categoryCode, ManifestService::Types::category))
+      EXPECT_TRUE(appServices().ctx.manifestService->get(a->category.categoryCode, ManifestService::Types::category))
           << a->category.categoryCode;
     }
     if (a->category.course == "en_book") {
@@ -70,12 +69,12 @@ TEST(LearningPathRun, StartUpBuildsPrefetchesAndStartsTheFirstChallenge) {
   // The intro scene does not exist yet.
   AppServices& s = appServices();
   s.own(s.sceneManager, s.ctx.sceneManager, std::make_unique<SceneManager>(s.ctx));
-  const auto first = autopilotService().nextChallenge();
+  const auto first = appServices().ctx.autopilotService->nextChallenge();
   ASSERT_TRUE(first);
-  const auto scene = activityService().sceneFor(*first);
+  const auto scene = appServices().ctx.activityService->sceneFor(*first);
   ASSERT_TRUE(scene) << first->category.categoryCode << " has no scene";
-  EXPECT_TRUE(activityService().goToNextChallenge("scenes.mainMenu"));
-  EXPECT_EQ(sceneManager().loadingSceneName, *scene);
+  EXPECT_TRUE(appServices().ctx.activityService->goToNextChallenge("scenes.mainMenu"));
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, *scene);
   std::printf("first challenge %s goes to %s\n", first->category.categoryCode.c_str(),
-              sceneManager().loadingSceneName.c_str());
+              appServices().ctx.sceneManager->loadingSceneName.c_str());
 }

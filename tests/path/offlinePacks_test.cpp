@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/AppServices.h"
 #include "base/stateKeys.h"
 #include "pathFixture.h"
 
@@ -42,7 +43,7 @@ struct PackFixture : PathFixture {
     manifest.add("5", Types::book, 100, Status::completed);
     for (int i = 1; i <= 3; ++i) server.addRoute(img(i), "picture-" + std::to_string(i));
   }
-  PersistentData& log() { return persistentData().sub(state::downloadLog); }
+  PersistentData& log() { return appServices().ctx.persistentData->sub(state::downloadLog); }
   std::optional<ManifestRecord> pack(const std::string& id) { return manifest.get(id, Types::everythingDL); }
   std::vector<std::string> completed() {
     std::vector<std::string> out;

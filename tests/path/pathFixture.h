@@ -12,7 +12,6 @@
 #include "../../tools/demo/contentDb.h"
 #include "base/Settings.h"
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/ActivityService.h"
 #include "classes/AutopilotService.h"
 #include "base/AppContext.h"
@@ -52,10 +51,10 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
     t.connectMs = 2000;
     t.lowSpeedSeconds = 2;
     http.setDefaultTimeouts(t);
-    testsupport::linkDataServices(links, persistentData(), {questions, users, results, inventory, settings, manifest},
+    testsupport::linkDataServices(links, *appServices().ctx.persistentData, {questions, users, results, inventory, settings, manifest},
                                   &autopilot, [this] { return online; });
     links.usePlatformOf(engine());
-    links.sceneManager = &sceneManager();
+    links.sceneManager = &*appServices().ctx.sceneManager;
     testsupport::writeTestContent(documents() + "/static.db", content);
     questions.connectDB();
     users.connectDB();
@@ -89,7 +88,7 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
     AppServices& s = appServices();
     links.sceneManager = &s.own(s.sceneManager, s.ctx.sceneManager, std::make_unique<SceneManager>(s.ctx));
   }
-  std::string target() { return sceneManager().loadingSceneName; }
+  std::string target() { return appServices().ctx.sceneManager->loadingSceneName; }
 
   eng::Http http{engine()};
   AppContext links;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/AppServices.h"
 #include "base/stateKeys.h"
 #include "lib/utils.h"
 #include "pathFixture.h"
@@ -31,7 +32,7 @@ void serve(PathFixture& f, int count) {
 size_t requests(PathFixture& f, int i) { return f.server.countFor(imgPath + ("L" + std::to_string(i)) + "img.jpg"); }
 
 bool running() {
-  RunState& pd = persistentData();
+  RunState& pd = *appServices().ctx.persistentData;
   return pd.contains(state::challengeDownloader) && !utils::isEmpty(pd.get(state::challengeDownloader));
 }
 
@@ -82,7 +83,7 @@ TEST(Prefetch, PuzzlesRewardsAndVideosWithoutAPetHaveNoTask) {
   ASSERT_FALSE(list.empty());
   EXPECT_FALSE(f.autopilot.nextWobbetItem());
   EXPECT_FALSE(running());
-  EXPECT_FALSE(persistentData().contains(state::challengeDownloader));
+  EXPECT_FALSE(appServices().ctx.persistentData->contains(state::challengeDownloader));
 }
 
 TEST(Prefetch, CancelDuringTheSecondTaskStartsNoThird) {
@@ -123,11 +124,11 @@ TEST(Prefetch, ACancelledRunEndingLateKeepsTheNewRunsHandle) {
   f.autopilot.nextChallenges();
   ASSERT_EQ(f.codes().size(), 4u);
   ASSERT_TRUE(running());
-  auto newHandle = persistentData().get(state::challengeDownloader).record();
+  auto newHandle = appServices().ctx.persistentData->get(state::challengeDownloader).record();
   // L1 ends for both runs; the new one goes on to L2 and still holds its handle.
   ASSERT_TRUE(f.runUntil([&] { return requests(f, 2) == 1; }));
   EXPECT_TRUE(running());
-  EXPECT_EQ(persistentData().get(state::challengeDownloader).record(), newHandle);
+  EXPECT_EQ(appServices().ctx.persistentData->get(state::challengeDownloader).record(), newHandle);
   ASSERT_TRUE(f.runUntil([&] { return !running(); }));
   EXPECT_EQ(requests(f, 4), 1u);
   EXPECT_EQ(requests(f, 1), 1u);  // one download served both runs

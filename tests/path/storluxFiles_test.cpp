@@ -71,7 +71,7 @@ TEST(StorluxFiles, DownloadsAWholeBookFromItsPageList) {
   PathFixture f;
   serveBook(f, 1810, twoPages);
   Done done;
-  StorluxFiles::downloadFullBook(f.loader, "book1810", done.fn(), false, false);
+  StorluxFiles::downloadFullBook(f.loader, &f.http, "book1810", done.fn(), false, false);
   ASSERT_TRUE(f.runUntil([&] { return done.called; }));
   EXPECT_TRUE(done.ok);
   const std::string folder = f.doc(StorluxFiles::bookFolder(1810));
@@ -99,7 +99,7 @@ TEST(StorluxFiles, DownloadsAWholeBookFromItsPageList) {
   // The page list is fetched once; a later call downloads only what is missing.
   f.server.clearLog();
   Done again;
-  StorluxFiles::downloadFullBook(f.loader, "book1810", again.fn(), false, true);
+  StorluxFiles::downloadFullBook(f.loader, &f.http, "book1810", again.fn(), false, true);
   ASSERT_TRUE(f.runUntil([&] { return again.called; }));
   EXPECT_EQ(f.server.countFor(pages(1810)), 0u);
 }
@@ -139,14 +139,14 @@ TEST(StorluxFiles, AnswerThatIsNotJsonWritesNothing) {
       return r;
     });
     Done quiet;
-    StorluxFiles::downloadFullBook(f.loader, "book9", quiet.fn(), false, true);
+    StorluxFiles::downloadFullBook(f.loader, &f.http, "book9", quiet.fn(), false, true);
     ASSERT_TRUE(f.runUntil([&] { return quiet.called; })) << c.what;
     EXPECT_FALSE(quiet.ok) << c.what;
     EXPECT_EQ(quiet.bytes, 0) << c.what;
     EXPECT_FALSE(eng::files::exists(f.doc(StorluxFiles::bookFolder(9) + "content.js"))) << c.what;
     EXPECT_FALSE(f.loader.hasCriticalDownloadError().hasError) << c.what;
     Done loud;
-    StorluxFiles::downloadFullBook(f.loader, "book9", loud.fn(), false, false);
+    StorluxFiles::downloadFullBook(f.loader, &f.http, "book9", loud.fn(), false, false);
     ASSERT_TRUE(f.runUntil([&] { return loud.called; }));
     auto err = f.loader.hasCriticalDownloadError();
     EXPECT_TRUE(err.hasError) << c.what;
@@ -158,7 +158,7 @@ TEST(StorluxFiles, NoConnectionQuietCallsBackFalse) {
   PathFixture f;
   f.server.stop();
   Done done;
-  StorluxFiles::downloadFullBook(f.loader, "book1810", done.fn(), false, true);
+  StorluxFiles::downloadFullBook(f.loader, &f.http, "book1810", done.fn(), false, true);
   ASSERT_TRUE(f.runUntil([&] { return done.called; }, 30000));
   EXPECT_FALSE(done.ok);
   EXPECT_FALSE(f.loader.hasCriticalDownloadError().hasError);
@@ -172,7 +172,7 @@ TEST(StorluxFiles, UnsafePageNamesAndBlockIdsAreLeftOut) {
   f.server.addRoute(pages(4), list.dump(), "application/json");
   f.server.addRoute(files + "audio/ok.mp3", "sound");
   Done done;
-  StorluxFiles::downloadFullBook(f.loader, "book4", done.fn(), false, true);
+  StorluxFiles::downloadFullBook(f.loader, &f.http, "book4", done.fn(), false, true);
   ASSERT_TRUE(f.runUntil([&] { return done.called; }));
   auto m = StorluxFiles::getManifest(4);
   ASSERT_TRUE(m);
@@ -183,7 +183,7 @@ TEST(StorluxFiles, UnsafePageNamesAndBlockIdsAreLeftOut) {
   EXPECT_FALSE(eng::files::exists(f.doc("assets/books/evil.mp3")));
   // Not a book code at all.
   Done bad;
-  StorluxFiles::downloadFullBook(f.loader, "book../1", bad.fn(), false, true);
+  StorluxFiles::downloadFullBook(f.loader, &f.http, "book../1", bad.fn(), false, true);
   EXPECT_TRUE(bad.called);
   EXPECT_FALSE(bad.ok);
 }

@@ -13,7 +13,7 @@
 #include "../../tools/demo/basicGameArt.h"
 #include "../../tools/demo/contentDb.h"
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "app/startUp.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
@@ -63,7 +63,7 @@ class BasicGameWorld {
     panel_right = dynamic_cast<AnswerButton*>(world_.find("answerPanel.right"));
     EXPECT_TRUE(panel_left && panel_right);
   }
-  ~BasicGameWorld() { dataLinks().learningPath = nullptr; }
+  ~BasicGameWorld() { appServices().ctx.learningPath = nullptr; }
 
   testsupport::HeadlessApp& app() { return world_.app(); }
   AnswerButton* correct() const { return panel_left->isCorrect ? panel_left : panel_right; }
@@ -91,7 +91,7 @@ class BasicGameWorld {
   // The learning path that records finished challenges goes in before the scene opens.
   static gametest::GameOptions withPath(gametest::GameOptions o, RecordingPath& path) {
     o.beforeOpen = [&path, then = o.beforeOpen](gametest::GameWorld& w) {
-      dataLinks().learningPath = &path;
+      appServices().ctx.learningPath = &path;
       if (then) then(w);
     };
     return o;
@@ -101,7 +101,7 @@ class BasicGameWorld {
 
 std::vector<int64_t> questionIds(const std::string& category) {
   std::vector<int64_t> ids;
-  const auto questions = questionService().getQuestions(category);
+  const auto questions = appServices().ctx.questionService->getQuestions(category);
   for (const auto& q : questions.value_or(std::vector<Question>{})) ids.push_back(q.questionId);
   return ids;
 }
@@ -122,7 +122,7 @@ TEST(BasicGame, TwelveRightAnswersWinAndAreStored) {
   EXPECT_FALSE(w.panel_left->isVisible || w.panel_right->isVisible);
   w.screenshot("scenes.basicGame.end.png");
 
-  auto& db = userDataService().db();
+  auto& db = appServices().ctx.userDataService->db();
   auto results = db.query("SELECT * FROM GameResult");
   ASSERT_EQ(results.size(), 1u);
   const auto r = GameResultRecord::fromRow(results[0]);
@@ -151,7 +151,7 @@ TEST(BasicGame, TwelveRightAnswersWinAndAreStored) {
   }
   // The answer times add up to the time since play started.
   EXPECT_EQ(r.playingTime, total / 1000);
-  auto stats = userDataService().getStatisticCategory("BG101");
+  auto stats = appServices().ctx.userDataService->getStatisticCategory("BG101");
   ASSERT_TRUE(stats);
   EXPECT_EQ(stats->totalGames, 1);
   EXPECT_EQ(stats->correctAnswers, 12);
@@ -212,7 +212,7 @@ TEST(BasicGame, AWrongAnswerKeepsTheQuestionAndThreeEndTheGame) {
   }
   EXPECT_TRUE(w.noticeShown("notice_gt.png"));
   EXPECT_FALSE(w.noticeShown("notice_win.png"));
-  auto r = GameResultRecord::fromRow(userDataService().db().query("SELECT * FROM GameResult")[0]);
+  auto r = GameResultRecord::fromRow(appServices().ctx.userDataService->db().query("SELECT * FROM GameResult")[0]);
   EXPECT_EQ(r.correctAnswers, 11);
   EXPECT_EQ(r.incorrectAnswers, 3);
   EXPECT_EQ(r.score, 11);  // a wrong answer costs nothing in this game
@@ -242,8 +242,8 @@ TEST(BasicGame, NoAnswerAtAll) {
   // The third play starts after two plays of 900 ms and two waits of 4000 ms.
   EXPECT_NEAR(hintAt, 2 * 900 + 2 * 4000, 40);
   EXPECT_NEAR(endAt, 60000, 40);
-  EXPECT_TRUE(userDataService().db().query("SELECT * FROM Answer").empty());
-  auto r = GameResultRecord::fromRow(userDataService().db().query("SELECT * FROM GameResult")[0]);
+  EXPECT_TRUE(appServices().ctx.userDataService->db().query("SELECT * FROM Answer").empty());
+  auto r = GameResultRecord::fromRow(appServices().ctx.userDataService->db().query("SELECT * FROM GameResult")[0]);
   EXPECT_EQ(r.totalAnswers, 0);
   EXPECT_EQ(r.playingTime, 60);
 }
@@ -324,7 +324,7 @@ TEST(BasicGame, TwelveRightWithoutStatisticsStillWin) {
   }
   EXPECT_TRUE(w.noticeShown("notice_win.png"));
   EXPECT_FALSE(w.noticeShown("notice_gt.png"));
-  EXPECT_EQ(userDataService().db().query("SELECT * FROM GameResult").size(), 1u);
+  EXPECT_EQ(appServices().ctx.userDataService->db().query("SELECT * FROM GameResult").size(), 1u);
 }
 
 // The lives row stands on the screen beside the cheering pet, clear of the

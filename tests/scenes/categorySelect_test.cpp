@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "base/stateKeys.h"
 #include "scenes/categorySelect.h"
 
@@ -24,8 +25,8 @@ CategorySelectScene* grid(MenuApp& app) {
 }
 
 void select(const std::string& course, const std::string& title, const std::string& subject = {}) {
-  persistentData().clear(state::selectedCategory);
-  PersistentData& sel = persistentData().sub(state::selectedCategory);
+  appServices().ctx.persistentData->clear(state::selectedCategory);
+  PersistentData& sel = appServices().ctx.persistentData->sub(state::selectedCategory);
   sel.set("course", course);
   sel.set("courseTitle", title);
   if (!subject.empty()) sel.set("subject", subject);
@@ -38,7 +39,7 @@ TEST(CategoryGrid, BuildsInBatchesOf24) {
   o.content.extraCategories = 50;  // half of them literacy
   MenuApp app(o);
   select("en_read", "Literacy");
-  sceneManager().gotoScene("scenes.categorySelect");
+  appServices().ctx.sceneManager->gotoScene("scenes.categorySelect");
   ASSERT_TRUE(app.runUntil([&] { return grid(app) && grid(app)->loaded; }));
   CategorySelectScene* g = grid(app);
   const size_t rows = g->rows().size();
@@ -83,7 +84,7 @@ TEST(CategoryGrid, OnlyTheBatchesNearTheShownPartAreDrawn) {
   o.content.extraCategories = 600;  // half of them literacy: some 13 batches
   MenuApp app(o);
   select("en_read", "Literacy");
-  sceneManager().gotoScene("scenes.categorySelect");
+  appServices().ctx.sceneManager->gotoScene("scenes.categorySelect");
   ASSERT_TRUE(app.settle("scenes.categorySelect"));
   CategorySelectScene* g = grid(app);
   ASSERT_NE(g, nullptr);
@@ -111,7 +112,7 @@ TEST(CategoryGrid, OnlyTheBatchesNearTheShownPartAreDrawn) {
 
 TEST(CategoryGrid, StarsFollowMastery) {
   MenuApp app;
-  const int64_t user = userDataService().currentUser().userId;
+  const int64_t user = appServices().ctx.userDataService->currentUser().userId;
   struct Case {
     const char* code;
     int mastery;
@@ -120,7 +121,7 @@ TEST(CategoryGrid, StarsFollowMastery) {
   // Mastery 29 gives no star, 30 one, 60 two, 90 three; unplayed none.
   const std::vector<Case> cases = {{"10984", 29, 0}, {"CC101", 30, 1}, {"L201", 60, 2}, {"L202", 90, 3}};
   for (const Case& c : cases)
-    ASSERT_TRUE(userDataService().exec(
+    ASSERT_TRUE(appServices().ctx.userDataService->exec(
         "INSERT INTO StatisticCategory (UserId, Course, Category, MasteryLevel) VALUES (?, 'en_read', ?, ?)",
         {user, std::string(c.code), static_cast<int64_t>(c.mastery)}));
   select("en_read", "Literacy");
@@ -152,7 +153,7 @@ TEST(CategoryGrid, UnreleasedTilesIgnoreTapsAndInfoWindowsHoldTheGrid) {
   EXPECT_NE(app.find(soon->group->name + ".comingSoon"), nullptr);
   app.tap(*soon->picture);
   EXPECT_EQ(app.current(), "scenes.categorySelect");
-  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
   ASSERT_NE(info, nullptr);
   app.tap(*info->info);
   EXPECT_TRUE(info->infoWindow->isVisible);
@@ -228,7 +229,7 @@ TEST(CategoryGrid, BookAndVideoGridsFitAWideScreen) {
     MenuApp app(o);
     // Square covers on the device, wider than a tile at their height.
     if (std::string(c.course) == "en_book") {
-      for (const auto& row : questionService().getCourseCategories(c.course, std::string(c.subject))) {
+      for (const auto& row : appServices().ctx.questionService->getCourseCategories(c.course, std::string(c.subject))) {
         const std::string id = utils::getBookIDFromCode(row.categoryCode, false);
         ASSERT_TRUE(
             fixtures::writePng(app.documents() + "/" + fillTemplate(constants().docPath.bookThumbnail, id),

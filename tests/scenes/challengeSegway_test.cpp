@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "base/stateKeys.h"
 #include "scenes/challengeSegway.h"
 
@@ -30,49 +31,49 @@ struct ResultScreen : ProfileApp {
       : ProfileApp(draw, true, true, pixelWidth, pixelHeight) {
     EXPECT_TRUE(reach("scenes.setPlayerName"));
     // Online, so the learning path offers every reward.
-    EXPECT_TRUE(app->runUntil([] { return loader().isConnectedToInternet(); }, 20000));
-    autopilotService().resetChallenges();
-    userDataService().createUser("Sam", "pig");
+    EXPECT_TRUE(app->runUntil([] { return appServices().ctx.loader->isConnectedToInternet(); }, 20000));
+    appServices().ctx.autopilotService->resetChallenges();
+    appServices().ctx.userDataService->createUser("Sam", "pig");
     profileDone();
     for (const char* name : {"scenes.wobbetRoom", "scenes.categorySelect"})
       engine().composer().registerScene(name, [] { return std::make_unique<profiletest::StandInScene>(); });
   }
   void profileDone() {
-    persistentData().sub(state::playerProfile).set("firstCreate", false);
-    persistentData().sub(state::playerProfile).set("create", false);
+    appServices().ctx.persistentData->sub(state::playerProfile).set("firstCreate", false);
+    appServices().ctx.persistentData->sub(state::playerProfile).set("create", false);
   }
   // One reward game played today (plays come after the day's start): the
   // next round ends in the pet reward.
   void playedARewardGameToday() {
     app->clock().advance(3600 * 1000);
     ResultRecord r;
-    r.userId = userDataService().currentUser().userId;
+    r.userId = appServices().ctx.userDataService->currentUser().userId;
     r.gameId = "G1";
     r.course = "en_rew";
     r.category = "REWARD01";
     r.playerScore = 3;
     r.playingTime = 10;
     r.gameOverride = constants().gameOverride.Quest;
-    gameResultService().storeResult(r);
-    autopilotService().resetChallenges();
+    appServices().ctx.gameResultService->storeResult(r);
+    appServices().ctx.autopilotService->resetChallenges();
   }
   // Finishes challenges until the next one is of the type.
   bool nextIs(const std::string& type) {
     for (int i = 0; i < 12; ++i) {
-      const auto& list = autopilotService().nextChallenges();
+      const auto& list = appServices().ctx.autopilotService->nextChallenges();
       if (list.empty()) return false;
       if (list.front()->category.type.value_or("") == type) return true;
-      autopilotService().takeFinishedChallenge(list.front()->category.categoryCode);
+      appServices().ctx.autopilotService->takeFinishedChallenge(list.front()->category.categoryCode);
     }
     return false;
   }
   void open() {
-    sceneManager().gotoScene("scenes.challengeSegway");
+    appServices().ctx.sceneManager->gotoScene("scenes.challengeSegway");
     ASSERT_TRUE(reach("scenes.challengeSegway", 60000));
   }
   // A category of the content of the type (and course, when given).
   static Category categoryOf(const std::string& type, const std::string& course = "") {
-    auto row = questionService().db().queryOne(
+    auto row = appServices().ctx.questionService->db().queryOne(
         "SELECT * FROM Category WHERE Type = ? AND (? = '' OR Course = ?) ORDER BY CategoryCode LIMIT 1",
         {type, course, course});
     return row ? Category::fromRow(*row) : Category{};
@@ -80,10 +81,10 @@ struct ResultScreen : ProfileApp {
   // Makes the category the child's latest result, at the mastery level.
   void lastPlayed(const Category& c, int64_t mastery) {
     const std::string at = "2030-01-01 00:00:" + std::to_string(10 + played_++);
-    userDataService().db().exec(
+    appServices().ctx.userDataService->db().exec(
         "INSERT OR REPLACE INTO StatisticCategory (UserId, Course, Category, MasteryLevel, TotalGames, CreatedDate, "
         "LastGameCreatedDate) VALUES (?, ?, ?, ?, 1, ?, ?)",
-        {userDataService().currentUser().userId, c.course.value_or(""), c.categoryCode, mastery, at, at});
+        {appServices().ctx.userDataService->currentUser().userId, c.course.value_or(""), c.categoryCode, mastery, at, at});
   }
   static bool anyPlaying() {
     for (int ch = 1; ch <= eng::Audio::channelCount; ++ch)
@@ -92,7 +93,7 @@ struct ResultScreen : ProfileApp {
   }
   int played_ = 0;
   int64_t rewardResults(const std::string& category) {
-    auto row = userDataService().db().queryOne("SELECT count(*) AS n FROM GameResult WHERE Category = ?",
+    auto row = appServices().ctx.userDataService->db().queryOne("SELECT count(*) AS n FROM GameResult WHERE Category = ?",
                                                {category});
     return row ? row->integerOr("n", 0) : -1;
   }
@@ -168,13 +169,13 @@ TEST(GuidePlaylist, PraiseIntroCountdownAndItem) {
 
 TEST(ChallengeSegway, FromTheMenuWithoutLastResult) {
   ResultScreen m;
-  persistentData().sub(state::challengesSegway).set("noLastResult", true);
+  appServices().ctx.persistentData->sub(state::challengesSegway).set("noLastResult", true);
   ASSERT_TRUE(m.nextIs("Activity"));
   m.open();
   EXPECT_FALSE(m.find("challengeSegway.banner")->isVisible);
   EXPECT_FALSE(m.find("challengeSegway.stars")->isVisible);
   EXPECT_EQ(m.find("challengeSegway.replay"), nullptr);
-  EXPECT_FALSE(persistentData().contains(state::challengesSegway));
+  EXPECT_FALSE(appServices().ctx.persistentData->contains(state::challengesSegway));
   m.screenshot("challengeSegway");
   // Home leaves for the main menu (no category was chosen).
   m.tap("challengeSegway.home");
@@ -193,19 +194,19 @@ TEST(ChallengeSegway, RewardChooserTakesOneChoiceAndIgnoresTheScreenBelow) {
   m.app->tap(*home);
   m.app->advance(300);
   EXPECT_EQ(m.current(), "scenes.challengeSegway");
-  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
   m.tap("challengeSegway.reward.REWARD03");
-  EXPECT_TRUE(sceneManager().inTransition);
-  EXPECT_EQ(sceneManager().loadingSceneName, constants().gameDefs.specialGameScenes.at("REWARD03"));
+  EXPECT_TRUE(appServices().ctx.sceneManager->inTransition);
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, constants().gameDefs.specialGameScenes.at("REWARD03"));
 }
 
 TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
   ResultScreen m;
   m.playedARewardGameToday();
   ASSERT_TRUE(m.nextIs("Wobbet Reward"));
-  ASSERT_TRUE(autopilotService().nextWobbetItem().has_value());
-  const std::string pet = *autopilotService().nextWobbetItem()->inventorySlot;
-  const std::string itemId = autopilotService().nextWobbetItem()->inventoryId;
+  ASSERT_TRUE(appServices().ctx.autopilotService->nextWobbetItem().has_value());
+  const std::string pet = *appServices().ctx.autopilotService->nextWobbetItem()->inventorySlot;
+  const std::string itemId = appServices().ctx.autopilotService->nextWobbetItem()->inventoryId;
   const int64_t before = m.rewardResults("WOBBETREWARD");
   m.open();
   EXPECT_EQ(m.rewardResults("WOBBETREWARD"), before + 1);
@@ -217,24 +218,24 @@ TEST(ChallengeSegway, PetRewardIsStoredOnceBeforeTheScreenShows) {
   m.key("back");
   EXPECT_TRUE(m.reach("scenes.mainMenu"));
   EXPECT_EQ(m.rewardResults("WOBBETREWARD"), before + 1);
-  EXPECT_FALSE(persistentData().sub(state::wobbetRoom).contains("selectedWobbet")) << "no room was asked for";
-  EXPECT_EQ(inventoryService().getUserInventories(pet, itemId).size(), 1u) << "the item is the child's";
+  EXPECT_FALSE(appServices().ctx.persistentData->sub(state::wobbetRoom).contains("selectedWobbet")) << "no room was asked for";
+  EXPECT_EQ(appServices().ctx.inventoryService->getUserInventories(pet, itemId).size(), 1u) << "the item is the child's";
 }
 
 TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
   ResultScreen m;
-  const int64_t sam = userDataService().currentUser().userId;
+  const int64_t sam = appServices().ctx.userDataService->currentUser().userId;
   m.playedARewardGameToday();
   ASSERT_TRUE(m.nextIs("Wobbet Reward"));
-  const auto samsItem = autopilotService().nextWobbetItem();
+  const auto samsItem = appServices().ctx.autopilotService->nextWobbetItem();
   ASSERT_TRUE(samsItem.has_value());
 
   // Ann takes over and already owns Sam's pending item: she gets one of her own.
-  ASSERT_TRUE(userDataService().createUser("Ann", "cat").has_value());
-  const int64_t ann = userDataService().currentUser().userId;
+  ASSERT_TRUE(appServices().ctx.userDataService->createUser("Ann", "cat").has_value());
+  const int64_t ann = appServices().ctx.userDataService->currentUser().userId;
   ASSERT_NE(ann, sam);
-  inventoryService().addUserInventory(samsItem->inventorySlot.value_or(""), samsItem->inventoryId);
-  const auto annsItem = autopilotService().nextWobbetItem();
+  appServices().ctx.inventoryService->addUserInventory(samsItem->inventorySlot.value_or(""), samsItem->inventoryId);
+  const auto annsItem = appServices().ctx.autopilotService->nextWobbetItem();
   ASSERT_TRUE(annsItem.has_value());
   ASSERT_NE(annsItem->inventoryId, samsItem->inventoryId);
   const std::string pet = annsItem->inventorySlot.value_or("");
@@ -242,7 +243,7 @@ TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
   // The pet's sheets are on the device, so the pet guides this visit; a
   // three-star result gives the guide something to say.
   bool fetched = false;
-  loader().downloadFiles(pet, Loader::AssetType::wobbetSprite, [&](bool ok, int64_t) { fetched = ok; });
+  appServices().ctx.loader->downloadFiles(pet, Loader::AssetType::wobbetSprite, [&](bool ok, int64_t) { fetched = ok; });
   ASSERT_TRUE(m.app->runUntil([&] { return fetched; }, 20000));
   m.lastPlayed(ResultScreen::categoryOf("Activity", "en_read"), 100);
   bool drawn = true;
@@ -251,21 +252,21 @@ TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
   m.screenshot("challengeSegway-petRewardHouse");
 
   // Stored for Ann, with the item's score, before the screen showed.
-  auto stored = userDataService().db().queryOne(
+  auto stored = appServices().ctx.userDataService->db().queryOne(
       "SELECT UserId, Score FROM GameResult WHERE Category = 'WOBBETREWARD' ORDER BY rowid DESC LIMIT 1", {});
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->integerOr("UserId", 0), ann);
   EXPECT_EQ(stored->integerOr("Score", 0), annsItem->inventoryCategory.value_or("") == "wobbet" ? 3 : 2);
-  EXPECT_EQ(inventoryService().getUserInventories(pet, annsItem->inventoryId).size(), 1u);
+  EXPECT_EQ(appServices().ctx.inventoryService->getUserInventories(pet, annsItem->inventoryId).size(), 1u);
   // The guide of the day is drawn and kept even on a visit that the pet guides.
-  EXPECT_FALSE(persistentData().text(state::wobbetOfTheDay).empty());
+  EXPECT_FALSE(appServices().ctx.persistentData->text(state::wobbetOfTheDay).empty());
 
   m.tap("challengeSegway.petReward.play");
-  EXPECT_EQ(persistentData().sub(state::wobbetRoom).text("selectedWobbet"), pet);
+  EXPECT_EQ(appServices().ctx.persistentData->sub(state::wobbetRoom).text("selectedWobbet"), pet);
   EXPECT_TRUE(m.reach("scenes.wobbetRoom"));
 
   // The chooser counts it in the pet's gauge, and the pet is open.
-  sceneManager().gotoScene("scenes.wobbetRoomSelect", "scenes.wobbetRoom");
+  appServices().ctx.sceneManager->gotoScene("scenes.wobbetRoomSelect", "scenes.wobbetRoom");
   ASSERT_TRUE(m.reach("scenes.wobbetRoomSelect"));
   auto* chooser = dynamic_cast<WobbetRoomSelectScene*>(m.engine().composer().getScene("scenes.wobbetRoomSelect"));
   ASSERT_NE(chooser, nullptr);
@@ -277,7 +278,7 @@ TEST(ChallengeSegway, PetRewardChosenForTheChildPlayingOpensItsPetsRoom) {
       open = t.open;
     }
   EXPECT_TRUE(open);
-  EXPECT_EQ(count, static_cast<int>(inventoryService().getUserInventories(pet).size()));
+  EXPECT_EQ(count, static_cast<int>(appServices().ctx.inventoryService->getUserInventories(pet).size()));
   EXPECT_GE(count, 1);
 }
 
@@ -289,24 +290,24 @@ static void nothingLeftToGive(bool fromTheMenu) {
     m.playedARewardGameToday();
     ASSERT_TRUE(m.nextIs("Wobbet Reward"));
     // Ann, who owns every item there is, takes over the round.
-    ASSERT_TRUE(userDataService().createUser("Ann", "cat").has_value());
-    for (const Inventory& i : inventoryService().getInventories())
-      inventoryService().addUserInventory(i.inventorySlot.value_or(""), i.inventoryId);
-    EXPECT_FALSE(autopilotService().nextWobbetItem().has_value());
-    persistentData().sub(state::wobbetRoom).set("selectedWobbet", "WOBBET29");  // a visit before
+    ASSERT_TRUE(appServices().ctx.userDataService->createUser("Ann", "cat").has_value());
+    for (const Inventory& i : appServices().ctx.inventoryService->getInventories())
+      appServices().ctx.inventoryService->addUserInventory(i.inventorySlot.value_or(""), i.inventoryId);
+    EXPECT_FALSE(appServices().ctx.autopilotService->nextWobbetItem().has_value());
+    appServices().ctx.persistentData->sub(state::wobbetRoom).set("selectedWobbet", "WOBBET29");  // a visit before
 
     if (fromTheMenu) {
-      ASSERT_TRUE(activityService().goToNextChallenge("scenes.mainMenu"));
+      ASSERT_TRUE(appServices().ctx.activityService->goToNextChallenge("scenes.mainMenu"));
     } else {
       m.open();
       ASSERT_NE(m.find("challengeSegway.petReward"), nullptr) << "the panel still stands";
       m.tap("challengeSegway.petReward.play");
     }
     EXPECT_TRUE(m.reach("scenes.wobbetRoomSelect"));
-    auto stored = userDataService().db().queryOne(
+    auto stored = appServices().ctx.userDataService->db().queryOne(
         "SELECT UserId, Score FROM GameResult WHERE Category = 'WOBBETREWARD' ORDER BY rowid DESC LIMIT 1", {});
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->integerOr("UserId", 0), userDataService().currentUser().userId);
+    EXPECT_EQ(stored->integerOr("UserId", 0), appServices().ctx.userDataService->currentUser().userId);
     EXPECT_EQ(stored->integerOr("Score", 0), 1);
   }
 }
@@ -366,8 +367,8 @@ TEST(ChallengeSegway, BannerStarsAndReplayByTheLastResult) {
   m.lastPlayed(game, 70);
   m.open();
   m.tap("challengeSegway.replay");
-  EXPECT_TRUE(sceneManager().inTransition);
-  RunState& pd = persistentData();
+  EXPECT_TRUE(appServices().ctx.sceneManager->inTransition);
+  RunState& pd = *appServices().ctx.persistentData;
   EXPECT_TRUE(pd.sub(state::challenges).isTrue("isChallenge"));
   // The free edition may show an interstitial first; the activity waits there.
   std::shared_ptr<PlainRecord> parked =
@@ -407,34 +408,34 @@ TEST(ChallengeSegway, ReminderComesOnce20000msAfterTheGuideHasSpoken) {
 
 TEST(InterstitialAd, TheParkedActivityStartsOnceTheAdHasGone) {
   ResultScreen m;
-  auto cat = questionService().getCategory("REWARD03");
+  auto cat = appServices().ctx.questionService->getCategory("REWARD03");
   ASSERT_TRUE(cat.has_value());
   Activity a;
   a.category = *cat;
-  persistentData().sub(state::interstitialAd).set("activityOptions", ActivityService::toRecord(a));
-  sceneManager().gotoScene("scenes.interstitialAd");
+  appServices().ctx.persistentData->sub(state::interstitialAd).set("activityOptions", ActivityService::toRecord(a));
+  appServices().ctx.sceneManager->gotoScene("scenes.interstitialAd");
   ASSERT_TRUE(m.reach("scenes.interstitialAd"));
   m.screenshot("interstitialAd");
   const std::string game = constants().gameDefs.specialGameScenes.at("REWARD03");
   // The change to the game is asked for (a game this build lacks then lands on
   // the main menu at once, so the asking is what stays on record).
-  EXPECT_TRUE(m.app->runUntil([&] { return sceneManager().sceneToReturn.count(game) != 0; }, 30000));
+  EXPECT_TRUE(m.app->runUntil([&] { return appServices().ctx.sceneManager->sceneToReturn.count(game) != 0; }, 30000));
 }
 
 TEST(ChallengeSegway, SaysWhenThePlayCouldNotBeSaved) {
   ResultScreen m;
-  ASSERT_TRUE(userDataService().db().execScript(
+  ASSERT_TRUE(appServices().ctx.userDataService->db().execScript(
       "CREATE TRIGGER refuse BEFORE INSERT ON GameResult BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
   // Nor kept in the journal of unsaved plays.
-  std::filesystem::create_directories(gameResultService().journalPath() + "/x");
+  std::filesystem::create_directories(appServices().ctx.gameResultService->journalPath() + "/x");
   ResultRecord r;
-  r.userId = userDataService().currentUser().userId;
+  r.userId = appServices().ctx.userDataService->currentUser().userId;
   r.gameId = "G-lost";
   r.course = "en_read";
   r.category = "10984";
   r.playerScore = 5;
   r.playingTime = 60;
-  EXPECT_FALSE(gameResultService().storeResult(r));
+  EXPECT_FALSE(appServices().ctx.gameResultService->storeResult(r));
   ASSERT_TRUE(m.nextIs("Activity"));
   m.open();
   ASSERT_NE(m.find("challengeSegway.notSaved"), nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/DemoContent.h"
 #include "engine/Input.h"
 #include "engine/Particles.h"
@@ -185,7 +186,7 @@ TEST(DragonChase, EndsWithTheWinNoticeAndStoresTheCatches) {
 // could not be written.
 TEST(DragonChase, TheWinNoticeNeedsNoStoredStatistics) {
   PuzzleWorld w(rewardGame("REWARD03", "scenes.rewardGames.dragonChase"));
-  ASSERT_TRUE(userDataService().exec(
+  ASSERT_TRUE(appServices().ctx.userDataService->exec(
       "CREATE TRIGGER noStatistics BEFORE INSERT ON StatisticCategory BEGIN SELECT RAISE(FAIL, 'full'); END",
       {}));
   ASSERT_TRUE(w.app().runUntil(
@@ -242,7 +243,7 @@ TEST(JumpAndSlide, TheMusicPlaysWithTheMusicSettingOff) {
   PuzzleOptions o = runner();
   o.music = false;
   PuzzleWorld w(o);
-  ASSERT_FALSE(userDataService().isMusicAllowed());
+  ASSERT_FALSE(appServices().ctx.userDataService->isMusicAllowed());
   w.app().engine().audio().keepPlayLog = true;
   ASSERT_TRUE(w.app().runUntil([&] { return run(w).started; }, 4000));
   w.app().advance(500);

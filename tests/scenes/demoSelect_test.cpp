@@ -2,6 +2,7 @@
 // mode (a settings key or --dev-mode), its links, and the two empty screens.
 #include <gtest/gtest.h>
 
+#include "app/AppServices.h"
 #include "base/Settings.h"
 #include "base/constants.h"
 #include "classes/LearningSettingService.h"
@@ -43,7 +44,7 @@ TEST(DeveloperMenu, OnlyTheFirstLinkTappedActs) {
     app.engine().composer().registerScene(s, [] { return std::make_unique<menutest::StandIn>(); });
   ASSERT_TRUE(app.open("scenes.demoSelect"));
   const std::string pool = constants().lettersPool;
-  persistentData().sub(state::selectedGame).set("template", 3);
+  appServices().ctx.persistentData->sub(state::selectedGame).set("template", 3);
   eng::DisplayObject* first = app.find("demoSelect.link.Dragon Chase");
   eng::DisplayObject* second = app.find("demoSelect.link.Letter Tracing (Alphabets - Caps)");
   ASSERT_TRUE(first && second);
@@ -62,7 +63,7 @@ TEST(DeveloperMenu, OnlyTheFirstLinkTappedActs) {
     in.touch(eng::TouchPhase::Ended, ++id, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, now + 20);
   }
   ASSERT_TRUE(app.settle("scenes.rewardGames.dragonChase"));
-  PersistentData& g = persistentData().sub(state::selectedGame);
+  PersistentData& g = appServices().ctx.persistentData->sub(state::selectedGame);
   EXPECT_EQ(g.text("course"), "en_rew");
   EXPECT_EQ(g.text("category"), "REWARD03");
   EXPECT_EQ(g.number("gameOverride", -1), constants().gameOverride.Custom);
@@ -74,8 +75,8 @@ TEST(DeveloperMenu, MenuTutorialPlaysTheTourEvenWithSettings) {
   menutest::MenuAppOptions o;
   o.tours = true;
   MenuApp app(o);
-  ASSERT_TRUE(learningSettingService().set("Literacy", "Activity", 2));
-  persistentData().set(state::shouldPlayTutorial, false);
+  ASSERT_TRUE(appServices().ctx.learningSettingService->set("Literacy", "Activity", 2));
+  appServices().ctx.persistentData->set(state::shouldPlayTutorial, false);
   ASSERT_TRUE(app.open("scenes.demoSelect"));
   app.tap(*app.find("demoSelect.link.Menu Tutorial"));
   ASSERT_TRUE(app.settle("scenes.mainMenu"));
@@ -85,7 +86,7 @@ TEST(DeveloperMenu, MenuTutorialPlaysTheTourEvenWithSettings) {
   EXPECT_TRUE(tour->isActive());
   EXPECT_TRUE(menu->isTourRunning);
   // The back button goes home; the empty screens open and show nothing.
-  sceneManager().gotoScene("scenes.demoSelect", "scenes.mainMenu");
+  appServices().ctx.sceneManager->gotoScene("scenes.demoSelect", "scenes.mainMenu");
   ASSERT_TRUE(app.settle("scenes.demoSelect"));
   app.tap(*app.find("demoSelect.back"));
   EXPECT_TRUE(app.settle("scenes.mainMenu"));

@@ -23,7 +23,6 @@
 #include "../../tools/demo/serverTree.h"
 #include "../../tools/demo/tourContent.h"
 #include "base/Settings.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/SceneManager.h"
 #include "engine/Engine.h"
@@ -114,7 +113,7 @@ class FirstRunApp : public testsupport::HeadlessApp {
 
   std::string current() { return engine().composer().currentName(); }
   bool reach(const std::string& scene, double ms = 30000) {
-    return runUntil([&] { return current() == scene && !sceneManager().inTransition; }, ms);
+    return runUntil([&] { return current() == scene && !appServices().ctx.sceneManager->inTransition; }, ms);
   }
   eng::DisplayObject* need(const std::string& name) {
     eng::DisplayObject* o = find(name);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "app/AppServices.h"
 #include "base/PersistentData.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
@@ -44,8 +45,8 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   app.shot("scenes.avatarSelect");
   app.tapOn(*app.need("avatarSelect.avatar.pig"));
   ASSERT_TRUE(app.reach("scenes.appIntro", 60000));
-  EXPECT_EQ(userDataService().currentUser().name, "Sam");
-  EXPECT_EQ(userDataService().currentUser().avatar, "pig");
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().name, "Sam");
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().avatar, "pig");
   EXPECT_TRUE(
       eng::files::isFile(app.engine().documentsPath("assets/sprites/avatarSprites/pig/lobbyScreen.png")));
 
@@ -61,12 +62,12 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
 
   // The learning-settings tour, then the main menu with its tour.
   ASSERT_NO_FATAL_FAILURE(app.passTours(true));
-  EXPECT_TRUE(userDataService().hasUserAgreedToAds());
-  EXPECT_EQ(learningSettingService().getSetting(learningAreas()[0].pairs[0].first, learningAreas()[0].pairs[0].second),
+  EXPECT_TRUE(appServices().ctx.userDataService->hasUserAgreedToAds());
+  EXPECT_EQ(appServices().ctx.learningSettingService->getSetting(learningAreas()[0].pairs[0].first, learningAreas()[0].pairs[0].second),
             2);
-  EXPECT_EQ(learningSettingService().getSetting(learningAreas()[1].pairs[0].first, learningAreas()[1].pairs[0].second),
+  EXPECT_EQ(appServices().ctx.learningSettingService->getSetting(learningAreas()[1].pairs[0].first, learningAreas()[1].pairs[0].second),
             0);
-  EXPECT_FALSE(userDataService().getUserPref(UserDataService::prefs.parentEmail).has_value());
+  EXPECT_FALSE(appServices().ctx.userDataService->getUserPref(UserDataService::prefs.parentEmail).has_value());
   app.advance(1000);
   app.shot("scenes.mainMenu");
   app.tapOn(*app.need("mainMenu.course.reading.png"));
@@ -112,7 +113,7 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   }
   app.advance(1000);
   app.shot("scenes.basicGame-won");
-  auto results = userDataService().db().query("SELECT Score FROM GameResult WHERE Category = 'BG101'");
+  auto results = appServices().ctx.userDataService->db().query("SELECT Score FROM GameResult WHERE Category = 'BG101'");
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].integerOr("Score", 0), 12);
 
@@ -123,7 +124,7 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
         const std::string now = app.current();
         if (now != "scenes.basicGame" && now != "scenes.challengeSegway" && between.insert(now).second)
           app.shot(now);
-        return now == "scenes.challengeSegway" && !sceneManager().inTransition;
+        return now == "scenes.challengeSegway" && !appServices().ctx.sceneManager->inTransition;
       },
       60000));
   app.advance(2000);
@@ -134,8 +135,8 @@ TEST(FirstRunLoop, FromTheNameFormToTheNextChallenge) {
   ASSERT_TRUE(app.runUntil([&] { return shown(next); }, 10000));
   app.tapOn(*next);
   ASSERT_TRUE(
-      app.runUntil([&] { return sceneManager().loadingSceneName != "scenes.challengeSegway"; }, 5000));
-  const std::string target = sceneManager().loadingSceneName;
+      app.runUntil([&] { return appServices().ctx.sceneManager->loadingSceneName != "scenes.challengeSegway"; }, 5000));
+  const std::string target = appServices().ctx.sceneManager->loadingSceneName;
   if (app.engine().composer().isRegistered(target)) {
     ASSERT_TRUE(app.reach(target, 60000));
   } else {

@@ -14,7 +14,6 @@
 #include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "classes/ManifestService.h"
 #include "base/PersistentData.h"
@@ -77,17 +76,17 @@ class GameWorld {
     server_.serveFolder("/", serverRoot_.path());
 
     EXPECT_TRUE(testsupport::startForGames(app_, server_));
-    auto id = userDataService().createUser("Ada", "pig");
+    auto id = appServices().ctx.userDataService->createUser("Ada", "pig");
     EXPECT_TRUE(id);
     if (id) {
       userId = *id;
       if (!o.music)
-        userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
+        appServices().ctx.userDataService->setUserPref(UserDataService::childKey(UserDataService::prefs.music, *id), "0");
       if (o.easy)
-        userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.easyMode, *id), "1");
+        appServices().ctx.userDataService->setUserPref(UserDataService::childKey(UserDataService::prefs.easyMode, *id), "1");
     }
-    manifestService().add("WOBBET29", ManifestService::Types::wobbet, 100);
-    PersistentData& game = persistentData().sub(state::selectedGame);
+    appServices().ctx.manifestService->add("WOBBET29", ManifestService::Types::wobbet, 100);
+    PersistentData& game = appServices().ctx.persistentData->sub(state::selectedGame);
     game.set("course", o.course);
     game.set("category", o.category);
     game.set("template", o.templateCode);
@@ -101,7 +100,7 @@ class GameWorld {
 
   // Opens the game's scene from the name form and waits until it (or the main menu) shows.
   void open() {
-    sceneManager().gotoScene(o_.scene, "scenes.setPlayerName");
+    appServices().ctx.sceneManager->gotoScene(o_.scene, "scenes.setPlayerName");
     EXPECT_TRUE(app_.runUntil(
         [&] {
           const std::string now = sceneNow();
@@ -141,13 +140,13 @@ class GameWorld {
   }
   std::vector<GameResultRecord> results() {
     std::vector<GameResultRecord> out;
-    for (const auto& r : userDataService().db().query("SELECT * FROM GameResult"))
+    for (const auto& r : appServices().ctx.userDataService->db().query("SELECT * FROM GameResult"))
       out.push_back(GameResultRecord::fromRow(r));
     return out;
   }
   std::vector<AnswerRecord> answerRows() {
     std::vector<AnswerRecord> out;
-    for (const auto& r : userDataService().db().query("SELECT * FROM Answer ORDER BY AnswerOrder"))
+    for (const auto& r : appServices().ctx.userDataService->db().query("SELECT * FROM Answer ORDER BY AnswerOrder"))
       out.push_back(AnswerRecord::fromRow(r));
     return out;
   }

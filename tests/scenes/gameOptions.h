@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/DemoContent.h"
 #include "../../tools/demo/basicGameArt.h"
 #include "../../tools/demo/racingArt.h"
@@ -25,7 +26,7 @@ inline GameOptions gameOf(const std::string& scene, const std::string& category,
 
 // The category's question sounds on the server, where the loader fetches them.
 inline void writeQuestionSounds(GameWorld& w, const std::string& category) {
-  for (const Question& q : questionService().getQuestions(category).value_or(std::vector<Question>{})) {
+  for (const Question& q : appServices().ctx.questionService->getQuestions(category).value_or(std::vector<Question>{})) {
     if (!q.questionAudio) continue;
     EXPECT_TRUE(fixtures::writeWav(
         demo::treePath(w.serverRoot(), w.server().url(""), constants().remotePaths.audio.fill(*q.questionAudio)),
@@ -84,7 +85,7 @@ inline GameOptions timedGame(const std::string& scene, const std::string& catego
       fixtures::writePng(docs + "/" + fillTemplate(*t, "TURVEL29"), 258, 258);
     for (const char* clip : {"SNQ1", "SNQ2", "SNQ3", "TCQ1", "TCQ2"})
       fixtures::writeWav(docs + "/" + fillTemplate(c.docPath.audio, clip), 400);
-    manifestService().add("TURVEL29", ManifestService::Types::turvel, 100);
+    appServices().ctx.manifestService->add("TURVEL29", ManifestService::Types::turvel, 100);
   };
   return o;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "classes/Loader.h"
 #include "engine/Transitions.h"
 #include "gameOptions.h"
@@ -26,7 +27,7 @@ TEST(GameScenes, ACategoryWithoutQuestionsEndsOnTheMainMenu) {
     SCOPED_TRACE(o.scene + " " + o.category);
     GameWorld w(o);
     EXPECT_EQ(w.sceneNow(), "scenes.mainMenu");
-    EXPECT_TRUE(loader().hasCriticalDownloadError().hasError);
+    EXPECT_TRUE(appServices().ctx.loader->hasCriticalDownloadError().hasError);
     EXPECT_TRUE(w.results().empty());
     EXPECT_EQ(w.app().engine().errorCount(), 0u);
   }
@@ -45,8 +46,8 @@ TEST(GameScenes, LeavingMidPlayLeavesNoTimerTransitionOrSound) {
     eng::Scene* scene = w.current();
     ASSERT_NE(scene, nullptr);
     const eng::LifeToken life = scene->token();
-    sceneManager().gotoScene("scenes.mainMenu", o.scene);
-    ASSERT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.mainMenu" && !sceneManager().inTransition; },
+    appServices().ctx.sceneManager->gotoScene("scenes.mainMenu", o.scene);
+    ASSERT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.mainMenu" && !appServices().ctx.sceneManager->inTransition; },
                                  3000));
     EXPECT_TRUE(life.expired());
     EXPECT_EQ(w.app().engine().timers().count(life), 0u);

@@ -10,7 +10,7 @@
 
 #include "../../tools/demo/contentDb.h"
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"

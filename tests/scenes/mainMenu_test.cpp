@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "base/stateKeys.h"
 #include "scenes/mainMenu.h"
 
@@ -29,7 +30,7 @@ TEST(MainMenu, ShowsTheDayAndTakesTheChildToACourse) {
   ASSERT_NE(m, nullptr);
   EXPECT_TRUE(m->isInteractionEnabled);
   // The play picture and the board follow the challenge list.
-  const int pending = autopilotService().getPendingChallengeIndex();
+  const int pending = appServices().ctx.autopilotService->getPendingChallengeIndex();
   ASSERT_NE(m->tutorialElems.playChallengeBtn, nullptr);
   EXPECT_EQ(m->tutorialElems.playChallengeBtn->name,
             pending == 1 ? "mainMenu.play.Start" : "mainMenu.play.Next");
@@ -49,12 +50,12 @@ TEST(MainMenu, ShowsTheDayAndTakesTheChildToACourse) {
   app.drag({{bb.xMax - 50, y}, {bb.xMax - 200, y}, {bb.xMax - 400, y}});
   EXPECT_LT(bar->getContentPosition().x, 0);
   EXPECT_EQ(app.current(), "scenes.mainMenu");
-  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
   bar->scrollToPosition(0.f, std::nullopt, 0);
 
   // A tap on the numbers icon fills the selection and opens the grid.
   app.tap(*m->tutorialElems.categoryBtns[1]);
-  PersistentData& sel = persistentData().sub(state::selectedCategory);
+  PersistentData& sel = appServices().ctx.persistentData->sub(state::selectedCategory);
   EXPECT_EQ(sel.text("course"), "en_math");
   EXPECT_EQ(sel.text("courseTitle"), "Numeracy");
   EXPECT_TRUE(app.settle("scenes.categorySelect"));
@@ -81,9 +82,9 @@ TEST(MainMenu, CriticalDownloadErrorLandsHereWithItsPrompt) {
     MenuApp app;
     ASSERT_TRUE(app.open("scenes.mainMenu"));
     ASSERT_TRUE(app.open("scenes.avatarSelect", "scenes.mainMenu"));
-    loader().setCriticalDownloadError(c.heading, c.sub, c.type);
+    appServices().ctx.loader->setCriticalDownloadError(c.heading, c.sub, c.type);
     // Any change of scene now lands on the main menu instead.
-    sceneManager().gotoScene("scenes.parentMenu", "scenes.avatarSelect");
+    appServices().ctx.sceneManager->gotoScene("scenes.parentMenu", "scenes.avatarSelect");
     ASSERT_TRUE(app.settle("scenes.mainMenu"));
     MainMenuScene* m = menu(app);
     auto* prompt = dynamic_cast<PromptWindow*>(app.find(c.promptName));
@@ -94,7 +95,7 @@ TEST(MainMenu, CriticalDownloadErrorLandsHereWithItsPrompt) {
       EXPECT_EQ(prompt->subheading()->text(), *c.sub);
     }
     EXPECT_FALSE(m->isInteractionEnabled);
-    EXPECT_FALSE(loader().hasCriticalDownloadError().hasError) << "the record is cleared";
+    EXPECT_FALSE(appServices().ctx.loader->hasCriticalDownloadError().hasError) << "the record is cleared";
     if (c.type == "download" && !c.heading) {
       EXPECT_NE(prompt->subheading()->text().find("make sure that you are connected"), std::string::npos);
       app.shot("mainMenu.downloadError");
@@ -121,17 +122,17 @@ TEST(MainMenu, CriticalDownloadErrorLandsHereWithItsPrompt) {
 TEST(MainMenu, AvatarAndPodiumOpenTheChildsOwnScreensWithoutAWayBack) {
   MenuApp app;
   // Once the avatar chooser was opened from the parent area...
-  sceneManager().sceneToReturn["scenes.avatarSelect"] = "scenes.parentMenu";
+  appServices().ctx.sceneManager->sceneToReturn["scenes.avatarSelect"] = "scenes.parentMenu";
   ASSERT_TRUE(app.open("scenes.mainMenu"));
   app.tap(*app.find("avatarOnPodium.hitArea"));
   ASSERT_TRUE(app.settle("scenes.avatarSelect"));
   // ...the main menu's way there has no return scene: the back key cannot reach the parent area.
-  EXPECT_EQ(sceneManager().sceneToReturn["scenes.avatarSelect"], "");
-  EXPECT_FALSE(persistentData().sub(state::playerProfile).isTrue("create"));
+  EXPECT_EQ(appServices().ctx.sceneManager->sceneToReturn["scenes.avatarSelect"], "");
+  EXPECT_FALSE(appServices().ctx.persistentData->sub(state::playerProfile).isTrue("create"));
   ASSERT_TRUE(app.open("scenes.mainMenu", "scenes.avatarSelect"));
   app.tap(*app.find("mainMenu.podium.tap"));
   ASSERT_TRUE(app.settle("scenes.setPlayerName"));
-  EXPECT_EQ(sceneManager().sceneToReturn["scenes.setPlayerName"], "");
+  EXPECT_EQ(appServices().ctx.sceneManager->sceneToReturn["scenes.setPlayerName"], "");
 }
 
 TEST(MainMenu, ParentsNeedTheGate) {
@@ -139,7 +140,7 @@ TEST(MainMenu, ParentsNeedTheGate) {
   ASSERT_TRUE(app.open("scenes.mainMenu"));
   MainMenuScene* m = menu(app);
   app.tap(*app.find("mainMenu.parents.tap"));
-  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
   EXPECT_NE(app.find("mainMenu.gate"), nullptr);
   EXPECT_FALSE(m->isInteractionEnabled);
   // While the gate is up nothing below answers.
@@ -185,7 +186,7 @@ TEST(MainMenu, PlayWithNothingToStartSaysSoAndComesBackToLife) {
   testsupport::LoopbackServer server;  // online, so content may be opened
   server.addRoute("/", "ok", "text/plain");
   MenuApp app({}, testsupport::settingsFor(server));
-  ASSERT_TRUE(app.runUntil([] { return globals().online(); }, 10000));
+  ASSERT_TRUE(app.runUntil([] { return appServices().ctx.online(); }, 10000));
   ASSERT_TRUE(app.open("scenes.mainMenu"));
   MainMenuScene* m = menu(app);
   ASSERT_NE(m, nullptr);
@@ -194,7 +195,7 @@ TEST(MainMenu, PlayWithNothingToStartSaysSoAndComesBackToLife) {
     ASSERT_TRUE(content.open(app.documents() + "/static.db", db::Database::Mode::ReadWrite));
     ASSERT_TRUE(content.exec("DELETE FROM Category"));
   }
-  autopilotService().resetChallenges();
+  appServices().ctx.autopilotService->resetChallenges();
   ASSERT_TRUE(m->isInteractionEnabled);
   app.tap(*m->tutorialElems.playChallengeBtn);
   app.advance(50);
@@ -202,7 +203,7 @@ TEST(MainMenu, PlayWithNothingToStartSaysSoAndComesBackToLife) {
   ASSERT_NE(prompt, nullptr);
   EXPECT_TRUE(prompt->isVisible);
   EXPECT_FALSE(m->isInteractionEnabled);
-  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
   app.tap(*prompt->yesButton()->face());
   app.advance(150);
   EXPECT_FALSE(prompt->isVisible);
@@ -214,22 +215,22 @@ TEST(MainMenu, PlayWithNothingToStartSaysSoAndComesBackToLife) {
 // the links start-up fills: ten plays of other basic games mean no intro.
 TEST(IntroHost, TenPlaysOfTheKindThroughTheStartUpLinksMeanNoIntro) {
   MenuApp app;
-  const auto basic = questionService().getBasicGameCategories();
+  const auto basic = appServices().ctx.questionService->getBasicGameCategories();
   ASSERT_GE(basic.size(), 3u);
   const std::string played = basic[0].categoryCode, other = basic[1].categoryCode;
-  persistentData().sub(state::selectedGame).set("category", basic[2].categoryCode);
-  const int64_t child = userDataService().currentUser().userId;
+  appServices().ctx.persistentData->sub(state::selectedGame).set("category", basic[2].categoryCode);
+  const int64_t child = appServices().ctx.userDataService->currentUser().userId;
   auto plays = [&](const std::string& code, int n) {
-    ASSERT_TRUE(userDataService().exec(
+    ASSERT_TRUE(appServices().ctx.userDataService->exec(
         "INSERT INTO StatisticCategory (UserId, Course, Category, TotalGames) VALUES (?, 'en_read', ?, ?)",
         {child, code, n}));
   };
   plays(played, 6);
-  TutorialMC::IntroFacts f = TutorialMC::factsForSelectedGame(globals());
+  TutorialMC::IntroFacts f = TutorialMC::factsForSelectedGame(appServices().ctx);
   EXPECT_EQ(f.kindTotalGames, 6);
   EXPECT_TRUE(TutorialMC::introClip(f, "SAP92").has_value());
   plays(other, 4);
-  f = TutorialMC::factsForSelectedGame(globals());
+  f = TutorialMC::factsForSelectedGame(appServices().ctx);
   EXPECT_EQ(f.kindTotalGames, 10);
   EXPECT_FALSE(TutorialMC::introClip(f, "SAP92").has_value());
 }

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "classes/AdService.h"
 #include "classes/GameResultService.h"
 #include "classes/Loader.h"
@@ -35,17 +35,17 @@ bool put(const std::string& path, const std::string& data) {
 
 std::vector<GameResultRecord> results() {
   std::vector<GameResultRecord> out;
-  for (const auto& row : userDataService().db().query("SELECT * FROM GameResult")) out.push_back(GameResultRecord::fromRow(row));
+  for (const auto& row : appServices().ctx.userDataService->db().query("SELECT * FROM GameResult")) out.push_back(GameResultRecord::fromRow(row));
   return out;
 }
 
 void select(StateKey key, const std::string& course, const std::string& code, std::optional<int> override,
             bool challenge) {
-  auto& sel = persistentData().sub(key);
+  auto& sel = appServices().ctx.persistentData->sub(key);
   sel.set("course", course);
   sel.set("category", code);
   sel.set("gameOverride", override ? StoreValue(*override) : StoreValue());
-  persistentData().sub(state::challenges).set("isChallenge", challenge);
+  appServices().ctx.persistentData->sub(state::challenges).set("isChallenge", challenge);
 }
 
 TEST(MediaViewer, ProgressKeepsTheBestScoreTakesDecimalSecondsAndRefusesOddPlayingTimes) {
@@ -89,7 +89,7 @@ struct OnlineServer {
 };
 struct OnlineApp : OnlineServer, MenuApp {
   OnlineApp() : MenuApp({}, testsupport::settingsFor(server)) {
-    EXPECT_TRUE(runUntil([] { return loader().isConnectedToInternet(); }, 15000));
+    EXPECT_TRUE(runUntil([] { return appServices().ctx.loader->isConnectedToInternet(); }, 15000));
     // The result screen itself is tested elsewhere; here it only has to be reached.
     engine().composer().registerScene("scenes.challengeSegway", [] { return std::make_unique<menutest::StandIn>(); });
   }
@@ -100,7 +100,7 @@ struct OnlineApp : OnlineServer, MenuApp {
 class OfflineVideo : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto cat = questionService().getCategory(code);
+    const auto cat = appServices().ctx.questionService->getCategory(code);
     ASSERT_TRUE(cat && cat->video);
     file = *utils::getFilenameFromUrl(*cat->video);
     ASSERT_TRUE(put(app.documents() + "/" + constants().docPath.video + file, "video"));
@@ -108,7 +108,7 @@ class OfflineVideo : public ::testing::Test {
   // Opens the viewer and lets the page say it is ready.
   bool play(std::optional<int> override, bool challenge) {
     select(state::selectedVideo, "en_video", code, override, challenge);
-    sceneManager().gotoScene("scenes.videoViewer");
+    appServices().ctx.sceneManager->gotoScene("scenes.videoViewer");
     if (!app.runUntil([&] { return page(app) != nullptr; }, 5000)) return false;
     page(app)->signal("ready");
     return app.settle("scenes.videoViewer");
@@ -171,9 +171,9 @@ TEST_F(OfflineVideo, LeavingMatrix) {
   for (const auto& c : cases) {
     code = c.code;
     SetUp();
-    userDataService().db().exec("DELETE FROM GameResult");
+    appServices().ctx.userDataService->db().exec("DELETE FROM GameResult");
     auto front = [] {
-      const auto& list = autopilotService().nextChallenges();
+      const auto& list = appServices().ctx.autopilotService->nextChallenges();
       return list.empty() ? std::string() : list.front()->category.categoryCode;
     };
     const std::string before = front();
@@ -197,7 +197,7 @@ TEST_F(OfflineVideo, LeavingMatrix) {
 
 TEST_F(OfflineVideo, AnExitBeforeTheViewerIsShownStillLeaves) {
   select(state::selectedVideo, "en_video", code, constants().gameOverride.Custom, false);
-  sceneManager().gotoScene("scenes.videoViewer");
+  appServices().ctx.sceneManager->gotoScene("scenes.videoViewer");
   ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
   page(app)->signal("exit");
   ASSERT_TRUE(app.settle("scenes.categorySelect")) << app.current();
@@ -207,7 +207,7 @@ TEST_F(OfflineVideo, AnExitBeforeTheViewerIsShownStillLeaves) {
 TEST(OnlineVideo, StreamsWithTheQueryKeysAndLeavesWhenTheConnectionGoes) {
   MenuApp app;
   select(state::selectedVideo, "en_video", "vid51", constants().gameOverride.Quest, true);
-  sceneManager().gotoScene("scenes.videoViewer");
+  appServices().ctx.sceneManager->gotoScene("scenes.videoViewer");
   ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
   const std::string address = page(app)->address();
   EXPECT_EQ(address.rfind(constants().remotePaths.videoViewerPage.address() + "?v=", 0), 0u) << address;
@@ -230,26 +230,26 @@ TEST(OnlineVideo, APlainPlayCarriesPlayTypeZeroAndTheVideoAdType) {
   for (const std::string type : {"panel", "banner"}) {
     SCOPED_TRACE(type);
     MenuApp app;
-    ASSERT_NE(globals().adService, nullptr);
-    ASSERT_TRUE(app.runUntil([] { return adService().isKidozLoaded() && adService().isAdmobLoaded(); }, 10000));
+    ASSERT_NE(appServices().ctx.adService, nullptr);
+    ASSERT_TRUE(app.runUntil([] { return appServices().ctx.adService->isKidozLoaded() && appServices().ctx.adService->isAdmobLoaded(); }, 10000));
     ASSERT_TRUE(put(app.engine().documentsPath(constants().docPath.adConfigFile),
                     R"({"video":{"show":true,"type":")" + type +
                         R"("},"book":{"show":true},"showInterstitial":true,"interstitialFrequency":5})"));
-    ASSERT_TRUE(adService().loadAdServeConfig().value_or(false));
-    ASSERT_EQ(adService().adServeConfig().videoType, type);
+    ASSERT_TRUE(appServices().ctx.adService->loadAdServeConfig().value_or(false));
+    ASSERT_EQ(appServices().ctx.adService->adServeConfig().videoType, type);
     select(state::selectedVideo, "en_video", "vid51", constants().gameOverride.Custom, false);
-    sceneManager().gotoScene("scenes.videoViewer");
+    appServices().ctx.sceneManager->gotoScene("scenes.videoViewer");
     ASSERT_TRUE(app.runUntil([&] { return page(app) != nullptr; }, 5000));
     const std::string address = page(app)->address();
     EXPECT_NE(address.find("&category=vid51&type=0&adType=" + type), std::string::npos) << address;
     page(app)->signal("ready");
     ASSERT_TRUE(app.settle("scenes.videoViewer"));
     if (type == "panel") {
-      EXPECT_EQ(adService().curKidozAdType(), "panelView");
-      EXPECT_NE(adService().curAdmobAdType(), "banner");
+      EXPECT_EQ(appServices().ctx.adService->curKidozAdType(), "panelView");
+      EXPECT_NE(appServices().ctx.adService->curAdmobAdType(), "banner");
     } else {
-      EXPECT_EQ(adService().curAdmobAdType(), "banner");
-      EXPECT_FALSE(adService().curKidozAdType().has_value());
+      EXPECT_EQ(appServices().ctx.adService->curAdmobAdType(), "banner");
+      EXPECT_FALSE(appServices().ctx.adService->curKidozAdType().has_value());
     }
   }
 }
@@ -307,7 +307,7 @@ TEST(BookViewer, APageThatNeverSaysItIsReadyShowsAfterAWhile) {
 TEST(BookViewer, WithoutThePageListTheMainMenuExplains) {
   MenuApp app;
   select(state::selectedBook, "en_book", "book1811", constants().gameOverride.Custom, false);
-  sceneManager().gotoScene("scenes.bookViewer");
+  appServices().ctx.sceneManager->gotoScene("scenes.bookViewer");
   ASSERT_TRUE(app.settle("scenes.mainMenu")) << app.current();
   EXPECT_EQ(page(app), nullptr);
   EXPECT_TRUE(results().empty());

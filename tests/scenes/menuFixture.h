@@ -10,7 +10,6 @@
 #include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
 #include "../../tools/demo/menuArt.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
@@ -69,8 +68,8 @@ class MenuApp : public testsupport::HeadlessApp {
       if (!engine().composer().isRegistered(name))
         engine().composer().registerScene(name, [] { return std::make_unique<StandIn>(); });
     EXPECT_TRUE(
-        runUntil([] { return globals().activityService != nullptr && !sceneManager().inTransition; }, 20000));
-    EXPECT_TRUE(userDataService().createUser(o.childName, o.avatar).has_value());
+        runUntil([] { return appServices().ctx.activityService != nullptr && !appServices().ctx.sceneManager->inTransition; }, 20000));
+    EXPECT_TRUE(appServices().ctx.userDataService->createUser(o.childName, o.avatar).has_value());
   }
   ~MenuApp() { endServices(); }
 
@@ -86,12 +85,12 @@ class MenuApp : public testsupport::HeadlessApp {
 
   // Goes to the scene through the scene changer and waits until it shows.
   bool open(const std::string& scene, const std::string& toRemove = {}) {
-    sceneManager().gotoScene(scene, toRemove);
+    appServices().ctx.sceneManager->gotoScene(scene, toRemove);
     return settle(scene);
   }
   bool settle(const std::string& scene) {
     return runUntil(
-        [&] { return !sceneManager().inTransition && engine().composer().currentName() == scene; }, 20000);
+        [&] { return !appServices().ctx.sceneManager->inTransition && engine().composer().currentName() == scene; }, 20000);
   }
   std::string current() { return engine().composer().currentName(); }
 

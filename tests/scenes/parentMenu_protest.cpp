@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/AppServices.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
@@ -19,7 +20,7 @@ using Types = ManifestService::Types;
 namespace {
 
 std::optional<int64_t> packStatus(const std::string& id) {
-  auto row = manifestService().get(id, Types::everythingDL);
+  auto row = appServices().ctx.manifestService->get(id, Types::everythingDL);
   if (!row) return std::nullopt;
   return row->status;
 }
@@ -39,13 +40,13 @@ TEST(ParentAreaPaid, TabsAndTheTabOpenedOnArrival) {
     SCOPED_TRACE(c.opened);
     // Each visit builds the parent area afresh.
     ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));
-    if (c.learning) persistentData().sub(state::parentMenu).set("goToLearningSettings", true);
-    if (c.downloads) persistentData().sub(state::parentMenu).set("goToDownloadOptions", true);
+    if (c.learning) appServices().ctx.persistentData->sub(state::parentMenu).set("goToLearningSettings", true);
+    if (c.downloads) appServices().ctx.persistentData->sub(state::parentMenu).set("goToDownloadOptions", true);
     ParentMenuScene* s = app.enter();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->tabLabels(), (std::vector<std::string>{"Reports", "Settings", "Add-Child", "Offline"}));
     EXPECT_EQ(s->activeTab(), c.opened);
-    EXPECT_FALSE(persistentData().contains(state::parentMenu)) << "the keys are cleared";
+    EXPECT_FALSE(appServices().ctx.persistentData->contains(state::parentMenu)) << "the keys are cleared";
     app.tapTab("Add-Child");
     EXPECT_EQ(s->visiblePanel(), s->addChildPanel());
     EXPECT_FALSE(s->settingsPanel()->isVisible);
@@ -65,7 +66,7 @@ TEST(ParentAreaPaid, TabsAndTheTabOpenedOnArrival) {
 // and the back key there belongs to the name form, not to the parent area left behind.
 TEST(ParentAreaPaid, ChildrenPanelSlotsAndItsWaysOut) {
   ParentApp app;
-  persistentData().sub(state::playerProfile).set("firstCreate", false);  // the fixture's child is made
+  appServices().ctx.persistentData->sub(state::playerProfile).set("firstCreate", false);  // the fixture's child is made
   {
     ParentMenuScene* s = app.enter();
     ASSERT_NE(s, nullptr);
@@ -75,16 +76,16 @@ TEST(ParentAreaPaid, ChildrenPanelSlotsAndItsWaysOut) {
     app.tapOn("addChild.add2");
     ASSERT_TRUE(app.settle("scenes.setPlayerName"));
   }
-  EXPECT_TRUE(persistentData().sub(state::playerProfile).isTrue("create"));
-  EXPECT_EQ(sceneManager().sceneToReturn["scenes.setPlayerName"], ParentMenuScene::sceneName);
+  EXPECT_TRUE(appServices().ctx.persistentData->sub(state::playerProfile).isTrue("create"));
+  EXPECT_EQ(appServices().ctx.sceneManager->sceneToReturn["scenes.setPlayerName"], ParentMenuScene::sceneName);
   app.key("back");
   ASSERT_TRUE(app.settle(ParentMenuScene::sceneName))
       << "the name form returns; no leftover listener left for the entry screen";
 
-  const int64_t kim = *userDataService().createUser("Kim", "cow");
-  userDataService().createUser("Lou", "cat");
-  userDataService().createUser("Max", "lion");
-  EXPECT_FALSE(userDataService().createUser("Ned", "pig").has_value()) << "four at most";
+  const int64_t kim = *appServices().ctx.userDataService->createUser("Kim", "cow");
+  appServices().ctx.userDataService->createUser("Lou", "cat");
+  appServices().ctx.userDataService->createUser("Max", "lion");
+  EXPECT_FALSE(appServices().ctx.userDataService->createUser("Ned", "pig").has_value()) << "four at most";
   ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));
   ParentMenuScene* s = app.enter();
   ASSERT_NE(s, nullptr);
@@ -94,18 +95,18 @@ TEST(ParentAreaPaid, ChildrenPanelSlotsAndItsWaysOut) {
   app.tapTab("Add-Child");
   app.shot("parentMenu.addChild.four");
   // The edit button makes its child current before the chooser opens, in its change mode.
-  userDataService().setUser(userDataService().getFirstUser()->userId);
+  appServices().ctx.userDataService->setUser(appServices().ctx.userDataService->getFirstUser()->userId);
   app.tapOn("addChild.edit2");
   ASSERT_TRUE(app.settle("scenes.avatarSelect"));
-  EXPECT_EQ(userDataService().currentUser().userId, kim);
-  EXPECT_FALSE(persistentData().sub(state::playerProfile).isTrue("create"));
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().userId, kim);
+  EXPECT_FALSE(appServices().ctx.persistentData->sub(state::playerProfile).isTrue("create"));
 }
 
 TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
   ParentApp app;
   // A pack past its size that is not completed reads 99 %.
   const int64_t total = constants().offlineDownloader.totalSize.basic;
-  manifestService().add("basic", Types::everythingDL, total + 5, Status::paused);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, total + 5, Status::paused);
   ParentMenuScene* s = app.enter();
   ASSERT_NE(s, nullptr);
   OfflinePanel* p = s->offlinePanel();
@@ -133,8 +134,8 @@ TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
        "Downloading e"},
   };
   for (const auto& l : logs) {
-    persistentData().clear(state::downloadLog);
-    PersistentData& log = persistentData().sub(state::downloadLog);
+    appServices().ctx.persistentData->clear(state::downloadLog);
+    PersistentData& log = appServices().ctx.persistentData->sub(state::downloadLog);
     if (l.completed) log.set("completedTasks", *l.completed);
     if (l.totalTasks) log.set("totalTasks", *l.totalTasks);
     StoreValue::List list;
@@ -159,7 +160,7 @@ TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
   EXPECT_TRUE(p->isPolling());
   p->everything()->enable(true);  // a second enable starts no second pair
   const size_t timers = eng::engine().timers().count();
-  manifestService().add("everything", Types::everythingDL, 10, Status::completed);
+  appServices().ctx.manifestService->add("everything", Types::everythingDL, 10, Status::completed);
   app.advance(OfflinePanel::progressPollMs + 100);
   EXPECT_FALSE(p->isPolling());
   EXPECT_LT(eng::engine().timers().count(), timers);
@@ -168,14 +169,14 @@ TEST(ParentAreaPaid, OfflinePanelShowsProgressAndTheLog) {
   app.tap(*p->everything()->picture());
   app.advance(50);
   EXPECT_EQ(p->activeOption(), nullptr);
-  EXPECT_FALSE(offlinePacks().isRunning());
+  EXPECT_FALSE(appServices().ctx.offlinePacks->isRunning());
 }
 
 // The demo's packs are far smaller than the catalogue's nominal sizes: the
 // percentage follows the count the log shows, and the end shows within a second.
 TEST(ParentAreaPaid, OfflinePercentageAgreesWithTheCount) {
   ParentApp app;
-  manifestService().add("basic", Types::everythingDL, 1000, Status::paused);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, 1000, Status::paused);
   ParentMenuScene* s = app.enter();
   ASSERT_NE(s, nullptr);
   const double pollsFrom = app.engine().nowMs();  // the arrival started the polls
@@ -183,7 +184,7 @@ TEST(ParentAreaPaid, OfflinePercentageAgreesWithTheCount) {
   app.tapTab("Offline");
   ASSERT_EQ(p->activeOption(), p->essentials());
   EXPECT_EQ(p->percentShown(), 0);
-  PersistentData& log = persistentData().sub(state::downloadLog);
+  PersistentData& log = appServices().ctx.persistentData->sub(state::downloadLog);
   const struct {
     double done, total;
     int percent;
@@ -196,7 +197,7 @@ TEST(ParentAreaPaid, OfflinePercentageAgreesWithTheCount) {
     EXPECT_EQ(p->essentials()->label()->text(), "Downloading\n" + std::to_string(c.percent) + "%");
   }
   // A row past the count reads by its bytes.
-  manifestService().add("basic", Types::everythingDL,
+  appServices().ctx.manifestService->add("basic", Types::everythingDL,
                         constants().offlineDownloader.totalSize.basic / 2 + 1000, Status::paused);
   log.set("completedTasks", 1);
   app.advance(OfflinePanel::progressPollMs + 100);
@@ -205,7 +206,7 @@ TEST(ParentAreaPaid, OfflinePercentageAgreesWithTheCount) {
   const double sincePoll = std::fmod(app.engine().nowMs() - pollsFrom, OfflinePanel::progressPollMs);
   app.advance(OfflinePanel::progressPollMs - sincePoll + 3000);
   EXPECT_EQ(p->activeOption(), p->essentials());
-  manifestService().add("basic", Types::everythingDL, 5000, Status::completed);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, 5000, Status::completed);
   log.set("completedTasks", 20);
   app.advance(OfflinePanel::logPollMs + 100);
   EXPECT_EQ(p->activeOption(), nullptr);
@@ -222,11 +223,11 @@ TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
   // Shown as paused before any row exists: Pause writes a paused row at 0 bytes.
   p->essentials()->enable(false);
   ASSERT_EQ(p->activeOption(), p->essentials());
-  offlinePacks().pause(false);
-  userDataService().exec("DELETE FROM Manifest WHERE Type = ?", {Types::everythingDL});
+  appServices().ctx.offlinePacks->pause(false);
+  appServices().ctx.userDataService->exec("DELETE FROM Manifest WHERE Type = ?", {Types::everythingDL});
   p->pause();
   EXPECT_EQ(packStatus("basic"), Status::paused);
-  EXPECT_EQ(manifestService().get("basic", Types::everythingDL)->bytes, 0);
+  EXPECT_EQ(appServices().ctx.manifestService->get("basic", Types::everythingDL)->bytes, 0);
   EXPECT_TRUE(p->continueButton()->isVisible);
 
   // On mobile data neither Continue nor the poll's resume starts the pack.
@@ -235,17 +236,17 @@ TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
   app.advance(50);
   EXPECT_TRUE(p->wifiWindow()->isVisible);
   EXPECT_FALSE(s->isInteractionEnabled);
-  EXPECT_FALSE(offlinePacks().isRunning());
+  EXPECT_FALSE(appServices().ctx.offlinePacks->isRunning());
   EXPECT_EQ(packStatus("basic"), Status::paused);
   app.shot("parentMenu.offline.wifi");
   app.tap(*p->wifiWindow()->yesButton());
   app.advance(150);
   EXPECT_FALSE(p->wifiWindow()->isVisible);
   EXPECT_TRUE(s->isInteractionEnabled);
-  manifestService().add("basic", Types::everythingDL, 100, Status::interrupted);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, 100, Status::interrupted);
   app.advance(OfflinePanel::progressPollMs + 100);
   EXPECT_TRUE(p->wifiWindow()->isVisible);
-  EXPECT_FALSE(offlinePacks().isRunning());
+  EXPECT_FALSE(appServices().ctx.offlinePacks->isRunning());
   EXPECT_EQ(packStatus("basic"), Status::interrupted);
   // Once an interruption: the next polls leave the tabs and Home alone.
   app.tap(*p->wifiWindow()->yesButton());
@@ -253,16 +254,16 @@ TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
   EXPECT_FALSE(p->wifiWindow()->isVisible);
   EXPECT_TRUE(s->isInteractionEnabled);
   // The pack ran again and was interrupted again: the parent is told again.
-  manifestService().add("basic", Types::everythingDL, 100, Status::downloading);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, 100, Status::downloading);
   app.advance(OfflinePanel::progressPollMs);
-  manifestService().add("basic", Types::everythingDL, 100, Status::interrupted);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, 100, Status::interrupted);
   app.advance(OfflinePanel::progressPollMs);
   EXPECT_TRUE(p->wifiWindow()->isVisible);
   // Leaving ends the polls: none fires on the screen that follows.
   eng::Http::current().setOnMobileData(false);
   ASSERT_TRUE(app.open("scenes.mainMenu", ParentMenuScene::sceneName));
-  offlinePacks().pause(false);
-  manifestService().add("basic", Types::everythingDL, 100, Status::paused);
+  appServices().ctx.offlinePacks->pause(false);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, 100, Status::paused);
   app.advance(OfflinePanel::progressPollMs + 100);
   EXPECT_EQ(packStatus("basic"), Status::paused);
 }
@@ -271,9 +272,9 @@ TEST(ParentAreaPaid, PauseWithoutARowAndMobileDataShowsTheWifiWindow) {
 // the everything option alone as active; when it completes, both read "Downloaded!".
 TEST(ParentAreaPaid, CompletedEssentialsWithEverythingPending) {
   ParentApp app;
-  manifestService().add("basic", Types::everythingDL, constants().offlineDownloader.totalSize.basic,
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, constants().offlineDownloader.totalSize.basic,
                         Status::completed);
-  manifestService().add("everything", Types::everythingDL, 1000, Status::paused);
+  appServices().ctx.manifestService->add("everything", Types::everythingDL, 1000, Status::paused);
   ParentMenuScene* s = app.enter();
   ASSERT_NE(s, nullptr);
   OfflinePanel* p = s->offlinePanel();
@@ -283,7 +284,7 @@ TEST(ParentAreaPaid, CompletedEssentialsWithEverythingPending) {
   EXPECT_FALSE(p->essentials()->isVisible);
   EXPECT_EQ(p->everything()->label()->text(), "Downloading\n0%");
   EXPECT_TRUE(p->continueButton()->isVisible);
-  manifestService().add("everything", Types::everythingDL, constants().offlineDownloader.totalSize.everything,
+  appServices().ctx.manifestService->add("everything", Types::everythingDL, constants().offlineDownloader.totalSize.everything,
                         Status::completed);
   app.advance(OfflinePanel::progressPollMs + 100);
   EXPECT_EQ(p->activeOption(), nullptr);
@@ -297,7 +298,7 @@ TEST(ParentAreaPaid, CompletedEssentialsWithEverythingPending) {
 // the pause then stops it, so the row ends paused; Continue starts it again.
 TEST(ParentAreaPaid, PauseOnAnInterruptedPack) {
   ParentApp app;
-  manifestService().add("basic", Types::everythingDL, 100, Status::interrupted);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, 100, Status::interrupted);
   ParentMenuScene* s = app.enter();
   ASSERT_NE(s, nullptr);
   OfflinePanel* p = s->offlinePanel();
@@ -305,12 +306,12 @@ TEST(ParentAreaPaid, PauseOnAnInterruptedPack) {
   ASSERT_EQ(p->activeOption(), p->essentials()) << "an interrupted pack is shown as running";
   EXPECT_TRUE(p->pauseButton()->isVisible);
   // Interrupted again, as a failed task leaves it.
-  offlinePacks().pause(false);
-  manifestService().add("basic", Types::everythingDL, 100, Status::interrupted);
+  appServices().ctx.offlinePacks->pause(false);
+  appServices().ctx.manifestService->add("basic", Types::everythingDL, 100, Status::interrupted);
   app.tap(*p->pauseButton());
   app.advance(50);
   EXPECT_EQ(packStatus("basic"), Status::paused);
-  EXPECT_FALSE(offlinePacks().isRunning());
+  EXPECT_FALSE(appServices().ctx.offlinePacks->isRunning());
   EXPECT_FALSE(p->pauseButton()->isVisible);
   EXPECT_TRUE(p->continueButton()->isVisible && p->stopButton()->isVisible);
   // Continue starts it again (here with no server to reach it soon stops, interrupted).
@@ -319,7 +320,7 @@ TEST(ParentAreaPaid, PauseOnAnInterruptedPack) {
   EXPECT_NE(packStatus("basic"), Status::paused);
   EXPECT_TRUE(p->pauseButton()->isVisible);
   EXPECT_FALSE(p->continueButton()->isVisible);
-  offlinePacks().pause(false);
+  appServices().ctx.offlinePacks->pause(false);
 }
 
 // The main menu's "Downloads" on its offline prompt leads through the gate to the Offline tab.
@@ -327,8 +328,8 @@ TEST(ParentAreaPaid, DownloadsOfTheOfflinePromptOpenTheOfflineTab) {
   ParentApp app;
   ASSERT_TRUE(app.open("scenes.avatarSelect"));
   // Offline content that is not on the device: the next change lands on the main menu.
-  loader().setCriticalDownloadError(std::nullopt, std::nullopt, "downloadOffline");
-  sceneManager().gotoScene("scenes.categorySelect", "scenes.avatarSelect");
+  appServices().ctx.loader->setCriticalDownloadError(std::nullopt, std::nullopt, "downloadOffline");
+  appServices().ctx.sceneManager->gotoScene("scenes.categorySelect", "scenes.avatarSelect");
   ASSERT_TRUE(app.settle("scenes.mainMenu"));
   auto* prompt = dynamic_cast<PromptWindow*>(app.find("mainMenu.prompt.downloadOffline"));
   ASSERT_NE(prompt, nullptr);

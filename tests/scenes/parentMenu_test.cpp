@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/AppServices.h"
 #include "classes/ApiService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
@@ -14,7 +15,7 @@ using parenttest::ParentApp;
 namespace {
 
 std::optional<std::string> pref(const std::string& key) {
-  auto p = userDataService().getUserPref(key);
+  auto p = appServices().ctx.userDataService->getUserPref(key);
   if (!p) return std::nullopt;
   return p->value;
 }
@@ -45,14 +46,14 @@ TEST(ParentArea, FreeEditionHasSettingsAndReportsAndKeepsTheTypedAddress) {
   app.tap(*field);
   app.typeText("mum@example.com");
   app.advance(300);
-  EXPECT_TRUE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_TRUE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
   EXPECT_LT(s->view->y, 0) << "the view moves out of the keyboard's way";
   app.shot("parentMenu.reports");
   // A tap on nothing closes the keyboard: the view is back at once and nothing is stored.
   app.tapAt(900, 420);
   app.advance(50);
   EXPECT_FALSE(field->isFocused());
-  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
   EXPECT_FLOAT_EQ(s->view->y, 0);
   // With the keyboard up the back key only closes it.
   app.tap(*field);
@@ -68,7 +69,7 @@ TEST(ParentArea, FreeEditionHasSettingsAndReportsAndKeepsTheTypedAddress) {
   app.tapTab("Settings");
   EXPECT_FALSE(field->isVisible);
   EXPECT_FALSE(field->isFocused());
-  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
   EXPECT_FLOAT_EQ(s->view->y, 0);
   app.tapTab("Reports");
   EXPECT_TRUE(field->isVisible);
@@ -113,8 +114,8 @@ TEST(ParentArea, EmailPanelStoresOneWholeAddress) {
   app.advance(50);
   EXPECT_EQ(pref("parentEmail"), "mum@example.com");
   EXPECT_EQ(panel->caption()->text(), "Parent Email Updated");
-  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
-  apiService().syncAll();
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
+  appServices().ctx.apiService->syncAll();
   ASSERT_TRUE(app.runUntil(
       [&] {
         for (const auto& r : server.log())
@@ -127,13 +128,13 @@ TEST(ParentArea, EmailPanelStoresOneWholeAddress) {
 
 TEST(ParentArea, LearningSettingsAreStoredForTheChildShown) {
   ParentApp app;
-  const int64_t sam = userDataService().currentUser().userId;
-  const int64_t kim = *userDataService().createUser("Kim", "cow");
-  const int64_t lou = *userDataService().createUser("Lou", "cat");
-  ASSERT_TRUE(userDataService().setUser(sam));
+  const int64_t sam = appServices().ctx.userDataService->currentUser().userId;
+  const int64_t kim = *appServices().ctx.userDataService->createUser("Kim", "cow");
+  const int64_t lou = *appServices().ctx.userDataService->createUser("Lou", "cat");
+  ASSERT_TRUE(appServices().ctx.userDataService->setUser(sam));
   // Only Literacy is on for Sam.
   for (const auto& [subject, type] : learningAreas()[0].pairs)
-    learningSettingService().set(subject, type, LearningSettingsPanel::yes, sam);
+    appServices().ctx.learningSettingService->set(subject, type, LearningSettingsPanel::yes, sam);
   ParentMenuScene* s = app.enter();
   ASSERT_NE(s, nullptr);
   LearningSettingsPanel* p = s->settingsPanel();
@@ -145,25 +146,25 @@ TEST(ParentArea, LearningSettingsAreStoredForTheChildShown) {
   // The last area that is on cannot be turned off.
   app.tapOn("learningSettings.area1.No");
   EXPECT_EQ(p->frequency(0), LearningSettingsPanel::yes);
-  EXPECT_EQ(learningSettingService().getAll(sam).size(), 1u);
+  EXPECT_EQ(appServices().ctx.learningSettingService->getAll(sam).size(), 1u);
 
   // Left from the first child is the last one; what changes is Lou's, Sam stays current.
   app.tapOn("learningSettings.previousChild");
   ASSERT_EQ(p->selectedChild()->userId, lou);
   app.tapOn("learningSettings.area3.Little");
   EXPECT_EQ(p->frequency(2), LearningSettingsPanel::little);
-  EXPECT_EQ(userDataService().currentUser().userId, sam);
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().userId, sam);
   int stored = 0;
-  for (const auto& row : learningSettingService().getAll(lou))
+  for (const auto& row : appServices().ctx.learningSettingService->getAll(lou))
     if (row.frequency == LearningSettingsPanel::little) ++stored;
   EXPECT_EQ(stored, 3) << "every pair of the area";
-  for (const auto& row : learningSettingService().getAll(sam))
+  for (const auto& row : appServices().ctx.learningSettingService->getAll(sam))
     EXPECT_NE(row.frequency, LearningSettingsPanel::little);
 
   // The boxes: both ticked without prefs; the timer box stores the inverse (easy mode).
   app.tapOn("learningSettings.nextChild");
   ASSERT_EQ(p->selectedChild()->userId, sam);
-  userDataService().db().exec("DELETE FROM UserPrefs WHERE Key LIKE ?", {std::to_string(sam) + "_%"});
+  appServices().ctx.userDataService->db().exec("DELETE FROM UserPrefs WHERE Key LIKE ?", {std::to_string(sam) + "_%"});
   p->reset();
   EXPECT_TRUE(p->musicTicked());
   EXPECT_TRUE(p->timerTicked());
@@ -205,10 +206,10 @@ TEST(ParentArea, OnlyTheGateLeadsIn) {
   ASSERT_TRUE(app.settle(ParentMenuScene::sceneName));
 
   // A way back left by an abandoned "Add Child" would return here from the name form.
-  sceneManager().sceneToReturn["scenes.setPlayerName"] = ParentMenuScene::sceneName;
+  appServices().ctx.sceneManager->sceneToReturn["scenes.setPlayerName"] = ParentMenuScene::sceneName;
   app.key("back");
   app.key("back");  // a second press while leaving does nothing
   ASSERT_TRUE(app.settle("scenes.appIntro"));
-  for (const auto& [scene, way] : sceneManager().sceneToReturn)
+  for (const auto& [scene, way] : appServices().ctx.sceneManager->sceneToReturn)
     EXPECT_NE(way, ParentMenuScene::sceneName) << scene;
 }

@@ -11,7 +11,6 @@
 #include "../../tools/demo/menuArt.h"
 #include "../../tools/demo/profileArt.h"
 #include "base/Settings.h"
-#include "classes/globals.h"
 #include "app/startUp.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
@@ -96,7 +95,7 @@ struct ProfileApp {
   std::string current() { return engine().composer().currentName(); }
   // Runs until the named scene is shown and no change is running.
   bool reach(const std::string& scene, double ms = 20000) {
-    return app->runUntil([&] { return current() == scene && !sceneManager().inTransition; }, ms);
+    return app->runUntil([&] { return current() == scene && !appServices().ctx.sceneManager->inTransition; }, ms);
   }
   eng::DisplayObject* find(const std::string& name) { return app->find(name); }
   void tap(const std::string& name) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/AppServices.h"
 #include "classes/UserDataService.h"
 #include "base/stateKeys.h"
 #include "components/ParentalGate.h"
@@ -13,7 +14,7 @@ using profiletest::ProfileApp;
 
 namespace {
 
-PersistentData& profile() { return persistentData().sub(state::playerProfile); }
+PersistentData& profile() { return appServices().ctx.persistentData->sub(state::playerProfile); }
 
 // Types into the name form's field as a child would: tap, clear, type, submit.
 void typeName(ProfileApp& m, const std::string& text) {
@@ -71,7 +72,7 @@ TEST(NameForm, RuleTable) {
   typeName(m, "  Sam  ");
   EXPECT_EQ(visibleHint(m), "none");
   EXPECT_EQ(profile().text("name"), "Sam");
-  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.avatarSelect");
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, "scenes.avatarSelect");
 }
 
 TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
@@ -82,16 +83,16 @@ TEST(NameForm, FirstRunHasNoWayBackAndKeyboardBackOnlyClosesTheKeyboard) {
   m.key("back");
   m.app->advance(500);
   EXPECT_EQ(m.current(), "scenes.setPlayerName");
-  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
 
   // The keyboard shifts the view up; back closes it and puts the view back.
   eng::Group* view = eng::engine().composer().current()->view;
   m.tap("setPlayerName.field");
   m.app->advance(300);
-  EXPECT_TRUE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_TRUE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
   EXPECT_FLOAT_EQ(view->y, -165);
   m.key("back");
-  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
   EXPECT_FLOAT_EQ(view->y, 0);
   EXPECT_EQ(m.current(), "scenes.setPlayerName");
 }
@@ -107,15 +108,15 @@ static void submitWithKeyboard(bool onScreenKeyboard, bool viaReturn) {
   m.tap("setPlayerName.field");
   m.app->advance(300);
   EXPECT_FLOAT_EQ(view->y, onScreenKeyboard ? -165 : 0);
-  EXPECT_EQ(persistentData().isTrue(state::isScreenShiftedUp), onScreenKeyboard);
+  EXPECT_EQ(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp), onScreenKeyboard);
   m.app->typeText("Sam");
   if (viaReturn)
     m.key("enter");
   else
     m.tap("setPlayerName.submit.face");
   EXPECT_EQ(profile().text("name"), "Sam");
-  EXPECT_EQ(sceneManager().loadingSceneName, "scenes.avatarSelect");
-  EXPECT_FALSE(persistentData().isTrue(state::isScreenShiftedUp));
+  EXPECT_EQ(appServices().ctx.sceneManager->loadingSceneName, "scenes.avatarSelect");
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::isScreenShiftedUp));
 }
 
 TEST(NameForm, SubmitWithAnOnScreenKeyboard) {
@@ -152,8 +153,8 @@ TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
   m.screenshot("avatarSelect");
   tapAvatar(m, "pig");
   ASSERT_TRUE(m.reach("scenes.appIntro", 60000));
-  EXPECT_EQ(userDataService().currentUser().name, "Mary Ann");
-  EXPECT_EQ(userDataService().currentUser().avatar, "pig");
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().name, "Mary Ann");
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().avatar, "pig");
   EXPECT_FALSE(profile().isTrue("firstCreate"));
   EXPECT_FALSE(profile().isTrue("create"));
   EXPECT_TRUE(
@@ -173,7 +174,7 @@ TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
   m.app->tap(*gate->submitButton()->face());
   m.app->advance(100);
   EXPECT_TRUE(m.find("appIntro.consent")->isVisible);
-  EXPECT_FALSE(userDataService().hasUserAgreedToAds());
+  EXPECT_FALSE(appServices().ctx.userDataService->hasUserAgreedToAds());
   // The right answer stores the consent and goes on.
   m.app->tap(*dynamic_cast<PromptWindow*>(m.find("appIntro.consent"))->yesButton()->face());
   m.app->advance(50);
@@ -184,7 +185,7 @@ TEST(FirstRun, NameAvatarConsentThenTheMainMenu) {
   m.app->typeText(ParentalGate::questions()[gate->questionIndex()].answer);
   m.app->tap(*gate->submitButton()->face());
   EXPECT_TRUE(m.reach("scenes.mainMenu"));
-  EXPECT_TRUE(userDataService().hasUserAgreedToAds());
+  EXPECT_TRUE(appServices().ctx.userDataService->hasUserAgreedToAds());
 }
 
 TEST(AvatarChooser, FailedDownloadSaysSoAndLetsTheChildGoOn) {
@@ -202,7 +203,7 @@ TEST(AvatarChooser, FailedDownloadSaysSoAndLetsTheChildGoOn) {
   m.app->tap(*prompt->yesButton()->face());
   m.app->advance(150);
   EXPECT_FALSE(prompt->isVisible);
-  EXPECT_EQ(userDataService().currentUser().userId, 0);
+  EXPECT_EQ(appServices().ctx.userDataService->currentUser().userId, 0);
   // After "OK": the back key leads back to the name form, empty again.
   m.key("back");
   ASSERT_TRUE(m.reach("scenes.setPlayerName"));
@@ -216,24 +217,24 @@ TEST(AvatarChooser, ChangeAfterAParentAreaCreationDoesNotReachTheParentArea) {
   toChooser(m);
   tapAvatar(m, "pig");
   ASSERT_TRUE(m.reach("scenes.appIntro", 60000));
-  userDataService().setUserPref(UserDataService::prefs.agreedToAds, 1, true);
+  appServices().ctx.userDataService->setUserPref(UserDataService::prefs.agreedToAds, 1, true);
   // The parent area (behind its gate) adds a child.
-  sceneManager().gotoScene("scenes.parentMenu");
+  appServices().ctx.sceneManager->gotoScene("scenes.parentMenu");
   ASSERT_TRUE(m.reach("scenes.parentMenu"));
   profile().set("create", true);
-  sceneManager().gotoScene("scenes.setPlayerName", "scenes.parentMenu", "scenes.parentMenu");
+  appServices().ctx.sceneManager->gotoScene("scenes.setPlayerName", "scenes.parentMenu", "scenes.parentMenu");
   ASSERT_TRUE(m.reach("scenes.setPlayerName"));
   typeName(m, "Ben");
   ASSERT_TRUE(m.reach("scenes.avatarSelect"));
   tapAvatar(m, "cow");
   ASSERT_TRUE(m.reach("scenes.parentMenu", 60000));
-  EXPECT_TRUE(persistentData().sub(state::parentMenu).isTrue("goToLearningSettings"));
+  EXPECT_TRUE(appServices().ctx.persistentData->sub(state::parentMenu).isTrue("goToLearningSettings"));
 
   // Later the child changes its avatar from the main menu and goes back.
-  sceneManager().gotoScene("scenes.mainMenu", "scenes.parentMenu");
+  appServices().ctx.sceneManager->gotoScene("scenes.mainMenu", "scenes.parentMenu");
   ASSERT_TRUE(m.reach("scenes.mainMenu"));
   profile().set("create", false);
-  sceneManager().gotoScene("scenes.avatarSelect", "scenes.mainMenu");
+  appServices().ctx.sceneManager->gotoScene("scenes.avatarSelect", "scenes.mainMenu");
   ASSERT_TRUE(m.reach("scenes.avatarSelect"));
   m.key("back");
   ASSERT_TRUE(m.reach("scenes.mainMenu"));

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "app/AppServices.h"
 #include "components/CustomParticleEmitter.h"
 #include "components/MemoryCardTile.h"
 #include "puzzleFixture.h"
@@ -354,7 +355,7 @@ TEST(GobbleBerry, TheXorStrategyBeatsThePetTwiceWithTwoResults) {
   PuzzleWorld w({"BB18", "B18", "scenes.puzzles.gobbleBerryGame"});
   for (int visit = 0; visit < 2; ++visit) {
     if (visit == 1) {
-      sceneManager().gotoScene("scenes.puzzles.gobbleBerryGame", "scenes.challengeSegway");
+      appServices().ctx.sceneManager->gotoScene("scenes.puzzles.gobbleBerryGame", "scenes.challengeSegway");
       ASSERT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.puzzles.gobbleBerryGame"; }, 5000));
     }
     // Each berry's place, read before any is eaten: row r, column c.

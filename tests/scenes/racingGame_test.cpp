@@ -15,7 +15,7 @@
 #include "../../tools/demo/racingArt.h"
 #include "../../tools/demo/serverTree.h"
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "app/startUp.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
@@ -120,7 +120,7 @@ class RaceWorld : public gametest::GameWorld {
   std::string label(const char* name) { return dynamic_cast<eng::Text*>(app().find(name))->text(); }
   LevelFG* fg() { return dynamic_cast<LevelFG*>(app().find("levelFG")); }
   std::shared_ptr<PlainRecord> outro() {
-    auto race = persistentData().record(state::racingGame);
+    auto race = appServices().ctx.persistentData->record(state::racingGame);
     return race ? race->record("outro") : nullptr;
   }
 
@@ -190,7 +190,7 @@ TEST(RacingGame, AWholeRaceIsStoredWithItsWindDown) {
     EXPECT_EQ(score->style().color, (eng::Color{1, 1, 1, 1})) << tag;  // white, as the system's text
   }
 
-  auto& db = userDataService().db();
+  auto& db = appServices().ctx.userDataService->db();
   const auto results = db.query("SELECT * FROM GameResult");
   ASSERT_EQ(results.size(), 1u);
   const auto r = GameResultRecord::fromRow(results[0]);
@@ -215,7 +215,7 @@ TEST(RacingGame, AWholeRaceIsStoredWithItsWindDown) {
     EXPECT_EQ(a.answerOrder, static_cast<int64_t>(i + 1));
     EXPECT_EQ(a.questionId == before.questionId, before.correct == 0) << i;
   }
-  auto stats = userDataService().getStatisticCategory("10984");
+  auto stats = appServices().ctx.userDataService->getStatisticCategory("10984");
   ASSERT_TRUE(stats);
   EXPECT_EQ(stats->totalGames, 1);
   EXPECT_EQ(stats->correctAnswers, right);
@@ -346,7 +346,7 @@ TEST(RacingGame, ALosingRaceIsStoredInSecondPlace) {
     w.app().advance(3500);
   }
   ASSERT_TRUE(w.app().runUntil([&] { return w.scene() == "scenes.racingGameOutro"; }, 70000));
-  const auto r = GameResultRecord::fromRow(userDataService().db().query("SELECT * FROM GameResult")[0]);
+  const auto r = GameResultRecord::fromRow(appServices().ctx.userDataService->db().query("SELECT * FROM GameResult")[0]);
   EXPECT_EQ(r.score, 0);
   EXPECT_EQ(r.position, 2);
   EXPECT_GT(w.outro()->number("ai1Score"), 0);
@@ -365,7 +365,7 @@ TEST(RacingGame, AnOpponentPointInTheWindDownCountsInTheOutro) {
   const auto o = w.outro();
   ASSERT_TRUE(o);
   EXPECT_GT(o->number("ai1Score"), atFinish);
-  const auto r = GameResultRecord::fromRow(userDataService().db().query("SELECT * FROM GameResult")[0]);
+  const auto r = GameResultRecord::fromRow(appServices().ctx.userDataService->db().query("SELECT * FROM GameResult")[0]);
   EXPECT_EQ(r.position, o->number("playerScore") < o->number("ai1Score") ? 2 : 1);
 }
 
@@ -378,7 +378,7 @@ TEST(RacingGame, WithoutStatisticsTheOutroShowsNoPersonalBest) {
   ASSERT_TRUE(w.outro());
   EXPECT_FALSE(w.outro()->isTrue("isPersonalBest"));
   EXPECT_EQ(w.outro()->number("playerScore"), 1);
-  EXPECT_EQ(userDataService().db().query("SELECT * FROM GameResult").size(), 1u);
+  EXPECT_EQ(appServices().ctx.userDataService->db().query("SELECT * FROM GameResult").size(), 1u);
 }
 
 TEST(RacingGame, EasyModeRacesTwiceAsLongWithoutTheClock) {
@@ -391,7 +391,7 @@ TEST(RacingGame, EasyModeRacesTwiceAsLongWithoutTheClock) {
   w.app().advance(60000);
   EXPECT_TRUE(w.left->isVisible);  // still racing after a minute
   ASSERT_TRUE(w.app().runUntil([&] { return w.scene() == "scenes.racingGameOutro"; }, 70000));
-  const auto r = GameResultRecord::fromRow(userDataService().db().query("SELECT * FROM GameResult")[0]);
+  const auto r = GameResultRecord::fromRow(appServices().ctx.userDataService->db().query("SELECT * FROM GameResult")[0]);
   EXPECT_EQ(r.playingTime, 124);
 }
 
@@ -461,8 +461,8 @@ TEST(RaceResult, WinnersDropInWithStarsAndBadges) {
         .set("selectedWobbet", "WOBBET29");
     auto race = PlainRecord::make();
     race->set("outro", outro);
-    persistentData().set(state::racingGame, race);
-    sceneManager().gotoScene("scenes.racingGameOutro", "scenes.setPlayerName");
+    appServices().ctx.persistentData->set(state::racingGame, race);
+    appServices().ctx.sceneManager->gotoScene("scenes.racingGameOutro", "scenes.setPlayerName");
     ASSERT_TRUE(w.app().runUntil([&] { return w.scene() == "scenes.racingGameOutro"; }, 5000));
     const double shown = w.app().engine().nowMs();
     EXPECT_EQ(w.app().find("raceResult.avatarFirst") != nullptr, c.avatarFirst);

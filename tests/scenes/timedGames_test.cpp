@@ -11,7 +11,7 @@
 
 #include "../../tools/demo/contentDb.h"
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "app/startUp.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
@@ -57,7 +57,7 @@ class TimedGameWorld : public gametest::GameWorld {
   };
   Stored stored() {
     Stored s;
-    auto& db = userDataService().db();
+    auto& db = appServices().ctx.userDataService->db();
     auto rows = db.query("SELECT Score, CorrectAnswers, IncorrectAnswers, TotalAnswers FROM GameResult");
     if (rows.size() != 1) return s;
     s.score = rows[0].integerOr("Score", -1);
@@ -149,7 +149,7 @@ TEST(WobbetSnack, IdlePlayEarnsOnlyThePlayedStar) {
   ASSERT_TRUE(w.app().runUntil([&] { return w.stored().total >= 0; }, 150000));
   const auto s = w.stored();
   EXPECT_GT(s.correct, 0);  // the case that earned stars: idle catching
-  auto stat = userDataService().db().queryOne(
+  auto stat = appServices().ctx.userDataService->db().queryOne(
       "SELECT MasteryLevel FROM StatisticCategory WHERE Category = ? LIMIT 1", {snack.category});
   ASSERT_TRUE(stat);
   EXPECT_EQ(stat->integerOr("MasteryLevel", -1), 40) << "score " << s.score << " from " << s.correct << " right";
@@ -437,7 +437,7 @@ TEST(TurvelCrunch, LeavingMidPlayEndsEveryCookieTimer) {
   for (auto* k : game->cookies())
     if (k != flying) k->die(k->onDie, 200);
   const size_t before = w.app().engine().timers().count();
-  sceneManager().gotoScene("scenes.mainMenu", "scenes.turvelCrunch");
+  appServices().ctx.sceneManager->gotoScene("scenes.mainMenu", "scenes.turvelCrunch");
   EXPECT_TRUE(w.app().runUntil([&] { return w.sceneNow() == "scenes.mainMenu"; }, 5000));
   EXPECT_LT(w.app().engine().timers().count(), before);
   w.app().advance(6000);  // nothing late acts on the removed cookies (the sanitizers watch)

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "app/AppServices.h"
 #include "../../tools/demo/DemoContent.h"
 #include "../../tools/demo/componentArt.h"
 #include "../../tools/demo/parentArt.h"
@@ -46,7 +47,7 @@ void writeClip(MenuApp& app, const std::string& id, double ms) {
 
 std::optional<int64_t> areaSetting(size_t area) {
   const auto& pair = learningAreas().at(area).pairs.front();
-  return learningSettingService().getSetting(pair.first, pair.second);
+  return appServices().ctx.learningSettingService->getSetting(pair.first, pair.second);
 }
 
 bool shown(const eng::DisplayObject* o) {
@@ -120,7 +121,7 @@ TEST(LearningSettingsTour, AnAnswerDuringTheClipMovesOnOnceAndAfter300Ms) {
   r.app.advance(100);
   EXPECT_EQ(r.tour->scenario(), 3);
   for (const auto& [subject, type] : learningAreas()[0].pairs)
-    EXPECT_EQ(learningSettingService().getSetting(subject, type), 2) << subject << " " << type;
+    EXPECT_EQ(appServices().ctx.learningSettingService->getSetting(subject, type), 2) << subject << " " << type;
   EXPECT_TRUE(r.tour->areaFlag());
   EXPECT_TRUE(shown(r.tour->backButton()));
 }
@@ -172,7 +173,7 @@ TEST(LearningSettingsTour, SixNoAnswersAskAgainAndReplayRunsTheQuestionsAgain) {
   r.tour->emailField()->setText("parent@example.com");
   r.app.tap(*r.tour->submitButton());
   ASSERT_TRUE(r.reach(9));
-  auto pref = userDataService().getUserPref(UserDataService::prefs.parentEmail);
+  auto pref = appServices().ctx.userDataService->getUserPref(UserDataService::prefs.parentEmail);
   ASSERT_TRUE(pref.has_value());
   EXPECT_EQ(pref->value, "parent@example.com");
   EXPECT_FALSE(pref->isSynced) << "the next sync sends it";
@@ -204,7 +205,7 @@ TEST(LearningSettingsTour, SixNoAnswersAskAgainAndReplayRunsTheQuestionsAgain) {
   EXPECT_EQ(r.done, 1);
   EXPECT_FALSE(r.tour->group()->isVisible);
   for (const auto& [subject, type] : learningAreas()[0].pairs)
-    EXPECT_EQ(learningSettingService().getSetting(subject, type), 1);
+    EXPECT_EQ(appServices().ctx.learningSettingService->getSetting(subject, type), 1);
 }
 
 // A clip that is not on the device leaves its scenario silent, never stuck:
@@ -277,12 +278,12 @@ TEST(LearningSettingsTour, TheEntryScreenRunsItOnlyForEmptySettings) {
   for (const bool empty : {true, false}) {
     SCOPED_TRACE(empty ? "empty settings" : "a setting");
     MenuApp app(withTours());
-    ASSERT_TRUE(userDataService().setUserPref(UserDataService::prefs.agreedToAds, 1, true));
+    ASSERT_TRUE(appServices().ctx.userDataService->setUserPref(UserDataService::prefs.agreedToAds, 1, true));
     if (!empty) {
-      ASSERT_TRUE(learningSettingService().set("Literacy", "Activity", 1));
+      ASSERT_TRUE(appServices().ctx.learningSettingService->set("Literacy", "Activity", 1));
     }
-    persistentData().set(state::shouldPlayTutorial, false);
-    sceneManager().gotoScene("scenes.appIntro");
+    appServices().ctx.persistentData->set(state::shouldPlayTutorial, false);
+    appServices().ctx.sceneManager->gotoScene("scenes.appIntro");
     EXPECT_TRUE(app.settle(empty ? "scenes.appIntro" : "scenes.mainMenu"));
     app.advance(1500);
     EXPECT_EQ(app.current(), empty ? "scenes.appIntro" : "scenes.mainMenu");
@@ -307,7 +308,7 @@ struct MenuTourRun {
       const double ms = clipMs.count(step) ? clipMs.at(step) : step == 3 ? 1200 : step == 4 ? 1600 : 700;
       if (ms > 0) writeClip(app, ids[i], ms);
     }
-    if (withPendingError) loader().setCriticalDownloadError();
+    if (withPendingError) appServices().ctx.loader->setCriticalDownloadError();
     EXPECT_TRUE(app.open("scenes.mainMenu"));
     menu = dynamic_cast<MainMenuScene*>(app.engine().composer().getScene("scenes.mainMenu"));
     tour = menu ? dynamic_cast<MainTutorializer*>(menu->tour()) : nullptr;
@@ -357,7 +358,7 @@ TEST(MainMenuTour, PlaysTheStepsAndGivesTheMenuBack) {
   MenuTourRun r;
   ASSERT_NE(r.tour, nullptr);
   ASSERT_TRUE(r.tour->isActive());
-  EXPECT_FALSE(persistentData().isTrue(state::shouldPlayTutorial));
+  EXPECT_FALSE(appServices().ctx.persistentData->isTrue(state::shouldPlayTutorial));
   MainMenuScene::TutorialElems& t = r.menu->tutorialElems;
   EXPECT_FALSE(t.avatarGroup->isVisible);
   EXPECT_FALSE(t.playGroup->isVisible);
@@ -367,7 +368,7 @@ TEST(MainMenuTour, PlaysTheStepsAndGivesTheMenuBack) {
   r.app.tap(*t.categoryBtns[1]);
   r.app.advance(500);
   EXPECT_EQ(r.app.current(), "scenes.mainMenu");
-  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
 
   EXPECT_NEAR(holdOfStep(r, 3), 800, 40);
   r.app.shot("mainMenuTour-course");
@@ -433,15 +434,15 @@ TEST(MainMenuTour, LeavingMidwayStopsItAndAQuietVisitHasNone) {
   {
     MenuTourRun r;
     ASSERT_TRUE(r.reachStep(3));
-    sceneManager().gotoScene("scenes.categorySelect", "scenes.mainMenu");
+    appServices().ctx.sceneManager->gotoScene("scenes.categorySelect", "scenes.mainMenu");
     ASSERT_TRUE(r.app.settle("scenes.categorySelect"));
     r.app.advance(20000);  // the tour's timers and callbacks are gone with the menu
     EXPECT_EQ(r.app.current(), "scenes.categorySelect");
   }
   // No first run, and settings: the menu is as it is, and no host.
   MenuApp app(withTours());
-  ASSERT_TRUE(learningSettingService().set(learningAreas()[0].pairs[0].first, learningAreas()[0].pairs[0].second, 2));
-  persistentData().set(state::shouldPlayTutorial, false);
+  ASSERT_TRUE(appServices().ctx.learningSettingService->set(learningAreas()[0].pairs[0].first, learningAreas()[0].pairs[0].second, 2));
+  appServices().ctx.persistentData->set(state::shouldPlayTutorial, false);
   ASSERT_TRUE(app.open("scenes.mainMenu"));
   auto* menu = dynamic_cast<MainMenuScene*>(app.engine().composer().getScene("scenes.mainMenu"));
   auto* tour = dynamic_cast<MainTutorializer*>(menu->tour());

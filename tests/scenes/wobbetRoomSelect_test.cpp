@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "base/stateKeys.h"
 #include "scenes/wobbetRoomSelect.h"
 
@@ -42,8 +43,8 @@ TEST(PetChooser, GaugesByOwnedItemsAndGreyedPetsTakeNoTaps) {
   app.engine().composer().registerScene("scenes.wobbetRoom",
                                         [] { return std::make_unique<menutest::StandIn>(); });
   // Sam owns every one of WOBBET66's 13 items and nothing of WOBBET60.
-  for (const Inventory& i : inventoryService().getInventoriesBySlot("WOBBET66"))
-    inventoryService().addUserInventory("WOBBET66", i.inventoryId);
+  for (const Inventory& i : appServices().ctx.inventoryService->getInventoriesBySlot("WOBBET66"))
+    appServices().ctx.inventoryService->addUserInventory("WOBBET66", i.inventoryId);
   bool drawn = demo::writeChooserArt(app.resources());
   demo::writeHouses(app.documents(), drawn);
   EXPECT_TRUE(drawn);
@@ -74,20 +75,20 @@ TEST(PetChooser, GaugesByOwnedItemsAndGreyedPetsTakeNoTaps) {
   ASSERT_TRUE(starter && starter->full);
   EXPECT_NEAR(starter->full->maskY, h * (0.95f - starter->count / 13.f * 0.94f), 0.5f);
   EXPECT_EQ(s->caption()->text(),
-            std::to_string(userDataService().currentUser().rewardsUnlocked) + " of 100 rewards unlocked");
+            std::to_string(appServices().ctx.userDataService->currentUser().rewardsUnlocked) + " of 100 rewards unlocked");
   app.shot("wobbetRoomSelect");
 
   // A greyed pet ignores the tap.
   app.tap(*none->group);
   app.advance(300);
   EXPECT_EQ(app.current(), WobbetRoomSelectScene::sceneName);
-  EXPECT_FALSE(sceneManager().inTransition);
-  EXPECT_FALSE(persistentData().sub(state::wobbetRoom).contains("selectedWobbet"));
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
+  EXPECT_FALSE(appServices().ctx.persistentData->sub(state::wobbetRoom).contains("selectedWobbet"));
 
   // An open one leads into its room.
   app.tap(*full->group);
   EXPECT_TRUE(app.settle("scenes.wobbetRoom"));
-  EXPECT_EQ(persistentData().sub(state::wobbetRoom).text("selectedWobbet"), "WOBBET66");
+  EXPECT_EQ(appServices().ctx.persistentData->sub(state::wobbetRoom).text("selectedWobbet"), "WOBBET66");
 }
 
 TEST(PetChooser, BackTwiceLeavesOnceForTheMainMenu) {
@@ -101,7 +102,7 @@ TEST(PetChooser, BackTwiceLeavesOnceForTheMainMenu) {
   // The menu stays: no second change of scene was asked for.
   app.advance(2000);
   EXPECT_EQ(app.current(), "scenes.mainMenu");
-  EXPECT_FALSE(sceneManager().inTransition);
+  EXPECT_FALSE(appServices().ctx.sceneManager->inTransition);
   // The back button leaves the same way.
   ASSERT_TRUE(app.open(WobbetRoomSelectScene::sceneName, "scenes.mainMenu"));
   eng::DisplayObject* back = app.find("wobbetRoomSelect.back");

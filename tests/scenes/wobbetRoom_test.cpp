@@ -19,7 +19,7 @@
 #include "../../tools/demo/roomContent.h"
 #include "../../tools/demo/serverTree.h"
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "app/AppServices.h"
 #include "classes/InventoryService.h"
 #include "classes/Loader.h"
 #include "classes/ManifestService.h"
@@ -129,19 +129,19 @@ gametest::GameOptions roomOptions(const RoomOptions& o) {
   };
   g.beforeOpen = [o](gametest::GameWorld& w) {
     const std::string turvel = "TURVEL" + o.pet.substr(6);
-    manifestService().add(o.pet, ManifestService::Types::wobbet, 100);
-    manifestService().add(turvel, ManifestService::Types::turvel, 100);
+    appServices().ctx.manifestService->add(o.pet, ManifestService::Types::wobbet, 100);
+    appServices().ctx.manifestService->add(turvel, ManifestService::Types::turvel, 100);
     // Owned as the result screen stores a pet reward: one row per item, with
     // the pet as the slot; the starter items are left out, so each test owns
     // exactly what it names.
-    EXPECT_TRUE(userDataService().exec("DELETE FROM UserInventory", {}));
-    InventoryService& inv = inventoryService();
+    EXPECT_TRUE(appServices().ctx.userDataService->exec("DELETE FROM UserInventory", {}));
+    InventoryService& inv = *appServices().ctx.inventoryService;
     inv.addUserInventory(o.pet, o.pet);
     for (const auto& k : o.kinds) inv.addUserInventory(o.pet, o.pet + "_" + k);
     for (const auto& [kind, variant] : o.chosen) inv.updateUserInventory(o.pet, o.pet + "_" + kind, variant);
     w.app().engine().audio().keepPlayLog = true;
-    globals().isLowEndDevice = o.lowEnd;
-    persistentData().sub(state::wobbetRoom).set("selectedWobbet", o.pet);
+    appServices().ctx.isLowEndDevice = o.lowEnd;
+    appServices().ctx.persistentData->sub(state::wobbetRoom).set("selectedWobbet", o.pet);
   };
   return g;
 }
@@ -164,12 +164,12 @@ class RoomWorld : public gametest::GameWorld {
     return true;
   }
   std::optional<std::string> stored(const std::string& kind) {
-    for (const auto& r : inventoryService().getUserInventories(o_.pet, o_.pet + "_" + kind))
+    for (const auto& r : appServices().ctx.inventoryService->getUserInventories(o_.pet, o_.pet + "_" + kind))
       return r.description;
     return std::nullopt;
   }
   bool hasRow(const std::string& kind) {
-    return !inventoryService().getUserInventories(o_.pet, o_.pet + "_" + kind).empty();
+    return !appServices().ctx.inventoryService->getUserInventories(o_.pet, o_.pet + "_" + kind).empty();
   }
   // A touch that begins and ends at the point, a frame apart.
   void tapAt(eng::Vec2 p) { app().tapAt(p.x, p.y); }
@@ -524,7 +524,7 @@ TEST(WobbetRoom, MusicPlaysWithTheMusicSettingOff) {
   o.kinds = {"wall", "daysetting", "rug", "tv", "lamp"};
   o.music = false;
   RoomWorld w(o);
-  ASSERT_FALSE(userDataService().isMusicAllowed());
+  ASSERT_FALSE(appServices().ctx.userDataService->isMusicAllowed());
   ASSERT_TRUE(w.untilControls());
   w.app().advance(200);
   EXPECT_TRUE(w.audio().isPlaying(5));
@@ -572,7 +572,7 @@ TEST(WobbetRoom, StoppingAJokeStopsItsBetweenClip) {
   ASSERT_TRUE(w.untilControls());
   auto* pet = dynamic_cast<RoomWobbet*>(w.find("wobbetRoom.wobbet"));
   ASSERT_TRUE(pet);
-  JokesAudioPlayer player(pet);
+  JokesAudioPlayer player(appServices().ctx, pet);
   int channel = 0;
   // The fast giggle comes in some jokes only: tell jokes until one has it.
   for (int joke = 0; joke < 12 && !channel; ++joke) {
@@ -689,7 +689,7 @@ TEST(WobbetRoom, LeavingEarlyStopsTheIntroAndTheMusic) {
   EXPECT_EQ(w.heard(left), std::vector<std::string>{});
   EXPECT_FALSE(w.audio().isPlaying(5));
   EXPECT_FLOAT_EQ(w.audio().volume(5), 1.f);
-  EXPECT_FALSE(persistentData().contains(state::wobbetRoom));
+  EXPECT_FALSE(appServices().ctx.persistentData->contains(state::wobbetRoom));
 }
 
 // A track that starts after the music's fade-out plays at full volume.
@@ -751,7 +751,7 @@ TEST(WobbetRoom, AFailedSpriteDownloadLeadsToTheMainMenu) {
   o.sprites = false;
   RoomWorld w(o);
   EXPECT_EQ(w.sceneNow(), "scenes.mainMenu");
-  const Loader::CriticalDownloadError e = loader().hasCriticalDownloadError();
+  const Loader::CriticalDownloadError e = appServices().ctx.loader->hasCriticalDownloadError();
   EXPECT_TRUE(e.hasError);
   EXPECT_EQ(e.errorType, "download");
   EXPECT_FALSE(e.heading);

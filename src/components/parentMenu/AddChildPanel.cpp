@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "base/PersistentData.h"
+#include "classes/SceneManager.h"
+#include "classes/UserDataService.h"
 #include "base/PersistentData.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
@@ -17,9 +19,9 @@ namespace {
 const char* const parentArea = "scenes.parentMenu";
 }
 
-AddChildPanel::AddChildPanel() {
+AddChildPanel::AddChildPanel(AppContext& app) : app_(app) {
   name = "addChild";
-  children_ = userDataService().getAllUsers();
+  children_ = app_.userDataService->getAllUsers();
   createAddChildrenContent();
 }
 
@@ -67,7 +69,7 @@ void AddChildPanel::createChildrenGrp(float top) {
       po.useStillImg = true;
       po.platform = std::to_string(eng::engine().random().range(1, 5));
     }
-    AvatarOnPodium::Parts parts = AvatarOnPodium::create(app(), po);
+    AvatarOnPodium::Parts parts = AvatarOnPodium::create(app_, po);
     eng::Group* slot = row_->content().insert(std::move(parts.group));
     // A little under the row's height, so the edit button fits under the podium's name.
     utils::scaleDispObjByMinSide(*slot, 0.65 * rowH, 0.2 * sw);
@@ -116,14 +118,14 @@ void AddChildPanel::createChildrenGrp(float top) {
 }
 
 void AddChildPanel::editAvatar(int64_t userId) {
-  if (sceneManager().inTransition) return;
-  if (!userDataService().setUser(userId)) return;
-  persistentData().sub(state::playerProfile).set("create", false);
-  sceneManager().gotoScene("scenes.avatarSelect", parentArea, parentArea);
+  if (app_.sceneManager->inTransition) return;
+  if (!app_.userDataService->setUser(userId)) return;
+  app_.persistentData->sub(state::playerProfile).set("create", false);
+  app_.sceneManager->gotoScene("scenes.avatarSelect", parentArea, parentArea);
 }
 
 void AddChildPanel::addChild() {
-  if (sceneManager().inTransition) return;
-  persistentData().sub(state::playerProfile).set("create", true);
-  sceneManager().gotoScene("scenes.setPlayerName", parentArea, parentArea);
+  if (app_.sceneManager->inTransition) return;
+  app_.persistentData->sub(state::playerProfile).set("create", true);
+  app_.sceneManager->gotoScene("scenes.setPlayerName", parentArea, parentArea);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classes/records.h"
+#include "base/AppContext.h"
 #include "engine/Display.h"
 #include "engine/ScrollView.h"
 
@@ -13,7 +14,7 @@ class AddChildPanel : public eng::Group {
  public:
   static constexpr int places = 4;
 
-  AddChildPanel();
+  explicit AddChildPanel(AppContext& app);
 
   const std::vector<UserRecord>& children() const { return children_; }
   int addChildSlots() const { return addSlots_; }
@@ -25,6 +26,7 @@ class AddChildPanel : public eng::Group {
   void addChild();
 
  private:
+  AppContext& app_;
   void createAddChildrenContent();
   void createChildrenGrp(float top);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/ManifestService.h"
 #include "classes/OfflinePacks.h"
 #include "base/PersistentData.h"
@@ -112,7 +111,7 @@ void OfflinePanel::Option::reset() {
 
 // Panel ----------------------------------------------------------------------
 
-OfflinePanel::OfflinePanel(Host host) : host_(std::move(host)) {
+OfflinePanel::OfflinePanel(AppContext& app, Host host) : app_(app), host_(std::move(host)) {
   name = "offline";
   const auto& vp = constants().viewDefs.viewPort;
   const auto& sc = constants().viewDefs.screen;
@@ -170,7 +169,7 @@ OfflinePanel::OfflinePanel(Host host) : host_(std::move(host)) {
 }
 
 bool OfflinePanel::onMobileData() const {
-  return eng::Http::exists() && eng::Http::current().isOnMobileData();
+  return app_.http && app_.http->isOnMobileData();
 }
 
 void OfflinePanel::showWifiWindow() {
@@ -190,16 +189,16 @@ int OfflinePanel::percentFor(int64_t bytes, int64_t total) {
   return static_cast<int>(std::min(p, 99.0));
 }
 
-std::pair<int64_t, int64_t> OfflinePanel::logCount() {
-  PersistentData& log = persistentData().sub(state::downloadLog);
+std::pair<int64_t, int64_t> OfflinePanel::logCount() const {
+  PersistentData& log = app_.persistentData->sub(state::downloadLog);
   const int64_t c = static_cast<int64_t>(numberOr(log, "completedTasks", 0));
   int64_t t = static_cast<int64_t>(numberOr(log, "totalTasks", 1));
   if (t < c) t = c + 1;
   return {c, t};
 }
 
-std::string OfflinePanel::logText() {
-  PersistentData& log = persistentData().sub(state::downloadLog);
+std::string OfflinePanel::logText() const {
+  PersistentData& log = app_.persistentData->sub(state::downloadLog);
   const auto [c, t] = logCount();
   std::string text = "Downloaded " + std::to_string(c) + " of " + std::to_string(t) + " files\n";
   if (const StoreValue::List* done = log.list("completed")) {
@@ -259,7 +258,7 @@ void OfflinePanel::showPercent() {
 void OfflinePanel::updateProgress(std::function<void()> continuation) {
   if (!active_) return;
   const std::string pack = active_->optionID();
-  const std::optional<ManifestRecord> row = manifestService().get(pack, Types::everythingDL);
+  const std::optional<ManifestRecord> row = app_.manifestService->get(pack, Types::everythingDL);
   showingRow_ = false;
   if (!row || row->status.value_or(Status::completed) != Status::interrupted) wifiToldOfInterruption_ = false;
   if (!row) {
@@ -292,16 +291,16 @@ void OfflinePanel::updateProgress(std::function<void()> continuation) {
       wifiToldOfInterruption_ = true;
     } else {
       wifiToldOfInterruption_ = false;
-      offlinePacks().resumeAnyPendingAssetPackDownloads();
+      app_.offlinePacks->resumeAnyPendingAssetPackDownloads();
     }
   }
   if (continuation) continuation();
 }
 
 void OfflinePanel::startPack() {
-  offlinePacks().downloadEverything(active_->optionID());
+  app_.offlinePacks->downloadEverything(active_->optionID());
   // A running pack has its row: the label follows the count from the next second on.
-  if (offlinePacks().isRunning()) showingRow_ = true;
+  if (app_.offlinePacks->isRunning()) showingRow_ = true;
 }
 
 void OfflinePanel::updateDownloadLog() {
@@ -311,7 +310,7 @@ void OfflinePanel::updateDownloadLog() {
   // The last item is in: the row reads completed now, not at the next poll.
   const auto [c, t] = logCount();
   const bool full = c >= t && t > 0;
-  if (full && !checkedAtEnd_ && !offlinePacks().isRunning()) {
+  if (full && !checkedAtEnd_ && !app_.offlinePacks->isRunning()) {
     checkedAtEnd_ = true;
     updateProgress();
   }
@@ -325,11 +324,11 @@ void OfflinePanel::pause() {
   updateProgress([this, alive] {
     if (alive.expired() || !active_) return;
     const std::string pack = active_->optionID();
-    if (!offlinePacks().isRunning()) {
-      const auto row = manifestService().get(pack, Types::everythingDL);
-      manifestService().add(pack, Types::everythingDL, row ? row->bytes.value_or(0) : 0, Status::paused);
+    if (!app_.offlinePacks->isRunning()) {
+      const auto row = app_.manifestService->get(pack, Types::everythingDL);
+      app_.manifestService->add(pack, Types::everythingDL, row ? row->bytes.value_or(0) : 0, Status::paused);
     } else {
-      offlinePacks().pause(false);
+      app_.offlinePacks->pause(false);
     }
     showPaused(true);
   });
@@ -337,7 +336,7 @@ void OfflinePanel::pause() {
 
 void OfflinePanel::stopPack() {
   if (!active_) return;
-  offlinePacks().cancelOfflineDownload(active_->optionID());
+  app_.offlinePacks->cancelOfflineDownload(active_->optionID());
   showBothOptions();
   cancelPolls();
 }
@@ -356,7 +355,7 @@ void OfflinePanel::continuePack() {
 }
 
 void OfflinePanel::run() {
-  const std::vector<ManifestRecord> rows = manifestService().getAllOfType(Types::everythingDL);
+  const std::vector<ManifestRecord> rows = app_.manifestService->getAllOfType(Types::everythingDL);
   for (const auto& row : rows) {
     const int64_t s = row.status.value_or(Status::completed);
     if (s == Status::cancelled || s == Status::completed) continue;

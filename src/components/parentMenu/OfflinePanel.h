@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/AppContext.h"
 #include "engine/Display.h"
 #include "engine/Timers.h"
 
@@ -56,7 +57,7 @@ class OfflinePanel : public eng::Group {
     std::function<void()> blockInteraction;
     std::function<void()> enableInteractionLater;
   };
-  explicit OfflinePanel(Host host);
+  OfflinePanel(AppContext& app, Host host);
 
   // Shows a pending pack again; the parent area calls it each time it is shown.
   void run();
@@ -85,8 +86,8 @@ class OfflinePanel : public eng::Group {
   static int percentFor(int64_t bytes, int64_t totalSize);
   // The log's count (done, of) from the download log of the run-time store,
   // and its text.
-  static std::pair<int64_t, int64_t> logCount();
-  static std::string logText();
+  std::pair<int64_t, int64_t> logCount() const;
+  std::string logText() const;
 
  private:
   friend class Option;
@@ -100,6 +101,7 @@ class OfflinePanel : public eng::Group {
   void showBothOptions();
   int64_t totalSize(const std::string& packId) const;
 
+  AppContext& app_;
   Host host_;
   Option* essentials_ = nullptr;
   Option* everything_ = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "classes/FancyAnimationHelper.h"
 #include "classes/InventoryService.h"
@@ -146,7 +146,7 @@ void GobbleBerryGame::buildGame(eng::Group& game) {
   marker_ = game.insert(std::make_unique<CustomParticleEmitter>(po));
   marker_->name = "gobbleBerry.turnMarker";
 
-  AudioHandler& ah = audioHandler();
+  AudioHandler& ah = *app().audioHandler;
   for (int i = 1; i <= 6; ++i)
     gobbles_.push_back(ah.loadSound("assets/audio/game/gobble-berry/GOBBLE0" + std::to_string(i) + ".mp3"));
   winSnd_ = ah.loadSound("assets/audio/game/gobble-berry/WIN01.mp3");
@@ -156,15 +156,15 @@ eng::Group* GobbleBerryGame::addSide(eng::Group& game, Side side) {
   const auto& sc = puzzles::screen();
   AvatarOnPodium::Options o;
   if (side == Side::Child) {
-    o.name = userDataService().currentUser().name;
+    o.name = app().userDataService->currentUser().name;
   } else {
-    const std::vector<std::string> pets = manifestService().getWobbetIDList();
+    const std::vector<std::string> pets = app().manifestService->getWobbetIDList();
     const std::string petId = pets.empty() ? constants().wobbetList.front()
                                            : pets[static_cast<size_t>(eng::engine().random().range(
                                                  0, static_cast<int64_t>(pets.size()) - 1))];
     if (pets.empty())
       std::fprintf(stderr, "[gobbleBerry] no pet is downloaded: the opponent has no sprite\n");
-    const auto item = inventoryService().getInventoryById(petId);
+    const auto item = app().inventoryService->getInventoryById(petId);
     std::string shown = item && item->displayName ? *item->displayName : petId;
     if (shown.starts_with("Princess")) shown = "Princess Orlette";
     o.name = shown;

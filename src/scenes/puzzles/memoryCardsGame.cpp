@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "components/MemoryCardTile.h"
@@ -82,7 +82,7 @@ std::vector<std::string> MemoryCardsGame::drawDeck(int pairs) {
 }
 
 void MemoryCardsGame::buildGame(eng::Group& game) {
-  const std::string tmpl = persistentData().sub(state::selectedGame).text("template");
+  const std::string tmpl = app().persistentData->sub(state::selectedGame).text("template");
   level_ = tmpl.size() > 1 ? std::clamp(tmpl[1] - '0', 1, 3) : 1;
   static constexpr Level levels[] = {{4, 2}, {5, 2}, {4, 3}};
   const Level lv = levels[level_ - 1];

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/FancyAnimationHelper.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
@@ -182,7 +182,7 @@ void MissingEmojiGame::createQuestionArea(eng::Group& game) {
   auto* bg = band->add<eng::Rect>(bandW, bandH);
   bg->anchorX = bg->anchorY = 0;
   bg->setFillColor(eng::Color::rgb(0, 0, 0));
-  const bool low = persistentData().isTrue(state::isLowAspectRatio);
+  const bool low = app().persistentData->isTrue(state::isLowAspectRatio);
   auto* text = band->add<eng::Text>("Which is missing?", puzzles::systemFont(low ? 35 : 40));
   text->setPosition(bandW / 6, bandH / 2);
   utils::adjustFontSizeOfText(*text, bandW / 3 - 20);

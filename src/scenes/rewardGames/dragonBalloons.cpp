@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
@@ -154,7 +154,7 @@ void DragonBalloonsGame::buildGame(eng::Group& game) {
     img->name = std::string("dragonBalloons.") + file;
     *slot = game.insert(std::move(img));
   }
-  magicSnd_ = audioHandler().loadSound("assets/audio/magic-bell-sfx.mp3");
+  magicSnd_ = app().audioHandler->loadSound("assets/audio/magic-bell-sfx.mp3");
 }
 
 void DragonBalloonsGame::startPlay() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/AudioHandler.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"

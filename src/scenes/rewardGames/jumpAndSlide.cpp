@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "classes/UserDataService.h"
 #include "components/AnimatedSprite.h"
 #include "components/RepeatingImage.h"
@@ -150,7 +150,7 @@ void JumpAndSlideScene::buildGame(eng::Group& game) {
   }
 
   const auto avatarSheet =
-      fillTemplate(c.docPath.avatarSprites.sprintingGame, userDataService().currentUser().avatar);
+      fillTemplate(c.docPath.avatarSprites.sprintingGame, app().userDataService->currentUser().avatar);
   auto avatar = AnimatedSprite::create({avatarSheet}, {eng::SheetLayout{258, 258, 73}},
                                        {sequence("running", 1, 15, 550, 0), sequence("jump", 30, 55, 550, 1),
                                         sequence("slide", 16, 27, 100, 1), sequence("die", 63, 72, 400, 1)});

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/constants.h"
-#include "classes/globals.h"
+#include "scenes/app.h"
 #include "components/AnimatedSprite.h"
 #include "components/ParticleEffect.h"
 #include "engine/Button.h"
