@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Timers.h"
 
 namespace eng {
 class DisplayObject;
@@ -125,7 +124,7 @@ std::string getPlatformByName(std::string_view name);
 // Platform and text. --------------------------------------------------------
 bool isAndroid(const eng::DeviceInfo& device);
 bool isApple(const eng::DeviceInfo& device);
-// Of the running engine's device (false when there is no engine).
+// Of the running engine's device.
 bool isAndroid();
 bool isApple();
 // The parent's e-mail address as it is stored: the text without surrounding
@@ -164,11 +163,7 @@ bool isEmpty(const std::shared_ptr<T>& p) {
   return !p || isEmpty(*p);
 }
 
-// Timers and diagnostics. ---------------------------------------------------
-// A timer of the running engine that calls the listener every interval, without end.
-eng::TimerId setInterval(double ms, std::function<void()> listener);
-// Cancels the timer when a handle is given (0 is none).
-void clearInterval(std::optional<eng::TimerId> timer);
+// Diagnostics. ---------------------------------------------------------------
 // Prints a value readably to the console (diagnostics only).
 void var_dump(const nlohmann::json& value);
 
