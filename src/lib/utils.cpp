@@ -423,7 +423,15 @@ std::optional<std::string> getFilenameFromUrl(const std::optional<std::string>& 
   return parts.back();
 }
 
-// Diagnostics. ---------------------------------------------------------------------
+// Timers and diagnostics. ---------------------------------------------------------
+
+eng::TimerId setInterval(double ms, std::function<void()> listener) {
+  return eng::engine().timers().performWithDelay(ms, std::move(listener), eng::Timers::forever);
+}
+
+void clearInterval(std::optional<eng::TimerId> timer) {
+  if (timer && *timer != 0) eng::engine().timers().cancel(*timer);
+}
 
 void var_dump(const nlohmann::json& value) { std::cout << value.dump(2) << "\n"; }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Timers.h"
 
 namespace eng {
 class DisplayObject;
@@ -163,7 +164,13 @@ bool isEmpty(const std::shared_ptr<T>& p) {
   return !p || isEmpty(*p);
 }
 
-// Diagnostics. ---------------------------------------------------------------
+// Timers and diagnostics. ---------------------------------------------------
+// A timer of the running engine that calls the listener every interval,
+// without end, until clearInterval. It has no owner: a scene or an object
+// arms its own repeating timer by key (`every`) instead.
+eng::TimerId setInterval(double ms, std::function<void()> listener);
+// Cancels the timer when a handle is given (0 is none).
+void clearInterval(std::optional<eng::TimerId> timer);
 // Prints a value readably to the console (diagnostics only).
 void var_dump(const nlohmann::json& value);
 

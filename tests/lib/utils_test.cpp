@@ -639,6 +639,20 @@ TEST(UtilsDisplay, FontSizeShrinksToTheLimits) {
   EXPECT_FLOAT_EQ(text.fontSize(), static_cast<float>(before * (h / 4) / h));
 }
 
+TEST(UtilsTimers, IntervalRepeatsUntilCleared) {
+  testsupport::HeadlessApp app;
+  int n = 0;
+  const auto id = utils::setInterval(100, [&] { ++n; });
+  ASSERT_NE(id, 0u);
+  app.advance(1000);
+  EXPECT_EQ(n, 10);
+  utils::clearInterval(id);
+  app.advance(1000);
+  EXPECT_EQ(n, 10);
+  utils::clearInterval(std::nullopt);  // no handle: nothing happens
+  utils::clearInterval(eng::TimerId{0});
+}
+
 TEST(UtilsPlatform, StoresByTargetStore) {
   eng::DeviceInfo d;
   d.targetStore = "google";
