@@ -25,15 +25,13 @@ GameAnswerService::GameAnswerService(AppContext& links, GameAnswerOptions option
   }
 }
 
-GameAnswerService::~GameAnswerService() {
-  // Its timers are its own: they go with it.
-  if (links_.timers) links_.timers->cancel(life_.token());
-  life_.end();
-}
+// Its timers are its own: the engine drops them once it is gone, and a play
+// scored without a clock (the data tests) armed none.
+GameAnswerService::~GameAnswerService() { life_.end(); }
 
-eng::TimerId GameAnswerService::after(double ms, std::function<void()> fn) {
+void GameAnswerService::after(const std::string& key, double ms, std::function<void()> fn) {
   if (!links_.timers) throw std::logic_error("a game's answers set a timer without the engine's timers");
-  return links_.timers->performWithDelay(ms, std::move(fn), 1, life_.token());
+  links_.timers->arm(life_.token(), key, ms, std::move(fn));
 }
 
 void GameAnswerService::updateScore(bool isCorrect, int64_t points) {
@@ -81,18 +79,18 @@ void GameAnswerService::queueAIAnswers() {
 void GameAnswerService::processAIAnswerQueue() {
   if (isAIProcessing_) return;
   double sum = 0;
-  bool took = false;
+  int taken = 0;
+  // A batch's keys are free again: the next batch is armed only after its end timer fired.
   while (!aiAnswerQueue_.empty()) {
     sum += aiAnswerQueue_.front();
     aiAnswerQueue_.pop_front();
-    took = true;
-    after(sum, [this] {
+    after("aiAnswer" + std::to_string(++taken), sum, [this] {
       if (!isEnded_) triggerAIAnswer();
     });
   }
-  if (took) isAIProcessing_ = true;
+  if (taken) isAIProcessing_ = true;
   if (sum > 0)
-    after(sum, [this] {
+    after("aiBatchEnd", sum, [this] {
       isAIProcessing_ = false;
       processAIAnswerQueue();
     });
