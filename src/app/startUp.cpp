@@ -151,7 +151,7 @@ void startProcedure() {
   g.http->setDefaultMaxBytes(constants().limits.answer);
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
-  g.lfDownloader = std::make_unique<LFDownloader>(e, g.dataLinks);
+  g.lfDownloader = std::make_unique<LFDownloader>(e, *g.http, g.dataLinks);
   made("lfDownloader");
   g.audioHandler = std::make_unique<AudioHandler>();
   made("audioHandler");
