@@ -179,7 +179,9 @@ TEST(StartUpData, TheFullCheckFollowsAnUncleanEnd) {
     EXPECT_EQ(fs::exists(path + ".damaged-20260101-000000"), c.keptAside);
     EXPECT_EQ(userDataService().getAllUsers().size(), c.keptAside ? 0u : 1u);
     EXPECT_TRUE(fs::exists(marker)) << "the marker stands while the app runs";
-    if (c.readDamage) EXPECT_TRUE(userDataService().query("SELECT count(v) AS n FROM Filler").empty());
+    if (c.readDamage) {
+      EXPECT_TRUE(userDataService().query("SELECT count(v) AS n FROM Filler").empty());
+    }
     s.app.engine().exit();
     EXPECT_EQ(fs::exists(marker), c.markerAfterExit);
   }

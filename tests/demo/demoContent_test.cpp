@@ -200,7 +200,9 @@ TEST(DemoContent, EveryCategoryIsPlayableAsItsGameExpectsWithRealMarks) {
     ASSERT_TRUE(high && low) << code << " has no mastery marks";
     EXPECT_GT(*low, 0) << code;
     EXPECT_GT(*high, *low) << code;
-    if (tmpl.starts_with("E") || tmpl.starts_with("e")) EXPECT_GT(*low, 6) << code << ": idle catching passes it";
+    if (tmpl.starts_with("E") || tmpl.starts_with("e")) {
+      EXPECT_GT(*low, 6) << code << ": idle catching passes it";
+    }
     // The two-choice game shows pictures on its tiles unless it counts: each
     // answer and distractor needs one, or the tile stays blank.
     if (!tmpl.starts_with("P") && !tmpl.starts_with("p")) continue;
