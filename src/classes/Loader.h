@@ -78,8 +78,8 @@ class Loader {
 
   void downloadFiles(const std::string& name, AssetType kind, DoneFn onDone, ProgressFn onProgress = {},
                      bool checkOnly = false, const Extra& extra = {});
-  void downloadRequiredFilesForCategory(const std::string& categoryCode, DoneFn onDone,
-                                        bool checkOnly = false, bool noCriticalError = false);
+  void downloadRequiredFilesForCategory(const std::string& categoryCode, DoneFn onDone, bool checkOnly = false,
+                                        bool noCriticalError = false);
   void downloadFilesforBooks(const BookFiles& bookFiles, const std::string& bookId, DoneFn onDone,
                              bool reportOnly = false, bool noCriticalError = false);
   void downloadVideo(const std::string& fileName, DoneFn onDone);
