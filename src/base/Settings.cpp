@@ -369,6 +369,15 @@ bool parseInt(std::string_view s, I& out) {
   return ec == std::errc() && p == end;
 }
 
+// The line of `text` that starts at `pos`, without its '\n'; `pos` moves past it.
+std::string_view takeLine(std::string_view text, size_t& pos) {
+  size_t nl = text.find('\n', pos);
+  if (nl == std::string_view::npos) nl = text.size();
+  const std::string_view line = text.substr(pos, nl - pos);
+  pos = nl + 1;
+  return line;
+}
+
 std::string absoluteDir(const std::string& dir) {
   std::error_code ec;
   fs::path p = fs::absolute(fs::path(dir), ec);
@@ -530,10 +539,7 @@ std::vector<eng::ScriptedInput> parseInputScript(std::string_view text, std::vec
   size_t lineNo = 0;
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
+    std::string_view line = takeLine(text, pos);
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
@@ -619,10 +625,7 @@ InputScriptHeader parseInputScriptHeader(std::string_view text) {
   InputScriptHeader header;
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
+    std::string_view line = takeLine(text, pos);
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos || line[start] != '#') continue;
     line.remove_prefix(start + 1);

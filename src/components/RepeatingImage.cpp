@@ -1,24 +1,11 @@
 #include "components/RepeatingImage.h"
 
-#include "engine/Engine.h"
-
-namespace {
-std::unique_ptr<eng::Image> loadFrom(const std::string& base, const std::string& path) {
-  const std::string full = (base.empty() ? eng::engine().resourceDir() : base) + "/" + path;
-  auto img = eng::Image::load(full);
-  if (!img) img = std::make_unique<eng::Image>(full, 1.f, 1.f);
-  return img;
-}
-}  // namespace
-
 RepeatingImage::RepeatingImage(const std::string& imagePath, Constants::ViewRect v, bool scaleByWidth,
                                const std::string& baseFolder)
-    : view(v) {
+    : ScrollingImage(v) {
   const float w = static_cast<float>(view.width * 1.2);
   for (eng::Image** slot : {&a_, &b_}) {
-    auto img = loadFrom(baseFolder, imagePath);
-    img->anchorX = 0;
-    img->anchorY = 0;
+    auto img = loadPicture(baseFolder, imagePath);
     const float natW = img->naturalWidth() > 0 ? img->naturalWidth() : 1;
     const float h = scaleByWidth ? img->naturalHeight() * (w / natW) : static_cast<float>(view.height);
     img->setWidth(w);

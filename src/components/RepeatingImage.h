@@ -3,10 +3,9 @@
 // moved to the left never runs out. The owner calls update every frame.
 #include <string>
 
-#include "base/constants.h"
-#include "engine/Display.h"
+#include "components/ScrollingImage.h"
 
-class RepeatingImage : public eng::Group {
+class RepeatingImage : public ScrollingImage {
  public:
   // Each copy is 1.2 views wide: uniformly scaled with `scaleByWidth`, else
   // stretched to the view's height. `baseFolder` (absolute) defaults to the
@@ -15,10 +14,6 @@ class RepeatingImage : public eng::Group {
                  const std::string& baseFolder = {});
   void update(float distance);
 
-  Constants::ViewRect view;
-  struct Size {
-    float width = 0, height = 0;
-  } scaledSize;
   eng::Image* first() const { return a_; }
   eng::Image* second() const { return b_; }
 

@@ -3,20 +3,15 @@
 // calls update every frame.
 #include <string>
 
-#include "base/constants.h"
-#include "engine/Display.h"
+#include "components/ScrollingImage.h"
 
-class RotatingImage : public eng::Group {
+class RotatingImage : public ScrollingImage {
  public:
   // The flag is taken and ignored, as the callers pass one.
   RotatingImage(const std::string& imagePath, Constants::ViewRect view, bool ignored = false,
                 const std::string& baseFolder = {});
   void update(float distance);
 
-  Constants::ViewRect view;
-  struct Size {
-    float width = 0, height = 0;
-  } scaledSize;
   eng::Image* image() const { return img_; }
 
  private:

@@ -132,15 +132,8 @@ void BasicGame::buildGame(eng::Group& game) {
     }
   }
 
-  AnswerPanelOptions po;
-  po.templateSettings = ts_;
-  po.objects = objects_;
-  po.templateType = c.templateTypes.basic;
-  po.handleAnswerCB = [this](bool isCorrect) { answer(isCorrect); };
-  panel_ = std::make_unique<AnswerPanel>(*gameGroup_, po);
-  loop_.panel = panel_.get();
-  loop_.showsText = ts_.questionText;
-  loop_.playsAudio = ts_.questionAudio;
+  panel_ = loop_.makePanel(*gameGroup_, ts_, objects_, c.templateTypes.basic,
+                           [this](bool isCorrect) { answer(isCorrect); });
   const float panelMidY = panel_->panelGroup->y + panel_->panelHeight / 2;
 
   const float petX = static_cast<float>(screen.originX + screen.width / 8);

@@ -47,11 +47,8 @@ struct LetterTracingScene::Impl {
   LetterTouchRoute touches;
 
   void route() {
-    if (letter)
-      touches.start(
-          scene.token(), [this] { return letter; }, [this] { completed(); });
+    touches.start(scene.token(), letter, [this] { completed(); });
   }
-  void stopRouting() { touches.stop(); }
   bool makeLetter() {
     std::string error;
     auto l = TraceLetter::create(key, &error);
@@ -65,21 +62,20 @@ struct LetterTracingScene::Impl {
     return true;
   }
   void leave() {
-    stopRouting();
+    touches.stop();
     sceneManager().gotoScene(nextScene_, sceneName_);
   }
   void showHost();
   void completed();
 };
 
-void LetterTouchRoute::start(eng::LifeToken owner, std::function<TraceLetter*()> letter,
+void LetterTouchRoute::start(eng::LifeToken owner, TraceLetter* const& letter,
                              std::function<void()> onComplete) {
-  if (id_) return;
-  id_ =
-      eng::engine().input().addRuntimeTouchListener([owner = std::move(owner), letter = std::move(letter),
-                                                     done = std::move(onComplete)](const eng::TouchEvent& e) {
+  if (id_ || !letter) return;
+  id_ = eng::engine().input().addRuntimeTouchListener(
+      [owner = std::move(owner), slot = &letter, done = std::move(onComplete)](const eng::TouchEvent& e) {
         if (owner.expired()) return true;
-        if (TraceLetter* l = letter()) l->touchListener(e, done);
+        if (TraceLetter* l = *slot) l->touchListener(e, done);
         return true;
       });
 }
@@ -169,7 +165,7 @@ void LetterTracingScene::Impl::showHost() {
 }
 
 void LetterTracingScene::Impl::completed() {
-  stopRouting();
+  touches.stop();
   if (stars) stars->start();
   showHost();
   scene.after(celebrateMs, [this] {
@@ -184,7 +180,7 @@ void LetterTracingScene::Impl::completed() {
 
 void LetterTracingScene::destroy() {
   Impl& m = *impl_;
-  m.stopRouting();
+  m.touches.stop();
   if (m.musicChannel) eng::engine().audio().stop(m.musicChannel);
   m.musicChannel = 0;
 }

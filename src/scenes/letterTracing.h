@@ -12,11 +12,12 @@
 #include "engine/Scenes.h"
 
 // Hands every touch of the screen to the current letter while it runs; the
-// letter is asked for on each touch, as the scenes replace it.
+// letter is read from `letter` on each touch, as the scenes replace it, so
+// that pointer must outlive the route. Starts only while a letter is there.
 class LetterTouchRoute {
  public:
   ~LetterTouchRoute() { stop(); }
-  void start(eng::LifeToken owner, std::function<TraceLetter*()> letter, std::function<void()> onComplete);
+  void start(eng::LifeToken owner, TraceLetter* const& letter, std::function<void()> onComplete);
   void stop();
   bool running() const { return id_ != 0; }
 

@@ -65,11 +65,8 @@ struct LetterTracingDemoScene::Impl {
   LetterTouchRoute touches;
 
   void route() {
-    if (letter)
-      touches.start(
-          scene.token(), [this] { return letter; }, [this] { completed(); });
+    touches.start(scene.token(), letter, [this] { completed(); });
   }
-  void stopRouting() { touches.stop(); }
   // The letter of the current key; a key whose files are missing or broken
   // is passed over, so one bad file does not end the demo.
   void makeLetter() {
@@ -88,7 +85,7 @@ struct LetterTracingDemoScene::Impl {
   }
   void advance() { index = index >= static_cast<int>(keys.size()) ? 1 : index + 1; }
   void completed() {
-    stopRouting();
+    touches.stop();
     scene.after(demoNextMs, [this] {
       if (leaving) return;
       if (letter) letter->removeSelf();
@@ -123,14 +120,14 @@ void LetterTracingDemoScene::create(eng::Group& view) {
     std::fprintf(stderr, "[letterTracingDemo] unknown pool \"%s\"\n", constants().lettersPool.c_str());
   m.sounds.complete = audioHandler().loadSound("assets/audio/magic-bell-sfx.mp3");
   m.makeLetter();
-  addBack(view, "scenes.letterTracingDemo", m.leaving, [this] { impl_->stopRouting(); });
+  addBack(view, "scenes.letterTracingDemo", m.leaving, [this] { impl_->touches.stop(); });
   m.route();
   loaded = true;
 }
 
 void LetterTracingDemoScene::destroy() {
   impl_->leaving = true;
-  impl_->stopRouting();
+  impl_->touches.stop();
 }
 
 std::unique_ptr<eng::Scene> makeLetterTracingDemoScene() {

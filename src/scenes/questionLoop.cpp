@@ -8,6 +8,21 @@ constexpr int maxPlays = 5, hintPlay = 3;
 constexpr double rightFeedbackMs = 100, wrongFeedbackMs = 600, fadeMs = 400, nextAfterFadeMs = 500;
 }  // namespace
 
+std::unique_ptr<AnswerPanel> QuestionLoop::makePanel(eng::Group& parent, const TemplateSettings& ts,
+                                                     std::shared_ptr<AnswerObjects> objects, int templateType,
+                                                     std::function<void(bool isCorrect)> onAnswer) {
+  AnswerPanelOptions po;
+  po.templateSettings = ts;
+  po.objects = std::move(objects);
+  po.templateType = templateType;
+  po.handleAnswerCB = std::move(onAnswer);
+  auto made = std::make_unique<AnswerPanel>(parent, std::move(po));
+  panel = made.get();
+  showsText = ts.questionText;
+  playsAudio = ts.questionAudio;
+  return made;
+}
+
 void QuestionLoop::next(bool advance) {
   plays_ = 0;
   if (!advance) return;

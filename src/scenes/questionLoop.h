@@ -6,6 +6,7 @@
 // faded and followed by the next question.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,13 @@ class QuestionLoop {
   std::map<std::string, eng::Sound> clips;  // by question audio code
   AnswerPanel* panel = nullptr;
   bool showsText = false, playsAudio = false;
+
+  // Builds the answer panel in `parent` for the template and asks the
+  // questions on it: their text shown and their clips played as the template
+  // says. The game keeps the panel.
+  std::unique_ptr<AnswerPanel> makePanel(eng::Group& parent, const TemplateSettings& ts,
+                                         std::shared_ptr<AnswerObjects> objects, int templateType,
+                                         std::function<void(bool isCorrect)> onAnswer);
 
   const Question& question() const { return questions[static_cast<size_t>(index_)]; }
   // With `advance`, the next question (the first at the start) on the panel;

@@ -164,15 +164,8 @@ void RacingGame::create(eng::Group& view) {
   levelFG_ = root_->insert(std::make_unique<LevelFG>(gameDuration_));
   levelBG_->startingLine->x = 1.2f * levelFG_->midSpriteX;
 
-  AnswerPanelOptions po;
-  po.templateSettings = ts_;
-  po.objects = objects_;
-  po.templateType = c.templateTypes.bottom;
-  po.handleAnswerCB = [this](bool isCorrect) { handleAnswer(isCorrect); };
-  panel_ = std::make_unique<AnswerPanel>(*root_, po);
-  loop_.panel = panel_.get();
-  loop_.showsText = ts_.questionText;
-  loop_.playsAudio = ts_.questionAudio;
+  panel_ = loop_.makePanel(*root_, ts_, objects_, c.templateTypes.bottom,
+                           [this](bool isCorrect) { handleAnswer(isCorrect); });
 
   const float right = static_cast<float>(screen.originX + screen.width - 10);
   timeLabel_ = root_->add<eng::Text>(

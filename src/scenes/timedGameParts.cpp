@@ -9,6 +9,8 @@
 #include "classes/FancyAnimationHelper.h"
 #include "classes/ManifestService.h"
 #include "classes/QuestionService.h"
+#include "components/TutorialMC.h"
+#include "components/WobbetMC.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 
@@ -130,6 +132,14 @@ void showEndNotice(eng::Group& layer, const std::optional<StatisticRecord>& stat
       if (auto* a = FancyAnimationHelper::of(*notice); a && a->yoyo) a->yoyo->stop(false);
     activityService().showChallengeResult(sceneName);
   });
+}
+
+std::unique_ptr<TutorialMC> questionHost(eng::Group& intro, std::optional<std::string> petId,
+                                         const Question& q) {
+  const bool questionClip = q.questionAudio && !q.questionAudio->empty();
+  auto host = std::make_unique<TutorialMC>(std::move(petId), q.questionAudio, questionClip);
+  if (WobbetMC* mc = host->insertHost(intro)) mc->x -= mc->width() * mc->xScale / 2;
+  return host;
 }
 
 }  // namespace timedGame

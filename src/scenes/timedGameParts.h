@@ -13,6 +13,8 @@
 #include "engine/Lifetime.h"
 #include "engine/Scenes.h"
 
+class TutorialMC;
+
 namespace timedGame {
 
 // The first question of the selected game's category; nothing (with a console
@@ -43,6 +45,12 @@ eng::Text* addTimeLabel(eng::Group& layer, const std::string& prefix, float font
 // the pulse stops and the challenge result follows (a timer of `scene`).
 void showEndNotice(eng::Group& layer, const std::optional<StatisticRecord>& stats, double leaveMs,
                    const std::string& sceneName, eng::Scene& scene);
+
+// The pet host that asks `q` before play (its clip played as the question's
+// when it has one), put in `intro` and moved left by half its width so the
+// game's sample fits beside it. Without `petId`, a downloaded pet at random.
+std::unique_ptr<TutorialMC> questionHost(eng::Group& intro, std::optional<std::string> petId,
+                                         const Question& q);
 
 // The built-in picture of a game folder, or a plain stand-in when it is missing.
 std::unique_ptr<eng::DisplayObject> builtInPicture(const std::string& folder, const std::string& file,

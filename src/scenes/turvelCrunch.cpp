@@ -255,9 +255,7 @@ void TurvelCrunchScene::Impl::init() {
 
   intro = view.add<eng::Group>();
   intro->name = "turvelCrunch.intro";
-  const bool questionClip = question->questionAudio && !question->questionAudio->empty();
-  host = std::make_unique<TutorialMC>(petId, question->questionAudio, questionClip);
-  if (WobbetMC* mc = host->insertHost(*intro)) mc->x -= mc->width() * mc->xScale / 2;
+  host = timedGame::questionHost(*intro, petId, *question);
   const Entry* firstRight = &entries.front();
   for (const Entry& en : entries)
     if (en.isCorrect) {

@@ -214,9 +214,7 @@ void WobbetSnackScene::Impl::init(eng::Group& view) {
 
   intro = view.add<eng::Group>();
   intro->name = "wobbetSnack.intro";
-  const bool questionClip = question->questionAudio && !question->questionAudio->empty();
-  host = std::make_unique<TutorialMC>(petId, question->questionAudio, questionClip);
-  if (WobbetMC* mc = host->insertHost(*intro)) mc->x -= mc->width() * mc->xScale / 2;
+  host = timedGame::questionHost(*intro, petId, *question);
   {
     auto sample = makeItem(correct, textItems);
     sample->setScale(1.5f);
