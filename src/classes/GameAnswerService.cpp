@@ -24,14 +24,12 @@ GameAnswerService::GameAnswerService(DataLinks& links, GameAnswerOptions options
   }
 }
 
-GameAnswerService::~GameAnswerService() {
-  // Its timers are its own: they go with it.
-  if (eng::Engine::exists()) eng::engine().timers().cancel(life_.token());
-  life_.end();
-}
+// Its timers are its own: the engine drops them once it is gone, and a play
+// scored without a clock (the data tests) armed none.
+GameAnswerService::~GameAnswerService() { life_.end(); }
 
-eng::TimerId GameAnswerService::after(double ms, std::function<void()> fn) {
-  return eng::engine().timers().performWithDelay(ms, std::move(fn), 1, life_.token());
+void GameAnswerService::after(const std::string& key, double ms, std::function<void()> fn) {
+  eng::engine().timers().arm(life_.token(), key, ms, std::move(fn));
 }
 
 void GameAnswerService::updateScore(bool isCorrect, int64_t points) {
@@ -79,18 +77,18 @@ void GameAnswerService::queueAIAnswers() {
 void GameAnswerService::processAIAnswerQueue() {
   if (isAIProcessing_) return;
   double sum = 0;
-  bool took = false;
+  int taken = 0;
+  // A batch's keys are free again: the next batch is armed only after its end timer fired.
   while (!aiAnswerQueue_.empty()) {
     sum += aiAnswerQueue_.front();
     aiAnswerQueue_.pop_front();
-    took = true;
-    after(sum, [this] {
+    after("aiAnswer" + std::to_string(++taken), sum, [this] {
       if (!isEnded_) triggerAIAnswer();
     });
   }
-  if (took) isAIProcessing_ = true;
+  if (taken) isAIProcessing_ = true;
   if (sum > 0)
-    after(sum, [this] {
+    after("aiBatchEnd", sum, [this] {
       isAIProcessing_ = false;
       processAIAnswerQueue();
     });

@@ -12,7 +12,6 @@
 #include "classes/DataLinks.h"
 #include "classes/records.h"
 #include "engine/Lifetime.h"
-#include "engine/Timers.h"
 
 struct GameAnswerOptions {
   std::optional<bool> useAI;          // the opponent runs only when exactly true
@@ -74,7 +73,8 @@ class GameAnswerService {
   void queueAIAnswers();
   void processAIAnswerQueue();
   void triggerAIAnswer();
-  eng::TimerId after(double ms, std::function<void()> fn);
+  // A one-shot timer of this play under `key`.
+  void after(const std::string& key, double ms, std::function<void()> fn);
 
   DataLinks& links_;
   std::string gameId_, course_, category_;

@@ -55,8 +55,7 @@ void SceneManager::change(const std::string& target, const std::string& toRemove
   // Ownership frees objects; what stays cached is the decoded pictures.
   eng::releaseImageCaches();
   const double wait = globals().isLowEndDevice ? 1000 : 100;
-  e.timers().performWithDelay(
-      wait, [this, target, toRemove] { load(target, toRemove); }, 1, life_.token());
+  e.timers().arm(life_.token(), "load", wait, [this, target, toRemove] { load(target, toRemove); });
 }
 
 void SceneManager::load(const std::string& target, const std::string& toRemove) {
@@ -84,9 +83,8 @@ void SceneManager::poll(const std::string& target, const std::string& toRemove, 
     giveUp(target, toRemove);
     return;
   }
-  e.timers().performWithDelay(
-      pollMs, [this, target, toRemove, waitedMs] { poll(target, toRemove, waitedMs + pollMs); }, 1,
-      life_.token());
+  e.timers().arm(life_.token(), "poll", pollMs,
+                 [this, target, toRemove, waitedMs] { poll(target, toRemove, waitedMs + pollMs); });
 }
 
 void SceneManager::showLoaded(const std::string& target, const std::string& toRemove) {

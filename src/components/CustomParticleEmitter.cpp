@@ -11,7 +11,7 @@ CustomParticleEmitter::CustomParticleEmitter(Options options) : opt_(std::move(o
 }
 
 CustomParticleEmitter::~CustomParticleEmitter() {
-  if (eng::Engine::exists() && mover_) eng::engine().removeFrameListener(mover_);
+  if (mover_) eng::engine().removeFrameListener(mover_);
 }
 
 void CustomParticleEmitter::onRemoved() {

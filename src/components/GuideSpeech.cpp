@@ -105,6 +105,6 @@ void GuideSpeech::say(const eng::Sound& sound, std::function<void()> onEnd) {
 }
 
 void GuideSpeech::stop() {
-  if (channel_ > 0 && eng::Engine::exists()) eng::engine().audio().stop(channel_);
+  if (channel_ > 0) eng::engine().audio().stop(channel_);
   channel_ = 0;
 }

@@ -111,7 +111,6 @@ void JokesAudioPlayer::over() {
 }
 
 void JokesAudioPlayer::destroy() {
-  if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
   const bool was = playing_;
   playing_ = false;

@@ -28,7 +28,6 @@ void KeyboardShift::up(eng::Group& view) {
 }
 
 void KeyboardShift::down() {
-  if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
   if (shift_) e.transitions().cancel(shift_);
   shift_ = 0;
@@ -55,7 +54,7 @@ void KeyboardShift::follow(const eng::TextFieldEvent& e, eng::Group* view,
 
 void KeyboardShift::release() {
   // Gone while shifted: no listener and no shifted flag stay behind.
-  if (keyListener_ && eng::Engine::exists()) {
+  if (keyListener_) {
     eng::engine().input().removeKeyListener(keyListener_);
     keyListener_ = 0;
     if (globals().persistentData) persistentData().set(state::isScreenShiftedUp, false);

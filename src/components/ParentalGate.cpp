@@ -98,18 +98,18 @@ ParentalGate::ParentalGate(eng::Group& parentView, std::function<void(bool)> cal
 }
 
 ParentalGate::~ParentalGate() {
-  if (keyListener_ && eng::Engine::exists()) eng::engine().input().removeKeyListener(keyListener_);
+  if (keyListener_) eng::engine().input().removeKeyListener(keyListener_);
   stopTakingKeys();
 }
 
 void ParentalGate::stopTakingKeys() {
-  if (openKeys_ && eng::Engine::exists()) eng::engine().input().removeKeyListener(openKeys_);
+  if (openKeys_) eng::engine().input().removeKeyListener(openKeys_);
   openKeys_ = 0;
 }
 
 void ParentalGate::onRemoved() {
   // A gate taken away by its screen leaves no shift and no key listener behind.
-  if (!closed_ && eng::Engine::exists()) {
+  if (!closed_) {
     if (field_ && field_->isFocused()) eng::engine().input().setKeyboardFocus(nullptr);
     shiftBack();
   }

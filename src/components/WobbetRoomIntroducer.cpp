@@ -142,7 +142,6 @@ void WobbetRoomIntroducer::finish() {
 void WobbetRoomIntroducer::stop() {
   done_ = true;
   popping_ = false;
-  if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
   cancelTimers();
   for (eng::TransitionId id : own_) e.transitions().cancel(id);

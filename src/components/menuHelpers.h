@@ -51,7 +51,7 @@ class BackKey {
     id_ = eng::engine().input().pushKeyListener(std::move(fn));
   }
   void stop() {
-    if (id_ && eng::Engine::exists()) eng::engine().input().removeKeyListener(id_);
+    if (id_) eng::engine().input().removeKeyListener(id_);
     id_ = 0;
   }
   // The screens' rule: releasing the key calls `leave`. While the view is

@@ -12,6 +12,8 @@ namespace eng {
 
 void ChannelAudio::freeData(SoundData& data) { data.samples.reset(); }
 
+// The audio is made before the engine it is handed to, and runs alone in its
+// own tests: without an engine its clock is the time its update last had.
 int64_t ChannelAudio::clockUs() const { return Engine::exists() ? Engine::current().nowUs() : lastNowUs_; }
 
 void ChannelAudio::invoke(std::function<void(bool)>& cb, bool completed) {

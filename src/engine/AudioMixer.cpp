@@ -123,6 +123,8 @@ void channelFinished(int mixCh) {
   int ch = mixCh + 1;
   if (ch < 1 || ch > Audio::channelCount || !accepting.load()) return;
   uint64_t id = playing[ch].load();
+  // The mixer thread may end a sound of a mixer opened outside an engine's
+  // life (made before it, or tested alone): nobody is told then.
   if (id == 0 || !Engine::exists()) return;
   Engine::current().post([ch, id] {
     if (instance) instance->ended(ch, id);

@@ -13,10 +13,8 @@ namespace {
 uint64_t g_dirty = 1;
 uint64_t g_textRevision = 0;
 
-void retireObject(std::unique_ptr<DisplayObject> obj) {
-  if (Engine::exists()) Engine::current().retire(std::move(obj));
-  // Without an engine (a tree built on its own) the object goes now.
-}
+// Freed after the frame, so a callback of the frame may still hold it.
+void retireObject(std::unique_ptr<DisplayObject> obj) { Engine::current().retire(std::move(obj)); }
 
 Bounds boxBounds(float w, float h, float ax, float ay) {
   return {-ax * w, -ay * h, (1 - ax) * w, (1 - ay) * h};
@@ -96,10 +94,8 @@ void DisplayObject::removeSelf() {
 }
 
 void DisplayObject::onRemoved() {
-  if (Engine::exists()) {
-    Engine::current().transitions().cancel(this);
-    Engine::current().timers().cancel(token());
-  }
+  Engine::current().transitions().cancel(this);
+  Engine::current().timers().cancel(token());
   listeners_.clear();
   life_.end();
 }

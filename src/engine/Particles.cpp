@@ -14,7 +14,6 @@ constexpr double degToRad = 3.14159265358979323846 / 180.0;
 
 // -1..1 from the engine's one random source.
 float spread() {
-  if (!Engine::exists()) return 0;
   return static_cast<float>(Engine::current().random().uniform() * 2 - 1);
 }
 
@@ -116,20 +115,19 @@ std::optional<EmitterParams> EmitterParams::fromJson(const nlohmann::json& t, st
 Emitter::Emitter(EmitterParams params, std::string texturePath, bool startNow)
     : params_(std::move(params)), texture_(std::move(texturePath)) {
   particles_.reserve(static_cast<size_t>(std::min(params_.maxParticles, 4096)));
-  if (Engine::exists()) {
-    lastUs_ = Engine::current().nowUs();  // its clock starts when it is made
-    const LifeToken alive = token();
-    hookId_ = Engine::current().addPhaseHook(FramePhase::Sprites, [this, alive] {
-      if (!alive.expired()) update(Engine::current().nowUs());
-    });
-  }
+  Engine& engine = Engine::current();
+  lastUs_ = engine.nowUs();  // its clock starts when it is made
+  const LifeToken alive = token();
+  hookId_ = engine.addPhaseHook(FramePhase::Sprites, [this, alive, &engine] {
+    if (!alive.expired()) update(engine.nowUs());
+  });
   if (startNow) start();
 }
 
 Emitter::~Emitter() { unhook(); }
 
 void Emitter::unhook() {
-  if (hookId_ && Engine::exists()) Engine::current().removePhaseHook(hookId_);
+  if (hookId_) Engine::current().removePhaseHook(hookId_);
   hookId_ = 0;
 }
 
@@ -214,7 +212,7 @@ void Emitter::update(int64_t nowUs) {
   if (lastUs_ < 0) lastUs_ = nowUs;
   const float dt = static_cast<float>((nowUs - lastUs_) / 1e6);
   lastUs_ = nowUs;
-  if ((emitting_ || !particles_.empty()) && Engine::exists()) Engine::current().stayAwake();
+  if (emitting_ || !particles_.empty()) Engine::current().stayAwake();
   if (!(dt > 0)) return;
   if (!particles_.empty()) ++moves_;  // they move, age or go: the next frame differs
   const EmitterParams& q = params_;

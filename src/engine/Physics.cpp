@@ -165,7 +165,7 @@ struct Physics::Impl : b2ContactListener {
 Physics::Physics() : impl_(std::make_unique<Impl>()) {}
 
 Physics::~Physics() {
-  if (hookId_ && Engine::exists()) engine().removePhaseHook(hookId_);
+  if (hookId_) engine().removePhaseHook(hookId_);
 }
 
 void Physics::start() {

@@ -34,10 +34,7 @@ void Platform::requestPermission(const PermissionRequest& req, std::function<voi
   if (grantPermissionRequests) std::erase(device.deniedPermissions, req.permission);
   if (!onEnd) return;
   // The answer comes later, as a real popup's would.
-  if (Engine::exists())
-    Engine::current().post(std::move(onEnd));
-  else
-    onEnd();
+  Engine::current().post(std::move(onEnd));
 }
 
 void Platform::openURL(const std::string& url) { record("openURL " + url); }

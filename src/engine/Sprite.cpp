@@ -55,7 +55,7 @@ Sprite::Sprite(std::vector<Sheet> sheets, std::vector<SpriteSequence> sequences)
 Sprite::~Sprite() { unhook(); }
 
 void Sprite::hook() {
-  if (!Engine::exists() || hookId_) return;
+  if (hookId_) return;
   const LifeToken alive = token();
   hookId_ = Engine::current().addPhaseHook(FramePhase::Sprites, [this, alive] {
     if (!alive.expired()) update(Engine::current().nowUs());
@@ -63,7 +63,7 @@ void Sprite::hook() {
 }
 
 void Sprite::unhook() {
-  if (hookId_ && Engine::exists()) Engine::current().removePhaseHook(hookId_);
+  if (hookId_) Engine::current().removePhaseHook(hookId_);
   hookId_ = 0;
 }
 
@@ -130,7 +130,7 @@ void Sprite::setFrame(int index) {
   ended_ = false;
   carryUs_ = 0;
   ++generation_;
-  if (Engine::exists()) lastUs_ = Engine::current().nowUs();
+  lastUs_ = Engine::current().nowUs();
 }
 
 void Sprite::play() {
@@ -138,7 +138,7 @@ void Sprite::play() {
   const bool fromStart = passPos_ == 0 && passesDone_ == 0;
   playing_ = true;
   ++generation_;
-  if (Engine::exists()) lastUs_ = Engine::current().nowUs();
+  lastUs_ = Engine::current().nowUs();
   if (fromStart) emit("began");
 }
 
@@ -163,10 +163,7 @@ void Sprite::emit(const char* phase) {
   auto listeners = listeners_;
   for (auto& [id, fn] : listeners) {
     if (alive.expired()) return;
-    if (Engine::exists())
-      Engine::current().safeCall("sprite listener", [&] { fn(e); });
-    else
-      fn(e);
+    Engine::current().safeCall("sprite listener", [&] { fn(e); });
   }
 }
 
@@ -175,7 +172,7 @@ void Sprite::update(int64_t nowUs) {
     lastUs_ = nowUs;
     return;
   }
-  if (Engine::exists()) Engine::current().stayAwake();
+  Engine::current().stayAwake();
   int64_t elapsed = carryUs_ + static_cast<int64_t>((nowUs - lastUs_) * static_cast<double>(timeScale));
   lastUs_ = nowUs;
   const LifeToken alive = token();

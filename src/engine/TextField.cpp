@@ -78,23 +78,21 @@ TextField::TextField(float width, float height, std::string inputType) : inputTy
     return true;
   });
   box_->addTouchListener([](TouchEvent&) { return true; });
-  if (Engine::exists()) {
-    Engine& e = Engine::current();
-    const LifeToken alive = token();
-    textListener_ = e.addTextInputListener([this, alive](const std::string& s) {
-      if (!alive.expired()) typed(s);
-    });
-    focusListener_ = e.input().addKeyboardFocusListener([this, alive](DisplayObject* f) {
-      if (!alive.expired()) focusChanged(f);
-    });
-  }
+  Engine& e = Engine::current();
+  const LifeToken alive = token();
+  textListener_ = e.addTextInputListener([this, alive](const std::string& s) {
+    if (!alive.expired()) typed(s);
+  });
+  focusListener_ = e.input().addKeyboardFocusListener([this, alive](DisplayObject* f) {
+    if (!alive.expired()) focusChanged(f);
+  });
   refresh();
 }
 
 TextField::~TextField() { detachListeners(); }
 
 void TextField::detachListeners() {
-  if (!Engine::exists()) return;
+  if (!textListener_ && !focusListener_) return;
   Engine& e = Engine::current();
   if (textListener_) e.removeTextInputListener(textListener_);
   if (focusListener_) e.input().removeKeyboardFocusListener(focusListener_);
@@ -103,7 +101,7 @@ void TextField::detachListeners() {
 
 void TextField::onRemoved() {
   // A field that goes while it has the focus ends its editing and hands the focus back.
-  if (Engine::exists() && isFocused()) {
+  if (isFocused()) {
     detachListeners();
     hadFocus_ = false;
     emit("ended");
@@ -115,7 +113,7 @@ void TextField::onRemoved() {
 }
 
 bool TextField::isFocused() const {
-  return Engine::exists() && Engine::current().input().keyboardFocus() == this;
+  return Engine::current().input().keyboardFocus() == this;
 }
 
 void TextField::setText(std::string t) {

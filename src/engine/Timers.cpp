@@ -146,17 +146,11 @@ void TimerOwner::every(std::string_view key, double ms, std::function<void()> fn
   Engine::current().timers().arm(owner, key, ms, std::move(fn), times <= 0 ? Timers::forever : times);
 }
 
-bool TimerOwner::cancelTimer(std::string_view key) {
-  return Engine::exists() && Engine::current().timers().cancel(token(), key);
-}
+bool TimerOwner::cancelTimer(std::string_view key) { return Engine::current().timers().cancel(token(), key); }
 
-void TimerOwner::cancelTimers() {
-  if (Engine::exists()) Engine::current().timers().cancel(token());
-}
+void TimerOwner::cancelTimers() { Engine::current().timers().cancel(token()); }
 
-bool TimerOwner::hasTimer(std::string_view key) const {
-  return Engine::exists() && Engine::current().timers().pending(token(), key);
-}
+bool TimerOwner::hasTimer(std::string_view key) const { return Engine::current().timers().pending(token(), key); }
 
 void TimerOwner::pauseTimers() { Engine::current().timers().pause(token()); }
 void TimerOwner::resumeTimers() { Engine::current().timers().resume(token()); }

@@ -326,8 +326,8 @@ std::string getPlatformByName(std::string_view name) {
 
 bool isAndroid(const eng::DeviceInfo& device) { return device.targetStore == "google"; }
 bool isApple(const eng::DeviceInfo& device) { return device.targetStore == "apple"; }
-bool isAndroid() { return eng::Engine::exists() && isAndroid(eng::engine().platform().device); }
-bool isApple() { return eng::Engine::exists() && isApple(eng::engine().platform().device); }
+bool isAndroid() { return isAndroid(eng::engine().platform().device); }
+bool isApple() { return isApple(eng::engine().platform().device); }
 
 namespace {
 // The code point starting at `at` (which moves past it); nothing for bytes
@@ -426,16 +426,11 @@ std::optional<std::string> getFilenameFromUrl(const std::optional<std::string>& 
 // Timers and diagnostics. ---------------------------------------------------------
 
 eng::TimerId setInterval(double ms, std::function<void()> listener) {
-  if (!eng::Engine::exists()) {
-    std::cerr << "[utils.setInterval] no engine: no timer\n";
-    return 0;
-  }
   return eng::engine().timers().performWithDelay(ms, std::move(listener), eng::Timers::forever);
 }
 
 void clearInterval(std::optional<eng::TimerId> timer) {
-  if (!timer || *timer == 0 || !eng::Engine::exists()) return;
-  eng::engine().timers().cancel(*timer);
+  if (timer && *timer != 0) eng::engine().timers().cancel(*timer);
 }
 
 void var_dump(const nlohmann::json& value) { std::cout << value.dump(2) << "\n"; }

@@ -125,7 +125,7 @@ std::string getPlatformByName(std::string_view name);
 // Platform and text. --------------------------------------------------------
 bool isAndroid(const eng::DeviceInfo& device);
 bool isApple(const eng::DeviceInfo& device);
-// Of the running engine's device (false when there is no engine).
+// Of the running engine's device.
 bool isAndroid();
 bool isApple();
 // The parent's e-mail address as it is stored: the text without surrounding
@@ -165,7 +165,9 @@ bool isEmpty(const std::shared_ptr<T>& p) {
 }
 
 // Timers and diagnostics. ---------------------------------------------------
-// A timer of the running engine that calls the listener every interval, without end.
+// A timer of the running engine that calls the listener every interval,
+// without end, until clearInterval. It has no owner: a scene or an object
+// arms its own repeating timer by key (`every`) instead.
 eng::TimerId setInterval(double ms, std::function<void()> listener);
 // Cancels the timer when a handle is given (0 is none).
 void clearInterval(std::optional<eng::TimerId> timer);

@@ -64,7 +64,6 @@ LearningSettingsTutorializer::LearningSettingsTutorializer(eng::Group& parentVie
 LearningSettingsTutorializer::~LearningSettingsTutorializer() {
   cancelTimers();
   life_.end();
-  if (!eng::Engine::exists()) return;
   if (!current_.ended && current_.channel) eng::engine().audio().stop(current_.channel);
 }
 

@@ -81,7 +81,7 @@ void LetterTouchRoute::start(eng::LifeToken owner, TraceLetter* const& letter,
 }
 
 void LetterTouchRoute::stop() {
-  if (id_ && eng::Engine::exists()) eng::engine().input().removeRuntimeTouchListener(id_);
+  if (id_) eng::engine().input().removeRuntimeTouchListener(id_);
   id_ = 0;
 }
 

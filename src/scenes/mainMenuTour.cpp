@@ -54,7 +54,6 @@ MainTutorializer::~MainTutorializer() {
   cancelTimers();
   life_.end();
   if (sequence_) sequence_->cancel();
-  if (!eng::Engine::exists()) return;
   if (channel_) eng::engine().audio().stop(channel_);
 }
 

@@ -247,7 +247,7 @@ class SetPlayerNameScene : public eng::Scene {
   }
 
   void removeKeyboardBack() {
-    if (keyboardBack_ && eng::Engine::exists()) eng::engine().input().removeKeyListener(keyboardBack_);
+    if (keyboardBack_) eng::engine().input().removeKeyListener(keyboardBack_);
     keyboardBack_ = 0;
   }
 

@@ -718,7 +718,6 @@ void WobbetRoomScene::destroy() {
   backKey_.stop();
   // The app may be shutting down, its state store already gone.
   if (globals().persistentData) persistentData().clear(state::wobbetRoom);
-  if (!eng::Engine::exists()) return;
   eng::Engine& e = eng::engine();
   if (!built_) return;
   e.audio().stop(musicChannel);

@@ -87,6 +87,39 @@ TEST(Display, RemovedObjectIsDeadAtOnceAndFreedAfterTheFrame) {
   app.advance(20);
 }
 
+// However it leaves the tree, a removed object stays in memory until the
+// frame's work is done (a callback of the frame may still hold it).
+TEST(Display, EveryWayOfRemovingFreesAfterTheFrame) {
+  struct Counted : eng::Rect {
+    explicit Counted(int& freed) : eng::Rect(1.f, 1.f), freed_(freed) {}
+    ~Counted() override { ++freed_; }
+    int& freed_;
+  };
+  enum class Way { Self, Parent, ParentEmptied, EmptiedAfterParentRemoved, StageEmptied };
+  for (Way way : {Way::Self, Way::Parent, Way::ParentEmptied, Way::EmptiedAfterParentRemoved, Way::StageEmptied}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    HeadlessApp app;
+    int freed = 0;
+    auto* g = app.engine().stage().add<eng::Group>();
+    auto* a = g->add<Counted>(freed);
+    g->add<Counted>(freed);
+    switch (way) {
+      case Way::Self: a->removeSelf(); break;
+      case Way::Parent: g->removeSelf(); break;
+      case Way::ParentEmptied: g->removeAll(); break;
+      case Way::EmptiedAfterParentRemoved:
+        g->removeSelf();
+        g->removeAll();
+        break;
+      case Way::StageEmptied: app.engine().stage().removeAll(); break;
+    }
+    EXPECT_TRUE(a->isRemoved());
+    EXPECT_EQ(freed, 0);
+    app.advance(20);
+    EXPECT_EQ(freed, way == Way::Self ? 1 : 2);
+  }
+}
+
 TEST(Display, ImageFromAMissingFileIsNothing) {
   HeadlessApp app;
   EXPECT_EQ(eng::Image::load(app.resources() + "/nope.png"), nullptr);

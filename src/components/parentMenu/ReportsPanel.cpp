@@ -61,7 +61,7 @@ void ReportsPanel::hide() {
 }
 
 void ReportsPanel::onRemoved() {
-  if (field_ && field_->isFocused() && eng::Engine::exists()) eng::engine().input().setKeyboardFocus(nullptr);
+  if (field_ && field_->isFocused()) eng::engine().input().setKeyboardFocus(nullptr);
   shift_.down();
   eng::Group::onRemoved();
 }
