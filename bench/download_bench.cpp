@@ -134,9 +134,9 @@ class DelayLink {
 // The large file through a downloader of its own (its worker thread made in
 // the calling thread's namespace); the seconds, or a negative number when it
 // failed.
-double ourLargeDownload(eng::Engine& engine, AppContext& links, const std::string& url, const std::string& rel,
-                        int64_t bytes) {
-  LFDownloader lf(engine, links);
+double ourLargeDownload(eng::Engine& engine, eng::Http& http, AppContext& links, const std::string& url,
+                        const std::string& rel, int64_t bytes) {
+  LFDownloader lf(engine, http, links);
   bool done = false, ok = false;
   const auto t0 = std::chrono::steady_clock::now();
   lf.download(rel, url, 2, [&](bool o, int64_t) {
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
   links.persistentData = &pd;
   links.usePlatformOf(engine);
   {
-    LFDownloader lf(engine, links);
+    LFDownloader lf(engine, http, links);
     Loader loader(engine, http, links, &lf);
 
     // 1. Many small files.
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
   std::printf("large_file_size: %.1f MB (%lld MiB)\n", largeBytes / 1e6, static_cast<long long>(largeMiB));
   std::printf("large_file_ranges_in_flight: %d\n", LFDownloader::rangesInFlight);
   const long rssBeforeLarge = peakRssKb();
-  const double tLarge = ourLargeDownload(engine, links, bigUrl, "assets/videos/big.mp4", largeBytes);
+  const double tLarge = ourLargeDownload(engine, http, links, bigUrl, "assets/videos/big.mp4", largeBytes);
   std::printf("peak_rss_growth_during_large_file: %.1f MB\n", (peakRssKb() - rssBeforeLarge) / 1024.0);
   const double tCurl = haveCurl ? curlToDisk("", bigUrl, docs.file("curl-big.mp4")) : -1;
   printPair("loopback", tLarge, tCurl, largeBytes);
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
           return v;
         }();
         if (rtt > 0) std::printf("delayed_link_round_trip: %.1f ms\n", rtt * 1000);
-        const double ours = ourLargeDownload(engine, links, url, "assets/videos/far.mp4", largeBytes);
+        const double ours = ourLargeDownload(engine, http, links, url, "assets/videos/far.mp4", largeBytes);
         const double curl = curlToDisk(dl.onClient(""), url, docs.file("curl-far.mp4"));
         printPair("delayed_link", ours, curl, largeBytes);
       }

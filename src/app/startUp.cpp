@@ -150,7 +150,7 @@ void startProcedure() {
   g.http->setDefaultMaxBytes(constants().limits.answer);
   utils::createFolder(e.documentsPath("pending"));
   platform.setStatusBarHidden(true);
-  g.own(g.lfDownloader, ctx.lfDownloader, std::make_unique<LFDownloader>(e, ctx));
+  g.own(g.lfDownloader, ctx.lfDownloader, std::make_unique<LFDownloader>(e, *g.http, ctx));
   made("lfDownloader");
   g.own(g.audioHandler, ctx.audioHandler, std::make_unique<AudioHandler>());
   made("audioHandler");

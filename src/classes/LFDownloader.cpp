@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Http.h"
+#include "engine/Timers.h"
 #include "engine/Worker.h"
 #include "lib/safeNames.h"
 #include "lib/utils.h"
@@ -25,7 +26,7 @@ struct LFDownloader::Job {
   int64_t manifestType = 0;
   uint64_t maxBytes = 0, keepFree = 0;  // the caps, read on the event thread
   DoneFn onDone;
-  eng::TimerId poll = 0;
+  std::string pollKey;  // its timer, among the downloader's
   bool reported = false;
 };
 
@@ -95,8 +96,8 @@ bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const 
 
 }  // namespace
 
-LFDownloader::LFDownloader(eng::Engine& engine, AppContext& links)
-    : engine_(engine), links_(links), worker_(std::make_unique<eng::Worker>(engine)) {}
+LFDownloader::LFDownloader(eng::Engine& engine, eng::Http& http, AppContext& links)
+    : engine_(engine), http_(http), links_(links), worker_(std::make_unique<eng::Worker>(engine)) {}
 
 LFDownloader::~LFDownloader() {
   for (auto& j : jobs_) j->flags.cancelFlag = 1;
@@ -151,21 +152,22 @@ void LFDownloader::cancel() {
 
 void LFDownloader::startPoll(const std::shared_ptr<Job>& job) {
   std::weak_ptr<Job> weak = job;
-  job->poll = engine_.timers().performWithDelay(
-      pollMs,
+  // A key of its own: two jobs for one file share a chunk prefix, not a poll.
+  job->pollKey = "poll-" + std::to_string(++polls_);
+  engine_.timers().arm(
+      life_.token(), job->pollKey, pollMs,
       [this, weak] {
         auto j = weak.lock();
         if (!j) return;
-        const bool mobile = eng::Http::exists() && eng::Http::current().isOnMobileData();
-        if (j->flags.cancelFlag == 1 || j->flags.doneFlag == 1 || mobile) finishPoll(j);
+        if (j->flags.cancelFlag == 1 || j->flags.doneFlag == 1 || http_.isOnMobileData()) finishPoll(j);
       },
-      eng::Timers::forever, life_.token());
+      eng::Timers::forever);
 }
 
 void LFDownloader::finishPoll(const std::shared_ptr<Job>& job) {
   if (job->reported) return;
   job->reported = true;
-  engine_.timers().cancel(job->poll);
+  engine_.timers().cancel(life_.token(), job->pollKey);
   std::erase(jobs_, job);
   bool ok = false;
   int64_t bytes = 0;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/Lifetime.h"
-#include "engine/Timers.h"
 
 namespace eng {
 class Engine;
@@ -34,7 +33,9 @@ class LFDownloader {
   };
   using DoneFn = std::function<void(bool ok, int64_t bytes)>;
 
-  LFDownloader(eng::Engine& engine, AppContext& links);
+  // `http` is asked whether the device is on mobile data (its poll then
+  // reports at once).
+  LFDownloader(eng::Engine& engine, eng::Http& http, AppContext& links);
   ~LFDownloader();
   LFDownloader(const LFDownloader&) = delete;
   LFDownloader& operator=(const LFDownloader&) = delete;
@@ -57,8 +58,10 @@ class LFDownloader {
   std::string newPrefix();
 
   eng::Engine& engine_;
+  eng::Http& http_;
   AppContext& links_;
   std::unique_ptr<eng::Worker> worker_;
   std::vector<std::shared_ptr<Job>> jobs_;  // not yet reported
+  uint64_t polls_ = 0;                      // names each job's poll timer
   eng::Lifetime life_;
 };

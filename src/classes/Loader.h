@@ -1,7 +1,8 @@
 #pragma once
 // The app's download service: the asset pack installed at start-up and staged
 // for the next start, the critical download error, file downloads by asset
-// type, and the connectivity check.
+// type, and the connectivity check. A facade over the pieces that do each
+// (PackInstaller, FileDownloads, Connectivity).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,13 +13,15 @@
 
 #include "classes/AssetType.h"
 #include "engine/Http.h"
-#include "engine/Lifetime.h"
 
 namespace eng {
 class Engine;
 }
 struct AppContext;
 class LFDownloader;
+class FileDownloads;
+class PackInstaller;
+class Connectivity;
 
 class Loader {
  public:
@@ -89,7 +92,7 @@ class Loader {
   void startConnectivityLoop();
 
   // Requests in progress: key ("name_kind") → callbacks in the order given.
-  const std::map<std::string, std::vector<DoneFn>>& downloadQueue() const { return downloadQueue_; }
+  const std::map<std::string, std::vector<DoneFn>>& downloadQueue() const;
 
   // One file of a kind: where it goes (relative to the documents folder) and
   // where it comes from. Nothing when a name is not a safe path segment.
@@ -107,21 +110,8 @@ class Loader {
                    const std::string& installedVersionFile, std::function<void(bool staged)> onDone = {});
 
  private:
-  struct Request;
-  void startFile(const std::shared_ptr<Request>& req, const FileSpec& file, const ProgressFn& onProgress);
-  void fileEnded(const std::shared_ptr<Request>& req);
-  std::string tempName();
-  std::string staticFileUrl(const std::string& name);
-
-  eng::Engine& engine_;
-  eng::Http& http_;
-  AppContext& links_;
-  LFDownloader* lf_;
-  // Removes what downloads and joins left half written in the documents
-  // folder when the app was killed.
-  void removeStalePartials();
-
-  std::map<std::string, std::vector<DoneFn>> downloadQueue_;
-  std::map<eng::HttpRequestId, std::shared_ptr<Request>> inFlight_;
-  eng::Lifetime life_;
+  // Made first and gone last: the pack installer fetches through it.
+  std::unique_ptr<FileDownloads> downloads_;
+  std::unique_ptr<PackInstaller> packs_;
+  std::unique_ptr<Connectivity> connectivity_;
 };

@@ -341,3 +341,19 @@ TEST_F(LFTest, AnEmptyAnswerIsNoFileAndANameWithASpaceCountsAsItself) {
   EXPECT_EQ(row->status, ManifestService::Status::completed);
   EXPECT_EQ(row->bytes, static_cast<int64_t>(body.size()));
 }
+
+// The poll asks the client it was handed about mobile data (not the first
+// one made), and then reports without waiting for the job.
+TEST_F(LFTest, MobileDataOnItsOwnClientEndsThePoll) {
+  server.addRoute("/videos/videos/hang.mp4", pattern(C));
+  server.setFault("/videos/videos/hang.mp4", {.hang = true});
+  eng::Http mobile{app.engine()};
+  mobile.setOnMobileData(true);
+  LFDownloader own{app.engine(), mobile, links};
+  Outcome o;
+  own.download("assets/videos/hang.mp4", server.url("videos/videos/hang.mp4"), ManifestService::Types::video,
+               into(o));
+  ASSERT_TRUE(waitFor([&] { return o.calls > 0; }, 2 * LFDownloader::pollMs));
+  EXPECT_FALSE(o.ok);
+  EXPECT_FALSE(http.isOnMobileData());
+}

@@ -341,4 +341,31 @@ TEST_F(LoaderTest, ConnectivitySequence) {
   }
 }
 
+// The loop checks at once and again 5000 ms after each answer; a second start
+// makes no second loop, and the loop ends with the loader.
+TEST_F(LoaderTest, ConnectivityLoop) {
+  server.addRoute("/assets/", "");
+  auto heads = [&] {
+    size_t n = 0;
+    for (const auto& r : server.requestsFor("/assets/"))
+      if (r.method == "HEAD") ++n;
+    return n;
+  };
+  eng::Timers& timers = app.engine().timers();
+  const size_t before = timers.count();
+  loader->startConnectivityLoop();
+  loader->startConnectivityLoop();
+  ASSERT_TRUE(waitFor([&] { return heads() == 2 && app.engine().workInFlight() == 0; }));
+  app.advance(50);
+  EXPECT_TRUE(loader->isConnectedToInternet());
+  EXPECT_EQ(timers.count(), before + 1);
+  app.advance(4800);
+  EXPECT_EQ(heads(), 2u);
+  ASSERT_TRUE(waitFor([&] { return heads() == 3; }));
+  loader.reset();
+  app.advance(6000);
+  EXPECT_EQ(heads(), 3u);
+  EXPECT_EQ(timers.count(), before);
+}
+
 }  // namespace

@@ -49,7 +49,7 @@ struct NetFixture {
     app.runUntil([&] { return ready; });
     manifest = std::make_unique<ManifestService>(links);
     links.manifestService = manifest.get();
-    lf = std::make_unique<LFDownloader>(app.engine(), links);
+    lf = std::make_unique<LFDownloader>(app.engine(), http, links);
     loader = std::make_unique<Loader>(app.engine(), http, links, lf.get());
   }
   ~NetFixture() {

@@ -101,7 +101,7 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
   InventoryService inventory{links};
   LearningSettingService settings{links};
   ManifestService manifest{links};
-  LFDownloader lf{engine(), links};
+  LFDownloader lf{engine(), http, links};
   Loader loader{engine(), http, links, &lf};
   OfflinePacks packs{links, loader, http, &lf};
   AutopilotService autopilot{links, &loader, random, clock()};
