@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/AutopilotService.h"
 #include "engine/Engine.h"
 
@@ -93,8 +92,8 @@ std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::create(i
   return board;
 }
 
-std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::create() {
-  AutopilotService& ap = autopilotService();
+std::unique_ptr<ChallengeProgressIndicator> ChallengeProgressIndicator::create(AppContext& app) {
+  AutopilotService& ap = *app.autopilotService;
   const int p = ap.getPendingChallengeIndex();
   return create(p, ap.nextWobbetItem().has_value());
 }

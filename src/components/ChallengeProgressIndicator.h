@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/AppContext.h"
 #include "engine/Display.h"
 #include "engine/Timers.h"
 
@@ -24,7 +25,7 @@ class ChallengeProgressIndicator : public eng::Group {
   static std::unique_ptr<ChallengeProgressIndicator> create(int pendingIndex, bool petItemPending);
   // The live board of the current child's challenge list (getPendingChallengeIndex
   // and nextWobbetItem of the autopilot service, read now).
-  static std::unique_ptr<ChallengeProgressIndicator> create();
+  static std::unique_ptr<ChallengeProgressIndicator> create(AppContext& app);
   // The demonstration board (reads nothing).
   static std::unique_ptr<ChallengeProgressIndicator> tutorialView();
 

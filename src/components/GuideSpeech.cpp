@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "classes/Loader.h"
 #include "engine/Engine.h"
@@ -58,11 +57,11 @@ std::vector<utils::async::Task> GuideSpeech::fetchTasks(const std::function<bool
   for (size_t i = 0; i < playlist_.size(); ++i) {
     const std::string code = playlist_[i];
     tasks.push_back([this, alive = owner_, wanted, code, i](utils::async::Continuation next) {
-      loader().downloadFiles(
+      app_.loader->downloadFiles(
           code, Loader::AssetType::speechAudio, [this, alive, wanted, code, i, next](bool ok, int64_t) {
             if (!alive.expired() && ok && wanted())
-              sounds_[i] = audioHandler().loadSound(fillTemplate(constants().docPath.speechAudio, code),
-                                                    eng::engine().documentsDir());
+              sounds_[i] = app_.audioHandler->loadSound(fillTemplate(constants().docPath.speechAudio, code),
+                                                     eng::engine().documentsDir());
             next();
           });
     });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "engine/Audio.h"
 #include "engine/Lifetime.h"
 #include "engine/Random.h"
@@ -30,7 +31,7 @@ std::vector<std::string> buildGuidePlaylist(const GuidePlaylistInput& in, eng::R
 class GuideSpeech {
  public:
   // Callbacks run only while `owner` lives.
-  explicit GuideSpeech(eng::LifeToken owner) : owner_(std::move(owner)) {}
+  GuideSpeech(AppContext& app, eng::LifeToken owner) : app_(app), owner_(std::move(owner)) {}
   GuideSpeech(const GuideSpeech&) = delete;
   GuideSpeech& operator=(const GuideSpeech&) = delete;
 
@@ -48,6 +49,7 @@ class GuideSpeech {
  private:
   void speakNext(std::function<bool()> wanted, std::function<void()> onDone);
 
+  AppContext& app_;
   eng::LifeToken owner_;
   std::vector<std::string> playlist_;
   std::vector<eng::Sound> sounds_;

@@ -1,7 +1,6 @@
 #include "components/HallOfFameCard.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
 #include "engine/Engine.h"
@@ -19,17 +18,17 @@ std::vector<std::string> allTypes() {
   return {t.stars, t.wobbetRewards, t.problems, t.rewardGames, t.books};
 }
 
-std::string figureText(const std::string& icon, std::optional<int64_t> figure) {
+std::string figureText(AppContext& app, const std::string& icon, std::optional<int64_t> figure) {
   const Types& t = types();
   auto of = [](int64_t n, int64_t total) { return std::to_string(n) + " of " + std::to_string(total); };
   if (icon == t.stars)
-    return of(figure.value_or(userDataService().getStarsUnlocked()), questionService().getTotalStars());
+    return of(figure.value_or(app.userDataService->getStarsUnlocked()), app.questionService->getTotalStars());
   if (icon == t.wobbetRewards)
-    return of(figure.value_or(userDataService().currentUser().rewardsUnlocked), constants().rewards.maxRewards);
+    return of(figure.value_or(app.userDataService->currentUser().rewardsUnlocked), constants().rewards.maxRewards);
   if (icon == t.books)
-    return of(figure.value_or(userDataService().getBooksRead()), questionService().getTotalBooks());
-  if (icon == t.problems) return std::to_string(figure.value_or(userDataService().getTotalCorrectAnswers()));
-  if (icon == t.rewardGames) return std::to_string(figure.value_or(userDataService().getRewardGamesPlayed()));
+    return of(figure.value_or(app.userDataService->getBooksRead()), app.questionService->getTotalBooks());
+  if (icon == t.problems) return std::to_string(figure.value_or(app.userDataService->getTotalCorrectAnswers()));
+  if (icon == t.rewardGames) return std::to_string(figure.value_or(app.userDataService->getRewardGamesPlayed()));
   return figure ? std::to_string(*figure) : std::string();
 }
 
@@ -49,7 +48,7 @@ Label labelFor(const std::string& icon) {
 }
 }  // namespace
 
-std::unique_ptr<eng::Group> create(const std::string& icon, std::optional<int64_t> figure) {
+std::unique_ptr<eng::Group> create(AppContext& app, const std::string& icon, std::optional<int64_t> figure) {
   eng::Engine& e = eng::engine();
   const std::string dir = constants().assetsDir.hof;
   auto card = std::make_unique<eng::Group>();
@@ -76,7 +75,7 @@ std::unique_ptr<eng::Group> create(const std::string& icon, std::optional<int64_
   label->y = top + l.at * h;
   label->name = card->name + ".label";
   style.fontSize = 45;
-  auto* fig = card->add<eng::Text>(figureText(icon, figure), style);
+  auto* fig = card->add<eng::Text>(figureText(app, icon, figure), style);
   fig->y = top + 0.7f * h;
   fig->name = card->name + ".figure";
   return card;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "engine/Display.h"
 
 namespace HallOfFameCard {
@@ -26,9 +27,9 @@ std::vector<std::string> allTypes();
 
 // The figure text of a card: "n of total" for stars, rewards and books, the
 // number alone otherwise. `figure` replaces the child's own number.
-std::string figureText(const std::string& icon, std::optional<int64_t> figure = std::nullopt);
+std::string figureText(AppContext& app, const std::string& icon, std::optional<int64_t> figure = std::nullopt);
 
 // The card group (named "hofCard.<icon>"), anchored at its centre.
-std::unique_ptr<eng::Group> create(const std::string& icon, std::optional<int64_t> figure = std::nullopt);
+std::unique_ptr<eng::Group> create(AppContext& app, const std::string& icon, std::optional<int64_t> figure = std::nullopt);
 
 }  // namespace HallOfFameCard

@@ -3,11 +3,11 @@
 #include "components/HallOfFameCard.h"
 #include "engine/Engine.h"
 
-std::unique_ptr<HallOfFameViewer> HallOfFameViewer::create() {
+std::unique_ptr<HallOfFameViewer> HallOfFameViewer::create(AppContext& app) {
   auto v = std::make_unique<HallOfFameViewer>();
   v->name = "hof";
   for (const std::string& icon : HallOfFameCard::allTypes()) {
-    eng::Group* card = v->insert(HallOfFameCard::create(icon));
+    eng::Group* card = v->insert(HallOfFameCard::create(app, icon));
     card->alpha = 0;
     v->cards_.push_back(card);
   }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "engine/Display.h"
 #include "engine/Timers.h"
 #include "engine/Transitions.h"
@@ -14,7 +15,7 @@ class HallOfFameViewer : public eng::Group {
   static constexpr double holdMs = 7000;
 
   // Every card made with the child's figures of this moment, all transparent.
-  static std::unique_ptr<HallOfFameViewer> create();
+  static std::unique_ptr<HallOfFameViewer> create(AppContext& app);
 
   // Shows the next card and keeps cycling on its own.
   void anim();

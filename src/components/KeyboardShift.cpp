@@ -1,13 +1,12 @@
 #include "components/KeyboardShift.h"
 
-#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "engine/Engine.h"
 
 void KeyboardShift::up(eng::Group& view) {
   eng::Engine& e = eng::engine();
-  RunState& pd = persistentData();
+  RunState& pd = *app_.persistentData;
   if (shift_) e.transitions().cancel(shift_);
   if (!restKnown_ || view_ != &view) {
     view_ = &view;
@@ -18,8 +17,8 @@ void KeyboardShift::up(eng::Group& view) {
   const float by = static_cast<float>(pd.number(state::screenShiftYForKeyboard, 165));
   shift_ = e.transitions().to(&view, eng::TransitionParams().y(restY_ - by).ms(200));
   if (!keyListener_) {
-    keyListener_ = e.input().pushKeyListener([](const eng::KeyEvent& k) {
-      if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue(state::isScreenShiftedUp))
+    keyListener_ = e.input().pushKeyListener([app = &app_](const eng::KeyEvent& k) {
+      if (k.keyName == "back" && k.phase == "up" && app->persistentData->isTrue(state::isScreenShiftedUp))
         eng::engine().input().setKeyboardFocus(nullptr);
       return true;
     });
@@ -35,7 +34,7 @@ void KeyboardShift::down() {
   if (keyListener_) {
     e.input().removeKeyListener(keyListener_);
     keyListener_ = 0;
-    persistentData().set(state::isScreenShiftedUp, false);
+    app_.persistentData->set(state::isScreenShiftedUp, false);
   }
 }
 
@@ -57,6 +56,6 @@ void KeyboardShift::release() {
   if (keyListener_) {
     eng::engine().input().removeKeyListener(keyListener_);
     keyListener_ = 0;
-    if (globals().persistentData) persistentData().set(state::isScreenShiftedUp, false);
+    if (app_.persistentData) app_.persistentData->set(state::isScreenShiftedUp, false);
   }
 }

@@ -5,6 +5,7 @@
 // `isScreenShiftedUp` of the run-time store in step.
 #include <functional>
 
+#include "base/AppContext.h"
 #include "engine/Display.h"
 #include "engine/Lifetime.h"
 #include "engine/TextField.h"
@@ -12,7 +13,7 @@
 
 class KeyboardShift {
  public:
-  KeyboardShift() = default;
+  explicit KeyboardShift(AppContext& app) : app_(app) {}
   KeyboardShift(const KeyboardShift&) = delete;
   KeyboardShift& operator=(const KeyboardShift&) = delete;
   ~KeyboardShift() { release(); }
@@ -29,6 +30,7 @@ class KeyboardShift {
 
  private:
   void release();
+  AppContext& app_;
   eng::Group* view_ = nullptr;
   eng::LifeToken viewAlive_;
   bool restKnown_ = false;

@@ -1,7 +1,6 @@
 #include "components/ParentalGate.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "components/MenuButton.h"
@@ -12,8 +11,10 @@ const std::vector<ParentalGate::Question>& ParentalGate::questions() {
   return q;
 }
 
-ParentalGate::ParentalGate(eng::Group& parentView, std::function<void(bool)> callback, bool closable)
-    : parentView_(&parentView),
+ParentalGate::ParentalGate(AppContext& app, eng::Group& parentView, std::function<void(bool)> callback,
+                           bool closable)
+    : app_(app),
+      parentView_(&parentView),
       parentAlive_(parentView.token()),
       callback_(std::move(callback)),
       closable_(closable) {
@@ -124,7 +125,7 @@ void ParentalGate::setQuestion(int index) {
 }
 
 void ParentalGate::shiftUp() {
-  RunState& pd = persistentData();
+  RunState& pd = *app_.persistentData;
   eng::Engine& e = eng::engine();
   if (!parentAlive_.expired()) {
     if (shift_) e.transitions().cancel(shift_);
@@ -138,9 +139,9 @@ void ParentalGate::shiftUp() {
   // One listener of our own however often the keyboard opens; it takes every key.
   if (!keyListener_) {
     const eng::LifeToken alive = token();
-    keyListener_ = e.input().pushKeyListener([alive](const eng::KeyEvent& k) {
+    keyListener_ = e.input().pushKeyListener([alive, app = &app_](const eng::KeyEvent& k) {
       if (alive.expired()) return false;
-      if (k.keyName == "back" && k.phase == "up" && persistentData().isTrue(state::isScreenShiftedUp))
+      if (k.keyName == "back" && k.phase == "up" && app->persistentData->isTrue(state::isScreenShiftedUp))
         eng::engine().input().setKeyboardFocus(nullptr);
       return true;
     });
@@ -157,7 +158,7 @@ void ParentalGate::shiftBack() {
     e.input().removeKeyListener(keyListener_);
     keyListener_ = 0;
   }
-  if (globals().persistentData) persistentData().set(state::isScreenShiftedUp, false);
+  if (app_.persistentData) app_.persistentData->set(state::isScreenShiftedUp, false);
 }
 
 void ParentalGate::onFieldEvent(const eng::TextFieldEvent& ev) {

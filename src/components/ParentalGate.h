@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "engine/Button.h"
 #include "engine/Display.h"
 #include "engine/TextField.h"
@@ -23,7 +24,7 @@ class ParentalGate : public eng::Group {
   };
   static const std::vector<Question>& questions();
 
-  ParentalGate(eng::Group& parentView, std::function<void(bool passed)> callback, bool closable);
+  ParentalGate(AppContext& app, eng::Group& parentView, std::function<void(bool passed)> callback, bool closable);
   ~ParentalGate() override;
 
   int questionIndex() const { return question_; }
@@ -50,6 +51,7 @@ class ParentalGate : public eng::Group {
   void closeButtonTapped();
   void stopTakingKeys();
 
+  AppContext& app_;
   eng::Group* parentView_;
   eng::LifeToken parentAlive_;
   std::function<void(bool)> callback_;

@@ -1,7 +1,6 @@
 #include "components/WobbetRoomIntroducer.h"
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/AudioHandler.h"
 #include "components/ParticleEffect.h"
 #include "components/RoomWobbet.h"
@@ -21,10 +20,10 @@ bool WobbetRoomIntroducer::runsFor(const std::string& petId, int itemsForWobbet)
   return itemsForWobbet <= (petId == "WOBBET29" ? 5 : 4);
 }
 
-WobbetRoomIntroducer::WobbetRoomIntroducer(const std::string& petId, const WobbetRoomSceneElems& elems,
-                                           eng::Group& effects,
+WobbetRoomIntroducer::WobbetRoomIntroducer(AppContext& app, const std::string& petId,
+                                           const WobbetRoomSceneElems& elems, eng::Group& effects,
                                            std::function<bool(eng::DisplayObject*)> restVisible)
-    : wobbet_(elems.wobbet), restVisible_(std::move(restVisible)) {
+    : app_(app), wobbet_(elems.wobbet), restVisible_(std::move(restVisible)) {
   runs = runsFor(petId, elems.itemsForWobbet);
   clips = {replaced(petId, "WOBBET", "ROOM"), "SAP54", "SAP62"};
   for (eng::DisplayObject* piece : elems.furniture)
@@ -59,7 +58,7 @@ void WobbetRoomIntroducer::step(size_t k) {
   eng::Engine& e = eng::engine();
   const eng::LifeToken alive = life_.token();
   const std::string docs = e.documentsPath("");
-  eng::Sound clip = audioHandler().loadSound(fillTemplate(constants().docPath.speechAudio, clips[k]), docs);
+  eng::Sound clip = app_.audioHandler->loadSound(fillTemplate(constants().docPath.speechAudio, clips[k]), docs);
   if (wobbet_) wobbet_->talk();
   auto ended = [this, alive, k] {
     if (alive.expired() || done_) return;
@@ -74,7 +73,7 @@ void WobbetRoomIntroducer::step(size_t k) {
   if (k == 2) {
     after(bellMs, [this] {
       if (done_) return;
-      eng::engine().audio().play(audioHandler().loadSound("assets/audio/magic-bell-sfx.mp3"));
+      eng::engine().audio().play(app_.audioHandler->loadSound("assets/audio/magic-bell-sfx.mp3"));
       popping_ = true;
       popIn(0);
     });

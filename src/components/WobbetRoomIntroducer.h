@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "engine/Lifetime.h"
 #include "engine/Timers.h"
 #include "engine/Transitions.h"
@@ -28,8 +29,8 @@ class WobbetRoomIntroducer : public eng::TimerOwner {
  public:
   // `restVisible` tells, at the intro's end, whether a revealed piece shows
   // in the room as it is then (owned, and for the flying Turvel by day).
-  WobbetRoomIntroducer(const std::string& petId, const WobbetRoomSceneElems& elems, eng::Group& effects,
-                       std::function<bool(eng::DisplayObject*)> restVisible);
+  WobbetRoomIntroducer(AppContext& app, const std::string& petId, const WobbetRoomSceneElems& elems,
+                       eng::Group& effects, std::function<bool(eng::DisplayObject*)> restVisible);
   ~WobbetRoomIntroducer();
 
   // Whether a room with that many owned rows of the pet opens with the intro.
@@ -48,6 +49,7 @@ class WobbetRoomIntroducer : public eng::TimerOwner {
   void step(size_t k);
   void popIn(size_t i);
   void finish();
+  AppContext& app_;
   RoomWobbet* wobbet_;
   std::function<bool(eng::DisplayObject*)> restVisible_;
   std::function<void()> callback_;

@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/InventoryService.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
@@ -47,7 +46,7 @@ std::unique_ptr<eng::DisplayObject> mirroredPair(const std::string& path, float 
 
 }  // namespace
 
-bool WobbetRoomItem::lowEnd() { return globals().isLowEndDevice; }
+bool WobbetRoomItem::lowEnd() const { return app_.isLowEndDevice; }
 
 int WobbetRoomItem::variantNumber(const std::string& fileName) {
   std::string digits;
@@ -56,10 +55,10 @@ int WobbetRoomItem::variantNumber(const std::string& fileName) {
   return digits.empty() ? 0 : std::stoi(digits.substr(0, 9));
 }
 
-WobbetRoomItem::WobbetRoomItem(std::string folder, const std::string& currentFile,
+WobbetRoomItem::WobbetRoomItem(AppContext& app, std::string folder, const std::string& currentFile,
                                const std::vector<std::string>& files, float anchorX, float anchorY)
-    : folderName(std::move(folder)), ax_(anchorX), ay_(anchorY) {
-  petId = persistentData().sub(state::wobbetRoom).text("selectedWobbet");
+    : folderName(std::move(folder)), app_(app), ax_(anchorX), ay_(anchorY) {
+  petId = app_.persistentData->sub(state::wobbetRoom).text("selectedWobbet");
   name = "wobbetRoom.item." + folderName;
   for (const std::string& f : files) {
     Variant v;
@@ -201,12 +200,12 @@ void WobbetRoomItem::changeTo(const std::string& fileName) {
 
 void WobbetRoomItem::saveItem() {
   const Variant* cur = getCurrentItem();
-  if (!cur || petId.empty() || !globals().inventoryService) return;
+  if (!cur || petId.empty() || !app_.inventoryService) return;
   if (folderName == "wall_window")
-    inventoryService().updateUserInventory(petId, petId + "_daysetting",
-                                           cur->fileName == "wall_window3.jpg" ? "night" : "day");
+    app_.inventoryService->updateUserInventory(petId, petId + "_daysetting",
+                                               cur->fileName == "wall_window3.jpg" ? "night" : "day");
   else
-    inventoryService().updateUserInventory(petId, petId + "_" + folderName, cur->fileName);
+    app_.inventoryService->updateUserInventory(petId, petId + "_" + folderName, cur->fileName);
 }
 
 void WobbetRoomItem::showOverlay(bool show) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "engine/Display.h"
 
 namespace eng {
@@ -25,7 +26,7 @@ class WobbetRoomItem : public eng::Group {
 
   // The pet id the choices are stored under is read now, so an item keeps
   // storing for its own pet even after the room's state is cleared.
-  WobbetRoomItem(std::string folderName, const std::string& currentFile,
+  WobbetRoomItem(AppContext& app, std::string folderName, const std::string& currentFile,
                  const std::vector<std::string>& files, float anchorX, float anchorY);
 
   std::string folderName;
@@ -64,11 +65,12 @@ class WobbetRoomItem : public eng::Group {
 
   // A couch variant's number: its file name without the non-digits.
   static int variantNumber(const std::string& fileName);
-  static bool lowEnd();
+  bool lowEnd() const;
 
  private:
   std::unique_ptr<eng::DisplayObject> makePicture(const std::string& file, const std::string& folder) const;
   void makeOverlays();
+  AppContext& app_;
   float ax_, ay_;
   float w_ = 0, h_ = 0;
 };

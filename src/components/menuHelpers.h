@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "base/AppContext.h"
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "base/PersistentData.h"
 #include "base/stateKeys.h"
 #include "engine/Display.h"
@@ -58,10 +58,10 @@ class BackKey {
   // shifted up for the keyboard the key goes on to the keyboard's listener,
   // or with `Shifted::Keep` is taken and does nothing.
   enum class Shifted { PassOn, Keep };
-  void leaveOnRelease(std::function<void()> leave, Shifted shifted = Shifted::PassOn) {
-    listen([leave = std::move(leave), shifted](const eng::KeyEvent& e) {
+  void leaveOnRelease(AppContext& app, std::function<void()> leave, Shifted shifted = Shifted::PassOn) {
+    listen([&app, leave = std::move(leave), shifted](const eng::KeyEvent& e) {
       if (e.keyName != "back") return false;
-      const bool up = persistentData().isTrue(state::isScreenShiftedUp);
+      const bool up = app.persistentData->isTrue(state::isScreenShiftedUp);
       if (up && shifted == Shifted::PassOn) return false;
       if (!up && e.phase == "up") leave();
       return true;

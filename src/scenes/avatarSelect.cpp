@@ -101,7 +101,7 @@ class AvatarSelectScene : public eng::Scene {
     loadingWindow_->isVisible = false;
     interactionEnabled_ = true;
     grid_->setIsLocked(false, eng::ScrollView::Axis::Vertical);
-    backKey_.leaveOnRelease([this] { exit(); });
+    backKey_.leaveOnRelease(app(), [this] { exit(); });
   }
 
   void hide(eng::Phase p) override {

@@ -96,7 +96,7 @@ class ChallengeSegwayScene : public eng::Scene {
   void show(eng::Phase p) override {
     if (p != eng::Phase::Did) return;
     if (app().apiService) app().apiService->syncAll();
-    backKey_.leaveOnRelease([this] { exit(); });
+    backKey_.leaveOnRelease(app(), [this] { exit(); });
     if (list_.empty()) {
       backKey_.stop();
       app().sceneManager->gotoScene("scenes.mainMenu", sceneName_);
@@ -647,7 +647,7 @@ class ChallengeSegwayScene : public eng::Scene {
   std::vector<std::pair<std::string, eng::DisplayObject*>> rewardPictures_;
 
   WobbetMC* guide_ = nullptr;
-  GuideSpeech speech_{token()};
+  GuideSpeech speech_{app(), token()};
   static constexpr const char* wobbleTag = "challengeSegway.wobble";
 
   menu::BackKey backKey_;

@@ -300,7 +300,7 @@ void LearningSettingsTutorializer::handleScenario(int k, utils::async::Continuat
   progress_->isVisible = false;
   if (parentAlive_.expired()) return;
   auto gate = std::make_unique<ParentalGate>(
-      *parentView_,
+      app(), *parentView_,
       [this, alive = life_.token(), done](bool passed) {
         if (alive.expired()) return;
         if (gate_) gate_->removeSelf();

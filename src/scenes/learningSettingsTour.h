@@ -15,6 +15,7 @@
 #include "engine/TextField.h"
 #include "engine/Timers.h"
 #include "lib/utils.h"
+#include "scenes/app.h"
 #include "scenes/appIntro.h"
 
 class ParentalGate;
@@ -117,7 +118,7 @@ class LearningSettingsTutorializer : public LearningSettingsTour, public eng::Ti
   eng::Group* endMessage_ = nullptr;
   eng::DisplayObject* replay_ = nullptr;
   ParentalGate* gate_ = nullptr;
-  KeyboardShift shift_;
+  KeyboardShift shift_{app()};
 
   std::vector<eng::Sound> clips_;
   eng::Sound tapSound_;

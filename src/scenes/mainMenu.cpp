@@ -232,7 +232,7 @@ void MainMenuScene::createHoF() {
   const auto& sc = constants().viewDefs.screen;
   const float T = 0.15f * constants().viewDefs.viewPort.height, B = 0.2f * sc.height;
   const float M = sc.height - T - B;
-  auto* hof = root_->insert(HallOfFameViewer::create());
+  auto* hof = root_->insert(HallOfFameViewer::create(app()));
   utils::scaleDispObjByMinSide(*hof, M, sc.width / 3, true);
   hof->setPosition(sc.originX + sc.width * 5 / 6, sc.originY + T + M / 2);
   tutorialElems.hof = hof;
@@ -247,7 +247,7 @@ void MainMenuScene::createPlayBlock() {
   tutorialElems.playGroup = block;
   const bool first = app().autopilotService->getPendingChallengeIndex() == 1;
   auto play = picture(constants().assetsDir.challenges, first ? "Start.png" : "Next.png");
-  auto board = ChallengeProgressIndicator::create();
+  auto board = ChallengeProgressIndicator::create(app());
   float h1 = 0, h2 = 0;
   if (play) {
     utils::scaleDispObjByWidth(*play, colW);
@@ -401,7 +401,7 @@ void MainMenuScene::gateThen(std::function<void()> onPassed, std::function<void(
       onNotPassed();
     }
   };
-  auto* gate = root_->insert(std::make_unique<ParentalGate>(*root_, cb, true));
+  auto* gate = root_->insert(std::make_unique<ParentalGate>(app(), *root_, cb, true));
   gate->name = "mainMenu.gate";
 }
 

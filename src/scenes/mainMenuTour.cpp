@@ -90,7 +90,7 @@ void MainTutorializer::prepare() {
     t.tutorialCPI = t.playGroup->insert(std::move(demo));
   }
   if (t.hof) {
-    auto card = HallOfFameCard::create(HallOfFameCard::types().rewardGames, 22);
+    auto card = HallOfFameCard::create(app(), HallOfFameCard::types().rewardGames, 22);
     card->xScale = t.hof->xScale;
     card->yScale = t.hof->yScale;
     card->setPosition(t.hof->x, t.hof->y);

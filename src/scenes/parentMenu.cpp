@@ -145,7 +145,7 @@ void ParentMenuScene::placeCentred(eng::Group& panel) {
 }
 
 void ParentMenuScene::createReportsPanel() {
-  reports_ = root_->add<ReportsPanel>(*view);
+  reports_ = root_->add<ReportsPanel>(app(), *view);
   placeCentred(*reports_);
   reports_->isVisible = false;
 }
@@ -161,7 +161,7 @@ void ParentMenuScene::createLearningSettingsPanel() {
       w->isVisible = true;
     };
   };
-  settings_ = root_->add<LearningSettingsPanel>(info(&ParentMenuScene::musicInfo_),
+  settings_ = root_->add<LearningSettingsPanel>(app(), info(&ParentMenuScene::musicInfo_),
                                                 info(&ParentMenuScene::timerInfo_));
   placeCentred(*settings_);
   settings_->isVisible = false;
@@ -283,7 +283,7 @@ eng::DisplayObject* ParentMenuScene::tabButton(const std::string& label) const {
 
 void ParentMenuScene::show(eng::Phase phase) {
   if (phase != eng::Phase::Did) return;
-  backKey_.leaveOnRelease([this] { exit(); });
+  backKey_.leaveOnRelease(app(), [this] { exit(); });
   if (constants().isProVersion) {
     offline_->run();
     PersistentData& keys = app().persistentData->sub(state::parentMenu);

@@ -208,7 +208,7 @@ WobbetRoomItem* WobbetRoomScene::makeItem(eng::Group& slot, const std::string& k
   std::string folder = kind;
   for (const auto& k : roomKinds::items())
     if (kind == k.kind) folder = k.folder;
-  auto* item = slot.insert(std::make_unique<WobbetRoomItem>(folder, current.empty() ? items_[kind] : current,
+  auto* item = slot.insert(std::make_unique<WobbetRoomItem>(app(), folder, current.empty() ? items_[kind] : current,
                                                             roomKinds::variantFiles(folder), ax, ay));
   room_[kind] = item;
   if (kind != "wall" && kind != "daysetting") item->isVisible = isFurnitureUnlocked(kind);
@@ -517,7 +517,7 @@ void WobbetRoomScene::buildIntro(eng::Group& introSlot) {
   elems.itemsForWobbet = itemsForWobbet_;
   elems.wobbet = wobbet_;
   intro_ =
-      std::make_unique<WobbetRoomIntroducer>(petId_, elems, introSlot, [this](eng::DisplayObject* piece) {
+      std::make_unique<WobbetRoomIntroducer>(app(), petId_, elems, introSlot, [this](eng::DisplayObject* piece) {
         if (piece == turvel_) return turvelEnabled_ && mode_ == "day";
         for (const auto& [kind, item] : room_)
           if (item == piece) return isFurnitureUnlocked(kind);
@@ -694,7 +694,7 @@ void WobbetRoomScene::jokeOver() {
 
 void WobbetRoomScene::show(eng::Phase p) {
   if (p != eng::Phase::Did) return;
-  backKey_.leaveOnRelease([this] { goBack(); });
+  backKey_.leaveOnRelease(app(), [this] { goBack(); });
   if (!built_) return;
   after(introDelayMs, [this] {
     intro_->run([this, alive = token()] {

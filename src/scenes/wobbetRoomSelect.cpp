@@ -137,7 +137,7 @@ void WobbetRoomSelectScene::show(eng::Phase phase) {
     p.tag = gaugeTag;
     tr.to(t.full, std::move(p));
   }
-  if (!backKey_.listening()) backKey_.leaveOnRelease([this] { exit(); });
+  if (!backKey_.listening()) backKey_.leaveOnRelease(app(), [this] { exit(); });
 }
 
 void WobbetRoomSelectScene::destroy() { backKey_.stop(); }

@@ -212,7 +212,7 @@ TEST(ComponentScreenshot, EveryComponentInOneScene) {
   stage.removeAll();
   auto* view = stage.add<eng::Group>();
   auto* gate = view->insert(std::make_unique<ParentalGate>(
-      *view, [](bool) {}, true));
+      appServices().ctx, *view, [](bool) {}, true));
   gate->setScale(0.5f);
   gate->setPosition(240, 160);
   PromptWindow::Options po;

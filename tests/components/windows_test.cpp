@@ -104,7 +104,7 @@ struct GateRun {
 
 ParentalGate* openGate(eng::Group& view, GateRun& run, bool closable, int question = 0) {
   auto* g = view.insert(std::make_unique<ParentalGate>(
-      view,
+      appServices().ctx, view,
       [&run](bool ok) {
         ++run.calls;
         run.result = ok;

@@ -1,6 +1,6 @@
 #pragma once
 // The learning path on a headless engine: the run-time store and the scene
-// changer in the globals (as start-up makes them), the data services on a
+// changer in the app context (as start-up makes them), the data services on a
 // content database the test fills, and the network services pointed at a
 // loopback server.
 #include <functional>

@@ -1,3 +1,4 @@
+#include "app/AppServices.h"
 #include "components/HallOfFameCard.h"
 #include "components/HallOfFameViewer.h"
 #include "scenes/menuFixture.h"
@@ -10,7 +11,7 @@ TEST(HallOfFame, CycleEndedInEachPhaseChangesNoMoreCards) {
   MenuApp app;
   for (double at : {100.0, 300.0, 2000.0}) {
     SCOPED_TRACE(at);
-    auto* v = app.engine().stage().insert(HallOfFameViewer::create());
+    auto* v = app.engine().stage().insert(HallOfFameViewer::create(appServices().ctx));
     v->anim();
     app.advance(at);
     v->endAnim();
@@ -29,7 +30,7 @@ TEST(HallOfFame, CycleEndedInEachPhaseChangesNoMoreCards) {
 
 TEST(HallOfFame, CardsTakeTurnsEvery7400Ms) {
   MenuApp app;
-  auto* v = app.engine().stage().insert(HallOfFameViewer::create());
+  auto* v = app.engine().stage().insert(HallOfFameViewer::create(appServices().ctx));
   v->anim();
   app.advance(420);
   EXPECT_EQ(v->currentIndex(), 0);
@@ -44,11 +45,11 @@ TEST(HallOfFame, CardsTakeTurnsEvery7400Ms) {
 TEST(HallOfFame, FiguresOfAChildWithoutResults) {
   MenuApp app;
   const auto& t = HallOfFameCard::types();
-  EXPECT_EQ(HallOfFameCard::figureText(t.problems), "0");
-  EXPECT_EQ(HallOfFameCard::figureText(t.rewardGames), "0");
-  EXPECT_EQ(HallOfFameCard::figureText(t.wobbetRewards), "0 of 100");
-  EXPECT_EQ(HallOfFameCard::figureText(t.stars).rfind("0 of ", 0), 0u);
-  EXPECT_EQ(HallOfFameCard::figureText(t.books), "0 of 3");
+  EXPECT_EQ(HallOfFameCard::figureText(appServices().ctx, t.problems), "0");
+  EXPECT_EQ(HallOfFameCard::figureText(appServices().ctx, t.rewardGames), "0");
+  EXPECT_EQ(HallOfFameCard::figureText(appServices().ctx, t.wobbetRewards), "0 of 100");
+  EXPECT_EQ(HallOfFameCard::figureText(appServices().ctx, t.stars).rfind("0 of ", 0), 0u);
+  EXPECT_EQ(HallOfFameCard::figureText(appServices().ctx, t.books), "0 of 3");
   // A given figure replaces the child's own (the tour's demo card).
-  EXPECT_EQ(HallOfFameCard::figureText(t.rewardGames, 22), "22");
+  EXPECT_EQ(HallOfFameCard::figureText(appServices().ctx, t.rewardGames, 22), "22");
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/LearningSettingService.h"
 #include "classes/UserDataService.h"
 #include "components/menuHelpers.h"
@@ -40,19 +39,20 @@ void fitWrapped(eng::Text& text, float maxHeight) {
   for (int i = 0; i < 12 && text.height() > maxHeight; ++i) text.setFontSize(text.fontSize() * 0.92f);
 }
 
-std::string prefValue(int64_t userId, const char* pattern) {
-  auto pref = userDataService().getUserPref(UserDataService::childKey(pattern, userId));
+std::string prefValue(AppContext& app, int64_t userId, const char* pattern) {
+  auto pref = app.userDataService->getUserPref(UserDataService::childKey(pattern, userId));
   return pref && pref->value ? *pref->value : std::string();
 }
 
 }  // namespace
 
-LearningSettingsPanel::LearningSettingsPanel(std::function<void()> onMusicInfo,
-                                             std::function<void()> onTimerInfo) {
+LearningSettingsPanel::LearningSettingsPanel(AppContext& app, std::function<void()> onMusicInfo,
+                                             std::function<void()> onTimerInfo)
+    : app_(app) {
   name = "learningSettings";
   isInteractionEnabled = true;
-  children_ = userDataService().getAllUsers();
-  const int64_t current = userDataService().currentUser().userId;
+  children_ = app_.userDataService->getAllUsers();
+  const int64_t current = app_.userDataService->currentUser().userId;
   selected_ = 0;
   for (size_t i = 0; i < children_.size(); ++i)
     if (children_[i].userId == current) selected_ = static_cast<int>(i);
@@ -201,7 +201,7 @@ void LearningSettingsPanel::reset() {
   leftArrow_->isVisible = rightArrow_->isVisible = several;
 
   std::vector<LearningSetting> stored;
-  if (child) stored = learningSettingService().getAll(child->userId);
+  if (child) stored = app_.learningSettingService->getAll(child->userId);
   const auto& areas = learningAreas();
   for (size_t a = 0; a < areas.size(); ++a) {
     const auto& first = areas[a].pairs.front();
@@ -212,11 +212,11 @@ void LearningSettingsPanel::reset() {
     showChoice(a);
   }
   if (musicTick_) {
-    const std::string music = child ? prefValue(child->userId, UserDataService::prefs.music) : "";
+    const std::string music = child ? prefValue(app_, child->userId, UserDataService::prefs.music) : "";
     musicTick_->isVisible = music.empty() || music == "1";
   }
   if (timerTick_) {
-    const std::string easy = child ? prefValue(child->userId, UserDataService::prefs.easyMode) : "";
+    const std::string easy = child ? prefValue(app_, child->userId, UserDataService::prefs.easyMode) : "";
     timerTick_->isVisible = easy.empty() || easy == "0";
   }
 }
@@ -237,7 +237,7 @@ bool LearningSettingsPanel::choose(size_t area, int64_t value) {
   if (sum == 0) return false;
   bool ok = true;
   for (const auto& [subject, type] : learningAreas()[area].pairs)
-    ok = learningSettingService().set(subject, type, value, child->userId) && ok;
+    ok = app_.learningSettingService->set(subject, type, value, child->userId) && ok;
   if (!ok) {
     // Show what storage holds, never a choice that was not kept.
     std::fprintf(stderr, "[learningSettings] the setting of \"%s\" was not stored\n",
@@ -257,7 +257,7 @@ void LearningSettingsPanel::toggleMusic() {
   const UserRecord* child = selectedChild();
   if (!child || !musicTick_) return;
   const bool on = !musicTick_->isVisible;
-  if (userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.music, child->userId),
+  if (app_.userDataService->setUserPref(UserDataService::childKey(UserDataService::prefs.music, child->userId),
                                     on ? "1" : "0"))
     musicTick_->isVisible = on;
 }
@@ -267,7 +267,7 @@ void LearningSettingsPanel::toggleTimer() {
   if (!child || !timerTick_) return;
   // A ticked timer box is easy mode off.
   const bool on = !timerTick_->isVisible;
-  if (userDataService().setUserPref(UserDataService::childKey(UserDataService::prefs.easyMode, child->userId),
+  if (app_.userDataService->setUserPref(UserDataService::childKey(UserDataService::prefs.easyMode, child->userId),
                                     on ? "0" : "1"))
     timerTick_->isVisible = on;
 }

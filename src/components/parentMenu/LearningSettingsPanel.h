@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "classes/records.h"
 #include "engine/Display.h"
 
@@ -26,7 +27,7 @@ class LearningSettingsPanel : public eng::Group {
  public:
   static constexpr int64_t no = 0, little = 1, yes = 2;
 
-  LearningSettingsPanel(std::function<void()> onMusicInfo, std::function<void()> onTimerInfo);
+  LearningSettingsPanel(AppContext& app, std::function<void()> onMusicInfo, std::function<void()> onTimerInfo);
 
   // One flag for every control of the panel; cleared by an info mark, set
   // again by the parent area when its info window has closed.
@@ -60,6 +61,7 @@ class LearningSettingsPanel : public eng::Group {
                                std::function<void()> onTimerInfo);
   void showChoice(size_t area);
 
+  AppContext& app_;
   std::vector<UserRecord> children_;
   int selected_ = 0;
   eng::Text* name_ = nullptr;

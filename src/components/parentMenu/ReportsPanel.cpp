@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "base/constants.h"
-#include "classes/globals.h"
 #include "classes/UserDataService.h"
 #include "components/menuHelpers.h"
 #include "engine/Engine.h"
 #include "lib/utils.h"
 
-ReportsPanel::ReportsPanel(eng::Group& parentView)
-    : parentView_(&parentView), parentAlive_(parentView.token()) {
+ReportsPanel::ReportsPanel(AppContext& app, eng::Group& parentView)
+    : app_(app), parentView_(&parentView), parentAlive_(parentView.token()), shift_(app) {
   name = "reports";
   const auto& vp = constants().viewDefs.viewPort;
   const float fw = static_cast<float>(0.7 * vp.width), fh = static_cast<float>(0.1 * vp.height);
@@ -34,7 +33,7 @@ ReportsPanel::ReportsPanel(eng::Group& parentView)
   field_->setFont(eng::engine().resourcePath(constants().fonts.VAGRounded), fh * 0.5f);
   field_->setPlaceholder("Your email address");
   field_->x = left + fw / 2;
-  if (auto stored = userDataService().getUserPref(UserDataService::prefs.parentEmail);
+  if (auto stored = app_.userDataService->getUserPref(UserDataService::prefs.parentEmail);
       stored && stored->value)
     field_->setText(*stored->value);
   field_->isVisible = false;
@@ -72,7 +71,7 @@ void ReportsPanel::onFieldEvent(const eng::TextFieldEvent& ev) {
 
 void ReportsPanel::submitForm() {
   const std::optional<std::string> address = utils::checkedEmail(field_->text());
-  if (address && userDataService().setUserPref(UserDataService::prefs.parentEmail, *address)) {
+  if (address && app_.userDataService->setUserPref(UserDataService::prefs.parentEmail, *address)) {
     field_->setText(*address);
     caption_->setText("Parent Email Updated");
     caption_->setFillColor(eng::Color::rgb(0.5f, 1, 0.5f));

@@ -9,7 +9,7 @@
 class ReportsPanel : public eng::Group {
  public:
   // `parentView` is what moves out of the keyboard's way.
-  explicit ReportsPanel(eng::Group& parentView);
+  ReportsPanel(AppContext& app, eng::Group& parentView);
 
   // The text field is drawn above everything, so it shows only with the tab.
   void show();
@@ -27,6 +27,7 @@ class ReportsPanel : public eng::Group {
  private:
   void onFieldEvent(const eng::TextFieldEvent& e);
 
+  AppContext& app_;
   eng::Group* parentView_;
   eng::LifeToken parentAlive_;
   eng::TextField* field_ = nullptr;
