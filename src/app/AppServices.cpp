@@ -45,4 +45,3 @@ void endServices() {
   s.userDataService.reset();
   s = AppServices{};
 }
-

@@ -24,11 +24,14 @@ std::string figureText(AppContext& app, const std::string& icon, std::optional<i
   if (icon == t.stars)
     return of(figure.value_or(app.userDataService->getStarsUnlocked()), app.questionService->getTotalStars());
   if (icon == t.wobbetRewards)
-    return of(figure.value_or(app.userDataService->currentUser().rewardsUnlocked), constants().rewards.maxRewards);
+    return of(figure.value_or(app.userDataService->currentUser().rewardsUnlocked),
+              constants().rewards.maxRewards);
   if (icon == t.books)
     return of(figure.value_or(app.userDataService->getBooksRead()), app.questionService->getTotalBooks());
-  if (icon == t.problems) return std::to_string(figure.value_or(app.userDataService->getTotalCorrectAnswers()));
-  if (icon == t.rewardGames) return std::to_string(figure.value_or(app.userDataService->getRewardGamesPlayed()));
+  if (icon == t.problems)
+    return std::to_string(figure.value_or(app.userDataService->getTotalCorrectAnswers()));
+  if (icon == t.rewardGames)
+    return std::to_string(figure.value_or(app.userDataService->getRewardGamesPlayed()));
   return figure ? std::to_string(*figure) : std::string();
 }
 

@@ -27,9 +27,11 @@ std::vector<std::string> allTypes();
 
 // The figure text of a card: "n of total" for stars, rewards and books, the
 // number alone otherwise. `figure` replaces the child's own number.
-std::string figureText(AppContext& app, const std::string& icon, std::optional<int64_t> figure = std::nullopt);
+std::string figureText(AppContext& app, const std::string& icon,
+                       std::optional<int64_t> figure = std::nullopt);
 
 // The card group (named "hofCard.<icon>"), anchored at its centre.
-std::unique_ptr<eng::Group> create(AppContext& app, const std::string& icon, std::optional<int64_t> figure = std::nullopt);
+std::unique_ptr<eng::Group> create(AppContext& app, const std::string& icon,
+                                   std::optional<int64_t> figure = std::nullopt);
 
 }  // namespace HallOfFameCard

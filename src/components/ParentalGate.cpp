@@ -1,7 +1,7 @@
 #include "components/ParentalGate.h"
 
-#include "base/constants.h"
 #include "base/PersistentData.h"
+#include "base/constants.h"
 #include "base/stateKeys.h"
 #include "components/MenuButton.h"
 #include "engine/Engine.h"

@@ -24,7 +24,8 @@ class ParentalGate : public eng::Group {
   };
   static const std::vector<Question>& questions();
 
-  ParentalGate(AppContext& app, eng::Group& parentView, std::function<void(bool passed)> callback, bool closable);
+  ParentalGate(AppContext& app, eng::Group& parentView, std::function<void(bool passed)> callback,
+               bool closable);
   ~ParentalGate() override;
 
   int questionIndex() const { return question_; }

@@ -58,7 +58,8 @@ void WobbetRoomIntroducer::step(size_t k) {
   eng::Engine& e = eng::engine();
   const eng::LifeToken alive = life_.token();
   const std::string docs = e.documentsPath("");
-  eng::Sound clip = app_.audioHandler->loadSound(fillTemplate(constants().docPath.speechAudio, clips[k]), docs);
+  eng::Sound clip =
+      app_.audioHandler->loadSound(fillTemplate(constants().docPath.speechAudio, clips[k]), docs);
   if (wobbet_) wobbet_->talk();
   auto ended = [this, alive, k] {
     if (alive.expired() || done_) return;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/constants.h"
-#include "classes/InventoryService.h"
 #include "base/PersistentData.h"
+#include "base/constants.h"
 #include "base/stateKeys.h"
+#include "classes/InventoryService.h"
 #include "engine/Engine.h"
 #include "engine/Sprite.h"
 

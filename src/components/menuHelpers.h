@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/AppContext.h"
-#include "base/constants.h"
 #include "base/PersistentData.h"
+#include "base/constants.h"
 #include "base/stateKeys.h"
 #include "engine/Display.h"
 #include "engine/Engine.h"

@@ -71,12 +71,15 @@ class AppIntroScene : public eng::Scene {
   void openGate(std::function<void(bool)> onAnswer) {
     if (gate_) return;
     eng::LifeToken alive = token();
-    auto gate = std::make_unique<ParentalGate>(app(), *view, [this, alive, onAnswer](bool passed) {
-      if (alive.expired()) return;
-      if (gate_) gate_->removeSelf();
-      gate_ = nullptr;
-      onAnswer(passed);
-    }, true);
+    auto gate = std::make_unique<ParentalGate>(
+        app(), *view,
+        [this, alive, onAnswer](bool passed) {
+          if (alive.expired()) return;
+          if (gate_) gate_->removeSelf();
+          gate_ = nullptr;
+          onAnswer(passed);
+        },
+        true);
     gate_ = view->insert(std::move(gate));
     gate_->name = "appIntro.gate";
   }

@@ -93,7 +93,8 @@ void MediaViewerScene::show(eng::Phase phase) {
   reveal();
   if (!page_->isVisible()) after(readyWaitMs, [this] { reveal(true); });
   showAd();
-  backKey_.leaveOnRelease(app(), [this] { leave(); }, menu::BackKey::Shifted::Keep);
+  backKey_.leaveOnRelease(
+      app(), [this] { leave(); }, menu::BackKey::Shifted::Keep);
 }
 
 void MediaViewerScene::reveal(bool waitedEnough) {

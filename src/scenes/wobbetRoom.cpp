@@ -208,8 +208,8 @@ WobbetRoomItem* WobbetRoomScene::makeItem(eng::Group& slot, const std::string& k
   std::string folder = kind;
   for (const auto& k : roomKinds::items())
     if (kind == k.kind) folder = k.folder;
-  auto* item = slot.insert(std::make_unique<WobbetRoomItem>(app(), folder, current.empty() ? items_[kind] : current,
-                                                            roomKinds::variantFiles(folder), ax, ay));
+  auto* item = slot.insert(std::make_unique<WobbetRoomItem>(
+      app(), folder, current.empty() ? items_[kind] : current, roomKinds::variantFiles(folder), ax, ay));
   room_[kind] = item;
   if (kind != "wall" && kind != "daysetting") item->isVisible = isFurnitureUnlocked(kind);
   if (kind != "wall") wobbetRoom::scaleByDevice(*item, kind == "couch" ? 0.9f : 1);
@@ -516,13 +516,14 @@ void WobbetRoomScene::buildIntro(eng::Group& introSlot) {
   elems.furniture.push_back(room_["partylight"]);
   elems.itemsForWobbet = itemsForWobbet_;
   elems.wobbet = wobbet_;
-  intro_ =
-      std::make_unique<WobbetRoomIntroducer>(app(), petId_, elems, introSlot, [this](eng::DisplayObject* piece) {
-        if (piece == turvel_) return turvelEnabled_ && mode_ == "day";
-        for (const auto& [kind, item] : room_)
-          if (item == piece) return isFurnitureUnlocked(kind);
-        return false;
-      });
+  intro_ = std::make_unique<WobbetRoomIntroducer>(app(), petId_, elems, introSlot,
+                                                  [this](eng::DisplayObject* piece) {
+                                                    if (piece == turvel_)
+                                                      return turvelEnabled_ && mode_ == "day";
+                                                    for (const auto& [kind, item] : room_)
+                                                      if (item == piece) return isFurnitureUnlocked(kind);
+                                                    return false;
+                                                  });
 }
 
 void WobbetRoomScene::applyMode(bool touchMusic) {

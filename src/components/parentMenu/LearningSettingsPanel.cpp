@@ -257,8 +257,8 @@ void LearningSettingsPanel::toggleMusic() {
   const UserRecord* child = selectedChild();
   if (!child || !musicTick_) return;
   const bool on = !musicTick_->isVisible;
-  if (app_.userDataService->setUserPref(UserDataService::childKey(UserDataService::prefs.music, child->userId),
-                                    on ? "1" : "0"))
+  if (app_.userDataService->setUserPref(
+          UserDataService::childKey(UserDataService::prefs.music, child->userId), on ? "1" : "0"))
     musicTick_->isVisible = on;
 }
 
@@ -267,7 +267,7 @@ void LearningSettingsPanel::toggleTimer() {
   if (!child || !timerTick_) return;
   // A ticked timer box is easy mode off.
   const bool on = !timerTick_->isVisible;
-  if (app_.userDataService->setUserPref(UserDataService::childKey(UserDataService::prefs.easyMode, child->userId),
-                                    on ? "0" : "1"))
+  if (app_.userDataService->setUserPref(
+          UserDataService::childKey(UserDataService::prefs.easyMode, child->userId), on ? "0" : "1"))
     timerTick_->isVisible = on;
 }

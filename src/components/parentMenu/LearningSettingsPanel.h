@@ -27,7 +27,8 @@ class LearningSettingsPanel : public eng::Group {
  public:
   static constexpr int64_t no = 0, little = 1, yes = 2;
 
-  LearningSettingsPanel(AppContext& app, std::function<void()> onMusicInfo, std::function<void()> onTimerInfo);
+  LearningSettingsPanel(AppContext& app, std::function<void()> onMusicInfo,
+                        std::function<void()> onTimerInfo);
 
   // One flag for every control of the panel; cleared by an info mark, set
   // again by the parent area when its info window has closed.
