@@ -19,6 +19,7 @@ void AppContext::usePlatformOf(eng::Engine& engine) {
   random = &engine.random();
   documentsDir = engine.documentsDir();
   resourcesDir = engine.resourceDir();
+  events = &engine.events();
   timers = &engine.timers();
   composer = &engine.composer();
   webViews = &engine.webViews();
@@ -32,4 +33,10 @@ eng::WallClock& AppContext::wallClock() const {
 eng::Random& AppContext::rng() const {
   if (!random) throw std::logic_error("a data service drew a random number before the source was linked");
   return *random;
+}
+
+eng::EventQueue& AppContext::eventQueue() const {
+  if (!events)
+    throw std::logic_error("a service handed work to another thread before the event queue was linked");
+  return *events;
 }

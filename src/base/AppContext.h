@@ -3,7 +3,8 @@
 // `app/`) owns the services, makes them in their fixed order and fills one
 // context as it goes; services, components and scenes are handed it. Tests
 // fill only what the code under test reads: a data test needs a clock, a
-// random source and the folders, and no engine. A pointer left empty means
+// random source, the folders, and an event queue and timers of its own, and
+// no engine. A pointer left empty means
 // "not made" (the free edition's ad service, or a part a test leaves out);
 // a service reads the context at the moment of use, so a pointer may be
 // filled after the service that needs it was made.
@@ -15,6 +16,7 @@
 namespace eng {
 class Composer;
 class Engine;
+class EventQueue;
 class Group;
 class Http;
 class Random;
@@ -57,6 +59,8 @@ struct AppContext {
   eng::WallClock* clock = nullptr;
   eng::Random* random = nullptr;
   std::string documentsDir, resourcesDir;  // absolute, no trailing "/"
+  // Where work done on other threads (unpacking) comes back to the event thread.
+  eng::EventQueue* events = nullptr;
   // The engine's timers, scenes and web views, for the services that run on them.
   eng::Timers* timers = nullptr;
   eng::Composer* composer = nullptr;
@@ -107,10 +111,11 @@ struct AppContext {
   bool online() const;
   bool pro() const;
 
-  // The engine's clock, random source, folders, timers, scenes and web views.
+  // The engine's clock, random source, folders, event queue, timers, scenes and web views.
   void usePlatformOf(eng::Engine& engine);
   eng::WallClock& wallClock() const;
   eng::Random& rng() const;
+  eng::EventQueue& eventQueue() const;
   std::string documentsPath(const std::string& rel) const { return documentsDir + "/" + rel; }
   std::string resourcePath(const std::string& rel) const { return resourcesDir + "/" + rel; }
 };

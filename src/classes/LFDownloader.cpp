@@ -97,7 +97,7 @@ bool joinChunks(int64_t count, PathOf chunkPath, const std::string& temp, const 
 }  // namespace
 
 LFDownloader::LFDownloader(eng::Engine& engine, eng::Http& http, AppContext& links)
-    : engine_(engine), http_(http), links_(links), worker_(std::make_unique<eng::Worker>(engine)) {}
+    : engine_(engine), http_(http), links_(links), worker_(std::make_unique<eng::Worker>(engine.events())) {}
 
 LFDownloader::~LFDownloader() {
   for (auto& j : jobs_) j->flags.cancelFlag = 1;

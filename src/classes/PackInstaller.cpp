@@ -120,7 +120,7 @@ void PackInstaller::copyAssets(std::function<void()> onDone, bool fromPending) {
   opts.maxTotalBytes = opts.maxEntryBytes = c.limits.assetPack;
   opts.keepFreeBytes = c.limits.keepFree;
   opts.minKeepFreeBytes = DownloadLimits::keepFreeSmall;
-  eng::zip::unzipAsync(archive, staging, opts,
+  eng::zip::unzipAsync(engine_.events(), archive, staging, opts,
                        [=, this, token = life_.token()](bool ok, const std::string& error) {
                          if (!token.expired()) {
                            if (ok && eng::files::copy(version, marker)) {

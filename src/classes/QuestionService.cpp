@@ -161,46 +161,50 @@ void QuestionService::copyAssets(std::function<void(bool)> onDone, bool fromPend
   opts.maxTotalBytes = opts.maxEntryBytes = constants().limits.contentDatabase;
   opts.keepFreeBytes = constants().limits.keepFree;
   opts.minKeepFreeBytes = DownloadLimits::keepFreeSmall;
-  eng::zip::unzipAsync(archive, staging, opts,
-                       [this, staging, versionFile, fail, onDone](bool ok, std::string error) {
-                         const std::string staged = staging + "/static.db";
-                         if (!ok) {
-                           eng::files::remove(staging);
-                           fail(error);
-                           return;
-                         }
-                         bool valid = db::Database::isValidDatabaseFile(staged);
-                         if (valid) {
-                           db::Database probe;
-                           valid = probe.open(staged, db::Database::Mode::ReadOnly) &&
-                                   probe.queryOne("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                                  "name = ? LIMIT 1",
-                                                  {"Category"})
-                                       .has_value();
-                         }
-                         if (!valid) {
-                           eng::files::remove(staging);
-                           fail("the archive's static.db is not a readable content database");
-                           return;
-                         }
-                         const bool wasOpen = db_.isOpen();
-                         db_.close();
-                         catalogue_.reset();
-                         if (!eng::files::move(staged, installedDbPath())) {
-                           eng::files::remove(staging);
-                           if (wasOpen) connectDB();
-                           fail("static.db could not be moved into place");
-                           return;
-                         }
-                         eng::files::remove(staging);
-                         // Only now, with the new file in place, does the number change.
-                         if (!eng::files::copy(versionFile, installedVersionPath()))
-                           std::fprintf(stderr, "[QuestionService] the installed version number could not be "
-                                                "written; the next start installs again\n");
-                         if (wasOpen) connectDB();
-                         if (onDone) onDone(true);
-                       },
-                       life_.token());
+  eng::zip::unzipAsync(
+      links_.eventQueue(), archive, staging, opts,
+      [this, staging, versionFile, fail, onDone](bool ok, std::string error) {
+        const std::string staged = staging + "/static.db";
+        if (!ok) {
+          eng::files::remove(staging);
+          fail(error);
+          return;
+        }
+        bool valid = db::Database::isValidDatabaseFile(staged);
+        if (valid) {
+          db::Database probe;
+          valid = probe.open(staged, db::Database::Mode::ReadOnly) &&
+                  probe
+                      .queryOne(
+                          "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                          "name = ? LIMIT 1",
+                          {"Category"})
+                      .has_value();
+        }
+        if (!valid) {
+          eng::files::remove(staging);
+          fail("the archive's static.db is not a readable content database");
+          return;
+        }
+        const bool wasOpen = db_.isOpen();
+        db_.close();
+        catalogue_.reset();
+        if (!eng::files::move(staged, installedDbPath())) {
+          eng::files::remove(staging);
+          if (wasOpen) connectDB();
+          fail("static.db could not be moved into place");
+          return;
+        }
+        eng::files::remove(staging);
+        // Only now, with the new file in place, does the number change.
+        if (!eng::files::copy(versionFile, installedVersionPath()))
+          std::fprintf(stderr,
+                       "[QuestionService] the installed version number could not be "
+                       "written; the next start installs again\n");
+        if (wasOpen) connectDB();
+        if (onDone) onDone(true);
+      },
+      life_.token());
 }
 
 bool QuestionService::connectDB() {

@@ -156,19 +156,24 @@ void UserDataService::init(std::function<void()> onDone) {
   eng::zip::UnzipOptions opts;
   opts.onlyEntries = {"user_data.db"};
   opts.maxTotalBytes = opts.maxEntryBytes = 256ull << 20;
-  eng::zip::unzipAsync(archive, staging, opts, [this, staging, finish](bool ok, std::string error) {
-    const std::string staged = staging + "/user_data.db";
-    if (ok && db::Database::isValidDatabaseFile(staged)) {
-      // The file may only appear where none was: never over a child's data.
-      if (!eng::files::exists(dbPath()) && !eng::files::move(staged, dbPath()))
-        std::fprintf(stderr, "[UserDataService] the shipped user database could not be moved into place\n");
-    } else {
-      std::fprintf(stderr, "[UserDataService] the shipped user database is unusable (%s); making a new one\n",
-                   ok ? "not a database" : error.c_str());
-    }
-    eng::files::remove(staging);
-    finish();
-  }, life_.token());
+  eng::zip::unzipAsync(
+      links_.eventQueue(), archive, staging, opts,
+      [this, staging, finish](bool ok, std::string error) {
+        const std::string staged = staging + "/user_data.db";
+        if (ok && db::Database::isValidDatabaseFile(staged)) {
+          // The file may only appear where none was: never over a child's data.
+          if (!eng::files::exists(dbPath()) && !eng::files::move(staged, dbPath()))
+            std::fprintf(stderr,
+                         "[UserDataService] the shipped user database could not be moved into place\n");
+        } else {
+          std::fprintf(stderr,
+                       "[UserDataService] the shipped user database is unusable (%s); making a new one\n",
+                       ok ? "not a database" : error.c_str());
+        }
+        eng::files::remove(staging);
+        finish();
+      },
+      life_.token());
 }
 
 bool UserDataService::connectDB() {

@@ -51,7 +51,7 @@ bool Engine::exists() { return g_current != nullptr; }
 Engine::Engine(EngineConfig cfg)
     : resourceDir_(std::move(cfg.resourceDir)),
       documentsDir_(std::move(cfg.documentsDir)),
-      timers_(*this),
+      timers_([this](const std::function<void()>& fn) { safeCall("timer", fn); }),
       transitions_(*this),
       random_(cfg.seed),
       waitForWork_(cfg.waitForWork) {
@@ -74,6 +74,7 @@ Engine::Engine(EngineConfig cfg)
   webViews_ = cfg.webViewHost.empty()
                   ? makeFakeWebViews(*this)
                   : makeHostWebViews(*this, cfg.webViewHost, std::move(cfg.webViewServers));
+  events_.setWake([b = backend_.get()] { b->wake(); });
   setScreenPixels(cfg.pixelWidth, cfg.pixelHeight);
 }
 
@@ -81,12 +82,10 @@ Engine::~Engine() {
   // Workers (unpacking, the large-file downloader) post into this engine:
   // wait for them to finish before it goes.
   const int64_t giveUpAt = steadyUs() + 30000000;
-  while (inFlight_.load() > 0 && steadyUs() < giveUpAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (inFlight_.load() > 0) std::fprintf(stderr, "[engine] work still in flight at exit\n");
-  {
-    std::lock_guard<std::mutex> lock(postMutex_);
-    wakeable_ = false;  // what still posts must not reach a backend on its way out
-  }
+  while (workInFlight() > 0 && steadyUs() < giveUpAt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (workInFlight() > 0) std::fprintf(stderr, "[engine] work still in flight at exit\n");
+  events_.setWake({});  // what still posts must not reach a backend on its way out
   // Scenes and objects may hold sounds and timers: take them down while the engine still exists.
   composer_->removeAll();
   composer_->collectGarbage();
@@ -182,23 +181,8 @@ void Engine::textInput(const std::string& text) {
   for (auto& [id, fn] : listeners) safeCall("text input", [&] { fn(text); });
 }
 
-void Engine::post(std::function<void()> fn) {
-  std::lock_guard<std::mutex> lock(postMutex_);
-  posted_.push_back(std::move(fn));
-  hasPosted_.store(true);
-  if (wakeable_ && backend_) backend_->wake();
-}
-
 void Engine::processPosted() {
-  {
-    std::lock_guard<std::mutex> lock(postMutex_);
-    if (posted_.empty()) return;
-    postedBatch_.swap(posted_);
-    hasPosted_.store(false);
-  }
-  // The batch is a member that keeps its capacity, so an idle frame allocates nothing.
-  for (auto& fn : postedBatch_) safeCall("completion", fn);
-  postedBatch_.clear();
+  events_.runPosted([this](const std::function<void()>& fn) { safeCall("completion", fn); });
 }
 
 void Engine::reportError(const std::string& message, const std::string& where) {
@@ -279,7 +263,7 @@ void Engine::processScripted() {
 }
 
 void Engine::paceWithRealTime(int64_t previousUs) {
-  if (inFlight_.load() <= 0 || backend_->pacedByRealTime()) {
+  if (workInFlight() <= 0 || backend_->pacedByRealTime()) {
     paceAnchored_ = false;
     return;
   }
@@ -296,7 +280,7 @@ void Engine::paceWithRealTime(int64_t previousUs) {
 void Engine::waitForWorkInFlight() {
   // Whatever ends while this waits is delivered by the next frame, in the
   // order it was asked for, however long it took.
-  while (inFlight_.load() > 0) {
+  while (workInFlight() > 0) {
     bool drove = false;
     for (size_t i = 0; i < workDrivers_.size(); ++i) {
       const auto fn = workDrivers_[i].second;  // a copy: a driver may remove drivers
@@ -369,7 +353,7 @@ bool Engine::frame(bool mayDraw) {
 }
 
 bool Engine::needsNextFrame() const {
-  if (awake_ || inFlight_.load() > 0 || hasPosted_.load() || transitions_.active() || composer_->hasQueued())
+  if (awake_ || workInFlight() > 0 || events_.hasPosted() || transitions_.active() || composer_->hasQueued())
     return true;
   for (const FrameListener& l : frameListeners_)
     if (!l.removed) return true;
@@ -463,7 +447,7 @@ void Engine::run(double runForMs) {
       // Nothing happened in the frames slept through: the clock moves over
       // them, up to the frame before the one due now when something is to
       // be done, else up to now.
-      const bool due = woken || hasPosted_.load() || now >= eventUs;
+      const bool due = woken || events_.hasPosted() || now >= eventUs;
       const int64_t last = dueBy(now) - (due ? 1 : 0);
       if (last > current) {
         frame_ = static_cast<uint64_t>(last);

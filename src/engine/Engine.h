@@ -16,6 +16,7 @@
 #include "engine/Audio.h"
 #include "engine/Backend.h"
 #include "engine/Display.h"
+#include "engine/EventQueue.h"
 #include "engine/Input.h"
 #include "engine/Platform.h"
 #include "engine/Random.h"
@@ -124,13 +125,15 @@ class Engine {
   void dispatchSystemEvent(const std::string& type);
 
   // Thread safe: runs `fn` on the event thread at the start of the next frame.
-  void post(std::function<void()> fn);
+  void post(std::function<void()> fn) { events_.post(std::move(fn)); }
   // Thread safe: real work in flight (requests, unpacking, the worker). While
   // any runs, a headless clock never runs ahead of real time; in a run that
   // waits for work, the next frame waits until none is left.
-  void beginWork() { inFlight_.fetch_add(1); }
-  void endWork() { inFlight_.fetch_sub(1); }
-  int workInFlight() const { return inFlight_.load(); }
+  void beginWork() { events_.beginWork(); }
+  void endWork() { events_.endWork(); }
+  int workInFlight() const { return events_.workInFlight(); }
+  // The queue behind the three above, for code handed it rather than the engine.
+  EventQueue& events() { return events_; }
   bool waitsForWork() const { return waitForWork_; }
   // Work that needs the event thread to move on (the HTTP client's
   // transfers) is driven by these while a frame waits for work; a driver may
@@ -207,6 +210,7 @@ class Engine {
   bool stageChanged();
 
   std::string resourceDir_, documentsDir_;
+  EventQueue events_;  // first made, last gone: threads post into it until the end
   std::unique_ptr<Group> stage_;
   Timers timers_;
   Transitions transitions_;
@@ -243,11 +247,6 @@ class Engine {
   std::vector<std::pair<int, std::function<bool(int)>>> workDrivers_;
   int nextListenerId_ = 1;
 
-  std::mutex postMutex_;
-  std::vector<std::function<void()>> posted_, postedBatch_;
-  std::atomic<int> inFlight_{0};
-  std::atomic<bool> hasPosted_{false};
-  bool wakeable_ = true;  // guarded by postMutex_
   bool awake_ = false;
   bool waitForWork_ = false;
   bool paceAnchored_ = false;

@@ -131,7 +131,10 @@ void Timers::update(int64_t nowUs) {
     const int count = t.fired;
     if (last) timers_.erase(it);
     currentCount_ = count;
-    if (fn) engine_.safeCall("timer", fn);
+    if (fn && call_)
+      call_(fn);
+    else if (fn)
+      fn();
   }
 }
 

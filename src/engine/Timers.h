@@ -24,8 +24,10 @@ class Timers {
  public:
   static constexpr int forever = -1;
 
-  // Callbacks run through the engine, which reports what they throw.
-  explicit Timers(Engine& engine) : engine_(engine) {}
+  using Call = std::function<void(const std::function<void()>& fn)>;
+  // Each callback runs through `call` (the engine's reports what throws);
+  // without one it runs directly, and what it throws leaves `update`.
+  explicit Timers(Call call = {}) : call_(std::move(call)) {}
 
   // Calls `fn` after `ms`, `iterations` times (forever: -1 or 0). A timer
   // bound to an owner's token stops when the owner dies. A delay that is not
@@ -77,7 +79,7 @@ class Timers {
   std::map<TimerId, Timer>::iterator find(const LifeToken& owner, std::string_view key);
   void pauseTimer(Timer& t);
   void resumeTimer(Timer& t);
-  Engine& engine_;
+  Call call_;
   std::map<TimerId, Timer> timers_;
   std::vector<std::pair<int64_t, TimerId>> due_;  // reused, so an idle frame allocates nothing
   TimerId nextId_ = 1;

@@ -1,16 +1,16 @@
 #include "engine/Worker.h"
 
-#include "engine/Engine.h"
+#include "engine/EventQueue.h"
 
 namespace eng {
 
-Worker::Worker(Engine& engine) : engine_(engine) {}
+Worker::Worker(EventQueue& events) : events_(events) {}
 
 Worker::~Worker() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
-    for (size_t i = 0; i < queue_.size(); ++i) engine_.endWork();
+    for (size_t i = 0; i < queue_.size(); ++i) events_.endWork();
     pending_ -= static_cast<int>(queue_.size());
     queue_.clear();
   }
@@ -25,7 +25,7 @@ void Worker::submit(Job job, std::function<void()> onDone, LifeToken owner) {
     queue_.push_back({std::move(job), std::move(onDone), std::move(owner)});
     ++pending_;
     // Real work in flight: a headless clock must not run ahead of it.
-    engine_.beginWork();
+    events_.beginWork();
     if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
   }
   wake_.notify_one();
@@ -47,12 +47,12 @@ void Worker::loop() {
       // A job reports its failure through its own flags; nothing escapes.
     }
     if (e.onDone && !stop_) {
-      engine_.post([fn = std::move(e.onDone), owner = std::move(e.owner)] {
+      events_.post([fn = std::move(e.onDone), owner = std::move(e.owner)] {
         if (ownerAlive(owner)) fn();
       });
     }
     --pending_;
-    engine_.endWork();
+    events_.endWork();
   }
 }
 

@@ -13,13 +13,13 @@
 
 namespace eng {
 
-class Engine;
+class EventQueue;
 
 class Worker {
  public:
   using Job = std::function<void(const std::atomic<bool>& stopRequested)>;
 
-  explicit Worker(Engine& engine);
+  explicit Worker(EventQueue& events);
   ~Worker();  // asks the running job to stop and waits for it; queued jobs are dropped
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -38,7 +38,7 @@ class Worker {
   };
   void loop();
 
-  Engine& engine_;
+  EventQueue& events_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Entry> queue_;

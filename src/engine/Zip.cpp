@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/Engine.h"
+#include "engine/EventQueue.h"
 #include "engine/Files.h"
 
 namespace eng::zip {
@@ -308,28 +308,29 @@ Workers& workers() {
 
 }  // namespace
 
-void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options,
-                UnzipResultDone done, LifeToken owner) {
-  Engine& eng = engine();
+void unzipAsync(EventQueue& events, const std::string& archive, const std::string& destDir,
+                const UnzipOptions& options, UnzipResultDone done, LifeToken owner) {
   workers().reap(false);
-  eng.beginWork();
+  events.beginWork();
   auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::thread t([&eng, archive, destDir, options, done = std::move(done), owner = std::move(owner), finished]() mutable {
+  std::thread t([&events, archive, destDir, options, done = std::move(done), owner = std::move(owner),
+                 finished]() mutable {
     UnzipResult r = unzip(archive, destDir, options);
-    eng.post([done = std::move(done), r = std::move(r), owner = std::move(owner)]() mutable {
+    events.post([done = std::move(done), r = std::move(r), owner = std::move(owner)]() mutable {
       if (!r.ok) std::fprintf(stderr, "[zip] %s\n", r.error.c_str());
       if (done && ownerAlive(owner)) done(r);
     });
-    eng.endWork();
+    events.endWork();
     finished->store(true);
   });
   std::lock_guard<std::mutex> lock(workers().m);
   workers().list.emplace_back(std::move(t), finished);
 }
 
-void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options,
-                UnzipDone done, LifeToken owner) {
-  unzipAsync(archive, destDir, options, UnzipResultDone([done = std::move(done)](const UnzipResult& r) {
+void unzipAsync(EventQueue& events, const std::string& archive, const std::string& destDir,
+                const UnzipOptions& options, UnzipDone done, LifeToken owner) {
+  unzipAsync(events, archive, destDir, options,
+             UnzipResultDone([done = std::move(done)](const UnzipResult& r) {
                if (done) done(r.ok, r.error);
              }),
              std::move(owner));

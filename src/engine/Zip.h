@@ -13,6 +13,10 @@
 
 #include "engine/Lifetime.h"
 
+namespace eng {
+class EventQueue;
+}
+
 namespace eng::zip {
 
 struct UnzipOptions {
@@ -37,16 +41,16 @@ struct UnzipResult {
 // Unpacks on the calling thread (tools, tests, and the worker below).
 UnzipResult unzip(const std::string& archive, const std::string& destDir, const UnzipOptions& options = {});
 
-// Unpacks on a worker thread; `done` runs on the event thread (posted to the
-// engine) with the outcome. The engine counts the work as in flight meanwhile.
+// Unpacks on a thread of its own; `done` runs on the event thread (posted to
+// `events`) with the outcome. The queue counts the work as in flight meanwhile.
 using UnzipDone = std::function<void(bool ok, std::string error)>;
 // With an owner, `done` is dropped once the owner is gone.
-void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options,
-                UnzipDone done, LifeToken owner = {});
+void unzipAsync(EventQueue& events, const std::string& archive, const std::string& destDir,
+                const UnzipOptions& options, UnzipDone done, LifeToken owner = {});
 // The same, handing over the whole result.
 using UnzipResultDone = std::function<void(const UnzipResult& result)>;
-void unzipAsync(const std::string& archive, const std::string& destDir, const UnzipOptions& options,
-                UnzipResultDone done, LifeToken owner = {});
+void unzipAsync(EventQueue& events, const std::string& archive, const std::string& destDir,
+                const UnzipOptions& options, UnzipResultDone done, LifeToken owner = {});
 
 // Writes a new archive (replacing `archive`) holding each source file under
 // its entry name. For tools and tests; false with a console message on failure.

@@ -1,24 +1,22 @@
 #pragma once
 // The data services wired as start-up wires them, on a content database made
 // by the demo generator (or by the test itself) and a fresh user database,
-// both in the test's documents folder. No engine: a fake clock, a seeded
-// random source and two folders are all the services read.
+// both in the test's documents folder. No engine: the services read a fake
+// clock, a seeded random source, two folders, an event queue and timers.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../../tools/demo/contentDb.h"
 #include "base/AppContext.h"
+#include "base/PersistentData.h"
 #include "classes/GameResultService.h"
 #include "classes/InventoryService.h"
 #include "classes/LearningSettingService.h"
 #include "classes/ManifestService.h"
-#include "base/PersistentData.h"
 #include "classes/QuestionService.h"
 #include "classes/UserDataService.h"
-#include "engine/Random.h"
-#include "engine/WallClock.h"
-#include "support/TempDir.h"
+#include "support/DataPlatform.h"
 #include "support/dataServices.h"
 
 namespace datatest {
@@ -31,21 +29,13 @@ struct PathProbe : LearningPathHooks {
   void resetChallenges() override { ++resets; }
 };
 
-struct DataFixture {
+// The platform is the base, so it is made first and goes last.
+struct DataFixture : testsupport::DataPlatform {
   // content: fills the content database; nothing: the demo catalogue.
-  // engine: the platform of a running engine instead (for services that also
-  // take its timers).
-  explicit DataFixture(std::function<bool(db::Database&)> content = {}, eng::Engine* engine = nullptr) {
+  explicit DataFixture(std::function<bool(db::Database&)> content = {}) {
     testsupport::linkDataServices(links, store, {questions, users, results, inventory, settings, manifest}, &path,
                                   [this] { return online; });
-    if (engine) {
-      links.usePlatformOf(*engine);
-    } else {
-      links.clock = &clock;
-      links.random = &random;
-      links.documentsDir = docs.path();
-      links.resourcesDir = res.path();
-    }
+    link(links);
     testsupport::writeTestContent(documents() + "/static.db", content);
     questions.connectDB();
     users.connectDB();
@@ -53,9 +43,6 @@ struct DataFixture {
   const std::string& documents() const { return links.documentsDir; }
   const std::string& resources() const { return links.resourcesDir; }
 
-  testsupport::TempDir docs, res;
-  eng::FakeWallClock clock;  // 2026-01-01 00:00 UTC
-  eng::Random random{42};
   RunState store;
   AppContext links;
   PathProbe path;

@@ -8,20 +8,11 @@
 
 #include "base/stateKeys.h"
 #include "dataFixture.h"
-#include "support/HeadlessApp.h"
 
 namespace {
-// The answer service paces the computer's answers with the engine's timers,
-// so its data services run on a headless engine's platform.
-struct AppHolder {
-  testsupport::HeadlessApp app;
-};
-struct EngineDataFixture : AppHolder, datatest::DataFixture {
-  EngineDataFixture() : datatest::DataFixture({}, &app.engine()) {}
-};
-
+// The answer service paces the computer's answers with the fixture's timers.
 struct Play : ::testing::Test {
-  EngineDataFixture f;
+  datatest::DataFixture f;
   int64_t child = 0;
   void SetUp() override {
     child = *f.users.createUser("A", "pig");
@@ -105,13 +96,13 @@ TEST_F(Play, OpponentNeverFasterThanAThirdNorSlowerThanThreeSeconds) {
   for (double fastest : {9000.0, 1500.0}) {
     GameAnswerService g(f.links, {true, 60});
     std::vector<double> at;
-    g.aiAnswerCB = [&](GameAnswerService::ScoreRanks) { at.push_back(f.app.engine().nowMs()); };
-    const double start = f.app.engine().nowMs();
+    g.aiAnswerCB = [&](GameAnswerService::ScoreRanks) { at.push_back(f.nowMs()); };
+    const double start = f.nowMs();
     for (int i = 0; i < 5; ++i) g.addAnswer(nullptr, true, fastest);
     const int64_t target = g.aiTargetScore();
     EXPECT_GE(target, 2);
     EXPECT_LE(target, 6);
-    f.app.advance(target * 3000 + 100);
+    f.advance(target * 3000 + 100);
     ASSERT_EQ(static_cast<int64_t>(at.size()), target) << fastest;
     EXPECT_EQ(g.ai1Score(), target);
     const double frame = 1000.0 / 60;
@@ -137,14 +128,14 @@ TEST_F(Play, NoOpponentPointsAfterStopOrDestruction) {
     g->aiAnswerCB = [&](GameAnswerService::ScoreRanks) { ++calls; };
     for (int i = 0; i < 6; ++i) g->addAnswer(nullptr, true, 9000);
     ASSERT_GT(g->aiTargetScore(), 0);
-    f.app.advance(3100);
+    f.advance(3100);
     const int before = calls;
     EXPECT_EQ(before, 1);
     if (destroy)
       g.reset();
     else
       g->stop(20);
-    f.app.advance(30000);
+    f.advance(30000);
     EXPECT_EQ(calls, before) << (destroy ? "destroyed" : "stopped");
     if (!destroy) {
       EXPECT_EQ(g->ai1Score(), 1);
@@ -156,9 +147,9 @@ TEST_F(Play, NoOpponentPointsAfterStopOrDestruction) {
 TEST_F(Play, WithoutTheOptionThereIsNoOpponent) {
   GameAnswerService g(f.links, {std::nullopt, 60});
   for (int i = 0; i < 5; ++i) g.addAnswer(nullptr, true, 100);
-  f.app.advance(10000);
+  f.advance(10000);
   EXPECT_EQ(g.ai1Score(), 0);
-  EXPECT_EQ(f.app.engine().timers().count(), 0u);
+  EXPECT_EQ(f.timers.count(), 0u);
 }
 
 // A play is stored whole or not at all, and one that cannot be stored is said,
@@ -218,7 +209,7 @@ TEST_F(Play, AnUnsavedPlaySurvivesARestartAndIsStoredOnce) {
   EXPECT_EQ(f.path.finished.size(), 1u) << "the learning path moves on once, saved or not";
   const std::string kept = testsupport::readFile(journal);
   ASSERT_TRUE(f.users.db().execScript("DROP TRIGGER refuse;"));
-  f.app.clock().advance(3600 * 1000);  // a later start: the play keeps its own time
+  f.clock.advance(3600 * 1000);  // a later start: the play keeps its own time
 
   GameResultService restarted(f.links);
   restarted.storeUnsaved();
@@ -276,7 +267,7 @@ TEST_F(Play, AnUnreadableJournalIsKeptAside) {
   EXPECT_NE(console.find("is not used"), std::string::npos) << console;
   EXPECT_FALSE(f.results.lastStoreFailed());
   std::vector<std::string> aside;
-  for (const auto& e : fs::directory_iterator(f.app.documents()))
+  for (const auto& e : fs::directory_iterator(f.documents()))
     if (e.path().filename().string().starts_with(std::string(GameResultService::journalFile) +
                                                  ".unreadable-"))
       aside.push_back(e.path().string());

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "dataFixture.h"
-#include "support/HeadlessApp.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -68,22 +67,24 @@ std::string contentArchive(const std::string& dir, const std::string& zipPath, c
   return zipPath;
 }
 
+// The content database is unpacked on a thread of its own and installed when
+// that hands back to the fixture's event queue.
 struct Install : ::testing::Test {
-  testsupport::HeadlessApp app;
+  testsupport::DataPlatform platform;
   testsupport::TempDir work;
   AppContext links;
   std::unique_ptr<QuestionService> qs;
-  Install() { links.usePlatformOf(app.engine()); }
+  Install() { platform.link(links); }
 
-  std::string doc(const std::string& rel) { return app.documents() + "/" + rel; }
-  std::string res(const std::string& rel) { return app.resources() + "/" + rel; }
+  std::string doc(const std::string& rel) { return platform.docs.file(rel); }
+  std::string res(const std::string& rel) { return platform.res.file(rel); }
   void shipped(int version) {
     contentArchive(work.path(), res("static.db.zip"), "SHIPPED");
     writeFile(res("assets/staticdb-version.txt"), std::to_string(version));
   }
   void installed(int version) {
     contentArchive(work.path(), work.file("old.zip"), "OLD");
-    eng::zip::unzip(work.file("old.zip"), app.documents());
+    eng::zip::unzip(work.file("old.zip"), platform.docs.path());
     writeFile(doc("staticdb-version.txt"), std::to_string(version));
   }
   void staged(int version, bool archive = true) {
@@ -95,7 +96,7 @@ struct Install : ::testing::Test {
     qs = std::make_unique<QuestionService>(links);
     bool done = false;
     qs->init([&] { done = true; });
-    EXPECT_TRUE(app.runUntil([&] { return done; }, 10000));
+    EXPECT_TRUE(platform.waitUntil([&] { return done; }));
     auto rows = qs->query("SELECT CategoryCode FROM Category LIMIT 1");
     return {rows.empty() ? "" : rows[0].textOr("CategoryCode"),
             QuestionService::readVersionFile(doc("staticdb-version.txt"))};

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "dataFixture.h"
-#include "support/HeadlessApp.h"
 #include "support/unprivileged.h"
 
 using datatest::DataFixture;
@@ -129,15 +128,15 @@ TEST(UserData, StarsBooksAndRewardGames) {
 }
 
 TEST(UserData, InitMakesTheDatabaseOnlyWhenMissing) {
-  testsupport::HeadlessApp app;
-  ASSERT_TRUE(demo::writeResourceDatabases(app.resources(), 3));
+  testsupport::DataPlatform platform;  // the shipped database is unpacked on a thread of its own
+  ASSERT_TRUE(demo::writeResourceDatabases(platform.res.path(), 3));
   AppContext links;
-  links.usePlatformOf(app.engine());  // the shipped database is unpacked on the engine's worker
+  platform.link(links);
   {
     UserDataService uds(links);
     bool done = false;
     uds.init([&] { done = true; });
-    ASSERT_TRUE(app.runUntil([&] { return done; }));
+    ASSERT_TRUE(platform.waitUntil([&] { return done; }));
     EXPECT_TRUE(uds.getAllUsers().empty());
     ASSERT_TRUE(uds.createUser("Kept", "pig"));
   }

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
+#include "engine/EventQueue.h"
 #include "engine/Files.h"
-#include "support/HeadlessApp.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -119,26 +120,29 @@ TEST(Zip, TruncatedAndJunkArchivesFailAndLeaveTheOldFile) {
 }
 
 TEST(Zip, AsyncCompletionArrivesOnTheEventThread) {
-  testsupport::HeadlessApp app;
+  eng::EventQueue events;
   TempDir dir;
   auto archive = rawArchive(dir, {{"a.txt", "one"}});
+  const auto eventThread = std::this_thread::get_id();
   bool done = false, ok = false;
-  eng::zip::unzipAsync(archive, dir.file("out"), {}, [&](bool success, std::string) {
+  eng::zip::unzipAsync(events, archive, dir.file("out"), {}, [&](bool success, std::string) {
+    EXPECT_EQ(std::this_thread::get_id(), eventThread);
     done = true;
     ok = success;
   });
   EXPECT_FALSE(done);  // never called back before the unpacking has run
-  ASSERT_TRUE(app.runUntil([&] { return done; }, 5000));
+  ASSERT_TRUE(events.drain(5000));
+  EXPECT_TRUE(done);
   EXPECT_TRUE(ok);
   EXPECT_EQ(readFile(dir.file("out/a.txt")), "one");
 
   // An owner that goes while the unpacking runs hears nothing of it.
   bool heard = false;
   auto owner = std::make_unique<eng::Lifetime>();
-  eng::zip::unzipAsync(archive, dir.file("out2"), {}, [&](bool, std::string) { heard = true; }, owner->token());
+  eng::zip::unzipAsync(
+      events, archive, dir.file("out2"), {}, [&](bool, std::string) { heard = true; }, owner->token());
   owner.reset();
-  ASSERT_TRUE(app.runUntil([&] { return app.engine().workInFlight() == 0; }, 5000));
-  app.advance(50);
+  ASSERT_TRUE(events.drain(5000));
   EXPECT_FALSE(heard);
   EXPECT_EQ(readFile(dir.file("out2/a.txt")), "one");  // the work itself is done
 }

@@ -2,15 +2,15 @@
 
 #include <filesystem>
 
-#include "app/AppServices.h"
 #include "../../tools/demo/contentDb.h"
+#include "app/AppServices.h"
 #include "app/startUp.h"
-#include "classes/GameResultService.h"
 #include "base/PersistentData.h"
+#include "base/stateKeys.h"
+#include "classes/GameResultService.h"
 #include "classes/QuestionService.h"
 #include "classes/SceneManager.h"
 #include "classes/UserDataService.h"
-#include "base/stateKeys.h"
 #include "components/PromptWindow.h"
 #include "components/StorageNotice.h"
 #include "support/HeadlessApp.h"
@@ -80,8 +80,8 @@ TEST(StartUpData, KeptPlaysAreStoredAtStart) {
   EXPECT_EQ(last->gameId, "G-kept");
   EXPECT_EQ(last->createdDate, "2025-12-31 23:00:00");
   EXPECT_EQ(appServices().ctx.gameResultService->getAnswersForGame("G-kept").size(), 2u);
-  auto stat =
-      appServices().ctx.userDataService->db().queryOne("SELECT TotalGames FROM StatisticCategory WHERE UserId = 1 LIMIT 1");
+  auto stat = appServices().ctx.userDataService->db().queryOne(
+      "SELECT TotalGames FROM StatisticCategory WHERE UserId = 1 LIMIT 1");
   ASSERT_TRUE(stat);
   EXPECT_EQ(stat->integerOr("TotalGames", 0), 1);
   EXPECT_FALSE(std::filesystem::exists(s.app.documents() + "/" + GameResultService::journalFile));
@@ -173,9 +173,9 @@ TEST(StartUpData, TheFullCheckFollowsAnUncleanEnd) {
     testsupport::writeFile(path, bytes);
     if (c.markerLeft) testsupport::writeFile(marker, "");
     s.start();
-    EXPECT_EQ(appServices().ctx.userDataService->storageProblem(), c.keptAside
-                                                      ? UserDataService::StorageProblem::DamagedAndKept
-                                                      : UserDataService::StorageProblem::None);
+    EXPECT_EQ(appServices().ctx.userDataService->storageProblem(),
+              c.keptAside ? UserDataService::StorageProblem::DamagedAndKept
+                          : UserDataService::StorageProblem::None);
     EXPECT_EQ(fs::exists(path + ".damaged-20260101-000000"), c.keptAside);
     EXPECT_EQ(appServices().ctx.userDataService->getAllUsers().size(), c.keptAside ? 0u : 1u);
     EXPECT_TRUE(fs::exists(marker)) << "the marker stands while the app runs";
