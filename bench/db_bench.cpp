@@ -222,7 +222,7 @@ class Bench {
         "TotalAnswers, "
         "Score, PlayingTime, GameOverride, Position, CreatedDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "?)",
-        {utils::uuid4(), child, "en_read", category, int64_t{5 + i % 9}, int64_t{i % 4},
+        {utils::uuid4(links_.rng()), child, "en_read", category, int64_t{5 + i % 9}, int64_t{i % 4},
          int64_t{5 + i % 9 + i % 4}, int64_t{5 + i % 9}, int64_t{40 + i % 50}, int64_t{2}, int64_t{1},
          db::utcDateTime(clock_->nowMs())});
   }

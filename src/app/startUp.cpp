@@ -130,7 +130,7 @@ void startProcedure() {
   }
   AppServices& g = appServices();
   AppContext& ctx = g.ctx;
-  g.own(g.sceneManager, ctx.sceneManager, std::make_unique<SceneManager>(ctx));
+  g.own(g.sceneManager, ctx.sceneManager, std::make_unique<SceneManager>(e, ctx));
   made("sceneManager");
   ctx.mainBG = tileBG(eng::engine().resourcePath(constants().assetsDir.general + "bg-tile.png"));
   ctx.mainBG->addTapListener([](eng::TapEvent&) {
@@ -152,7 +152,7 @@ void startProcedure() {
   platform.setStatusBarHidden(true);
   g.own(g.lfDownloader, ctx.lfDownloader, std::make_unique<LFDownloader>(e, *g.http, ctx));
   made("lfDownloader");
-  g.own(g.audioHandler, ctx.audioHandler, std::make_unique<AudioHandler>());
+  g.own(g.audioHandler, ctx.audioHandler, std::make_unique<AudioHandler>(e));
   made("audioHandler");
   if (device.platform == "android") platform.setSystemUiVisibility("immersiveSticky");
   if (device.platform == "ios") {

@@ -240,7 +240,7 @@ bool ActivityService::goToNextChallenge(const std::string& sceneToRemove, const 
   // item), then the pet's room.
   ResultRecord r;
   r.userId = links_.userDataService ? links_.userDataService->currentUser().userId : 0;
-  r.gameId = utils::uuid4();
+  r.gameId = utils::uuid4(links_.rng());
   r.course = d->category.course.value_or("");
   r.category = d->category.categoryCode;
   r.playerScore = !d->item ? 1 : d->item->inventoryCategory == "wobbet" ? 3 : 2;

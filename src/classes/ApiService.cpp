@@ -65,7 +65,7 @@ std::string ApiService::installationId() {
   UserDataService& users = *links_.userDataService;
   auto pref = users.getUserPref(UserDataService::prefs.userId);
   if (!pref || !pref->value || pref->value->empty()) {
-    users.setUserPref(UserDataService::prefs.userId, utils::uuid4());
+    users.setUserPref(UserDataService::prefs.userId, utils::uuid4(links_.rng()));
     pref = users.getUserPref(UserDataService::prefs.userId);
   }
   return pref && pref->value ? *pref->value : std::string();

@@ -16,7 +16,7 @@ bool staysInFolder(const std::string& fileName) {
 }  // namespace
 
 eng::Sound AudioHandler::loadSound(const std::string& fileName, const std::string& folder) {
-  auto& engine = eng::engine();
+  auto& engine = engine_;
   if (!staysInFolder(fileName)) {
     std::fprintf(stderr, "[audioHandler] refused sound name '%s'\n", fileName.c_str());
     return nullptr;
@@ -31,6 +31,6 @@ void AudioHandler::clear() {
   // Taken out first: a stopped sound's callback may load new sounds.
   std::vector<eng::Sound> handles;
   handles.swap(audioHandles);
-  auto& audio = eng::engine().audio();
+  auto& audio = engine_.audio();
   for (const auto& s : handles) audio.dispose(s);
 }

@@ -6,8 +6,15 @@
 
 #include "engine/Audio.h"
 
+namespace eng {
+class Engine;
+}
+
 class AudioHandler {
  public:
+  // The sounds of `engine`'s audio, named relative to its resource folder.
+  explicit AudioHandler(eng::Engine& engine) : engine_(engine) {}
+
   // Loads `fileName` from `folder` (the resource folder when empty) and records
   // the handle. A name that climbs out of its folder is refused: the handle is
   // then empty, which the player treats as a sound that ends at once.
@@ -16,4 +23,7 @@ class AudioHandler {
   void clear();
 
   std::vector<eng::Sound> audioHandles;
+
+ private:
+  eng::Engine& engine_;
 };

@@ -14,8 +14,7 @@ const char* const loadingName = "scenes.loading";
 const char* const interimName = "scenes.interim";
 const char* const mainMenuName = "scenes.mainMenu";
 
-eng::Scene* showScene(const std::string& name) {
-  eng::Engine& e = eng::engine();
+eng::Scene* showScene(eng::Engine& e, const std::string& name) {
   eng::Scene* shown = e.composer().gotoScene(name);
   if (shown) e.platform().screenView(name);
   return shown;
@@ -42,13 +41,13 @@ void SceneManager::gotoScene(const std::string& target, const std::string& toRem
   sceneToRemove = toRemove;
   // The rest waits for the frame's scene phase: the scene asking may be in
   // its own show or hide, and is not to be hidden or removed under its feet.
-  eng::engine().composer().defer(eng::guarded(life_.token(), [this, target, toRemove] { change(target, toRemove); }));
+  engine_.composer().defer(eng::guarded(life_.token(), [this, target, toRemove] { change(target, toRemove); }));
 }
 
 void SceneManager::change(const std::string& target, const std::string& toRemove) {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine_;
   e.transitions().cancelAll();
-  showScene(loadingName);
+  showScene(e, loadingName);
   if (!toRemove.empty()) e.composer().removeScene(toRemove);
   if (app_.audioHandler) app_.audioHandler->clear();
   // Ownership frees objects; what stays cached is the decoded pictures.
@@ -58,7 +57,7 @@ void SceneManager::change(const std::string& target, const std::string& toRemove
 }
 
 void SceneManager::load(const std::string& target, const std::string& toRemove) {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine_;
   if (!e.composer().isRegistered(target)) {
     // Waiting cannot make it appear: fail now, as a load that timed out would.
     std::fprintf(stderr, "[sceneManager] \"%s\" is not part of this build\n", target.c_str());
@@ -70,7 +69,7 @@ void SceneManager::load(const std::string& target, const std::string& toRemove) 
 }
 
 void SceneManager::poll(const std::string& target, const std::string& toRemove, double waitedMs) {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine_;
   eng::Scene* scene = loadingScene_.empty() ? nullptr : e.composer().getScene(loadingScene_);
   if (scene && scene->loaded) {
     showLoaded(target, toRemove);
@@ -87,20 +86,20 @@ void SceneManager::poll(const std::string& target, const std::string& toRemove, 
 }
 
 void SceneManager::showLoaded(const std::string& target, const std::string& toRemove) {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine_;
   inTransition = false;
   if (target != mainMenuName && hasCriticalDownloadError()) {
-    announce(showScene(mainMenuName));
+    announce(showScene(e, mainMenuName));
     e.composer().removeScene(target);  // loaded, never shown
     return;
   }
-  announce(showScene(target));
+  announce(showScene(e, target));
   // Removing a scene that is already gone does nothing.
   if (!toRemove.empty() && toRemove != target) e.composer().removeScene(toRemove);
 }
 
 void SceneManager::giveUp(const std::string& target, const std::string& toRemove) {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine_;
   inTransition = false;
   if (target == mainMenuName) {
     // Nowhere safer to go: show the menu as far as it got.
@@ -113,7 +112,7 @@ void SceneManager::giveUp(const std::string& target, const std::string& toRemove
 }
 
 void SceneManager::refreshScene(std::optional<double> delayMs) {
-  const std::string current = eng::engine().composer().currentName();
+  const std::string current = engine_.composer().currentName();
   PersistentData& interim = app_.persistentData->sub(state::interim);
   interim.set("sceneName", current);
   interim.set("delayMS", delayMs ? PersistentData::Value(*delayMs) : PersistentData::Value());

@@ -12,6 +12,7 @@
 #include "engine/Timers.h"
 
 namespace eng {
+class Engine;
 class Group;
 class Scene;
 }  // namespace eng
@@ -23,7 +24,8 @@ class SceneManager {
   // finish far sooner on any working connection.
   static constexpr double loadTimeoutMs = 120000;
 
-  explicit SceneManager(AppContext& app) : app_(app) {}
+  // Changes the scenes of `engine`.
+  SceneManager(eng::Engine& engine, AppContext& app) : engine_(engine), app_(app) {}
   ~SceneManager();
 
   // Optional arguments are empty strings. Dropped while another change runs.
@@ -56,6 +58,7 @@ class SceneManager {
   void giveUp(const std::string& target, const std::string& toRemove);
   void announce(eng::Scene* shown);
 
+  eng::Engine& engine_;
   AppContext& app_;
   std::string loadingScene_;
   eng::Lifetime life_;

@@ -1,7 +1,5 @@
 #include "lib/uuid.h"
 
-#include "engine/Engine.h"
-
 namespace utils {
 
 std::string uuid4(eng::Random& random) {
@@ -19,7 +17,5 @@ std::string uuid4(eng::Random& random) {
   }
   return s;
 }
-
-std::string uuid4() { return uuid4(eng::engine().random()); }
 
 }  // namespace utils

@@ -8,7 +8,5 @@
 namespace utils {
 
 std::string uuid4(eng::Random& random);
-// From the running engine's random source.
-std::string uuid4();
 
 }  // namespace utils

@@ -444,7 +444,7 @@ class ChallengeSegwayScene : public eng::Scene {
     petStored_ = true;
     ResultRecord r;
     r.userId = app().userDataService->currentUser().userId;
-    r.gameId = utils::uuid4();
+    r.gameId = utils::uuid4(app().rng());
     r.course = next_->category.course.value_or("");
     r.category = next_->category.categoryCode;
     const auto& item = next_->item;

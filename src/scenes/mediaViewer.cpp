@@ -25,7 +25,7 @@ MediaViewerScene::MediaViewerScene(std::string sceneName, StateKey selectionKey)
   RunState& pd = *app().persistentData;
   PersistentData& sel = pd.sub(selectionKey);
   record_.userId = app().userDataService->currentUser().userId;
-  record_.gameId = utils::uuid4();
+  record_.gameId = utils::uuid4(app().rng());
   record_.course = sel.text("course");
   record_.category = sel.text("category");
   record_.playerScore = 1;

@@ -11,7 +11,7 @@ TEST(AudioHandler, LoadsFromTheResourceFolderOrTheGivenOne) {
   HeadlessApp app;
   ASSERT_TRUE(fixtures::writeWav(app.resources() + "/assets/audio/game/correct.mp3", 200));
   ASSERT_TRUE(fixtures::writeWav(app.documents() + "/assets/audio/questions/q1.mp3", 300));
-  AudioHandler handler;
+  AudioHandler handler(app.engine());
   auto& audio = app.engine().audio();
   eng::Sound fromResources = handler.loadSound("assets/audio/game/correct.mp3");
   eng::Sound fromDocuments = handler.loadSound("assets/audio/questions/q1.mp3", app.documents());
@@ -25,7 +25,7 @@ TEST(AudioHandler, LoadsFromTheResourceFolderOrTheGivenOne) {
 TEST(AudioHandler, RefusesNamesThatLeaveTheFolder) {
   HeadlessApp app;
   ASSERT_TRUE(fixtures::writeWav(app.documents() + "/secret.wav", 100));
-  AudioHandler handler;
+  AudioHandler handler(app.engine());
   for (const char* name : {"../secret.wav", "/etc/passwd", "a/../../secret.wav", ""}) {
     SCOPED_TRACE(name);
     eng::Sound s = handler.loadSound(name);
@@ -38,7 +38,7 @@ TEST(AudioHandler, ClearStopsAndReleasesEverySound) {
   HeadlessApp app;
   ASSERT_TRUE(fixtures::writeWav(app.resources() + "/a.wav", 1000));
   ASSERT_TRUE(fixtures::writeWav(app.resources() + "/b.wav", 1000));
-  AudioHandler handler;
+  AudioHandler handler(app.engine());
   auto& audio = app.engine().audio();
   eng::Sound a = handler.loadSound("a.wav");
   eng::Sound b = handler.loadSound("b.wav");

@@ -68,7 +68,7 @@ TEST(LearningPathRun, StartUpBuildsPrefetchesAndStartsTheFirstChallenge) {
 
   // The intro scene does not exist yet.
   AppServices& s = appServices();
-  s.own(s.sceneManager, s.ctx.sceneManager, std::make_unique<SceneManager>(s.ctx));
+  s.own(s.sceneManager, s.ctx.sceneManager, std::make_unique<SceneManager>(app.engine(), s.ctx));
   const auto first = appServices().ctx.autopilotService->nextChallenge();
   ASSERT_TRUE(first);
   const auto scene = appServices().ctx.activityService->sceneFor(*first);

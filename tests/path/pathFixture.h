@@ -86,7 +86,7 @@ struct PathFixture : ServerFirst, testsupport::AppFixture {
   // A fresh scene changer (a change to a missing scene holds the old one for long).
   void freshScenes() {
     AppServices& s = appServices();
-    links.sceneManager = &s.own(s.sceneManager, s.ctx.sceneManager, std::make_unique<SceneManager>(s.ctx));
+    links.sceneManager = &s.own(s.sceneManager, s.ctx.sceneManager, std::make_unique<SceneManager>(engine(), s.ctx));
   }
   std::string target() { return appServices().ctx.sceneManager->loadingSceneName; }
 

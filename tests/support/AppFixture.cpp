@@ -14,9 +14,9 @@ AppFixture::AppFixture(HeadlessOptions opts, Settings s) : HeadlessApp(opts), se
   initConstants(settings, engine());
   registerScenes(engine().composer());
   AppServices& a = appServices();
-  a.own(a.sceneManager, a.ctx.sceneManager, std::make_unique<SceneManager>(a.ctx));
+  a.own(a.sceneManager, a.ctx.sceneManager, std::make_unique<SceneManager>(engine(), a.ctx));
   a.own(a.persistentData, a.ctx.persistentData, std::make_unique<RunState>());
-  a.own(a.audioHandler, a.ctx.audioHandler, std::make_unique<AudioHandler>());
+  a.own(a.audioHandler, a.ctx.audioHandler, std::make_unique<AudioHandler>(engine()));
   a.ctx.usePlatformOf(engine());
   engine().composer().loadScene("scenes.loading");
 }
