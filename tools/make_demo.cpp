@@ -5,7 +5,9 @@
 // the work when nothing changed since the last complete run.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,17 @@ std::string inputStamp() {
   return hex;
 }
 
+// The number the content database and the asset pack carry. A documents
+// folder keeps the content it installed until a higher number comes, so
+// content made again (an updated generator) must outnumber every earlier
+// run's, also that of another checkout: the seconds since 2026 at the run
+// (the server's copies are one higher; a run takes far longer than that).
+int contentRevision() {
+  using namespace std::chrono;
+  const auto since = system_clock::now() - sys_days{year{2026} / January / 1};
+  return static_cast<int>(std::clamp<int64_t>(duration_cast<seconds>(since).count(), 3, INT32_MAX - 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,13 +97,14 @@ int main(int argc, char** argv) {
     last = now;
   };
   demo::media().real = true;
+  const int revision = contentRevision();
   bool ok = eng::files::createFolders(res) && eng::files::createFolders(server);
-  if (ok && !demo::writeDemoResourceFolder(res)) {
+  if (ok && !demo::writeDemoResourceFolder(res, revision)) {
     std::fprintf(stderr, "make_demo: could not write the resource folder %s\n", res.c_str());
     ok = false;
   }
   phase("resource folder");
-  if (ok && !demo::writeDemoServerFolder(server, /*distinctCharacters=*/true)) {
+  if (ok && !demo::writeDemoServerFolder(server, /*distinctCharacters=*/true, revision)) {
     std::fprintf(stderr, "make_demo: could not write the server tree %s\n", server.c_str());
     ok = false;
   }

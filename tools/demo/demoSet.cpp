@@ -36,7 +36,7 @@ static bool writeDemoSounds(const std::string& res) {
   return ok;
 }
 
-bool writeDemoResourceFolder(const std::string& res) {
+bool writeDemoResourceFolder(const std::string& res, int revision) {
   bool ok = eng::files::createFolders(res);
   SDL_Surface* tile = drawBgTile(128);
   // The screens' titles are white on the tiled ground.
@@ -62,14 +62,15 @@ bool writeDemoResourceFolder(const std::string& res) {
   ok = ok && writeDemoFonts(res);
   ok = ok && writeDemoSounds(res);
   ok = ok && tourContent::writeResourceFiles(res) && writeTonesMp3(res + "/assets/audio/tap-fx.mp3", {Note{880, 60}});
-  ok = ok && writeResourceDatabases(res, 1);
-  ok = ok && writeShippedAssetPack(res);
+  ok = ok && writeResourceDatabases(res, revision);
+  ok = ok && writeShippedAssetPack(res, revision);
   return ok;
 }
 
-bool writeDemoServerFolder(const std::string& server, bool distinctCharacters) {
+bool writeDemoServerFolder(const std::string& server, bool distinctCharacters, int revision) {
   ServerTreeOptions o;
   o.distinctCharacters = distinctCharacters;
+  o.exportVersion = o.staticDbVersion = revision + 1;
   bool ok = eng::files::createFolders(server);
   ok = ok && writeBasicGameServerFiles(server + "/assets");
   ok = ok && writeServerTree(server, o);

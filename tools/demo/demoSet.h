@@ -28,11 +28,13 @@
 
 namespace demo {
 
-// The resource folder: pictures, fonts, sounds, both databases, the asset pack.
-bool writeDemoResourceFolder(const std::string& res);
+// The resource folder: pictures, fonts, sounds, both databases, the asset
+// pack. The shipped content database and asset pack carry `revision` as
+// their version; the server's are one newer.
+bool writeDemoResourceFolder(const std::string& res, int revision = 1);
 
-// The demo server's tree: downloads, newer archives, books and videos.
-bool writeDemoServerFolder(const std::string& server, bool distinctCharacters);
+// The demo server's tree: downloads, newer archives (`revision` + 1), books and videos.
+bool writeDemoServerFolder(const std::string& server, bool distinctCharacters, int revision = 1);
 
 // A self-signed certificate for 127.0.0.1, for the demo server's HTTPS port.
 bool writeDemoCertificate(const std::string& dir);

@@ -180,10 +180,10 @@ static bool writeAssetPack(const std::string& archive, const std::string& work, 
   return ok && ensureParent(archive) && eng::zip::createArchive(archive, entries);
 }
 
-bool writeShippedAssetPack(const std::string& resDir) {
+bool writeShippedAssetPack(const std::string& resDir, int version) {
   const std::string work = resDir + "/.pack-work";
-  bool ok = eng::files::createFolders(work) && writeAssetPack(resDir + "/exports.zip", work, 1) &&
-            writeText(resDir + "/assets/export-version.txt", "1\n");
+  bool ok = eng::files::createFolders(work) && writeAssetPack(resDir + "/exports.zip", work, version) &&
+            writeText(resDir + "/assets/export-version.txt", std::to_string(version) + "\n");
   eng::files::remove(work);
   return ok;
 }

@@ -57,7 +57,7 @@ struct ServerTreeOptions {
 std::string speechLine(const std::string& code);
 
 // The shipped asset pack and its version, for the resource folder.
-bool writeShippedAssetPack(const std::string& resDir);
+bool writeShippedAssetPack(const std::string& resDir, int version = 1);
 
 bool writeServerTree(const std::string& serverDir, const ServerTreeOptions& o = {});
 
