@@ -61,7 +61,7 @@ std::vector<utils::async::Task> GuideSpeech::fetchTasks(const std::function<bool
           code, Loader::AssetType::speechAudio, [this, alive, wanted, code, i, next](bool ok, int64_t) {
             if (!alive.expired() && ok && wanted())
               sounds_[i] = app_.audioHandler->loadSound(fillTemplate(constants().docPath.speechAudio, code),
-                                                        eng::engine().documentsDir());
+                                                        app_.documentsDir);
             next();
           });
     });

@@ -186,7 +186,7 @@ void ParentalGate::check() {
   // Another question, never the one shown; the typed text stays.
   const int n = static_cast<int>(questions().size());
   int next = question_;
-  while (next == question_) next = static_cast<int>(eng::engine().random().range(0, n - 1));
+  while (next == question_) next = static_cast<int>(app_.rng().range(0, n - 1));
   setQuestion(next);
 }
 

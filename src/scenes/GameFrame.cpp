@@ -17,7 +17,7 @@
 namespace {
 
 std::unique_ptr<eng::DisplayObject> gameImage(const std::string& file) {
-  return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.game + file));
+  return eng::Image::load(app().resourcePath(constants().assetsDir.game + file));
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void GameFrame::create(eng::Group& view) {
   go321Snd = ah.loadSound("assets/audio/game/go321.mp3");
   music_ = ah.loadSound(options.musicLoop);
 
-  const std::string bold = eng::engine().resourcePath(c.fonts.BPReplayBold);
+  const std::string bold = app().resourcePath(c.fonts.BPReplayBold);
   if (options.scoreFontSize > 0) {
     eng::TextStyle s;
     s.font = bold;
@@ -56,7 +56,7 @@ void GameFrame::create(eng::Group& view) {
   }
   if (options.timeFontSize > 0) {
     eng::TextStyle s;
-    s.font = options.systemTimeFont ? eng::engine().resourcePath(c.fonts.VAGRoundedBold) : bold;
+    s.font = options.systemTimeFont ? app().resourcePath(c.fonts.VAGRoundedBold) : bold;
     s.fontSize = options.timeFontSize;
     s.color = options.timeColor;
     timeText = gameGroup_->add<eng::Text>("60", s);

@@ -49,7 +49,7 @@ GameFrameOptions frameOptions() {
 class BasicGame : public GameFrame {
  public:
   BasicGame() : GameFrame(frameOptions()), loop_(loopOptions()) {
-    variant_ = static_cast<int>(eng::engine().random().range(1, 2));
+    variant_ = static_cast<int>(app().rng().range(1, 2));
   }
 
  protected:
@@ -94,7 +94,7 @@ class BasicGame : public GameFrame {
 };
 
 std::unique_ptr<eng::DisplayObject> builtIn(const std::string& folder, const std::string& file) {
-  return eng::Image::load(eng::engine().resourcePath(folder + file));
+  return eng::Image::load(app().resourcePath(folder + file));
 }
 
 void BasicGame::buildGame(eng::Group& game) {
@@ -223,7 +223,7 @@ eng::DisplayObject* BasicGame::park(std::unique_ptr<eng::DisplayObject> obj) {
 
 std::unique_ptr<eng::DisplayObject> BasicGame::downloadedImage(const std::string& code) {
   auto img =
-      eng::Image::load(eng::engine().documentsPath(fillTemplate(constants().docPath.questionImg, code)));
+      eng::Image::load(app().documentsPath(fillTemplate(constants().docPath.questionImg, code)));
   if (!img) std::fprintf(stderr, "[basicGame] the picture \"%s\" cannot be shown\n", code.c_str());
   return img;
 }

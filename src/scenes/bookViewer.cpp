@@ -32,7 +32,7 @@ class BookViewerScene : public MediaViewerScene {
             const float w = 1.3f * h;
             const float cx = static_cast<float>(vp.originX + vp.width / 2);
             const float cy = static_cast<float>(vp.originY + vp.height / 2);
-            const int64_t now = eng::engine().wallClock().nowMs() / 1000;
+            const int64_t now = app().wallClock().nowMs() / 1000;
             openPage({cx - w / 2, cy - h / 2, w, h},
                      constants().docPath.readerPage + "?" + StorluxFiles::readerPageQuery(*n, now), false);
           }

@@ -27,7 +27,7 @@ const char* const colours[] = {"btn-read.png",   "btn-blue.png", "btn-green.png"
                                "btn-orange.png", "btn-pink.png", "btn-teal.png"};
 
 std::unique_ptr<eng::Image> menuPicture(const std::string& file) {
-  return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.menu + file));
+  return eng::Image::load(app().resourcePath(constants().assetsDir.menu + file));
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ void CategorySelectScene::createTopPanel() {
   b.clickCB = [this, alive = token()] {
     if (!alive.expired() && isInteractionEnabled) goBack();
   };
-  b.btnOptions.defaultFile = eng::engine().resourcePath(constants().assetsDir.general + "back.png");
+  b.btnOptions.defaultFile = app().resourcePath(constants().assetsDir.general + "back.png");
   auto back = MenuButton::create(b);
   if (back) {
     const float side = kind_ == Kind::Game ? H - 20 : 0.15f * static_cast<float>(constants().viewDefs.viewPort.height) - 20;
@@ -236,7 +236,7 @@ float CategorySelectScene::addVideoFace(Tile& tile) {
           [this, code, group, alive, next](bool ok, int64_t) {
             if (ok && !alive.expired() && !leaving_) {
               const std::string path =
-                  eng::engine().documentsPath(fillTemplate(constants().docPath.videoThumbnail, code));
+                  app().documentsPath(fillTemplate(constants().docPath.videoThumbnail, code));
               if (auto thumb = eng::Image::load(path)) {
                 thumb->anchorX = thumb->anchorY = 0;
                 utils::scaleDispObjByWidth(*thumb, tileW_);
@@ -273,7 +273,7 @@ float CategorySelectScene::addBookFace(Tile& tile) {
                              if (ok && !alive.expired() && !leaving_) {
                                const Constants::DocPath& d = constants().docPath;
                                const std::string id = utils::getBookIDFromCode(code, false);
-                               const std::string path = eng::engine().documentsPath(
+                               const std::string path = app().documentsPath(
                                    fillTemplate(hd ? d.bookThumbnailHD : d.bookThumbnail, id));
                                if (auto thumb = eng::Image::load(path)) {
                                  fitCover(*thumb);

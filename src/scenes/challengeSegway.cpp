@@ -388,7 +388,7 @@ class ChallengeSegwayScene : public eng::Scene {
         return;
       }
       eng::Sound sound = app().audioHandler->loadSound(fillTemplate(constants().docPath.speechAudio, speech),
-                                                  eng::engine().documentsDir());
+                                                  app().documentsDir);
       if (guide_) guide_->talk();
       speech_.say(sound, [this, code] {
         if (guide_) guide_->idle();
@@ -477,7 +477,7 @@ class ChallengeSegwayScene : public eng::Scene {
     in.lastItemIsPet = last_->item && last_->item->inventoryCategory.value_or("") == "wobbet";
     in.before = before_;
     if (next_->item) in.nextItemAudio = next_->item->audio;
-    if (!speech_.setPlaylist(buildGuidePlaylist(in, eng::engine().random()))) {
+    if (!speech_.setPlaylist(buildGuidePlaylist(in, app().rng()))) {
       onDone();
       return;
     }
@@ -522,7 +522,7 @@ class ChallengeSegwayScene : public eng::Scene {
       // below fetches the sheets), or take the first pet.
       if (pool.empty()) pool = app().inventoryService->getUnlockedWobbetIDList();
       if (pool.empty()) pool.push_back(constants().wobbetList.front());
-      stored = pool[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(pool.size()) - 1))];
+      stored = pool[static_cast<size_t>(app().rng().range(0, static_cast<int64_t>(pool.size()) - 1))];
       pd.set(state::wobbetOfTheDay, stored);
     }
     return stored;
@@ -608,8 +608,8 @@ class ChallengeSegwayScene : public eng::Scene {
       const std::string code = constants().challenges.audios.reminder;
       const std::string rel = fillTemplate(constants().docPath.speechAudio, code);
       // Expected with the installed content; a missing file means no reminder.
-      if (!eng::files::isFile(eng::engine().documentsPath(rel))) return;
-      eng::Sound s = app().audioHandler->loadSound(rel, eng::engine().documentsDir());
+      if (!eng::files::isFile(app().documentsPath(rel))) return;
+      eng::Sound s = app().audioHandler->loadSound(rel, app().documentsDir);
       if (done_ || !guide_) return;
       guide_->talk();
       speech_.say(s, [this] {

@@ -54,7 +54,7 @@ LearningSettingsTutorializer::LearningSettingsTutorializer(eng::Group& parentVie
     : parentView_(&parentView), parentAlive_(parentView.token()) {
   buildElements();
   AudioHandler& ah = *app().audioHandler;
-  const std::string docs = eng::engine().documentsDir();
+  const std::string docs = app().documentsDir;
   for (int k = 1; k <= scenarioCount; ++k)
     clips_.push_back(
         ah.loadSound(fillTemplate(constants().docPath.speechAudio, "SAPIntro" + std::to_string(k)), docs));

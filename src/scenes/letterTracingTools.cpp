@@ -20,7 +20,7 @@ constexpr float makerScale = 1.5f, minSpacing = 10;
 
 eng::DisplayObject* addControl(eng::Group& view, const std::string& folder, const std::string& file,
                                const std::string& name) {
-  std::unique_ptr<eng::DisplayObject> img = eng::Image::load(eng::engine().resourcePath(folder + file));
+  std::unique_ptr<eng::DisplayObject> img = eng::Image::load(app().resourcePath(folder + file));
   if (!img) img = std::make_unique<eng::RoundedRect>(80, 60, 10);
   img->name = name;
   return view.insert(std::move(img));
@@ -252,8 +252,8 @@ bool LetterTracingMakerScene::save() {
     std::fprintf(stderr, "[letterTracingMaker] no stroke drawn: nothing written\n");
     return false;
   }
-  const std::string path = eng::engine().documentsPath("assets/" + m.key + "-e.json");
-  if (!utils::createFolder(eng::engine().documentsPath("assets")) ||
+  const std::string path = app().documentsPath("assets/" + m.key + "-e.json");
+  if (!utils::createFolder(app().documentsPath("assets")) ||
       !utils::createFile(path, out.dump() + "\n"))
     return false;
   std::printf("[letterTracingMaker] wrote %zu strokes to %s\n", out.size(), path.c_str());

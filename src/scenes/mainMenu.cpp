@@ -29,7 +29,7 @@ namespace {
 const char* const self = "scenes.mainMenu";
 
 std::unique_ptr<eng::Image> picture(const std::string& folder, const std::string& file) {
-  return eng::Image::load(eng::engine().resourcePath(folder + file));
+  return eng::Image::load(app().resourcePath(folder + file));
 }
 
 // An invisible box that takes taps over the given bounds of `parent`'s own coordinates.
@@ -204,7 +204,7 @@ void MainMenuScene::createBottomPanel() {
     tutorialElems.categoryBtns.push_back(icon);
   }
   eng::TextStyle vs;
-  vs.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
+  vs.font = app().resourcePath(constants().fonts.BPReplayBold);
   vs.fontSize = 20;
   vs.color = eng::Color::rgb(0.36f, 0.3f, 0.22f);  // reads on the pale background
   auto* version = root_->add<eng::Text>(app().appVersion, vs);

@@ -129,7 +129,7 @@ void MainTutorializer::prepare() {
   host_ = root.insert(std::move(mc));
 
   AudioHandler& ah = *app().audioHandler;
-  const std::string docs = eng::engine().documentsDir();
+  const std::string docs = app().documentsDir;
   for (const std::string& id : clipIds())
     clips_.push_back(ah.loadSound(fillTemplate(c.docPath.speechAudio, id), docs));
 }

@@ -1,6 +1,7 @@
 #include "scenes/questionLoop.h"
 
 #include "engine/Engine.h"
+#include "scenes/app.h"
 
 namespace {
 constexpr double replayGapMs = 4000;
@@ -30,7 +31,7 @@ void QuestionLoop::next(bool advance) {
   const Question& q = question();
   if (showsText) panel->setQuestionText(q.questionText.value_or(""));
   if (opt_.onQuestion) opt_.onQuestion(q);
-  const bool rightOnLeft = eng::engine().random().uniform() < 0.5;
+  const bool rightOnLeft = app().rng().uniform() < 0.5;
   panel->leftBtn->isCorrect = rightOnLeft;
   panel->rightBtn->isCorrect = !rightOnLeft;
   const std::string right = opt_.answerKey(q, true), wrong = opt_.answerKey(q, false);

@@ -42,12 +42,12 @@ bool present(const std::optional<std::string>& v) { return v && !v->empty(); }
 
 template <class T>
 const T& pick(const std::vector<T>& list) {
-  return list[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(list.size()) - 1))];
+  return list[static_cast<size_t>(app().rng().range(0, static_cast<int64_t>(list.size()) - 1))];
 }
 
 eng::TextStyle labelStyle(const std::string& font, float size, eng::Color c, eng::TextAlign align) {
   eng::TextStyle s;
-  s.font = eng::engine().resourcePath(font);
+  s.font = app().resourcePath(font);
   s.fontSize = size;
   s.color = c;
   s.align = align;

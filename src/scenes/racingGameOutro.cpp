@@ -30,7 +30,7 @@ std::vector<eng::SpriteSequence> lobbySequences() {
 }
 
 std::unique_ptr<eng::DisplayObject> gameImage(const std::string& file) {
-  return eng::Image::load(eng::engine().resourcePath(constants().assetsDir.game + file));
+  return eng::Image::load(app().resourcePath(constants().assetsDir.game + file));
 }
 
 class RacingGameOutro : public eng::Scene {
@@ -85,7 +85,7 @@ void RacingGameOutro::create(eng::Group& view) {
   pet_ = createAnimChar(petId, true, aiScore == top, static_cast<float>(3 * vp.width / 4), y);
 
   eng::TextStyle score;
-  score.font = eng::engine().resourcePath(c.fonts.VAGRoundedBold);
+  score.font = app().resourcePath(c.fonts.VAGRoundedBold);
   score.fontSize = 40;
   score.align = eng::TextAlign::Center;
   const float half = frameSize / 2.f;

@@ -43,7 +43,7 @@ std::vector<std::string> splitValues(const std::optional<std::string>& list) {
 std::string drawSpriteSet(int64_t manifestType, const std::string& fallback, const char* game) {
   const auto rows = app().manifestService->getAllOfType(manifestType);
   if (!rows.empty())
-    return rows[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(rows.size()) - 1))]
+    return rows[static_cast<size_t>(app().rng().range(0, static_cast<int64_t>(rows.size()) - 1))]
         .id;
   std::fprintf(stderr, "[%s] no sprite set of kind %lld on the device: \"%s\" is downloaded\n", game,
                static_cast<long long>(manifestType), fallback.c_str());
@@ -75,7 +75,7 @@ void downloadBeforePlay(const std::optional<std::string>& questionAudio, const s
 namespace {
 eng::TextStyle style(float size, eng::Color color) {
   eng::TextStyle s;
-  s.font = eng::engine().resourcePath(constants().fonts.BPReplayBold);
+  s.font = app().resourcePath(constants().fonts.BPReplayBold);
   s.fontSize = size;
   s.color = color;
   return s;
@@ -108,7 +108,7 @@ eng::Text* addTimeLabel(eng::Group& layer, const std::string& prefix, float font
 
 std::unique_ptr<eng::DisplayObject> builtInPicture(const std::string& folder, const std::string& file,
                                                    float w, float h) {
-  if (auto img = eng::Image::load(eng::engine().resourcePath(folder + file))) return img;
+  if (auto img = eng::Image::load(app().resourcePath(folder + file))) return img;
   auto stand = std::make_unique<eng::RoundedRect>(w, h, 12);
   stand->setFillColor(eng::Color::rgb(0.95f, 0.85f, 0.6f));
   return stand;

@@ -37,7 +37,7 @@ TurvelCrunchCookie::TurvelCrunchCookie(const std::string& value, bool right) {
   const Constants& c = constants();
   insert(timedGame::builtInPicture(c.assetsDir.turvel_crunch, "cookie.png", 150, 150));
   eng::TextStyle s;
-  s.font = eng::engine().resourcePath(c.fonts.BPReplayBold);
+  s.font = app().resourcePath(c.fonts.BPReplayBold);
   s.fontSize = 72;
   s.color = {0, 0, 0, 1};
   lbl = add<eng::Text>(value, s);
@@ -68,8 +68,8 @@ void TurvelCrunchCookie::die(std::function<void()> callback, double delayMs) {
 }
 
 void TurvelCrunchCookie::respawnAfterSomeTime() {
-  const double life = 1000.0 * static_cast<double>(eng::engine().random().range(3, 5));
-  after("respawn", life, [this] { die(onDie, static_cast<double>(eng::engine().random().range(0, 1000))); });
+  const double life = 1000.0 * static_cast<double>(app().rng().range(3, 5));
+  after("respawn", life, [this] { die(onDie, static_cast<double>(app().rng().range(0, 1000))); });
 }
 
 void TurvelCrunchCookie::kill() { cancelTimers(); }
@@ -124,7 +124,7 @@ std::vector<TurvelCrunchScene::Entry> TurvelCrunchScene::makeEntries(
   std::vector<Entry> out;
   if (rightIn.empty()) return out;
   auto three = [](std::vector<std::string> v) {
-    eng::engine().random().shuffle(v);
+    app().rng().shuffle(v);
     while (v.size() < 3) v.push_back(v.front());
     v.resize(3);
     return v;
@@ -138,7 +138,7 @@ std::vector<TurvelCrunchScene::Entry> TurvelCrunchScene::makeEntries(
   } else {
     for (const auto& v : three(wrongIn)) out.push_back({v, false});
   }
-  eng::engine().random().shuffle(out);
+  app().rng().shuffle(out);
   return out;
 }
 
@@ -373,7 +373,7 @@ void TurvelCrunchScene::respawnCookie(TurvelCrunchCookie& k, bool tapped) {
     return;
   }
   if (m.entries.empty()) return;
-  eng::Random& rnd = eng::engine().random();
+  eng::Random& rnd = app().rng();
   const auto draw = [&rnd](int64_t n) { return static_cast<size_t>(rnd.range(0, n - 1)); };
   const Entry* next = nullptr;
   if (tapped || m.totalRight > 1) {

@@ -29,7 +29,7 @@ class VideoViewerScene : public MediaViewerScene {
         if (auto safe = safeNames::checkedSegment(*leaf, "video file")) fileName_ = *safe;
     }
     offline_ = !fileName_.empty() &&
-               utils::doesFileExist(eng::engine().documentsPath(constants().docPath.video + fileName_)).exists;
+               utils::doesFileExist(app().documentsPath(constants().docPath.video + fileName_)).exists;
 
     const auto& screen = constants().viewDefs.screen;
     const eng::WebFrame frame{static_cast<float>(screen.originX) - 2, static_cast<float>(screen.originY) - 2,
@@ -38,7 +38,7 @@ class VideoViewerScene : public MediaViewerScene {
       openPage(frame, constants().docPath.offlineVideoPage + "?filename=" + utils::urlEncode(fileName_), true);
     } else {
       std::string address = constants().remotePaths.videoViewerPage.address() +
-                            "?v=" + std::to_string(eng::engine().wallClock().nowMs() / 1000) +
+                            "?v=" + std::to_string(app().wallClock().nowMs() / 1000) +
                             "&category=" + utils::urlEncode(record_.category) +
                             "&type=" + (isChallenge_ ? "1" : "0");
       if (const AdServeConfig* ads = videoAds()) address += "&adType=" + utils::urlEncode(ads->videoType);

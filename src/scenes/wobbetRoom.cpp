@@ -160,7 +160,7 @@ void WobbetRoomScene::create(eng::Group&) {
   if (petId_.empty()) petId_ = constants().wobbetList.front();
   turvelId_ = replaced(petId_, "WOBBET", "TURVEL");
   jokes_ = wobbetRoom::jokeNumbers(petId_);
-  eng::engine().random().shuffle(jokes_);
+  app().rng().shuffle(jokes_);
   readItems();
   // The Turvel's set is fetched also when the pet's failed; either failure
   // sends the child to the main menu, which explains it.
@@ -256,7 +256,7 @@ void WobbetRoomScene::loadSounds() {
   const auto& tracks = constants().musicFiles.racing_tracks;
   dayTrack_ = ah.loadSound(
       "assets/audio/racing-tracks/" +
-      tracks[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
+      tracks[static_cast<size_t>(app().rng().range(0, static_cast<int64_t>(tracks.size()) - 1))]);
   nightTrack_ = ah.loadSound("assets/audio/wobbet-room-night.mp3");
   for (int n = 63; n <= 67; ++n)
     giggles_.push_back(ah.loadSound("assets/audio/giggles/SAP" + std::to_string(n) + ".mp3"));
@@ -363,7 +363,7 @@ void WobbetRoomScene::buildFlyingTurvel(eng::Group& turvelSlot, const RoomFrame&
 // window, curtain and lamp.
 void WobbetRoomScene::buildNightOverlays(eng::Group& shadeSlot, eng::Group& veilSlot, const RoomFrame& f) {
   const std::string roomDir = constants().assetsDir.wobbet_room;
-  if (auto shade = eng::Image::load(eng::engine().resourcePath(roomDir + "overlays/bg_overlay.png"))) {
+  if (auto shade = eng::Image::load(app().resourcePath(roomDir + "overlays/bg_overlay.png"))) {
     shade->anchorX = shade->anchorY = 0;
     shade->setPosition(f.sx, f.sy);
     shade->setWidth(f.sw);
@@ -390,7 +390,7 @@ void WobbetRoomScene::buildSleepingTurvel(WobbetRoomItem& pod) {
   auto s = AnimatedSprite::create({fillTemplate(c.docPath.turvelSprites.sleeping, turvelId_)},
                                   {{258, 258, 60}}, {eng::SpriteSequence::run("idle", 1, 60, 1200)});
   s->setScale(1.8f * pod.itemWidth() / 258);
-  s->setMask(eng::engine().resourcePath(c.assetsDir.wobbet_room + "turvel_pod_mask.png"));
+  s->setMask(app().resourcePath(c.assetsDir.wobbet_room + "turvel_pod_mask.png"));
   s->name = "wobbetRoom.sleepingTurvel";
   s->animPlay("idle");
   pod.addSleepingTurvel(std::move(s));
@@ -470,7 +470,7 @@ void WobbetRoomScene::buildControls(const RoomFrame& f) {
   const float sx = f.sx, sy = f.sy, sw = f.sw, sh = f.sh;
   const std::string roomDir = constants().assetsDir.wobbet_room;
   auto picture = [&](const std::string& file) -> eng::DisplayObject* {
-    if (auto img = eng::Image::load(eng::engine().resourcePath(roomDir + file)))
+    if (auto img = eng::Image::load(app().resourcePath(roomDir + file)))
       return controls_->insert(std::move(img));
     return controls_->add<eng::Rect>(100, 100);
   };
@@ -588,11 +588,11 @@ void WobbetRoomScene::startMusic() {
 void WobbetRoomScene::wander() {
   if (ending_ || !turvel_) return;
   turvel_->animPlay("idle");
-  const double wait = 1000.0 * eng::engine().random().range(1, 3);
+  const double wait = 1000.0 * app().rng().range(1, 3);
   after(
       wait, [this] {
         if (ending_) return;
-        eng::Random& rnd = eng::engine().random();
+        eng::Random& rnd = app().rng();
         const auto& sc = constants().viewDefs.screen;
         const double w = turvel_->width() * turvel_->xScale, h = turvel_->height() * turvel_->yScale;
         const auto pick = [&rnd](double lo, double hi) {
@@ -624,7 +624,7 @@ void WobbetRoomScene::tickle() {
   wobbet_->giggle();
   wobbet_->stopGiggling = false;
   gigglePlayed_ = true;
-  const eng::Sound& s = giggles_[static_cast<size_t>(eng::engine().random().range(0, 4))];
+  const eng::Sound& s = giggles_[static_cast<size_t>(app().rng().range(0, 4))];
   // A giggle that cannot play ends at once, so the pet finishes its pass.
   if (!a.isValid(s)) {
     wobbet_->stopGiggling = true;

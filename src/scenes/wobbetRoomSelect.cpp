@@ -50,7 +50,7 @@ void WobbetRoomSelectScene::create(eng::Group& view) {
   b.clickCB = [this, alive = token()] {
     if (!alive.expired()) exit();
   };
-  b.btnOptions.defaultFile = eng::engine().resourcePath(c.assetsDir.general + "back.png");
+  b.btnOptions.defaultFile = app().resourcePath(c.assetsDir.general + "back.png");
   if (auto back = MenuButton::create(b)) {
     back->setPosition(sx + 10, sy + 10);
     back->name = "wobbetRoomSelect.back";
@@ -60,7 +60,7 @@ void WobbetRoomSelectScene::create(eng::Group& view) {
   auto* grid = root->add<eng::Group>();
   grid->name = "wobbetRoomSelect.grid";
   const float tileW = 0.18f * sw, gap = 0.1f * sw / 3;
-  const std::string maskPath = eng::engine().resourcePath(c.assetsDir.general + "square_mask.png");
+  const std::string maskPath = app().resourcePath(c.assetsDir.general + "square_mask.png");
   for (size_t i = 1; i <= c.wobbetList.size(); ++i) {
     Tile t;
     t.pet = c.wobbetList[i - 1];
@@ -71,7 +71,7 @@ void WobbetRoomSelectScene::create(eng::Group& view) {
     t.group = grid->add<eng::Group>();
     t.group->name = "wobbetRoomSelect.tile." + t.pet;
     float bw = 200, bh = 230;
-    if (auto base = picture(eng::engine().resourcePath(c.assetsDir.menu + "Reward-Empty.png"))) {
+    if (auto base = picture(app().resourcePath(c.assetsDir.menu + "Reward-Empty.png"))) {
       t.base = t.group->insert(std::move(base));
       bw = std::max(1.f, t.base->width());
       bh = std::max(1.f, t.base->height());
@@ -81,14 +81,14 @@ void WobbetRoomSelectScene::create(eng::Group& view) {
       area->isVisible = false;
       area->isHitTestable = true;
     }
-    if (auto full = picture(eng::engine().resourcePath(c.assetsDir.menu + "Reward-Full.png"))) {
+    if (auto full = picture(app().resourcePath(c.assetsDir.menu + "Reward-Full.png"))) {
       t.full = t.group->insert(std::move(full));
       t.full->setMask(maskPath);
       t.full->maskScaleX = t.full->maskScaleY = 2;
       t.full->maskY = t.full->height();  // empty until the show raises it
       t.targetMaskY = gaugeOffset(t.count, t.full->height());
     }
-    if (auto house = picture(eng::engine().documentsPath("assets/img/wobbet-houses/" + t.pet + ".png"))) {
+    if (auto house = picture(app().documentsPath("assets/img/wobbet-houses/" + t.pet + ".png"))) {
       t.house = t.group->insert(std::move(house));
       t.house->setPosition(0, -bh / 2 + 0.4f * bh);
     }
@@ -115,7 +115,7 @@ void WobbetRoomSelectScene::create(eng::Group& view) {
   const std::string line = std::to_string(app().userDataService->currentUser().rewardsUnlocked) + " of " +
                            std::to_string(c.rewards.maxRewards) + " rewards unlocked";
   eng::TextStyle style;
-  style.font = eng::engine().resourcePath(c.fonts.BPReplayBold);
+  style.font = app().resourcePath(c.fonts.BPReplayBold);
   style.fontSize = 60;
   style.align = eng::TextAlign::Center;
   caption_ = root->add<eng::Text>(line, style);

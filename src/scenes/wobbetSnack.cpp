@@ -32,7 +32,7 @@ std::unique_ptr<eng::Group> makeItem(const std::string& value, bool text) {
   if (text) {
     g->insert(timedGame::builtInPicture(c.assetsDir.wobbet_snack, "blank.png", 90, 90));
     eng::TextStyle s;
-    s.font = eng::engine().resourcePath(c.fonts.VAGRoundedBold);
+    s.font = app().resourcePath(c.fonts.VAGRoundedBold);
     s.fontSize = 32;
     s.color = {0, 0, 0, 1};
     g->add<eng::Text>(value, s)->name = "wobbetSnack.itemText";
@@ -265,7 +265,7 @@ void WobbetSnackScene::Impl::startSpawning() {
     scene.spawnCookie(correct, true);
     scene.every("wrong", wrongEveryMs, [this] {
       if (distractors.empty()) return;
-      const auto i = eng::engine().random().range(0, static_cast<int64_t>(distractors.size()) - 1);
+      const auto i = app().rng().range(0, static_cast<int64_t>(distractors.size()) - 1);
       scene.spawnCookie(distractors[static_cast<size_t>(i)], false);
     });
     scene.every(
@@ -297,7 +297,7 @@ eng::DisplayObject* WobbetSnackScene::spawnCookie(const std::string& value, bool
   const auto& vp = c.viewDefs.viewPort;
   if (!x) {
     const int lo = static_cast<int>(w), hi = std::max(lo, static_cast<int>(vp.width - w));
-    x = static_cast<float>(eng::engine().random().range(lo, hi));
+    x = static_cast<float>(app().rng().range(lo, hi));
   }
   item->setPosition(*x, -h - static_cast<float>(vp.originY - c.viewDefs.screen.originY));
   item->name = isCorrect ? "wobbetSnack.item.right" : "wobbetSnack.item.wrong";

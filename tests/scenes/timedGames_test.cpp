@@ -24,6 +24,7 @@
 #include "scenes/turvelCrunch.h"
 #include "scenes/wobbetSnack.h"
 #include "gameOptions.h"
+#include "support/AppFixture.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST(WobbetSnack, EatingHoldsThePetAndAHeldDirectionRunsAfter) {
 // Crunch ---------------------------------------------------------------------
 
 TEST(TurvelCrunch, ValuesAreFilledUpToThreeOfEachKind) {
-  testsupport::HeadlessApp app;
+  testsupport::AppFixture app;  // the values are drawn from the app's random source
   struct Case {
     std::vector<std::string> right, wrong;
     int rights;

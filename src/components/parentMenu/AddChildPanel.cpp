@@ -67,7 +67,7 @@ void AddChildPanel::createChildrenGrp(float top) {
       po.name = "Add Child";
       po.avatar = firstAvatar;
       po.useStillImg = true;
-      po.platform = std::to_string(eng::engine().random().range(1, 5));
+      po.platform = std::to_string(app_.rng().range(1, 5));
     }
     AvatarOnPodium::Parts parts = AvatarOnPodium::create(app_, po);
     eng::Group* slot = row_->content().insert(std::move(parts.group));

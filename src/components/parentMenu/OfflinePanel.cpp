@@ -143,7 +143,7 @@ OfflinePanel::OfflinePanel(AppContext& app, Host host) : app_(app), host_(std::m
   continue_ = button("Continue.png", side, [this] { continuePack(); });
   const float buttonsH = std::max({pause_->height(), stop_->height(), continue_->height()});
   eng::TextStyle ts;
-  ts.font = eng::engine().resourcePath(constants().fonts.VAGRounded);
+  ts.font = app_.resourcePath(constants().fonts.VAGRounded);
   ts.fontSize = 25;
   ts.align = eng::TextAlign::Center;
   ts.wrapWidth = static_cast<float>(0.8 * sc.width);

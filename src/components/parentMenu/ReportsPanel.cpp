@@ -30,7 +30,7 @@ ReportsPanel::ReportsPanel(AppContext& app, eng::Group& parentView)
   const float left = -(fw + gap + bw) / 2;
   field_ = add<eng::TextField>(fw, fh, "email");
   field_->name = "reports.field";
-  field_->setFont(eng::engine().resourcePath(constants().fonts.VAGRounded), fh * 0.5f);
+  field_->setFont(app_.resourcePath(constants().fonts.VAGRounded), fh * 0.5f);
   field_->setPlaceholder("Your email address");
   field_->x = left + fw / 2;
   if (auto stored = app_.userDataService->getUserPref(UserDataService::prefs.parentEmail);

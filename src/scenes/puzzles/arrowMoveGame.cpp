@@ -9,6 +9,7 @@
 #include "lib/utils.h"
 #include "scenes/GameFrame.h"
 #include "scenes/puzzles/puzzleKit.h"
+#include "scenes/app.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ eng::DisplayObject* ArrowMoveGame::arrowFor(int dCol, int dRow) {
 }
 
 std::vector<eng::DisplayObject*> ArrowMoveGame::nextAnswerGrid() {
-  eng::Random& rnd = eng::engine().random();
+  eng::Random& rnd = app().rng();
   start_ = {static_cast<int>(rnd.range(1, cells)), static_cast<int>(rnd.range(1, cells))};
   Cell at = start_;
   std::vector<eng::DisplayObject*> arrows;

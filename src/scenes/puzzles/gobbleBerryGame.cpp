@@ -39,7 +39,7 @@ struct Berry {
 class GobbleBerryGame : public GameFrame {
  public:
   GobbleBerryGame() : GameFrame(frame()) {
-    turn_ = eng::engine().random().uniform() < 0.5 ? Side::Child : Side::Pet;
+    turn_ = app().rng().uniform() < 0.5 ? Side::Child : Side::Pet;
   }
 
   static GameFrameOptions frame() {
@@ -160,7 +160,7 @@ eng::Group* GobbleBerryGame::addSide(eng::Group& game, Side side) {
   } else {
     const std::vector<std::string> pets = app().manifestService->getWobbetIDList();
     const std::string petId = pets.empty() ? constants().wobbetList.front()
-                                           : pets[static_cast<size_t>(eng::engine().random().range(
+                                           : pets[static_cast<size_t>(app().rng().range(
                                                  0, static_cast<int64_t>(pets.size()) - 1))];
     if (pets.empty())
       std::fprintf(stderr, "[gobbleBerry] no pet is downloaded: the opponent has no sprite\n");
@@ -206,7 +206,7 @@ Berry* GobbleBerryGame::getRandomBerry() {
   for (Berry& b : berries_)
     if (b.isEnabled) left.push_back(&b);
   if (left.empty()) return nullptr;
-  return left[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(left.size()) - 1))];
+  return left[static_cast<size_t>(app().rng().range(0, static_cast<int64_t>(left.size()) - 1))];
 }
 
 void GobbleBerryGame::wobbleRandomBerry() {
@@ -217,7 +217,7 @@ void GobbleBerryGame::wobbleRandomBerry() {
 }
 
 void GobbleBerryGame::triggerAI() {
-  after(static_cast<double>(eng::engine().random().range(1000, 3000)), [this] {
+  after(static_cast<double>(app().rng().range(1000, 3000)), [this] {
     if (Berry* b = getRandomBerry()) takeTurn(b->row, b->col);
   });
 }
@@ -278,7 +278,7 @@ void GobbleBerryGame::takeTurn(int row, int col) {
     gameOver(eater == Side::Child);
     return;
   }
-  if (eater == Side::Child) playSound(gobbles_[static_cast<size_t>(eng::engine().random().range(0, 5))]);
+  if (eater == Side::Child) playSound(gobbles_[static_cast<size_t>(app().rng().range(0, 5))]);
   turn_ = eater == Side::Child ? Side::Pet : Side::Child;
 }
 

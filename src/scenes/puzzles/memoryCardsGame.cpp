@@ -62,7 +62,7 @@ class MemoryCardsGame : public GameFrame {
 };
 
 std::vector<std::string> MemoryCardsGame::drawDeck(int pairs) {
-  eng::Random& rnd = eng::engine().random();
+  eng::Random& rnd = app().rng();
   std::vector<std::string> set;
   switch (rnd.range(1, 3)) {
     case 1:
@@ -142,7 +142,7 @@ void MemoryCardsGame::picked(MemoryCardTile* card) {
       gameOver(false);
       return;
     }
-    if (found_ > 1 && eng::engine().random().uniform() < 0.5) showCheer();
+    if (found_ > 1 && app().rng().uniform() < 0.5) showCheer();
     return;
   }
   canTap_ = false;
@@ -159,7 +159,7 @@ void MemoryCardsGame::picked(MemoryCardTile* card) {
 void MemoryCardsGame::showCheer() {
   eng::Transitions& t = eng::engine().transitions();
   if (cheer_) t.cancel(cheer_);
-  cheer_ = cheers_[eng::engine().random().range(0, 1)];
+  cheer_ = cheers_[app().rng().range(0, 1)];
   cheer_->setScale(0.01f);
   cheer_->alpha = 1;
   cheer_->toFront();

@@ -240,7 +240,7 @@ void MissingEmojiGame::nextQuestion(std::optional<bool> lastRight) {
   for (const Record& r : records().at(level_))
     if (!lastId_ || r.questionId != *lastId_) candidates.push_back(&r);
   const Record& r = *candidates[static_cast<size_t>(
-      eng::engine().random().range(0, static_cast<int64_t>(candidates.size()) - 1))];
+      app().rng().range(0, static_cast<int64_t>(candidates.size()) - 1))];
   lastId_ = questionId_ = r.questionId;
   renderQuestion(r);
   accepting_ = true;
@@ -256,7 +256,7 @@ void MissingEmojiGame::nextQuestion(std::optional<bool> lastRight) {
 }
 
 void MissingEmojiGame::renderQuestion(const Record& r) {
-  eng::Random& rnd = eng::engine().random();
+  eng::Random& rnd = app().rng();
   const auto& sc = puzzles::screen();
   startedAt_ = now();
   const int m = static_cast<int>(rnd.range(1, places));

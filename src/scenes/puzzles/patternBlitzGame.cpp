@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "scenes/GameFrame.h"
 #include "scenes/puzzles/puzzleKit.h"
+#include "scenes/app.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ std::vector<int> PatternBlitzGame::getFreeNeighbourNodes(int idx, const std::vec
 }
 
 void PatternBlitzGame::genPattern() {
-  eng::Random& rnd = eng::engine().random();
+  eng::Random& rnd = app().rng();
   drawing_->removeAll();
   for (int idx = 1; idx <= cellCount; ++idx) {
     eng::Rect* sq = squares_[static_cast<size_t>(idx)];

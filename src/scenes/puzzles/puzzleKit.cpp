@@ -4,12 +4,13 @@
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "scenes/app.h"
 
 namespace puzzles {
 
 std::unique_ptr<eng::DisplayObject> image(const std::string& folder, const std::string& file, float fallbackW,
                                           float fallbackH) {
-  if (auto img = eng::Image::load(eng::engine().resourcePath(folder + file))) return img;
+  if (auto img = eng::Image::load(app().resourcePath(folder + file))) return img;
   std::fprintf(stderr, "[puzzles] the picture \"%s%s\" is missing\n", folder.c_str(), file.c_str());
   auto box = std::make_unique<eng::Rect>(fallbackW, fallbackH);
   box->setFillColor(eng::Color::rgb(0.6f, 0.6f, 0.6f));
@@ -19,7 +20,7 @@ std::unique_ptr<eng::DisplayObject> image(const std::string& folder, const std::
 namespace {
 eng::TextStyle style(const std::string& font, float size) {
   eng::TextStyle s;
-  s.font = eng::engine().resourcePath(font);
+  s.font = app().resourcePath(font);
   s.fontSize = size;
   s.align = eng::TextAlign::Center;
   return s;

@@ -10,6 +10,7 @@
 #include "lib/utils.h"
 #include "scenes/GameFrame.h"
 #include "scenes/puzzles/puzzleKit.h"
+#include "scenes/app.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class WheresBimblyGame : public GameFrame {
   float playH() const { return static_cast<float>(puzzles::viewPort().height) - margin; }
   float randomIn(float lo, float hi) {
     return static_cast<float>(
-        eng::engine().random().range(static_cast<int64_t>(lo), static_cast<int64_t>(hi)));
+        app().rng().range(static_cast<int64_t>(lo), static_cast<int64_t>(hi)));
   }
 
   eng::Group* play_ = nullptr;
@@ -123,7 +124,7 @@ void WheresBimblyGame::startPlay() {
 }
 
 void WheresBimblyGame::scatter() {
-  eng::Random& rnd = eng::engine().random();
+  eng::Random& rnd = app().rng();
   rnd.shuffle(objects_);
   cancelTimer("hint");
   if (hand_) hand_->hide();
@@ -152,7 +153,7 @@ void WheresBimblyGame::scatter() {
 }
 
 void WheresBimblyGame::shiftObject(eng::DisplayObject& obj) {
-  eng::Random& rnd = eng::engine().random();
+  eng::Random& rnd = app().rng();
   const float s = target_->xScale;
   const float left = target_->x + (faceBox_->x - faceBox_->width() / 2) * s;
   const float right = target_->x + (faceBox_->x + faceBox_->width() / 2) * s;

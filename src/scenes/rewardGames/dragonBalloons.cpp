@@ -25,7 +25,7 @@ constexpr double recoveryMs = 1500, magicMs = 7000, loseBodyMs = 20, lossDelayMs
 constexpr double musicFadeMs = 5000;
 constexpr int fadeAtSeconds = 5;
 
-int64_t pick(int64_t lo, int64_t hi) { return eng::engine().random().range(lo, hi); }
+int64_t pick(int64_t lo, int64_t hi) { return app().rng().range(lo, hi); }
 float screenW() { return static_cast<float>(puzzles::screen().width); }
 float screenH() { return static_cast<float>(puzzles::screen().height); }
 float screenLeft() { return static_cast<float>(puzzles::screen().originX); }
@@ -124,7 +124,7 @@ void DragonBalloonsGame::buildGame(eng::Group& game) {
   cloud_ = game.insert(std::move(cloud));
   rain_->y = cloud_->y + 0.3f * cloud_->height();
 
-  const std::string arrow = eng::engine().resourcePath(c.assetsDir.fruity_sprint + "arrow_button.png");
+  const std::string arrow = app().resourcePath(c.assetsDir.fruity_sprint + "arrow_button.png");
   for (int i = 0; i < 2; ++i) {
     eng::ButtonOptions bo;
     bo.id = i == 0 ? "up" : "down";
@@ -199,7 +199,7 @@ DragonBalloonsGame::Balloon& DragonBalloonsGame::createBalloon(const std::string
   auto img = puzzles::image(constants().assetsDir.dragon_balloons, file, 60, 80);
   img->name = special ? "dragonBalloons.balloon.special" : "dragonBalloons.balloon";
   if (special) img->setScale(1.1f);
-  img->setPosition(screenLeft() + screenW() * static_cast<float>(1 + eng::engine().random().uniform()),
+  img->setPosition(screenLeft() + screenW() * static_cast<float>(1 + app().rng().uniform()),
                    screenTop() + 0.5f * screenH() + screenH() * static_cast<float>(pick(2, 6)) / 10);
   b->rt = static_cast<float>(pick(7, 12));
   b->speedY = static_cast<float>(special ? pick(2, 4) : pick(1, 6));
@@ -252,7 +252,7 @@ void DragonBalloonsGame::enterFrame() {
   bird_->x -= 1.5f * speed_;
   if (bird_->x < screenLeft() - screenW() / 2) {
     bird_->x = screenLeft() + screenW() * static_cast<float>(pick(5, 7)) *
-                                  static_cast<float>(0.4 + eng::engine().random().uniform());
+                                  static_cast<float>(0.4 + app().rng().uniform());
     bird_->y = screenTop() + static_cast<float>(pick(static_cast<int64_t>(std::ceil(0.25f * screenH())),
                                                      static_cast<int64_t>(0.45f * screenH())));
     enableFlyingObstacle();

@@ -104,7 +104,7 @@ class DragonChaseScene : public GameFrame {
 void DragonChaseScene::buildGame(eng::Group& game) {
   const Constants& c = constants();
   const auto& sc = puzzles::screen();
-  eng::Random& random = eng::engine().random();
+  eng::Random& random = app().rng();
   const std::string world = worlds[random.range(0, 3)];
   auto bg = puzzles::image(c.assetsDir.game, "hide-and-seek/worlds/" + world + "/BG.jpg",
                            static_cast<float>(sc.width), static_cast<float>(sc.height));
@@ -166,7 +166,7 @@ void DragonChaseScene::prepare(std::function<void()> done) {
 
 void DragonChaseScene::startPlay() {
   startClock(gameSeconds);
-  spawn(dragons_[eng::engine().random().range(0, 3)]);
+  spawn(dragons_[app().rng().range(0, 3)]);
   every("spawn", spawnStepMs, [this] { spawnTick(); });
 }
 
@@ -176,7 +176,7 @@ void DragonChaseScene::spawnTick() {
   accumulator_ = 0;
   std::vector<Dragon*> order;
   for (Dragon& d : dragons_) order.push_back(&d);
-  eng::engine().random().shuffle(order);
+  app().rng().shuffle(order);
   for (Dragon* d : order)
     if (!d->isDragonOnScreen) {
       spawn(*d);
@@ -186,7 +186,7 @@ void DragonChaseScene::spawnTick() {
 
 void DragonChaseScene::spawn(Dragon& d) {
   const auto& sc = puzzles::screen();
-  eng::Random& random = eng::engine().random();
+  eng::Random& random = app().rng();
   const float w = frameW;
   const float left = static_cast<float>(sc.originX), top = static_cast<float>(sc.originY);
   const float right = left + static_cast<float>(sc.width), bottom = top + static_cast<float>(sc.height);

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "scenes/puzzles/puzzleKit.h"
 #include "scenes/timedGameParts.h"
+#include "scenes/app.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ GameFrameOptions frame() {
   o.timeFontSize = 55;
   o.timeColor = {1, 1, 1, 1};
   o.answerOptions = {false, std::nullopt};
-  o.musicLoop = eng::engine().random().uniform() < 0.5 ? "assets/audio/hide-and-seek-bg.mp3"
+  o.musicLoop = app().rng().uniform() < 0.5 ? "assets/audio/hide-and-seek-bg.mp3"
                                                        : "assets/audio/wibblewobble.mp3";
   return o;
 }
@@ -110,7 +111,7 @@ GameFrameOptions frame() {
 
 HideAndSeekGame::HideAndSeekGame()
     : GameFrame(frame()), delayMs_(delayStart), stayMs_(stayStart), target_(targetStart) {
-  world_ = worlds[eng::engine().random().range(0, 3)];
+  world_ = worlds[app().rng().range(0, 3)];
 }
 
 HideAndSeekGame::~HideAndSeekGame() = default;
@@ -239,7 +240,7 @@ HideAndSeekGame::Hider* HideAndSeekGame::getFreeWobbet() {
   for (Hider& h : hiders_)
     if (!h.obj->isVisible) free.push_back(&h);
   if (free.empty()) return nullptr;
-  return free[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(free.size()) - 1))];
+  return free[static_cast<size_t>(app().rng().range(0, static_cast<int64_t>(free.size()) - 1))];
 }
 
 HideAndSeekGame::Spot* HideAndSeekGame::getFreeWobbetGroup() {
@@ -247,7 +248,7 @@ HideAndSeekGame::Spot* HideAndSeekGame::getFreeWobbetGroup() {
   for (Spot& s : spots_)
     if (!s.curWobbet || !s.curWobbet->obj->isVisible) free.push_back(&s);
   if (free.empty()) return nullptr;
-  return free[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(free.size()) - 1))];
+  return free[static_cast<size_t>(app().rng().range(0, static_cast<int64_t>(free.size()) - 1))];
 }
 
 void HideAndSeekGame::setWobbet(Spot& spot, Hider& h) {

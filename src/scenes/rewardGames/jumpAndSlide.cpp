@@ -70,7 +70,7 @@ class JumpAndSlideScene : public GameFrame {
     o.musicAlways = true;
     o.musicLoop =
         "assets/audio/racing-tracks/" +
-        tracks[static_cast<size_t>(eng::engine().random().range(0, static_cast<int64_t>(tracks.size()) - 1))];
+        tracks[static_cast<size_t>(app().rng().range(0, static_cast<int64_t>(tracks.size()) - 1))];
     return o;
   }
 
@@ -186,7 +186,7 @@ void JumpAndSlideScene::buildGame(eng::Group& game) {
   }
 
   eng::TextStyle s;
-  s.font = eng::engine().resourcePath(c.fonts.BPReplayBold);
+  s.font = app().resourcePath(c.fonts.BPReplayBold);
   s.fontSize = 44;
   s.color = eng::Color::rgb(1, 1, 1);
   scoreLabel_ = game.add<eng::Text>("0", s);
@@ -200,7 +200,7 @@ void JumpAndSlideScene::buildGame(eng::Group& game) {
   controls_->name = "jumpAndSlide.controls";
   controls_->alpha = 0.8f;
   controls_->isVisible = false;
-  const std::string arrow = eng::engine().resourcePath(picture("arrow_button.png"));
+  const std::string arrow = app().resourcePath(picture("arrow_button.png"));
   for (int i = 0; i < 2; ++i) {
     eng::ButtonOptions bo;
     bo.id = i == 0 ? "jump" : "slide";
@@ -402,7 +402,7 @@ void JumpAndSlideScene::respawn() {
 void JumpAndSlideScene::onFrame() {
   const auto& sc = puzzles::screen();
   const float W = static_cast<float>(sc.width), H = static_cast<float>(sc.height);
-  eng::Random& random = eng::engine().random();
+  eng::Random& random = app().rng();
   sky_->update(speed_ / 2);
   mid_->update(speed_);
   floor_->update(speed_);

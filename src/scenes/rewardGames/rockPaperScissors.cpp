@@ -37,7 +37,7 @@ class RockPaperScissorsScene : public eng::Scene {
   void showHands();
 
   std::string file(const std::string& name) const {
-    return eng::engine().resourcePath(constants().assetsDir.rps + name);
+    return app().resourcePath(constants().assetsDir.rps + name);
   }
 
   eng::Group* buttons_ = nullptr;
@@ -109,7 +109,7 @@ void RockPaperScissorsScene::create(eng::Group& view) {
       o.width = 160;
       o.height = 120;
       o.label = choice;
-      o.font = eng::engine().resourcePath(c.fonts.VAGRoundedBold);
+      o.font = app().resourcePath(c.fonts.VAGRoundedBold);
     }
     o.anchorY = 0;
     const std::string picked = choice;
@@ -158,15 +158,15 @@ void RockPaperScissorsScene::showHands() {
   const auto& sc = puzzles::screen();
   const Constants& c = constants();
   for (eng::Group* p : platforms_) p->isVisible = false;
-  const std::string app = choices[static_cast<size_t>(eng::engine().random().range(0, 2))];
-  state_.appChoice = app;
+  const std::string thrown = choices[static_cast<size_t>(app().rng().range(0, 2))];
+  state_.appChoice = thrown;
   eng::Transitions& tr = eng::engine().transitions();
   eng::Group& view = *platforms_[0]->parent();
   const float y = static_cast<float>(sc.originY + 0.85 * sc.height);
   for (int side = 0; side < 2; ++side) {
     const bool right = side == 1;
     const std::string name =
-        "boy-" + (right ? app : *state_.childChoice) + (right ? "-right" : "-left") + ".png";
+        "boy-" + (right ? thrown : *state_.childChoice) + (right ? "-right" : "-left") + ".png";
     auto hand = puzzles::image(c.assetsDir.rps, "hands/" + name, 300, 140);
     // The arm comes in from its own edge and turns up to the throw.
     hand->anchorX = right ? 1.f : 0.f;
@@ -180,11 +180,11 @@ void RockPaperScissorsScene::showHands() {
   }
   stars_->toFront();
   const std::string& child = *state_.childChoice;
-  if (child == app) {
+  if (child == thrown) {
     state_.outcome = "tie";
     return;
   }
-  const bool childWins = rpsBeats(child, app);
+  const bool childWins = rpsBeats(child, thrown);
   state_.outcome = childWins ? "child" : "app";
   stars_->setPosition(childWins ? 0.f : static_cast<float>(sc.originX + sc.width), stars_->y);
   stars_->start();
