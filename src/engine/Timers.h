@@ -16,8 +16,6 @@
 
 namespace eng {
 
-class Engine;
-
 using TimerId = uint64_t;  // 0 is never a timer
 
 class Timers {
